@@ -1,0 +1,45 @@
+# Test suites: GoogleTest programs run by ctest, each test in its own settings and data folders.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(TQ_TEST_ENV ${CMAKE_SOURCE_DIR}/tools/test-env)
+
+#   tq_add_test(NAME <suite> SOURCES ... [LINK ...] [LABELS ...] [TIMEOUT s])
+# Builds tests/<suite> and registers every GoogleTest case with ctest. Each case runs through
+# tools/test-env: private XDG folders, the offscreen Qt platform, and scratch cleanup.
+# Tests find the programs in TQ_BIN_DIR and the sources (fixtures) in TQ_SOURCE_DIR.
+function(tq_add_test)
+  cmake_parse_arguments(TQ "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  if(NOT TQ_TIMEOUT)
+    set(TQ_TIMEOUT 300)
+  endif()
+  add_executable(${TQ_NAME} ${TQ_SOURCES})
+  set_target_properties(${TQ_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    CROSSCOMPILING_EMULATOR ${TQ_TEST_ENV}
+    AUTOMOC ON)
+  target_include_directories(${TQ_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${TQ_NAME} PRIVATE
+    TQ_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    TQ_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
+    TQ_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    TQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${TQ_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${TQ_LINK})
+  gtest_discover_tests(${TQ_NAME}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${TQ_TIMEOUT} LABELS "${TQ_LABELS}")
+endfunction()
+
+#   tq_add_mode_test(NAME <name> ARGS ... [PASS <regex>] [EXIT <code>])
+# Runs Marrowdeck with a command-line mode and checks its output line and exit code.
+function(tq_add_mode_test)
+  cmake_parse_arguments(TQ "" "NAME;PASS;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT TQ_TIMEOUT)
+    set(TQ_TIMEOUT 600)
+  endif()
+  add_test(NAME ${TQ_NAME} COMMAND ${TQ_TEST_ENV} $<TARGET_FILE:Marrowdeck> ${TQ_ARGS})
+  set_tests_properties(${TQ_NAME} PROPERTIES TIMEOUT ${TQ_TIMEOUT} LABELS mode)
+  if(TQ_PASS)
+    set_tests_properties(${TQ_NAME} PROPERTIES PASS_REGULAR_EXPRESSION "${TQ_PASS}")
+  endif()
+endfunction()

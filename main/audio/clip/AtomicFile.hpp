@@ -1,0 +1,25 @@
+#pragma once
+// Files that users keep are written atomically: a temporary file in the same folder, flushed,
+// then renamed over the target. Where a file must take "the first free name", the final rename
+// must not replace a file that appeared meanwhile (renameNoReplace).
+#include <string>
+#include <string_view>
+
+namespace tq {
+
+// Writes `bytes` to `path` through a temporary sibling and a rename. Throws PluginError on failure;
+// the target is then untouched and no temporary file is left behind.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// A unique temporary path in the same folder as `path` (created empty, mode 0600), for writers
+// that produce the file themselves before calling commitFile or renameNoReplace.
+std::string siblingTemporaryPath(const std::string& path);
+
+// Renames `from` to `to` (replacing `to`), after syncing `from`. Throws PluginError on failure.
+void commitFile(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` only when `to` does not exist; returns false when it does.
+// Throws PluginError on any other failure.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+} // namespace tq

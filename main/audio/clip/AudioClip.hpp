@@ -1,0 +1,63 @@
+#pragma once
+// AudioClip: the one audio value of the application. Channels are shared immutable buffers, so a
+// copy of a clip copies no samples and an edit replaces only the channels it writes; undo steps
+// and caches hold references (caches may key on buffer identity). Every operation is a pure
+// function returning a new clip; any thread may call them.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq {
+
+struct EnvelopePoint;
+enum class FadeShape;
+
+using Samples = std::vector<float>;
+using Channel = std::shared_ptr<const Samples>;
+
+// A closed range of seconds.
+struct TimeRange {
+    double lower = 0;
+    double upper = 0;
+};
+
+// A half-open range of sample indices.
+struct FrameRange {
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t count() const { return end - start; }
+    bool empty() const { return end <= start; }
+    bool operator==(const FrameRange&) const = default;
+};
+
+class AudioClip {
+public:
+    std::vector<Channel> channels;
+    double rate = 44100;
+
+    AudioClip() = default;
+    AudioClip(std::vector<Channel> channels, double rate) : channels(std::move(channels)), rate(rate) {}
+    // Takes ownership of plain sample vectors.
+    static AudioClip fromSamples(std::vector<Samples> samples, double rate);
+
+    int64_t frames() const { return channels.empty() ? 0 : int64_t(channels.front()->size()); }
+    double duration() const { return double(frames()) / rate; }
+    size_t channelCount() const { return channels.size(); }
+    const Samples& channel(size_t index) const { return *channels[index]; }
+
+    FrameRange bounds(const std::optional<TimeRange>& range) const;
+    AudioClip processed(const std::optional<TimeRange>& range, const std::string& operation, double amount) const;
+    AudioClip trim(const TimeRange& range) const;
+    AudioClip faded(const std::optional<TimeRange>& range, bool fadeIn, double duration, FadeShape shape) const;
+    AudioClip enveloped(const std::optional<TimeRange>& range, const std::vector<EnvelopePoint>& points,
+                        bool smooth) const;
+    std::optional<AudioClip> removing(const TimeRange& range) const;
+    std::optional<AudioClip> inserting(const AudioClip& clip, double at) const;
+
+    static AudioClip demo();
+    static std::string timeString(double seconds);
+};
+
+} // namespace tq

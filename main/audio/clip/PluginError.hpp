@@ -1,0 +1,22 @@
+#pragma once
+// The application's one error value: every failure it reports in its own words is thrown as a
+// PluginError made by pluginError(). The message is what panels and the status line show.
+#include <stdexcept>
+#include <string>
+
+namespace tq {
+
+inline constexpr const char* kErrorDomain = "audio.lorvane.brindlewick";
+
+class PluginError : public std::runtime_error {
+public:
+    explicit PluginError(const std::string& message) : std::runtime_error(message) {}
+    const char* domain() const noexcept { return kErrorDomain; }
+    int code() const noexcept { return 1; }
+    // The user-facing text (what the platform calls the localized description).
+    std::string localizedDescription() const { return what(); }
+};
+
+inline PluginError pluginError(const std::string& message) { return PluginError(message); }
+
+} // namespace tq
