@@ -1,0 +1,191 @@
+#include "main/plugins/AudioTool.hpp"
+
+#include "main/audio/clip/PluginError.hpp"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tq {
+
+namespace {
+
+// The log's tail becomes the error message; helpers end their messages with a line feed.
+constexpr off_t kLogTailBytes = 1800;
+
+std::string temporaryDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = (tmp && *tmp) ? tmp : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+[[noreturn]] void throwSystemError(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+// The last bytes of the log, read from the end so that a chatty helper's huge log is never read
+// whole. Unreadable means empty.
+std::string logTail(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        off_t start = std::max<off_t>(0, info.st_size - kLogTailBytes);
+        bytes.resize(size_t(info.st_size - start));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, start + off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    // The cut may fall inside a multi-byte character: invalid sequences become U+FFFD.
+    return QString::fromUtf8(QByteArray(bytes.data(), qsizetype(bytes.size()))).toStdString();
+}
+
+} // namespace
+
+std::string scratchDirectory() {
+    std::string parent = temporaryDirectory();
+    std::error_code ignored;
+    std::filesystem::create_directories(parent, ignored);
+    // A random UUID name and an exclusive mkdir with mode 0700 give what mkdtemp gives (a fresh,
+    // private, unguessable folder) while keeping the folder's documented name.
+    for (int attempt = 0;; ++attempt) {
+        std::string path = parent + "/Tonquill-" +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+        if (::mkdir(path.c_str(), 0700) == 0) return path;
+        if (errno != EEXIST || attempt >= 16) throwSystemError(errno, "Could not create the folder " + path);
+    }
+}
+
+ScratchFolder::ScratchFolder() : path_(scratchDirectory()) {}
+
+ScratchFolder::ScratchFolder(std::string path) : path_(std::move(path)) {}
+
+ScratchFolder::~ScratchFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
+    if (this != &other) {
+        ScratchFolder old(std::move(*this));
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+std::string ScratchFolder::release() {
+    return std::exchange(path_, {});
+}
+
+std::string bundledTool(const std::string& name) {
+    const auto missing = [] {
+        return pluginError("A bundled audio component is missing. Reinstall Lorvane Brindlewick.");
+    };
+    // A helper's name never walks out of the helpers' folder.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) throw missing();
+    std::string folder;
+    if (const char* override = std::getenv("TQ_TOOL_DIR"); override && *override) {
+        folder = override;
+    } else {
+        std::error_code error;
+        auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) throw missing();
+        folder = self.parent_path().string();
+    }
+    std::string path = folder + "/" + name;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0)
+        throw missing();
+    return path;
+}
+
+void runAudioTool(const std::string& tool, const std::vector<std::string>& arguments, double timeout) {
+    ScratchFolder own;
+    const std::string log = own.file("log");
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throwSystemError(errno, "Could not create " + log);
+    ::close(fd);
+
+    QStringList list;
+    list.reserve(qsizetype(arguments.size()));
+    for (const auto& argument : arguments)
+        list << QString::fromStdString(argument);
+
+    QProcess process;
+    process.setProgram(QString::fromStdString(tool));
+    process.setArguments(list);
+    // A helper waiting on input would otherwise read the application's own standard input.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(QString::fromStdString(log), QIODevice::Truncate);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        throw std::runtime_error("Could not start " + tool + ": " + process.errorString().toStdString());
+    }
+
+    using Clock = std::chrono::steady_clock;
+    // NaN and negative time-outs end at once; absurdly long ones are capped to stay representable.
+    double seconds = std::isnan(timeout) ? 0.0 : std::clamp(timeout, 0.0, 1e7);
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    bool finished = false;
+    for (;;) {
+        if (process.state() == QProcess::NotRunning) {
+            finished = true;
+            break;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        // The end of a child is noticed within 20 ms.
+        if (process.waitForFinished(int(std::min<long long>(left, 20)))) {
+            finished = true;
+            break;
+        }
+    }
+
+    if (!finished) {
+        process.terminate();
+        if (!process.waitForFinished(150)) {
+            process.kill();
+            process.waitForFinished(-1);
+        }
+        throw pluginError("The audio tool timed out. No output was committed.");
+    }
+
+    // A child ended by a signal has failed, whatever status it would have reported; its "status"
+    // is then the signal's number.
+    const bool crashed = process.exitStatus() == QProcess::CrashExit;
+    const int status = process.exitCode();
+    if (!crashed && status == 0) return;
+    std::string message = logTail(log);
+    if (message.empty())
+        message = "The plug-in or encoder stopped unexpectedly (" + std::to_string(status) + ").";
+    throw pluginError(message);
+}
+
+} // namespace tq
