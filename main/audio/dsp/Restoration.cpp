@@ -1,0 +1,217 @@
+#include "main/audio/dsp/Restoration.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tq {
+
+AudioClip shortClickRepaired(const AudioClip& clip, const TimeRange& range) {
+    const FrameRange bounds = clip.bounds(range);
+    const int64_t s = bounds.start, e = bounds.end, n = e - s;
+    const int64_t frames = clip.frames();
+    if (n < 1 || n > int64_t(0.01 * clip.rate) || s <= 0 || e >= frames || clip.channelCount() < 1)
+        return clip;
+    AudioClip result = clip;
+    for (size_t c = 0; c < clip.channelCount(); ++c) {
+        auto samples = std::make_shared<Samples>(clip.channel(c));
+        const double a = (*samples)[size_t(s - 1)], b = (*samples)[size_t(e)];
+        for (int64_t m = 1; m <= n; ++m) {
+            const double f = double(m) / double(n + 1);
+            (*samples)[size_t(s + m - 1)] = float((1 - f) * a + f * b);
+        }
+        result.channels[c] = std::move(samples);
+    }
+    return result;
+}
+
+AudioClip spikesRemoved(const AudioClip& clip, const std::optional<TimeRange>& range, double sensitivity) {
+    const FrameRange bounds = clip.bounds(range);
+    if (bounds.end - bounds.start <= 6 || clip.channelCount() < 1)
+        return clip;
+    // A NaN sensitivity counts as 0, the least eager setting.
+    const double clamped = sensitivity > 0 ? std::min(sensitivity, 100.0) : 0.0;
+    const double threshold = 0.5 * (1 - clamped / 110);
+    const int64_t frames = clip.frames();
+    const int64_t first = std::max<int64_t>(bounds.start, 3);
+    const int64_t last = std::min(bounds.end, frames - 3); // exclusive
+    AudioClip result = clip;
+    for (size_t c = 0; c < clip.channelCount(); ++c) {
+        const Samples& x = clip.channel(c);
+        std::shared_ptr<Samples> out;
+        for (int64_t l = first; l < last; ++l) {
+            const size_t i = size_t(l);
+            std::array<float, 6> near = {x[i - 3], x[i - 2], x[i - 1], x[i + 1], x[i + 2], x[i + 3]};
+            std::sort(near.begin(), near.end());
+            const float median = (near[2] + near[3]) * 0.5f;
+            const float deviation = std::fabs(x[i] - median);
+            const float spread = near[5] - near[0];
+            const bool spike = deviation > threshold &&
+                               (spread >= 0.005 ? deviation > 2.5f * spread : deviation > 0.0125);
+            if (!spike)
+                continue;
+            if (!out)
+                out = std::make_shared<Samples>(x);
+            (*out)[i] = (x[i - 1] + x[i + 1]) * 0.5f;
+        }
+        if (out)
+            result.channels[c] = std::move(out);
+    }
+    return result;
+}
+
+namespace {
+
+struct Section {
+    double b0, b1, b2, a1, a2;
+};
+
+Section lowPass(double frequency, double rate) {
+    const double w = 2 * M_PI * frequency / rate;
+    const double alpha = std::sin(w) / 1.4142135623730951;
+    const double a0 = 1 + alpha;
+    const double b0 = (1 - std::cos(w)) / 2 / a0;
+    return {b0, 2 * b0, b0, -2 * std::cos(w) / a0, (1 - alpha) / a0};
+}
+
+// Runs a section over a whole channel from a zero state (transposed direct form II).
+std::vector<float> run(const Section& f, const Samples& input) {
+    std::vector<float> output(input.size());
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        const double x = input[i];
+        const double y = f.b0 * x + s1;
+        s1 = f.b1 * x - f.a1 * y + s2;
+        s2 = f.b2 * x - f.a2 * y;
+        output[i] = float(y);
+    }
+    return output;
+}
+
+struct Bands {
+    std::vector<float> low, mid, high;
+};
+
+Bands split(const Samples& input, const Section& first, const Section& second) {
+    Bands bands;
+    bands.low = run(first, input);
+    std::vector<float> upper = run(second, input);
+    bands.mid.resize(input.size());
+    bands.high.resize(input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        bands.mid[i] = upper[i] - bands.low[i];
+        bands.high[i] = input[i] - upper[i];
+    }
+    return bands;
+}
+
+} // namespace
+
+AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& range, const std::vector<double>& widths,
+                       const std::vector<double>& drives, double mix, bool excite) {
+    if (widths.size() != 3 || drives.size() != 3)
+        return clip;
+    if (!excite && clip.channelCount() != 2)
+        return clip;
+    const double rate = clip.rate;
+    const Section first = lowPass(std::min(200.0, 0.45 * rate), rate);
+    const Section second = lowPass(std::min(0.35 * rate, 4000.0), rate);
+    const FrameRange bounds = clip.bounds(range);
+
+    // Mixes a processed channel back over the range, fading in and out over 128 frames.
+    auto writeBack = [&](const Samples& input, const std::vector<double>& processed) {
+        auto out = std::make_shared<Samples>(input);
+        for (int64_t k = bounds.start; k < bounds.end; ++k) {
+            double g = 1;
+            if (range)
+                g = std::min({1.0, double(k - bounds.start) / 128, double(bounds.end - 1 - k) / 128});
+            const size_t i = size_t(k);
+            (*out)[i] = float(processed[i] * g + double(input[i]) * (1 - g));
+        }
+        return out;
+    };
+
+    AudioClip result = clip;
+    if (excite) {
+        const double m = mix / 100;
+        std::array<double, 3> k;
+        for (size_t b = 0; b < 3; ++b)
+            k[b] = std::pow(10.0, drives[b] / 20);
+        for (size_t c = 0; c < clip.channelCount(); ++c) {
+            const Samples& input = clip.channel(c);
+            const Bands bands = split(input, first, second);
+            const std::array<const std::vector<float>*, 3> parts = {&bands.low, &bands.mid, &bands.high};
+            std::vector<double> processed(input.size());
+            for (size_t i = 0; i < input.size(); ++i) {
+                double x = input[i];
+                for (size_t b = 0; b < 3; ++b)
+                    if (drives[b] > 0) {
+                        const double band = (*parts[b])[i];
+                        x += (std::tanh(k[b] * band) / k[b] - band) * m;
+                    }
+                processed[i] = x;
+            }
+            result.channels[c] = writeBack(input, processed);
+        }
+        return result;
+    }
+
+    const Samples& left = clip.channel(0);
+    const Samples& right = clip.channel(1);
+    const Bands l = split(left, first, second);
+    const Bands r = split(right, first, second);
+    const std::array<const std::vector<float>*, 3> ls = {&l.low, &l.mid, &l.high};
+    const std::array<const std::vector<float>*, 3> rs = {&r.low, &r.mid, &r.high};
+    std::vector<double> newLeft(left.size()), newRight(left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        double sumLeft = 0, sumRight = 0;
+        for (size_t b = 0; b < 3; ++b) {
+            const double lb = (*ls[b])[i], rb = (*rs[b])[i];
+            const double side = (lb - rb) * 0.5 * widths[b] / 100;
+            const double mid = (lb + rb) * 0.5;
+            sumLeft += mid + side;
+            sumRight += mid - side;
+        }
+        newLeft[i] = sumLeft;
+        newRight[i] = sumRight;
+    }
+    result.channels[0] = writeBack(left, newLeft);
+    result.channels[1] = writeBack(right, newRight);
+    return result;
+}
+
+double zeroBoundary(const AudioClip& clip, double seconds) {
+    const double rate = clip.rate;
+    const int64_t frames = clip.frames();
+    const double position = std::round(seconds * rate);
+    // Callers pass edges inside the clip; anything not a finite frame is left as it came.
+    if (!std::isfinite(position) || !(rate > 0))
+        return seconds;
+    int64_t e = position < 0 ? 0 : position >= double(frames) ? frames : int64_t(position);
+    if (e == 0 || e == frames)
+        return double(e) / rate;
+    const int64_t h = int64_t(0.01 * rate);
+    const Samples& x = clip.channel(0);
+    const int64_t from = std::max<int64_t>(1, e - h), to = std::min(e + h, frames - 1);
+    int64_t best = -1;
+    double bestCost = 0;
+    for (int64_t i = from; i <= to; ++i) {
+        const float p = x[size_t(i - 1)], q = x[size_t(i)];
+        const bool crossing = p == 0 || q == 0 || ((p < 0) != (q < 0));
+        if (!crossing)
+            continue;
+        double energy = 0;
+        for (size_t c = 0; c < clip.channelCount(); ++c) {
+            const Samples& y = clip.channel(c);
+            energy += std::fabs(double(y[size_t(i - 1)])) + std::fabs(double(y[size_t(i)]));
+        }
+        const double cost = 0.25 * energy + double(std::llabs(e - i)) / double(std::max<int64_t>(h, 1));
+        if (best < 0 || cost < bestCost) {
+            best = i;
+            bestCost = cost;
+        }
+    }
+    return best < 0 ? double(e) / rate : double(best) / rate;
+}
+
+} // namespace tq

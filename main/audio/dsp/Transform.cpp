@@ -1,0 +1,64 @@
+#include "main/audio/dsp/Transform.hpp"
+
+#include "main/audio/clip/PluginError.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace tq {
+
+void transform(std::span<double> re, std::span<double> im, bool inverse) {
+    const size_t n = re.size();
+    // A wrong length would make the permutation index outside the arrays.
+    if (n == 0 || (n & (n - 1)) != 0)
+        throw pluginError("The transform length must be a power of two.");
+    if (im.size() < n)
+        throw pluginError("The transform needs as many imaginary values as real values.");
+    if (n == 1)
+        return;
+
+    size_t j = 0;
+    for (size_t i = 1; i < n; ++i) {
+        size_t bit = n >> 1;
+        while (j & bit) {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double theta = (inverse ? 2 : -2) * M_PI / double(len);
+        const double wc = std::cos(theta), ws = std::sin(theta);
+        const size_t half = len >> 1;
+        for (size_t s = 0; s < n; s += len) {
+            double wr = 1, wi = 0;
+            for (size_t k = 0; k < half; ++k) {
+                const size_t a = s + k, b = a + half;
+                const double tr = wr * re[b] - wi * im[b];
+                const double ti = wr * im[b] + wi * re[b];
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] = re[a] + tr;
+                im[a] = im[a] + ti;
+                const double nr = wr * wc - wi * ws;
+                wi = wr * ws + wi * wc;
+                wr = nr;
+            }
+        }
+    }
+
+    if (inverse) {
+        const double scale = double(n);
+        for (size_t i = 0; i < n; ++i) {
+            re[i] /= scale;
+            im[i] /= scale;
+        }
+    }
+}
+
+} // namespace tq
