@@ -1,0 +1,246 @@
+#include "main/audio/dsp/AudioReport.hpp"
+#include "main/audio/dsp/LoudnessProjection.hpp"
+
+#include "audio/dsp/DspTestSupport.hpp"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tq {
+namespace {
+
+using test::clipOf;
+using test::CountingCancel;
+using test::sine;
+
+TEST(DspAudioReport, FullScaleSineReadsMinus3Lufs) {
+    const Samples tone = sine(997, 48000, 48000 * 3);
+    // Mono, and the same tone in one channel of a stereo clip, both read -3.01.
+    for (const AudioClip& clip : {clipOf({tone}, 48000), clipOf({tone, Samples(tone.size(), 0.0f)}, 48000)}) {
+        const AudioReport report = AudioReport::measure(clip);
+        ASSERT_TRUE(report.integrated);
+        EXPECT_NEAR(*report.integrated, -3.01, 0.01) << clip.channelCount();
+        EXPECT_NEAR(report.peak, 0.0, 1e-6);
+    }
+    EXPECT_NEAR(AudioReport::measure(clipOf({tone}, 48000)).rms, -3.01, 0.01);
+}
+
+TEST(DspAudioReport, BlocksEndEvery100msAfterTheFirst400ms) {
+    EXPECT_TRUE(AudioReport::measure(clipOf({sine(997, 48000, 19199)}, 48000)).momentary.empty());
+    const AudioReport shortReport = AudioReport::measure(clipOf({sine(997, 48000, 19199)}, 48000));
+    EXPECT_FALSE(shortReport.integrated);
+    ASSERT_TRUE(shortReport.momentaryPlot);
+    EXPECT_TRUE(shortReport.momentaryPlot->empty());
+
+    // A click is first seen by the block that ends at or after it: ends are 19199, 23999 ... 47999.
+    struct Case {
+        size_t click;
+        size_t firstLoud;
+    };
+    for (const Case& c : {Case{47999, 6}, Case{19199, 0}, Case{19200, 1}, Case{43200, 6}}) {
+        Samples s(48000, 0.0f);
+        s[c.click] = 1.0f;
+        const AudioReport report = AudioReport::measure(clipOf({s}, 48000));
+        ASSERT_EQ(report.momentary.size(), 7u);
+        // Blocks before the click see exact digital silence; the filter's tail reaches later ones.
+        for (size_t b = 0; b < c.firstLoud; ++b)
+            EXPECT_NEAR(report.momentary[b], -300.691, 1e-9) << "click " << c.click << " block " << b;
+        EXPECT_GT(report.momentary[c.firstLoud], -100) << "click " << c.click;
+    }
+}
+
+TEST(DspAudioReport, SilenceAndLevels) {
+    const AudioReport silent = AudioReport::measure(clipOf({Samples(48000, 0.0f)}, 48000));
+    EXPECT_EQ(silent.peak, -300);
+    EXPECT_EQ(silent.rms, -300);
+    EXPECT_FALSE(silent.integrated);
+    ASSERT_EQ(silent.momentary.size(), 7u);
+    for (double m : silent.momentary)
+        EXPECT_NEAR(m, -300.691, 1e-9);
+    EXPECT_FALSE(silent.truePeak);
+
+    const AudioReport empty = AudioReport::measure(AudioClip());
+    EXPECT_EQ(empty.peak, -300);
+    EXPECT_TRUE(empty.dc.empty());
+    EXPECT_FALSE(empty.momentaryPlot);
+
+    // Clipping counts magnitudes of 1.0 and more; DC is each channel's mean.
+    const AudioClip clip = clipOf({{1.0f, -1.0f, 0.99999994f, 0.5f}, {0.25f, 0.25f, 0.25f, 1.5f}}, 48000);
+    const AudioReport report = AudioReport::measure(clip);
+    EXPECT_EQ(report.clipped, 3);
+    ASSERT_EQ(report.dc.size(), 2u);
+    EXPECT_DOUBLE_EQ(report.dc[0], (1.0 - 1.0 + double(0.99999994f) + 0.5) / 4);
+    EXPECT_DOUBLE_EQ(report.dc[1], 0.5625);
+    EXPECT_NEAR(report.peak, 20 * std::log10(1.5), 1e-12);
+}
+
+TEST(DspAudioReport, CorrelationOfStereoPairs) {
+    const Samples left = test::noise(24000, 0.5, 11);
+    Samples negated = left;
+    for (auto& v : negated)
+        v = -v;
+    EXPECT_DOUBLE_EQ(*AudioReport::measure(clipOf({left, left}, 48000)).correlation, 1.0);
+    EXPECT_DOUBLE_EQ(*AudioReport::measure(clipOf({left, negated}, 48000)).correlation, -1.0);
+    EXPECT_FALSE(AudioReport::measure(clipOf({left, Samples(left.size(), 0.0f)}, 48000)).correlation);
+    EXPECT_FALSE(AudioReport::measure(clipOf({left}, 48000)).correlation);
+}
+
+TEST(DspAudioReport, MoreThanTwoChannelsGetLevelsOnly) {
+    std::vector<Samples> six;
+    for (unsigned c = 0; c < 6; ++c)
+        six.push_back(test::noise(48000, 0.5, 20 + c));
+    six[3][100] = -1.0f;
+    const AudioReport report = AudioReport::measure(clipOf(six, 48000));
+    EXPECT_GT(report.peak, -7);
+    EXPECT_LT(report.rms, -5);
+    EXPECT_EQ(report.dc.size(), 6u);
+    EXPECT_EQ(report.clipped, 1);
+    EXPECT_FALSE(report.integrated);
+    EXPECT_TRUE(report.momentary.empty());
+    EXPECT_FALSE(report.correlation);
+    ASSERT_TRUE(report.momentaryPlot);
+    EXPECT_TRUE(report.momentaryPlot->empty());
+}
+
+TEST(DspAudioReport, CancellationGivesNoReport) {
+    const AudioClip one = clipOf({{0.5f}}, 48000);
+    for (int at = 1; at <= 3; ++at) {
+        CountingCancel cancel{0, at};
+        EXPECT_FALSE(AudioReport::measureCancellable(one, cancel.test())) << at;
+    }
+    // First, every 4096 frames (0, 4096, 8192), last.
+    CountingCancel counter;
+    EXPECT_TRUE(AudioReport::measureCancellable(clipOf({Samples(9000, 0.1f)}, 48000), counter.test()));
+    EXPECT_EQ(counter.calls, 5);
+}
+
+TEST(DspLoudnessProjection, KeepsEachRunsExtremesInOrder) {
+    EXPECT_TRUE(LoudnessProjection::points({}, 240).empty());
+    using Points = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(LoudnessProjection::points({-20}, 240), (Points{{0, -20}, {0, -20}}));
+    // Runs of two: (max first, then min) keeps position order; equal values give the first.
+    EXPECT_EQ(LoudnessProjection::points({-10, -30, -20, -20, -5}, 3),
+              (Points{{0, -10}, {0.25, -30}, {0.5, -20}, {0.5, -20}, {1, -5}, {1, -5}}));
+    std::vector<double> series(100000);
+    for (size_t i = 0; i < series.size(); ++i)
+        series[i] = -30 + 10 * std::sin(double(i) * 0.01);
+    series[77777] = -2.0;
+    const Points thinned = LoudnessProjection::points(series, 240);
+    EXPECT_LE(thinned.size(), 480u);
+    EXPECT_TRUE(std::any_of(thinned.begin(), thinned.end(), [](auto& p) { return p.second == -2.0; }));
+}
+
+// Programme-like material: two voices with slow level changes and quiet passages, stereo, 48 kHz.
+AudioClip programme(double seconds) {
+    const double rate = 48000;
+    const int64_t n = int64_t(seconds * rate);
+    Samples left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+    const Samples noiseL = test::noise(n, 1.0, 31), noiseR = test::noise(n, 1.0, 32);
+    for (int64_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        const double swell = 0.5 + 0.45 * std::sin(2 * M_PI * 0.13 * t);
+        const double quiet = std::fmod(t, 6.0) > 4.5 ? 0.02 : 1.0;
+        const double tone = 0.3 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 3300 * t);
+        left[size_t(i)] = float(quiet * swell * (tone + 0.1 * noiseL[size_t(i)]));
+        right[size_t(i)] = float(quiet * swell * (0.8 * tone + 0.12 * noiseR[size_t(i)]));
+    }
+    return clipOf({left, right}, rate);
+}
+
+double libebur128Integrated(const AudioClip& clip) {
+    ebur128_state* state = ebur128_init(unsigned(clip.channelCount()), static_cast<unsigned long>(clip.rate), EBUR128_MODE_I);
+    std::vector<float> interleaved;
+    interleaved.reserve(size_t(clip.frames()) * clip.channelCount());
+    for (int64_t i = 0; i < clip.frames(); ++i)
+        for (size_t c = 0; c < clip.channelCount(); ++c)
+            interleaved.push_back(clip.channel(c)[size_t(i)]);
+    ebur128_add_frames_float(state, interleaved.data(), size_t(clip.frames()));
+    double loudness = 0;
+    ebur128_loudness_global(state, &loudness);
+    ebur128_destroy(&state);
+    return loudness;
+}
+
+// Writes a 32-bit float WAV with libsndfile.
+void writeWav(const std::string& path, const AudioClip& clip) {
+    SF_INFO info{};
+    info.samplerate = int(clip.rate);
+    info.channels = int(clip.channelCount());
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> interleaved;
+    for (int64_t i = 0; i < clip.frames(); ++i)
+        for (size_t c = 0; c < clip.channelCount(); ++c)
+            interleaved.push_back(clip.channel(c)[size_t(i)]);
+    sf_writef_float(file, interleaved.data(), clip.frames());
+    sf_close(file);
+}
+
+// Runs ffmpeg's loudness scanner on a file (no shell) and reads the last integrated value it reports.
+std::optional<double> ffmpegIntegrated(const std::string& wav, const std::string& log) {
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-i", wav, "-af",
+                                     "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" + log,
+                                     "-f", "null", "-"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    FILE* f = std::fopen(log.c_str(), "r");
+    if (!f)
+        return std::nullopt;
+    std::optional<double> last;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        const std::string text(line);
+        const auto at = text.find("lavfi.r128.I=");
+        if (at != std::string::npos)
+            last = std::strtod(text.c_str() + at + 13, nullptr);
+    }
+    std::fclose(f);
+    return last;
+}
+
+TEST(DspAudioReport, IntegratedLoudnessAgreesWithLibebur128AndFfmpeg) {
+    const AudioClip clip = programme(20);
+    const AudioReport report = AudioReport::measure(clip);
+    ASSERT_TRUE(report.integrated);
+    EXPECT_NEAR(*report.integrated, libebur128Integrated(clip), 0.05);
+
+    const char* scratch = std::getenv("TQ_TEST_SCRATCH");
+    std::string folder = (scratch ? std::string(scratch) : std::string("/tmp")) + "/dsp-loudnessXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string wav = folder + "/programme-20s-48000Hz-stereo-f32.wav";
+    writeWav(wav, clip);
+    const auto ffmpeg = ffmpegIntegrated(wav, folder + "/ebur128.log");
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(ffmpeg);
+    EXPECT_NEAR(*report.integrated, *ffmpeg, 0.05);
+}
+
+} // namespace
+} // namespace tq
