@@ -4,6 +4,8 @@
 // and caches hold references (caches may key on buffer identity). Every operation is a pure
 // function returning a new clip; any thread may call them.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +35,7 @@ struct FrameRange {
 };
 
 class AudioClip {
-public:
+  public:
     std::vector<Channel> channels;
     double rate = 44100;
 
@@ -48,9 +50,11 @@ public:
     const Samples& channel(size_t index) const { return *channels[index]; }
 
     FrameRange bounds(const std::optional<TimeRange>& range) const;
-    AudioClip processed(const std::optional<TimeRange>& range, const std::string& operation, double amount) const;
+    AudioClip processed(const std::optional<TimeRange>& range, const std::string& operation,
+                        double amount) const;
     AudioClip trim(const TimeRange& range) const;
-    AudioClip faded(const std::optional<TimeRange>& range, bool fadeIn, double duration, FadeShape shape) const;
+    AudioClip faded(const std::optional<TimeRange>& range, bool fadeIn, double duration,
+                    FadeShape shape) const;
     AudioClip enveloped(const std::optional<TimeRange>& range, const std::vector<EnvelopePoint>& points,
                         bool smooth) const;
     std::optional<AudioClip> removing(const TimeRange& range) const;
@@ -58,6 +62,20 @@ public:
 
     static AudioClip demo();
     static std::string timeString(double seconds);
+
+    // The clip as the bytes of a complete RIFF/WAVE file: 32-bit float (floatSamples) or 16-bit
+    // PCM, the extensible format from three channels, and the private chunk "tqaf" holding
+    // `spatialTag` when one is given. Throws PluginError for a clip whose header fields would not
+    // fit (more than 4 GiB of data, a rate outside 1...4294967295 Hz, too many channels).
+    std::vector<uint8_t> wav(bool floatSamples,
+                             const std::optional<std::string>& spatialTag = std::nullopt) const;
+
+    // Reads an audio file: Ogg/Opus through the Ogg helper, everything else through the platform
+    // reader, as 32-bit float at the file's own rate. Throws on every failure; never returns a
+    // partial clip. `progress` gets fractions 0...1, at most once per whole percent, on the
+    // caller's thread. Defined in main/audio/io (link tq_audio_io).
+    static AudioClip read(const std::filesystem::path& file,
+                          const std::function<void(double)>& progress = {});
 };
 
 } // namespace tq

@@ -1,0 +1,139 @@
+#include "platform/audiofile/AudioFileImport.hpp"
+
+#include "main/audio/clip/FileError.hpp"
+#include "main/audio/clip/PluginError.hpp"
+#include "platform/audiofile/AudioFileReader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+namespace tq {
+
+namespace {
+
+constexpr int64_t kBlockFrames = 65536;
+
+// True when any sample is NaN or infinite: all exponent bits set.
+bool holdsNonFinite(const float* samples, int64_t count) {
+    uint32_t found = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, samples + i, 4);
+        found |= uint32_t((bits & 0x7F800000u) == 0x7F800000u);
+    }
+    return found != 0;
+}
+
+// Reports progress at most once per whole percent.
+class ProgressReporter {
+  public:
+    explicit ProgressReporter(const std::function<void(double)>& progress) : progress(progress) {}
+    void report(double fraction) {
+        const int percent = int(fraction * 100);
+        if (progress && percent != lastPercent) progress(fraction);
+        lastPercent = percent;
+    }
+    void finish() {
+        if (lastPercent != 100) report(1.0);
+    }
+
+  private:
+    const std::function<void(double)>& progress;
+    int lastPercent = -1;
+};
+
+[[noreturn]] void refuseShape() {
+    throw pluginError(kImportBudgetMessage);
+}
+
+} // namespace
+
+uint64_t physicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return uint64_t(pages) * uint64_t(pageSize);
+}
+
+uint64_t importMemoryBudget(uint64_t physicalBytes) {
+    if (physicalBytes < 536870912ull) return 268435456ull;
+    return physicalBytes / 2;
+}
+
+bool importFits(int64_t frames, int channels, double rate, uint64_t budget) {
+    if (frames <= 0 || channels < 1 || channels > 16 || !(std::isfinite(rate) && rate > 0)) return false;
+    return uint64_t(frames) <= (budget / uint64_t(channels)) / 4;
+}
+
+AudioClip importAudioFile(const std::filesystem::path& file, const std::function<void(double)>& progress,
+                          uint64_t budget) {
+    if (budget == 0) budget = importMemoryBudget(physicalMemoryBytes());
+    auto reader = AudioFileReader::open(file);
+    const int c = reader->channels();
+    const double rate = reader->rate();
+    ProgressReporter reporter(progress);
+    std::vector<std::vector<float>> samples(size_t(std::clamp(c, 0, 16)));
+    std::vector<float*> targets(samples.size());
+
+    if (reader->lengthIsExact()) {
+        // The announced length is the truth: allocate once and fill block by block.
+        const int64_t total = reader->frames();
+        if (!importFits(total, c, rate, budget)) refuseShape();
+        if (reader->endsEarly()) throw corruptFileError();
+        for (auto& channel : samples)
+            channel.resize(size_t(total));
+        int64_t position = 0;
+        while (position < total) {
+            for (int ch = 0; ch < c; ++ch)
+                targets[size_t(ch)] = samples[size_t(ch)].data() + position;
+            const int64_t got = reader->read(targets.data(), std::min(total - position, kBlockFrames));
+            if (got <= 0) throw corruptFileError(); // the file ended before its announced length
+            for (int ch = 0; ch < c; ++ch)
+                if (holdsNonFinite(targets[size_t(ch)], got)) throw corruptFileError();
+            position += got;
+            reporter.report(double(position) / double(total));
+        }
+    } else {
+        // The length is an estimate: reserve for it, grow past it when the file holds more, and
+        // keep to the budget on the real count.
+        if (c < 1 || c > 16 || !(std::isfinite(rate) && rate > 0)) refuseShape();
+        const int64_t budgetFrames = int64_t((budget / uint64_t(c)) / 4);
+        const int64_t estimate = std::max<int64_t>(reader->frames(), 0);
+        int64_t capacity = std::min(estimate + estimate / 64 + kBlockFrames, budgetFrames);
+        for (auto& channel : samples)
+            channel.reserve(size_t(capacity));
+        std::vector<std::vector<float>> block(static_cast<size_t>(c), std::vector<float>(kBlockFrames));
+        for (int ch = 0; ch < c; ++ch)
+            targets[size_t(ch)] = block[size_t(ch)].data();
+        int64_t position = 0;
+        while (true) {
+            const int64_t got = reader->read(targets.data(), kBlockFrames);
+            if (got <= 0) break;
+            if (got > budgetFrames - position) refuseShape();
+            if (position + got > capacity) {
+                capacity = std::min(std::max(capacity + capacity / 2, position + got), budgetFrames);
+                for (auto& channel : samples)
+                    channel.reserve(size_t(capacity));
+            }
+            for (int ch = 0; ch < c; ++ch) {
+                if (holdsNonFinite(targets[size_t(ch)], got)) throw corruptFileError();
+                samples[size_t(ch)].insert(samples[size_t(ch)].end(), targets[size_t(ch)],
+                                           targets[size_t(ch)] + got);
+            }
+            position += got;
+            if (estimate > 0) reporter.report(std::min(double(position) / double(estimate), 0.99));
+        }
+        if (position == 0) refuseShape();
+        if (reader->endsEarly()) throw corruptFileError();
+        // Give back a generous over-estimate; a small slack is cheaper kept than copied.
+        if (capacity - position > position / 8)
+            for (auto& channel : samples)
+                channel.shrink_to_fit();
+    }
+    reporter.finish();
+    return AudioClip::fromSamples(std::move(samples), rate);
+}
+
+} // namespace tq

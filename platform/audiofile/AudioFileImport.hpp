@@ -1,0 +1,33 @@
+#pragma once
+// Reading a whole audio file into an AudioClip through AudioFileReader, under the import memory
+// budget: the clip is refused before any sample is read when it cannot fit, and a file whose
+// length is only estimated grows block by block, never past the budget. Runs on the caller's
+// thread; the working memory beyond the clip is one block of 65536 frames.
+#include "main/audio/clip/AudioClip.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace tq {
+
+inline constexpr const char* kImportBudgetMessage =
+    "Audio must have 1–16 channels and fit the import memory budget (half this computer’s RAM). Try opening "
+    "a shorter section or closing other documents.";
+
+// The machine's physical memory in bytes.
+uint64_t physicalMemoryBytes();
+// Half the physical memory; 256 MiB on machines with less than 512 MiB.
+uint64_t importMemoryBudget(uint64_t physicalBytes);
+// Whether a file of this shape may be imported under `budget` bytes.
+bool importFits(int64_t frames, int channels, double rate, uint64_t budget);
+
+// Reads the file at `file` (any format the platform reader opens). Throws PluginError with
+// kImportBudgetMessage for an empty file, a channel count outside 1...16, a bad rate or a file
+// over the budget; FileError for an unreadable file, a non-finite sample or a file that ends
+// before its announced length. `progress` gets fractions 0...1, at most once per whole percent,
+// never decreasing, the last one 1.0. `budget` 0 means the machine's own budget.
+AudioClip importAudioFile(const std::filesystem::path& file, const std::function<void(double)>& progress = {},
+                          uint64_t budget = 0);
+
+} // namespace tq

@@ -1,0 +1,321 @@
+#include "platform/audiofile/AudioFileReader.hpp"
+
+#include "main/audio/clip/FileError.hpp"
+
+#include <sndfile.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+constexpr int64_t kInterleavedBlock = 65536;
+
+// Sorts out the failures every reader shares (missing file, no permission) before any library
+// gets to word them its own way.
+void checkReadable(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) throw FileError(FileError::readNoSuchFile);
+        if (error == EACCES || error == EPERM) throw FileError(FileError::readNoPermission);
+        throw FileError(FileError::readUnknown, std::strerror(error));
+    }
+    ::close(fd);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) throw FileError(FileError::readCorruptFile);
+}
+
+// ---------------------------------------------------------------------------------------------
+// libsndfile
+
+class SndfileReader final : public AudioFileReader {
+  public:
+    SndfileReader(SNDFILE* handle, const SF_INFO& info) : handle(handle) {
+        channelCount = info.channels;
+        sampleRate = info.samplerate;
+        frameCount = info.frames;
+        exactLength = info.frames != SF_COUNT_MAX;
+        if (info.frames == SF_COUNT_MAX) frameCount = 0;
+        truncated = dataChunkCutShort();
+    }
+    ~SndfileReader() override { sf_close(handle); }
+
+    const char* backend() const override { return "sndfile"; }
+
+    int64_t read(float* const* out, int64_t count) override {
+        const int c = channelCount;
+        int64_t total = 0;
+        while (total < count) {
+            const int64_t want = std::min(count - total, kInterleavedBlock);
+            if (interleaved.size() < size_t(want * c)) interleaved.resize(size_t(kInterleavedBlock * c));
+            const sf_count_t got = sf_readf_float(handle, interleaved.data(), want);
+            if (got < 0) throw FileError(FileError::readUnknown, sf_strerror(handle));
+            if (c == 1) {
+                std::memcpy(out[0] + total, interleaved.data(), size_t(got) * sizeof(float));
+            } else {
+                for (int ch = 0; ch < c; ++ch) {
+                    float* target = out[ch] + total;
+                    const float* source = interleaved.data() + ch;
+                    for (sf_count_t i = 0; i < got; ++i)
+                        target[i] = source[i * c];
+                }
+            }
+            total += got;
+            if (got < want) {
+                // A short read is the end of the file, or a decoding failure the library keeps.
+                if (sf_error(handle) != SF_ERR_NO_ERROR)
+                    throw FileError(FileError::readUnknown, sf_strerror(handle));
+                break;
+            }
+        }
+        return total;
+    }
+
+  private:
+    // libsndfile quietly shortens a data chunk whose size runs past the end of the file and notes
+    // it in its log as "data : ANNOUNCED (should be ACTUAL)". Such a file was cut short; the sizes
+    // that streaming writers leave (0 and 0xFFFFFFFF) are no such promise.
+    bool dataChunkCutShort() {
+        std::vector<char> log(65536);
+        sf_command(handle, SFC_GET_LOG_INFO, log.data(), int(log.size()));
+        std::istringstream lines(std::string(log.data()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            size_t at = line.find_first_not_of(" \t");
+            if (at == std::string::npos) continue;
+            line.erase(0, at);
+            if (line.rfind("data :", 0) != 0 && line.rfind("SSND :", 0) != 0) continue;
+            unsigned long long announced = 0, actual = 0;
+            if (std::sscanf(line.c_str() + 6, " %llu (should be %llu)", &announced, &actual) != 2) continue;
+            if (announced > actual && announced != 0xFFFFFFFFull && announced != 0) return true;
+        }
+        return false;
+    }
+
+    SNDFILE* handle;
+    std::vector<float> interleaved;
+};
+
+// ---------------------------------------------------------------------------------------------
+// FFmpeg
+
+std::string ffmpegMessage(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+class FfmpegReader final : public AudioFileReader {
+  public:
+    explicit FfmpegReader(const std::filesystem::path& file) {
+        try {
+            openFile(file);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~FfmpegReader() override { release(); }
+
+    const char* backend() const override { return "ffmpeg"; }
+
+    int64_t read(float* const* out, int64_t count) override {
+        int64_t total = 0;
+        while (total < count) {
+            if (pendingOffset < pendingFrames) {
+                const int64_t take = std::min(count - total, pendingFrames - pendingOffset);
+                for (int ch = 0; ch < channelCount; ++ch)
+                    std::memcpy(out[ch] + total, pending[size_t(ch)].data() + pendingOffset,
+                                size_t(take) * sizeof(float));
+                pendingOffset += take;
+                total += take;
+                continue;
+            }
+            if (!decodeMore()) break;
+        }
+        delivered += total;
+        if (total == 0 && announcedPcmFrames > 0 && delivered < announcedPcmFrames) truncated = true;
+        return total;
+    }
+
+  private:
+    void openFile(const std::filesystem::path& file) {
+        // Only plain files: a path that looks like a URL or protocol ("http:", "concat:") must not
+        // change what is opened, and playlist formats must not reach out to other resources.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const std::string url = "file:" + std::filesystem::absolute(file).string();
+        int result = avformat_open_input(&format, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (result < 0) throw FileError(FileError::readCorruptFile);
+        static const char* const refused[] = {"hls", "applehttp", "concat", "dash", "imf", "ffconcat"};
+        for (const char* name : refused)
+            if (std::strcmp(format->iformat->name, name) == 0) throw FileError(FileError::readCorruptFile);
+        if (avformat_find_stream_info(format, nullptr) < 0) throw FileError(FileError::readCorruptFile);
+        const AVCodec* codec = nullptr;
+        streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (streamIndex < 0 || !codec) throw FileError(FileError::readCorruptFile);
+        AVStream* stream = format->streams[streamIndex];
+        decoder = avcodec_alloc_context3(codec);
+        if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
+            avcodec_open2(decoder, codec, nullptr) < 0)
+            throw FileError(FileError::readCorruptFile);
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!packet || !frame) throw FileError(FileError::readUnknown, "out of memory");
+
+        channelCount = decoder->ch_layout.nb_channels;
+        sampleRate = decoder->sample_rate;
+        pending.resize(size_t(std::max(channelCount, 0)));
+        exactLength = false;
+        if (sampleRate > 0) {
+            const AVRational perFrame{1, decoder->sample_rate};
+            if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+                frameCount = av_rescale_q(stream->duration, stream->time_base, perFrame);
+            else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+                frameCount = av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
+        }
+        // Uncompressed audio in a container whose header states its length: a shortfall means the
+        // file was cut short, not that an estimate was off.
+        if (av_get_bits_per_sample(stream->codecpar->codec_id) > 0 &&
+            format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+            stream->duration != AV_NOPTS_VALUE)
+            announcedPcmFrames = frameCount;
+    }
+
+    void release() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+    }
+
+    // Decodes the next frame into `pending`; false at the end of the stream.
+    bool decodeMore() {
+        while (true) {
+            int result = avcodec_receive_frame(decoder, frame);
+            if (result == 0) {
+                convert();
+                av_frame_unref(frame);
+                if (pendingFrames > 0) return true;
+                continue;
+            }
+            if (result == AVERROR_EOF) return false;
+            if (result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
+                throw FileError(FileError::readUnknown, ffmpegMessage(result));
+            if (flushing) return false;
+            result = av_read_frame(format, packet);
+            if (result == AVERROR_EOF) {
+                flushing = true;
+                avcodec_send_packet(decoder, nullptr);
+                continue;
+            }
+            if (result < 0) throw FileError(FileError::readUnknown, ffmpegMessage(result));
+            if (packet->stream_index == streamIndex) {
+                result = avcodec_send_packet(decoder, packet);
+                // A damaged packet is skipped as FFmpeg's own tools do; anything else is a failure.
+                if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA) {
+                    av_packet_unref(packet);
+                    throw FileError(FileError::readUnknown, ffmpegMessage(result));
+                }
+            }
+            av_packet_unref(packet);
+        }
+    }
+
+    // The decoder's samples as deinterleaved floats, with the same scaling FFmpeg's own sample
+    // format conversion uses.
+    void convert() {
+        if (frame->ch_layout.nb_channels != channelCount || frame->sample_rate != decoder->sample_rate)
+            throw FileError(FileError::readCorruptFile);
+        const int64_t n = frame->nb_samples;
+        const int c = channelCount;
+        for (auto& channel : pending)
+            if (channel.size() < size_t(n)) channel.resize(size_t(n));
+        const auto format = AVSampleFormat(frame->format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        auto each = [&](auto type, auto toFloat) {
+            using T = decltype(type);
+            for (int ch = 0; ch < c; ++ch) {
+                float* target = pending[size_t(ch)].data();
+                const T* source = planar ? reinterpret_cast<const T*>(frame->extended_data[ch])
+                                         : reinterpret_cast<const T*>(frame->extended_data[0]) + ch;
+                const int stride = planar ? 1 : c;
+                for (int64_t i = 0; i < n; ++i)
+                    target[i] = toFloat(source[i * stride]);
+            }
+        };
+        switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_U8:
+            each(uint8_t{}, [](uint8_t x) { return float(int(x) - 0x80) * (1.0f / (1 << 7)); });
+            break;
+        case AV_SAMPLE_FMT_S16:
+            each(int16_t{}, [](int16_t x) { return float(x) * (1.0f / (1 << 15)); });
+            break;
+        case AV_SAMPLE_FMT_S32:
+            each(int32_t{}, [](int32_t x) { return float(x) * (1.0f / (1U << 31)); });
+            break;
+        case AV_SAMPLE_FMT_S64:
+            each(int64_t{}, [](int64_t x) { return float(x) * (1.0f / float(INT64_C(1) << 63)); });
+            break;
+        case AV_SAMPLE_FMT_FLT:
+            each(float{}, [](float x) { return x; });
+            break;
+        case AV_SAMPLE_FMT_DBL:
+            each(double{}, [](double x) { return float(x); });
+            break;
+        default:
+            throw FileError(FileError::readCorruptFile);
+        }
+        pendingFrames = n;
+        pendingOffset = 0;
+    }
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int streamIndex = -1;
+    bool flushing = false;
+    std::vector<std::vector<float>> pending;
+    int64_t pendingFrames = 0;
+    int64_t pendingOffset = 0;
+    int64_t delivered = 0;
+    int64_t announcedPcmFrames = 0;
+};
+
+} // namespace
+
+std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::path& file) {
+    checkReadable(file);
+    SF_INFO info{};
+    if (SNDFILE* handle = sf_open(file.c_str(), SFM_READ, &info)) {
+        // libsndfile takes an MPEG stream's length from its bit rate when no Xing/LAME header
+        // states it, and stops reading there: a VBR file would be cut short. FFmpeg decodes to the
+        // real end, with the same gapless trimming.
+        const int subtype = info.format & SF_FORMAT_SUBMASK;
+        const bool mpeg = subtype == SF_FORMAT_MPEG_LAYER_I || subtype == SF_FORMAT_MPEG_LAYER_II ||
+                          subtype == SF_FORMAT_MPEG_LAYER_III;
+        if (!mpeg) return std::make_unique<SndfileReader>(handle, info);
+        sf_close(handle);
+    }
+    // What libsndfile does not know or calls malformed goes to FFmpeg, which reads more
+    // containers and codecs (M4A with AAC or ALAC among them).
+    return std::make_unique<FfmpegReader>(file);
+}
+
+} // namespace tq

@@ -1,0 +1,352 @@
+// Reading files made at test time by third-party tools, compared with FFmpeg's own float decode of
+// the same file; the refusals of the import; and round trips of our WAV writer.
+#include "platform/audiofile/AudioFileImport.hpp"
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/clip/FileError.hpp"
+#include "platform/audiofile/AudioFileReader.hpp"
+#include "platform/audiofile/ToolRun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace tq;
+using tqtest::runTool;
+using tqtest::Scratch;
+
+namespace {
+
+void writeClip(const std::filesystem::path& file, const AudioClip& clip, bool floatSamples,
+               const std::optional<std::string>& tag = std::nullopt) {
+    tqtest::writeBytes(file, clip.wav(floatSamples, tag));
+}
+
+AudioClip ramp(int channels, int64_t frames, double rate) {
+    std::vector<Samples> samples(static_cast<size_t>(channels), Samples(static_cast<size_t>(frames)));
+    for (int c = 0; c < channels; ++c)
+        for (int64_t i = 0; i < frames; ++i)
+            samples[size_t(c)][size_t(i)] = float(std::sin(0.01 * double(i) * (c + 1)) * 0.5);
+    return AudioClip::fromSamples(std::move(samples), rate);
+}
+
+// A stereo master made by sox: two tones and a little noise, 0.6 s at 44100 Hz, as float WAV.
+std::filesystem::path makeMaster(const Scratch& scratch) {
+    auto master = scratch / "master-2ch-44100-f32.wav";
+    auto made = runTool({"sox", "-n", "-r", "44100", "-c", "2", "-e", "floating-point", "-b", "32",
+                         master.string(), "synth", "0.6", "sine", "440", "sine", "660", "gain", "-6"});
+    EXPECT_EQ(made.status, 0) << made.output;
+    return master;
+}
+
+struct FormatCase {
+    const char* name;              // file name, stating the format
+    std::vector<std::string> tool; // command; "IN" and "OUT" are replaced by the paths
+    const char* backend;           // expected reader, or "" when either may read it
+    double tolerance;              // largest sample difference from FFmpeg's decode
+    int64_t frameSlack;            // allowed difference in length from FFmpeg's decode
+};
+
+void PrintTo(const FormatCase& format, std::ostream* out) {
+    *out << format.name;
+}
+
+class FormatRead : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatRead, matchesFfmpegDecode) {
+    const FormatCase& format = GetParam();
+    Scratch scratch;
+    auto master = makeMaster(scratch);
+    auto master16 = scratch / "master-2ch-44100-s16.wav";
+    ASSERT_EQ(runTool({"sox", master.string(), "-b", "16", master16.string()}).status, 0);
+    auto file = scratch / format.name;
+    std::vector<std::string> command;
+    for (const auto& arg : format.tool)
+        command.push_back(arg == "IN"     ? master.string()
+                          : arg == "IN16" ? master16.string()
+                          : arg == "OUT"  ? file.string()
+                                          : arg);
+    auto made = runTool(command);
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    if (*format.backend) {
+        EXPECT_STREQ(AudioFileReader::open(file)->backend(), format.backend);
+    }
+    AudioClip clip = importAudioFile(file);
+    ASSERT_EQ(clip.channelCount(), 2u);
+    EXPECT_EQ(clip.rate, 44100);
+    auto reference = tqtest::ffmpegDecode(file, 2, scratch.dir);
+    ASSERT_EQ(reference.size(), 2u);
+    const int64_t referenceFrames = int64_t(reference[0].size());
+    EXPECT_LE(std::llabs(clip.frames() - referenceFrames), format.frameSlack)
+        << clip.frames() << " vs " << referenceFrames;
+    const int64_t common = std::min(clip.frames(), referenceFrames);
+    double worst = 0;
+    for (size_t c = 0; c < 2; ++c)
+        for (int64_t i = 0; i < common; ++i)
+            worst = std::max(worst, double(std::fabs(clip.channel(c)[size_t(i)] - reference[c][size_t(i)])));
+    EXPECT_LE(worst, format.tolerance);
+    EXPECT_GT(common, 20000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThirdPartyFiles, FormatRead,
+    testing::Values(
+        FormatCase{"wav-s16.wav", {"sox", "IN", "-b", "16", "OUT"}, "sndfile", 0, 0},
+        FormatCase{"wav-s24.wav", {"sox", "IN", "-b", "24", "OUT"}, "sndfile", 0, 0},
+        FormatCase{"wav-f32.wav", {"sox", "IN", "-e", "floating-point", "-b", "32", "OUT"}, "sndfile", 0, 0},
+        FormatCase{"aiff-s24.aiff", {"sox", "IN", "-b", "24", "OUT"}, "sndfile", 0, 0},
+        FormatCase{"caf-s16be.caf",
+                   {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "pcm_s16be", "OUT"},
+                   "sndfile",
+                   0,
+                   0},
+        FormatCase{"flac-s16.flac", {"flac", "-s", "-f", "IN16", "-o", "OUT"}, "sndfile", 0, 0},
+        FormatCase{"alac.caf", {"ffmpeg", "-v", "error", "-i", "IN16", "-c:a", "alac", "OUT"}, "", 0, 0},
+        FormatCase{
+            "alac.m4a", {"ffmpeg", "-v", "error", "-i", "IN16", "-c:a", "alac", "OUT"}, "ffmpeg", 0, 0},
+        FormatCase{"aac-128k.m4a",
+                   {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "aac", "-b:a", "128k", "OUT"},
+                   "ffmpeg",
+                   0,
+                   0},
+        FormatCase{
+            "aac-adts.aac", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "aac", "OUT"}, "ffmpeg", 0, 0},
+        FormatCase{"mp3-lame-v2.mp3", {"lame", "--quiet", "-V2", "IN16", "OUT"}, "ffmpeg", 0, 0},
+        // No Xing/LAME header: the length is only an estimate from the bit rate, and VBR makes it wrong.
+        FormatCase{"mp3-lame-vbr-notag.mp3", {"lame", "--quiet", "-t", "-V0", "IN16", "OUT"}, "ffmpeg", 0, 0},
+        FormatCase{"mp3-in-wav.wav",
+                   {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "libmp3lame", "OUT"},
+                   "ffmpeg",
+                   0,
+                   0}),
+    [](const testing::TestParamInfo<FormatCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(AudioFileImport, readsSixteenChannelsAndRefusesSeventeen) {
+    Scratch scratch;
+    writeClip(scratch / "16ch.wav", ramp(16, 1000, 48000), true);
+    AudioClip clip = importAudioFile(scratch / "16ch.wav");
+    EXPECT_EQ(clip.channelCount(), 16u);
+    EXPECT_EQ(clip.frames(), 1000);
+    EXPECT_EQ(clip.channel(15), ramp(16, 1000, 48000).channel(15));
+
+    auto seventeen = scratch / "17ch-sox.wav";
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "8000", "-c", "17", "-b", "16", seventeen.string(), "synth", "0.1",
+                       "sine", "300"})
+                  .status,
+              0);
+    try {
+        importAudioFile(seventeen);
+        FAIL() << "17 channels were read";
+    } catch (const PluginError& error) {
+        EXPECT_STREQ(error.what(), kImportBudgetMessage);
+    }
+}
+
+TEST(AudioFileImport, refusesDamagedAndEmptyFiles) {
+    Scratch scratch;
+    // No frames at all.
+    writeClip(scratch / "0frames.wav", AudioClip::fromSamples({Samples{}, Samples{}}, 44100), false);
+    // One NaN sample deep in the second block.
+    auto withNan = ramp(2, 70000, 44100);
+    Samples damaged = withNan.channel(1);
+    damaged[68000] = std::numeric_limits<float>::quiet_NaN();
+    withNan.channels[1] = std::make_shared<const Samples>(damaged);
+    writeClip(scratch / "nan-sample.wav", withNan, true);
+    auto withInfinity = ramp(1, 100, 44100);
+    Samples infinite = withInfinity.channel(0);
+    infinite[0] = -std::numeric_limits<float>::infinity();
+    writeClip(scratch / "inf-sample.wav", AudioClip::fromSamples({infinite}, 44100), true);
+    // Headers that announce more frames than the files hold.
+    auto full = ramp(2, 50000, 44100).wav(false);
+    full.resize(full.size() / 2);
+    tqtest::writeBytes(scratch / "wav-cut-in-half.wav", full);
+    auto aiff = scratch / "aiff-whole.aiff";
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", aiff.string(), "synth", "1", "sine",
+                       "500"})
+                  .status,
+              0);
+    auto aiffBytes = tqtest::readBytes(aiff);
+    aiffBytes.resize(aiffBytes.size() / 3);
+    tqtest::writeBytes(scratch / "aiff-cut.aiff", aiffBytes);
+
+    try {
+        importAudioFile(scratch / "0frames.wav");
+        FAIL() << "an empty file was read";
+    } catch (const PluginError& error) {
+        EXPECT_STREQ(error.what(), kImportBudgetMessage);
+    }
+    for (const char* name : {"nan-sample.wav", "inf-sample.wav", "wav-cut-in-half.wav", "aiff-cut.aiff"}) {
+        try {
+            importAudioFile(scratch / name);
+            ADD_FAILURE() << name << " was read";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.code(), FileError::readCorruptFile) << name;
+        }
+    }
+}
+
+TEST(AudioFileImport, refusesWhatIsNotAudio) {
+    Scratch scratch;
+    tqtest::writeBytes(scratch / "text.wav", {'b', 'a', 'd', ' ', 'i', 'n', 'p', 'u', 't', '\n'});
+    EXPECT_THROW(importAudioFile(scratch / "text.wav"), FileError);
+    try {
+        importAudioFile(scratch / "missing.wav");
+        FAIL();
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.code(), FileError::readNoSuchFile);
+    }
+    EXPECT_THROW(importAudioFile(scratch.dir), FileError);
+    // A playlist must not make the reader open what it names.
+    writeClip(scratch / "part.wav", ramp(1, 4410, 44100), false);
+    std::ofstream(scratch / "list.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.1,\n"
+                                         << (scratch / "part.wav").string() << "\n#EXT-X-ENDLIST\n";
+    EXPECT_THROW(importAudioFile(scratch / "list.m3u8"), PluginError);
+}
+
+TEST(AudioFileImport, memoryBudget) {
+    constexpr uint64_t gib = 1ull << 30;
+    EXPECT_EQ(importMemoryBudget(16 * gib), 8 * gib);
+    EXPECT_EQ(importMemoryBudget(536870912), 268435456u);
+    EXPECT_EQ(importMemoryBudget(536870911), 268435456u);
+    EXPECT_EQ(importMemoryBudget(100), 268435456u);
+    EXPECT_EQ(importMemoryBudget(16 * gib + 1), 8 * gib);
+    EXPECT_GT(physicalMemoryBytes(), 0u);
+    struct Shape {
+        int64_t frames;
+        int channels;
+        double rate;
+        bool fits;
+    };
+    for (const Shape& shape : std::vector<Shape>{{1073741824, 2, 48000, true},
+                                                 {1073741825, 2, 48000, false},
+                                                 {0, 2, 48000, false},
+                                                 {1, 0, 48000, false},
+                                                 {1, 17, 48000, false},
+                                                 {1, 16, 48000, true},
+                                                 {1, 1, 0, false},
+                                                 {1, 1, std::numeric_limits<double>::infinity(), false},
+                                                 {1, 1, std::nan(""), false}})
+        EXPECT_EQ(importFits(shape.frames, shape.channels, shape.rate, 8 * gib), shape.fits)
+            << shape.frames << " frames, " << shape.channels << " channels, " << shape.rate << " Hz";
+
+    // Over a small budget, both the announced-length path and the growing path refuse.
+    Scratch scratch;
+    writeClip(scratch / "1ch-30000.wav", ramp(1, 30000, 44100), false);
+    EXPECT_NO_THROW(importAudioFile(scratch / "1ch-30000.wav", {}, 120000));
+    EXPECT_THROW(importAudioFile(scratch / "1ch-30000.wav", {}, 119996), PluginError);
+    auto adts = scratch / "1ch-aac.aac";
+    ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-i", (scratch / "1ch-30000.wav").string(), "-c:a", "aac",
+                       adts.string()})
+                  .status,
+              0);
+    EXPECT_NO_THROW(importAudioFile(adts, {}, 200000));
+    try {
+        importAudioFile(adts, {}, 40000);
+        FAIL() << "the growing path passed its budget";
+    } catch (const PluginError& error) {
+        EXPECT_STREQ(error.what(), kImportBudgetMessage);
+    }
+}
+
+TEST(AudioFileImport, progressAtMostOncePerPercentEndingAtOne) {
+    Scratch scratch;
+    // 100 blocks of 65536 frames.
+    writeClip(scratch / "1ch-6553600.wav", AudioClip::fromSamples({Samples(6553600, 0.25f)}, 48000), false);
+    std::vector<double> fractions;
+    AudioClip clip = importAudioFile(scratch / "1ch-6553600.wav", [&](double f) { fractions.push_back(f); });
+    EXPECT_EQ(clip.frames(), 6553600);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_LE(fractions.size(), 100u);
+    EXPECT_EQ(fractions.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+
+    // A length that is only estimated still ends at exactly 1.0 and never goes back.
+    auto adts = scratch / "1ch-aac.aac";
+    ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-i", (scratch / "1ch-6553600.wav").string(), "-t", "20",
+                       adts.string()})
+                  .status,
+              0);
+    fractions.clear();
+    importAudioFile(adts, [&](double f) { fractions.push_back(f); });
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_LE(fractions.size(), 101u);
+    EXPECT_EQ(fractions.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+}
+
+TEST(WavWriter, roundTripsThroughTheReader) {
+    Scratch scratch;
+    std::vector<Samples> samples(3, Samples(5000));
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t i = 0; i < 5000; ++i)
+            samples[c][i] = float(std::sin(double(i) * 0.003 * double(c + 1))) * 0.999f;
+    // Values a 16-bit file cannot carry exactly, and odd float values.
+    samples[0][1] = 1.0f;
+    samples[0][2] = -1.0f;
+    samples[1][3] = 1e-30f;
+    samples[1][4] = -0.0f;
+    samples[2][5] = 3.5f;
+    for (int channels : {1, 2, 3}) {
+        std::vector<Samples> some(samples.begin(), samples.begin() + channels);
+        AudioClip clip = AudioClip::fromSamples(some, 96000);
+        auto floatFile = scratch / ("float-" + std::to_string(channels) + "ch.wav");
+        auto pcmFile = scratch / ("pcm16-" + std::to_string(channels) + "ch.wav");
+        writeClip(floatFile, clip, true, "ACN / N3D");
+        writeClip(pcmFile, clip, false);
+        AudioClip floats = importAudioFile(floatFile);
+        AudioClip shorts = importAudioFile(pcmFile);
+        ASSERT_EQ(floats.channelCount(), size_t(channels));
+        EXPECT_EQ(floats.rate, 96000);
+        for (int c = 0; c < channels; ++c) {
+            const Samples& original = clip.channel(size_t(c));
+            const Samples& back = floats.channel(size_t(c));
+            ASSERT_EQ(back.size(), original.size());
+            EXPECT_EQ(std::memcmp(back.data(), original.data(), original.size() * 4), 0) << channels;
+            for (size_t i = 0; i < original.size(); ++i)
+                ASSERT_NEAR(shorts.channel(size_t(c))[i], std::clamp(original[i], -1.0f, 1.0f), 7e-5)
+                    << channels << " channels, channel " << c << " frame " << i;
+        }
+    }
+}
+
+TEST(WavWriter, filesPassThirdPartyCheckers) {
+    Scratch scratch;
+    struct Written {
+        int channels;
+        bool floatSamples;
+        std::optional<std::string> tag;
+        const char* ffprobeCodec;
+    };
+    for (const Written& w : std::vector<Written>{{1, false, std::nullopt, "pcm_s16le"},
+                                                 {2, true, "ACN / N3D", "pcm_f32le"},
+                                                 {4, true, "FuMa / WXYZ (first order)", "pcm_f32le"},
+                                                 {4, false, "ACN / SN3D", "pcm_s16le"},
+                                                 {9, true, "", "pcm_f32le"}}) {
+        const std::string name = std::to_string(w.channels) + "ch-" + (w.floatSamples ? "f32" : "s16") +
+                                 "-tag" + std::to_string(w.tag ? w.tag->size() : 0) + ".wav";
+        auto file = scratch / name;
+        writeClip(file, ramp(w.channels, 4800, 48000), w.floatSamples, w.tag);
+        auto info = runTool({"sndfile-info", file.string()});
+        EXPECT_EQ(info.status, 0) << info.output;
+        EXPECT_EQ(info.output.find("should be"), std::string::npos) << name << ":\n" << info.output;
+        EXPECT_NE(info.output.find("Channels    : " + std::to_string(w.channels)), std::string::npos)
+            << info.output;
+        EXPECT_NE(info.output.find("Frames      : 4800"), std::string::npos) << info.output;
+        auto probe =
+            runTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate",
+                     "-of", "default=noprint_wrappers=1", file.string()});
+        EXPECT_EQ(probe.status, 0) << probe.output;
+        EXPECT_EQ(probe.output, std::string("codec_name=") + w.ffprobeCodec +
+                                    "\nsample_rate=48000\nchannels=" + std::to_string(w.channels) + "\n")
+            << name;
+    }
+}
+
+} // namespace
