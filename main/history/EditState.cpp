@@ -1,0 +1,45 @@
+#include "main/history/EditState.hpp"
+
+namespace tq {
+
+EditState EditState::settings(std::shared_ptr<ParameterGroup> group) {
+    EditState state;
+    state.label = group->label;
+    state.clip = AudioClip({}, 48000);
+    state.parameters = std::move(group);
+    return state;
+}
+
+int64_t EditState::sampleBytes() const {
+    return int64_t(clip.channelCount()) * clip.frames() * 4;
+}
+
+int64_t EditHistory::sampleMemory(const std::vector<EditState>& history) {
+    int64_t total = 0;
+    for (const EditState& state : history)
+        total += state.sampleBytes();
+    return total;
+}
+
+int EditHistory::audioSteps(const std::vector<EditState>& history) {
+    int count = 0;
+    for (const EditState& state : history)
+        if (!state.isSettings()) ++count;
+    return count;
+}
+
+void EditHistory::bound(std::vector<EditState>& history) {
+    while (history.size() >= 2) {
+        if (audioSteps(history) <= maxAudioSteps && sampleMemory(history) <= maxSampleBytes) return;
+        history.erase(history.begin());
+    }
+}
+
+void EditHistory::appendSettings(std::vector<EditState>& history, std::vector<EditState>& redo,
+                                 std::shared_ptr<ParameterGroup> group) {
+    history.push_back(EditState::settings(std::move(group)));
+    redo.clear();
+    if (history.size() > maxEntries) history.erase(history.begin());
+}
+
+} // namespace tq

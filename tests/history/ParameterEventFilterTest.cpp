@@ -1,0 +1,108 @@
+// The input hook, driven with synthetic platform events sent to a top-level window.
+#include "main/history/ParameterEventFilter.hpp"
+#include "HistoryFixture.hpp"
+#include "Knobs.hpp"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+using tq::ParameterUndoContext;
+
+namespace {
+
+class EventHook : public HistoryFixture {
+  protected:
+    void SetUp() override {
+        HistoryFixture::SetUp();
+        qApp->installEventFilter(&filter);
+        own(tracker, steps);
+        tracker.watch(&knobs, &Knobs::aChanged, &Knobs::a, &Knobs::setA, "a", "A");
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&filter);
+        HistoryFixture::TearDown();
+    }
+    void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(5, 5), QPointF(5, 5), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void key() {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void wheel() {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void handled() { QCoreApplication::processEvents(); }
+
+    tq::ParameterEventFilter filter;
+    QWindow window;
+    Knobs knobs;
+    tq::ParameterTracker tracker;
+    std::vector<std::shared_ptr<tq::ParameterGroup>> steps;
+};
+
+TEST_F(EventHook, MapsInputEventsToRecordingWindows) {
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    const auto gesture = ParameterUndoContext::gesture;
+    ASSERT_TRUE(gesture);
+    EXPECT_TRUE(ParameterUndoContext::active);
+    mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(ParameterUndoContext::gesture, gesture);
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    handled();
+    EXPECT_FALSE(ParameterUndoContext::active);
+    EXPECT_FALSE(ParameterUndoContext::gesture);
+
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    key();
+    EXPECT_FALSE(ParameterUndoContext::gesture);
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    wheel();
+    EXPECT_FALSE(ParameterUndoContext::gesture);
+    handled();
+
+    // Hovering, and events delivered to anything but a top-level window, open nothing.
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    QObject plain;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plain, &press);
+    EXPECT_FALSE(ParameterUndoContext::active);
+}
+
+TEST_F(EventHook, ADragIsOneStepAndTwoClicksAreTwo) {
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    knobs.setA(0.2);
+    handled();
+    for (double value : {0.4, 0.6, 0.8}) {
+        wait(2000);
+        mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        knobs.setA(value);
+        handled();
+    }
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    handled();
+    ASSERT_EQ(steps.size(), 1u);
+
+    for (double value : {1.0, 2.0}) {
+        mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        handled();
+        mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        knobs.setA(value);
+        handled();
+    }
+    EXPECT_EQ(steps.size(), 3u);
+    knobs.setA(5); // no input event: not recorded
+    EXPECT_EQ(steps.size(), 3u);
+    steps[0]->runUndo();
+    EXPECT_EQ(knobs.a(), 0);
+}
+
+} // namespace
