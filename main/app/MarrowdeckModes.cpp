@@ -1,0 +1,103 @@
+#include "main/app/MarrowdeckModes.hpp"
+
+#include <algorithm>
+
+namespace tq {
+
+namespace {
+
+using E = ErrorForm;
+
+ModeRow row(const char* flag, int valueCount, bool unbuffered, ErrorForm form) {
+    ModeRow mode;
+    mode.flag = flag;
+    mode.valueCount = valueCount;
+    mode.unbuffered = unbuffered;
+    mode.errorForm = form;
+    return mode;
+}
+
+} // namespace
+
+std::vector<ChainMember> selfTestChain() {
+    // Members that report no errors: repairLive, compactEQ, waveformZoom, detachedRack,
+    // eqInteraction. The live rack test runs before the live spectrum test here.
+    return {
+        {"parameterHistorySelfTest", {}},
+        {"repairLiveSelfTest", {}},
+        {"dynamicsGraphicSelfTest", {}},
+        {"recordingSelfTest", {}},
+        {"sectionsSelfTest", {}},
+        {"normalisationSelfTest", {}},
+        {"envelopeScopeSelfTest", {}},
+        {"musicalSelfTest", {}},
+        {"loopBuilderSelfTest", {}},
+        {"selfTest", {}},
+        {"effectsSelfTest", {}},
+        {"advancedSelfTest", {}},
+        {"spatialSelfTest", {}},
+        {"fileTabsSelfTest", {}},
+        {"pluginSelfTest", {}},
+        {"rackPluginSelfTest", {}},
+        {"compactEQSelfTest", {}},
+        {"workflowSelfTest", {}},
+        {"waveformZoomSelfTest", {}},
+        {"audioExportSelfTest", {}},
+        {"liveRackSelfTest with devices", {}},
+        {"liveSpectrumSelfTest with devices", {}},
+        {"multibandSelfTest", {}},
+        {"detachedRackSelfTest", {}},
+        {"eqInteractionSelfTest", {}},
+    };
+}
+
+ModeTable marrowdeckModes() {
+    // Columns: switch, values that follow it, unbuffered output, error form. The comment names
+    // what the mode runs; its exit code is 0 unless noted.
+    ModeTable table = {
+        row("--render-workspace-preview", 1, false, E::Description), // renderWorkspacePreview(path) on the
+                                                                     // main loop; it ends the process itself
+        row("--test-project-format", 0, false, E::Description),      // projectFormatSelfTest
+        row("--test-compact-eq", 0, false, E::Description),          // detachedRackSelfTest (no errors)
+        row("--evaluate-audio-for-qa", 2, false, E::Description),    // evaluateAudioFixture(fixture, report)
+        row("--test-true-peak", 0, false, E::Fail),                  // truePeakSelfTest
+        row("--test-loudness-presets", 0, false, E::Description),    // loudnessPresetSelfTest
+        row("--test-workspace-interaction", 0, false, E::Description), // workspaceInteractionSelfTest
+        row("--test-interactive-workspace", 0, false, E::Description), // interactiveWorkspaceSelfTest
+        row("--test-workspace", 0, false, E::Description),             // workspacePreferencesSelfTest
+        row("--test-comparison-bench", 0, false, E::Description),      // comparisonBenchSelfTest
+        row("--test-plugin-browser", 0, false, E::Fail),               // pluginBrowserSelfTest
+        row("--test-document-racks", 0, false, E::Fail),               // documentRacksSelfTest
+        row("--qa-case", 1, true, E::QaSuite),                         // qaSuite(name): exit qaSuiteExitCode
+        row("--render-manual", 1, false, E::Description),              // renderManualAssets(folder)
+        row("--test-large-import", 1, true, E::Fail),                  // the large-import check
+        row("--test-repair", 0, true, E::Fail),                        // repairLiveSelfTest (no errors)
+        row("--test-loops", 0, true, E::Fail),                         // loopBuilderSelfTest
+        row("--test-mastering", 0, true, E::Fail),                     // multibandSelfTest
+        row("--test-parameters", 0, true, E::Fail),                    // parameterHistorySelfTest
+        row("--test-music", 0, true, E::Fail),                         // musicalSelfTest
+        row("--test-sections", 0, true, E::Fail),          // recording, sections, normalisation and
+                                                           // envelopeScope self-tests, as a chain
+        row("--test-export", 0, true, E::Fail),            // audioExportSelfTest
+        row("--audit-effects", 0, true, E::Fail),          // effectParameterAudit
+        row("--test-command-workspace", 0, true, E::Fail), // commandWorkspaceSelfTest
+        row("--test-sidebar-layout", 0, true, E::Fail),    // sidebarSizingSelfTest
+        row("--test-response", 0, true, E::Fail),          // responseSelfTest
+        row("--test-direct-effects", 0, true, E::Fail),    // directEffectsSelfTest
+        row("--test-playback-observation", 0, false, E::Description), // playbackObservationSelfTest
+        row("--test-live-core", 0, true, E::Fail),        // liveSpectrum then liveRack self-tests, no devices
+        row("--test-live-performance", 0, true, E::Fail), // liveSpectrum then liveRack self-tests, devices
+        row("--self-test", 0, true, E::Fail),             // selfTestChain()
+    };
+
+    auto chain = selfTestChain();
+    if (std::any_of(chain.begin(), chain.end(), [](const ChainMember& member) { return bool(member.run); })) {
+        table.back().run = [chain](const std::vector<std::string>&) {
+            runChain(chain);
+            return 0;
+        };
+    }
+    return table;
+}
+
+} // namespace tq
