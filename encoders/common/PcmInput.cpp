@@ -1,0 +1,36 @@
+#include "encoders/common/PcmInput.hpp"
+
+#include <algorithm>
+#include <sndfile.h>
+
+namespace tq {
+
+PcmInput::~PcmInput() {
+    if (file_) sf_close(file_);
+}
+
+bool PcmInput::open(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return false;
+    if (file_) sf_close(file_);
+    file_ = file;
+    channels_ = info.channels;
+    rate_ = info.samplerate;
+    frames_ = info.frames;
+    position_ = 0;
+    return true;
+}
+
+long PcmInput::read(float* interleaved, long capacity) {
+    if (!file_ || capacity <= 0) return -1;
+    if (atEnd()) return 0;
+    const sf_count_t wanted = std::min<sf_count_t>(capacity, frames_ - position_);
+    const sf_count_t got = sf_readf_float(file_, interleaved, wanted);
+    // A file that stops short of the length its header gave is damaged, not finished.
+    if (got <= 0) return -1;
+    position_ += got;
+    return static_cast<long>(got);
+}
+
+} // namespace tq
