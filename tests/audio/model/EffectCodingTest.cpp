@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -240,6 +241,33 @@ TEST(EffectCodingTest, EnvelopePointsWriteCurveOnlyWhenThereIsOne) {
     EXPECT_THROW(decodeEnvelopePoint(JsonContainer(std::as_const(missingTime))), PluginError);
     json nullCurve = {{"id", flat.id.text()}, {"time", 0}, {"gain", 1}, {"curve", nullptr}};
     EXPECT_FALSE(decodeEnvelopePoint(JsonContainer(std::as_const(nullCurve))).curve);
+}
+
+// The segment shape decides how a stored curve is heard, so check it with the coded values.
+TEST(EffectCodingTest, EnvelopeCurvesShapeTheirSegment) {
+    struct Case {
+        std::optional<double> curve;
+        double x;
+        bool smooth;
+        double expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0.5, false, 0.5},
+        {std::nullopt, 0.5, true, 0.5},
+        {std::nullopt, 0.25, true, 0.25 * 0.25 * 2.5},
+        {1.0, 0.5, false, 0.25},
+        {1.0, 0.5, true, 0.25}, // a curve wins over the smooth flag
+        {10.0, 0.5, false, std::pow(0.5, 16)},
+        {-4.0, 0.5, false, std::pow(0.5, 1.0 / 16)},
+        {0.00005, 0.3, false, 0.3}, // within 0.0001 of 0: no curve
+        {nan, 0.3, true, 0.3 * 0.3 * (3 - 0.6)},
+        {2.0, 1.7, false, 1}, // the fraction is limited to 0...1
+        {2.0, -0.2, false, 0},
+    };
+    for (const Case& c : cases) {
+        EnvelopePoint point{Uuid::random(), 0, 1, c.curve};
+        EXPECT_DOUBLE_EQ(point.progress(c.x, c.smooth), c.expected) << c.x;
+    }
 }
 
 TEST(EffectCodingTest, FadeShapesAreTheirRawValues) {
