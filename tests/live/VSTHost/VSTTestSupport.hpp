@@ -1,0 +1,48 @@
+// Shared by the VST3 suites: where the fixture bundles are, a private scratch folder, the
+// fixtures' call log, and running a checker program (no shell) to read its output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tq::vsttest {
+
+// NAME.vst3 under the build's fixture folder.
+std::string bundle(const std::string& name);
+
+// A mkdtemp folder (0700) removed with everything in it when the object goes.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Points TQ_FIXTURE_LOG at a fresh file for the life of the object; lines() reads it back.
+class FixtureLog {
+  public:
+    explicit FixtureLog(const ScratchFolder& folder);
+    ~FixtureLog();
+    std::vector<std::string> lines() const;
+    int count(const std::string& line) const;
+
+  private:
+    std::string path_;
+};
+
+struct ProgramResult {
+    int status = -1; // exit status, or -1 after a signal
+    std::string output; // standard output and error together
+};
+ProgramResult runProgram(const std::vector<std::string>& arguments);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+} // namespace tq::vsttest
