@@ -15,11 +15,13 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 // that produce the file themselves before calling commitFile or renameNoReplace.
 std::string siblingTemporaryPath(const std::string& path);
 
-// Renames `from` to `to` (replacing `to`), after syncing `from`. Throws PluginError on failure.
+// Renames `from` to `to` (replacing `to`), after syncing `from`. The file takes the permissions of
+// the file it replaces, or the user's defaults (0666 less the umask) for a new name. Throws
+// PluginError on failure.
 void commitFile(const std::string& from, const std::string& to);
 
-// Renames `from` to `to` only when `to` does not exist; returns false when it does.
-// Throws PluginError on any other failure.
+// Renames `from` to `to` only when `to` does not exist; returns false when it does. The new file
+// takes the user's default permissions. Throws PluginError on any other failure.
 bool renameNoReplace(const std::string& from, const std::string& to);
 
 } // namespace tq
