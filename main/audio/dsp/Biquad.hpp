@@ -13,7 +13,7 @@
 
 namespace tq {
 
-class RackEffect;
+struct RackEffect;
 
 struct Biquad {
     double b0 = 1;

@@ -12,7 +12,7 @@
 
 namespace tq {
 
-class RackEffect;
+struct RackEffect;
 
 // Renders a parametric, de-hum, gate, saturation or width slot (whether or not it is enabled).
 // Any other kind, and a cancelled run, gives back the input clip.
