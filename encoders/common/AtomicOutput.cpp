@@ -83,6 +83,9 @@ bool AtomicOutput::create(const char* mode) {
     const std::string folder = slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     if (name.empty()) return false;
+    // A folder at the path could never be replaced by the file; refuse before any work is done.
+    struct stat existing;
+    if (stat(path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
     // Leave room for the prefix and the random suffix within the file-name limit.
     if (name.size() > 200) name.resize(200);
     std::string pattern = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";

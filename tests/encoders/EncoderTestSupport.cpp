@@ -98,9 +98,9 @@ void writeSine(const std::string& path, int rate, int channels, std::int64_t fra
             for (int c = 0; c < channels; ++c) {
                 const bool silent = silentFrom >= 0 && frame >= silentFrom;
                 block[i * channels + c] =
-                    silent
-                        ? 0.0f
-                        : float(amplitude * std::sin(2 * M_PI * frequency * (c + 1) * double(frame) / rate));
+                    silent ? 0.0f
+                           : float(amplitude / (c + 1) *
+                                   std::sin(2 * M_PI * frequency * (c + 1) * double(frame) / rate));
             }
         }
         ASSERT_EQ(sf_writef_float(file, block.data(), n), n);

@@ -51,8 +51,8 @@ struct Audio {
     float at(std::int64_t frame, int channel) const { return samples[frame * channels + channel]; }
 };
 
-// Writes `frames` frames of a sine (channel c at frequency * (c + 1)) with the given peak
-// amplitude; `silentFrom` silences the frames from there on. The format is a libsndfile format
+// Writes `frames` frames of a sine, channel c at frequency x (c + 1) and peak amplitude / (c + 1)
+// so that swapped channels show; `silentFrom` silences the frames from there on. The format is a libsndfile format
 // (32-bit float WAV by default, the form the application hands over).
 void writeSine(const std::string& path, int rate, int channels, std::int64_t frames, double frequency,
                double amplitude, std::int64_t silentFrom = -1, int format = 0);
