@@ -1,0 +1,266 @@
+// Plugin::save and Plugin::restore: the state file, a property list whose root dictionary holds
+// "component" (data), "controller" (data) and "parameters" (id as decimal text -> normalised
+// value). Written as a binary property list of at most 32 MiB, atomically; read in any
+// property-list format.
+#include "live/VSTHost/Plugin.hpp"
+
+#include "live/VSTHost/VSTFailure.hpp"
+#include "public.sdk/source/common/memorystream.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace Steinberg;
+
+namespace tq::vst {
+
+namespace {
+
+constexpr size_t maximumStateBytes = 0x2000000;
+
+struct PlistDeleter {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// A sibling temporary file renamed over the target: a reader sees the old file or the new
+// one, never a partial one.
+bool writeAtomically(const std::string& path, const char* data, size_t size) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "/." + base + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, data, size) && fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+enum class ReadResult { ok, missing, failed };
+
+ReadResult readFile(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadResult::failed;
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return ReadResult::failed;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ReadResult::ok;
+}
+
+// The bytes of a data node, or false when the node is not data.
+bool dataBytes(plist_t node, std::string& bytes) {
+    if (node == nullptr || plist_get_node_type(node) != PLIST_DATA) {
+        return false;
+    }
+    char* data = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(node, &data, &length);
+    bytes.assign(data != nullptr ? data : "", static_cast<size_t>(length));
+    std::free(data);
+    return true;
+}
+
+// A parameter value as a double; integers count as numbers too.
+bool numberValue(plist_t node, double& value) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_REAL:
+        plist_get_real_val(node, &value);
+        return true;
+    case PLIST_UINT: {
+        uint64_t raw = 0;
+        plist_get_uint_val(node, &raw);
+        value = static_cast<double>(static_cast<int64_t>(raw));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A key of decimal digits, truncated to 32 bits as ids are.
+bool parameterID(const char* key, Vst::ParamID& id) {
+    if (key == nullptr || *key == '\0') {
+        return false;
+    }
+    for (const char* c = key; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+    }
+    id = static_cast<Vst::ParamID>(std::strtoull(key, nullptr, 10));
+    return true;
+}
+
+} // namespace
+
+void Plugin::save(const std::string& path) {
+    MemoryStream componentState;
+    if (component_ == nullptr || component_->getState(&componentState) != kResultOk) {
+        throw VSTFailure("Plug-in cannot save processing state.");
+    }
+    PlistPtr root(plist_new_dict());
+    plist_dict_set_item(root.get(), "component",
+                        plist_new_data(componentState.getData(),
+                                       static_cast<uint64_t>(componentState.getSize())));
+    if (controller_ != nullptr) {
+        MemoryStream controllerState;
+        if (controller_->getState(&controllerState) == kResultOk) {
+            plist_dict_set_item(root.get(), "controller",
+                                plist_new_data(controllerState.getData(),
+                                               static_cast<uint64_t>(controllerState.getSize())));
+        }
+        plist_t parameters = plist_new_dict();
+        const int32 count = controller_->getParameterCount();
+        for (int32 i = 0; i < count; ++i) {
+            Vst::ParameterInfo info{};
+            if (controller_->getParameterInfo(i, info) != kResultOk) {
+                continue;
+            }
+            char key[16];
+            std::snprintf(key, sizeof key, "%u", static_cast<unsigned>(info.id));
+            plist_dict_set_item(parameters, key,
+                                plist_new_real(controller_->getParamNormalized(info.id)));
+        }
+        plist_dict_set_item(root.get(), "parameters", parameters);
+    }
+    char* binary = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root.get(), &binary, &length);
+    const bool fits = binary != nullptr && length > 0 && length <= maximumStateBytes;
+    const bool written = fits && writeAtomically(path, binary, length);
+    if (binary != nullptr) {
+        plist_to_bin_free(binary);
+    }
+    if (!written) {
+        throw VSTFailure("Cannot save VST3 settings.");
+    }
+}
+
+void Plugin::restore(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    std::string bytes;
+    switch (readFile(path, bytes)) {
+    case ReadResult::missing:
+        // Nothing saved yet: the effect keeps its defaults.
+        return;
+    case ReadResult::failed:
+        // A state that exists but cannot be read must not pass silently as "no state".
+        throw VSTFailure("Cannot read VST3 saved state.");
+    case ReadResult::ok:
+        break;
+    }
+    plist_t parsed = nullptr;
+    if (!bytes.empty() && bytes.size() <= UINT32_MAX) {
+        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+    }
+    PlistPtr root(parsed);
+    if (parsed == nullptr || plist_get_node_type(parsed) != PLIST_DICT) {
+        throw VSTFailure("Invalid VST3 saved state.");
+    }
+
+    if (plist_t node = plist_dict_get_item(parsed, "component")) {
+        std::string state;
+        if (!dataBytes(node, state)) {
+            throw VSTFailure("Invalid VST3 saved state.");
+        }
+        MemoryStream stream(state.data(), static_cast<TSize>(state.size()));
+        if (component_->setState(&stream) != kResultOk) {
+            throw VSTFailure("Plug-in rejected its saved processing state.");
+        }
+        if (controller_ != nullptr) {
+            stream.seek(0, IBStream::kIBSeekSet, nullptr);
+            controller_->setComponentState(&stream);
+        }
+    }
+    if (controller_ == nullptr) {
+        return;
+    }
+    if (plist_t node = plist_dict_get_item(parsed, "controller")) {
+        std::string state;
+        if (dataBytes(node, state)) {
+            MemoryStream stream(state.data(), static_cast<TSize>(state.size()));
+            controller_->setState(&stream);
+        }
+    }
+    plist_t parameters = plist_dict_get_item(parsed, "parameters");
+    if (parameters == nullptr || plist_get_node_type(parameters) != PLIST_DICT) {
+        return;
+    }
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(parameters, &iterator);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(parameters, iterator, &key, &value);
+        if (value == nullptr) {
+            std::free(key);
+            break;
+        }
+        double number = 0;
+        Vst::ParamID id = 0;
+        if (numberValue(value, number) && std::isfinite(number) && parameterID(key, id)) {
+            controller_->setParamNormalized(id, number);
+            handler_.queue(id, number);
+        }
+        std::free(key);
+    }
+    std::free(iterator);
+}
+
+} // namespace tq::vst
