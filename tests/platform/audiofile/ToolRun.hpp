@@ -82,12 +82,16 @@ inline void writeBytes(const std::filesystem::path& file, const std::vector<uint
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// FFmpeg's own float decode of a file: one vector per channel (empty on failure).
+// FFmpeg's own float decode of a file: one vector per channel (empty on failure). `decoder`
+// names the decoder to use instead of FFmpeg's choice.
 inline std::vector<std::vector<float>> ffmpegDecode(const std::filesystem::path& file, int channels,
-                                                    const std::filesystem::path& scratchDir) {
+                                                    const std::filesystem::path& scratchDir,
+                                                    const std::string& decoder = {}) {
     const auto raw = scratchDir / (file.filename().string() + ".f32");
-    auto result = runTool({"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", file.string(), "-f", "f32le",
-                           "-c:a", "pcm_f32le", raw.string()});
+    std::vector<std::string> args{"ffmpeg", "-v", "error", "-nostdin", "-y"};
+    if (!decoder.empty()) args.insert(args.end(), {"-c:a", decoder});
+    args.insert(args.end(), {"-i", file.string(), "-f", "f32le", "-c:a", "pcm_f32le", raw.string()});
+    auto result = runTool(args);
     if (result.status != 0) return {};
     auto bytes = readBytes(raw);
     const size_t frames = bytes.size() / 4 / size_t(channels);
