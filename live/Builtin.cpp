@@ -14,9 +14,15 @@ constexpr double pi = 3.141592653589793;
 constexpr double sqrtHalf = 0.7071067811865476;
 
 // coef(t): one-pole coefficient of a time constant of t milliseconds.
-inline double coef(double ms, double rate) { return std::exp(-1.0 / (ms * rate / 1000.0)); }
-inline double dB(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
-inline double lin(double g) { return std::pow(10.0, g / 20.0); }
+inline double coef(double ms, double rate) {
+    return std::exp(-1.0 / (ms * rate / 1000.0));
+}
+inline double dB(double v) {
+    return 20.0 * std::log10(std::max(v, 1e-12));
+}
+inline double lin(double g) {
+    return std::pow(10.0, g / 20.0);
+}
 
 // Gain computer: reduction in dB for a level and threshold in dB, knee K in dB, slope 1 - 1/ratio.
 inline double gainComputer(double level, double threshold, double knee, double slope) {
@@ -28,7 +34,9 @@ inline double gainComputer(double level, double threshold, double knee, double s
     return slope * std::max(over, 0.0);
 }
 
-inline double finiteOrZero(float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; }
+inline double finiteOrZero(float v) {
+    return std::isfinite(v) ? static_cast<double>(v) : 0.0;
+}
 
 // Stores a processed sample; one that is not finite as a 32-bit float is written as 0.
 inline float storedSample(double v) {
@@ -56,8 +64,9 @@ constexpr Legal lowpassWords[] = {{100, 20000, 10000}, {0.5, 4, 0.707}, {0, 2, 0
 constexpr Legal notchWords[] = {{20, 20000, 1000}, {0.5, 100, 10}};
 // Harmonics may be 0 here: no notches at all is this type's way to pass audio through.
 constexpr Legal dehumWords[] = {{50, 60, 50}, {0, 10, 6}, {5, 100, 35}};
-constexpr Legal compressorWords[] = {{-48, 0, -18}, {1, 12, 3},  {0.1, 100, 10}, {10, 1000, 150}, {0, 18, 0},
-                                     {0, 24, 0},    {0, 100, 100}, {0, 60, 60},  {0, 1, 0}};
+constexpr Legal compressorWords[] = {{-48, 0, -18},   {1, 12, 3},  {0.1, 100, 10},
+                                     {10, 1000, 150}, {0, 18, 0},  {0, 24, 0},
+                                     {0, 100, 100},   {0, 60, 60}, {0, 1, 0}};
 constexpr Legal gateWords[] = {{-90, -10, -48}, {0, 80, 24}, {0.1, 50, 2}, {20, 1000, 180}};
 constexpr Legal saturationWords[] = {{0, 24, 6}, {0, 100, 30}};
 constexpr Legal widthWords[] = {{0, 200, 100}};
@@ -70,8 +79,9 @@ constexpr Legal limiterWords[] = {{-12, 0, -1}, {10, 500, 80}, {0, 24, 0}};
 constexpr Legal deesserWords[] = {{2000, 12000, 5500}, {-48, -3, -24}, {0, 18, 6}};
 constexpr Legal multibandGlobalWords[] = {{40, 500, 120}, {600, 4000, 2000}, {4500, 16000, 8000},
                                           {0, 100, 100},  {-24, 12, 0},      {0, 1, 1}};
-constexpr Legal multibandBandWords[] = {{-60, 0, -18}, {1, 20, 2},  {0.1, 200, 25}, {10, 2000, 180}, {0, 24, 6},
-                                        {-18, 18, 0},  {0, 36, 12}, {0, 1, 0},      {0, 1, 0}};
+constexpr Legal multibandBandWords[] = {{-60, 0, -18},   {1, 20, 2}, {0.1, 200, 25},
+                                        {10, 2000, 180}, {0, 24, 6}, {-18, 18, 0},
+                                        {0, 36, 12},     {0, 1, 0},  {0, 1, 0}};
 
 template <size_t N> void limitWords(double* words, const Legal (&table)[N], int first = 0) {
     for (size_t i = 0; i < N; ++i) {
@@ -92,7 +102,8 @@ void BQ::set(double frequency, double gainDb, double q, double sampleRate, int k
     case peaking: {
         const double A = std::pow(10.0, gainDb / 40.0);
         const double a0 = 1 + alpha / A;
-        setCoefficients((1 + alpha * A) / a0, -2 * c / a0, (1 - alpha * A) / a0, -2 * c / a0, (1 - alpha / A) / a0);
+        setCoefficients((1 + alpha * A) / a0, -2 * c / a0, (1 - alpha * A) / a0, -2 * c / a0,
+                        (1 - alpha / A) / a0);
         break;
     }
     case lowpass: {
@@ -129,25 +140,58 @@ void Builtin::legalize(int type, double* w) noexcept {
             }
         }
         break;
-    case 1: limitWords(w, eqWords); break;
-    case 2: limitWords(w, highpassWords); break;
-    case 3: limitWords(w, lowpassWords); break;
-    case 4: limitWords(w, notchWords); break;
-    case 5: limitWords(w, dehumWords); break;
-    case 6: limitWords(w, compressorWords); break;
-    case 7: limitWords(w, gateWords); break;
-    case 8: limitWords(w, saturationWords); break;
-    case 9: limitWords(w, widthWords); break;
-    case 10: limitWords(w, delayWords); break;
-    case 11: limitWords(w, reverbWords); break;
-    case 12: limitWords(w, tremoloWords); break;
-    case 13: limitWords(w, chorusWords); break;
-    case 14: limitWords(w, flangerWords); break;
-    case 15: limitWords(w, limiterWords); break;
-    case 16: limitWords(w, deesserWords); break;
+    case 1:
+        limitWords(w, eqWords);
+        break;
+    case 2:
+        limitWords(w, highpassWords);
+        break;
+    case 3:
+        limitWords(w, lowpassWords);
+        break;
+    case 4:
+        limitWords(w, notchWords);
+        break;
+    case 5:
+        limitWords(w, dehumWords);
+        break;
+    case 6:
+        limitWords(w, compressorWords);
+        break;
+    case 7:
+        limitWords(w, gateWords);
+        break;
+    case 8:
+        limitWords(w, saturationWords);
+        break;
+    case 9:
+        limitWords(w, widthWords);
+        break;
+    case 10:
+        limitWords(w, delayWords);
+        break;
+    case 11:
+        limitWords(w, reverbWords);
+        break;
+    case 12:
+        limitWords(w, tremoloWords);
+        break;
+    case 13:
+        limitWords(w, chorusWords);
+        break;
+    case 14:
+        limitWords(w, flangerWords);
+        break;
+    case 15:
+        limitWords(w, limiterWords);
+        break;
+    case 16:
+        limitWords(w, deesserWords);
+        break;
     case 17:
         limitWords(w, multibandGlobalWords);
-        for (int b = 0; b < 4; ++b) limitWords(w, multibandBandWords, 6 + 9 * b);
+        for (int b = 0; b < 4; ++b)
+            limitWords(w, multibandBandWords, 6 + 9 * b);
         break;
     default:
         break;
@@ -164,7 +208,8 @@ bool Builtin::canCreate(int, int channels, double sampleRate) {
 Builtin::Builtin(int type, int channels, double sampleRate)
     : type_(type), channels_(channels), sampleRate_(sampleRate) {
     delayLength_ = static_cast<int>(2 * sampleRate) + 8;
-    for (auto& line : delayLines_) line.reset(new double[delayLength_]());
+    for (auto& line : delayLines_)
+        line.reset(new double[delayLength_]());
     static constexpr double combSeconds[8] = {0.0297, 0.0371, 0.0411, 0.0437, 0.0308, 0.0382, 0.0422, 0.0448};
     for (int k = 0; k < 8; ++k) {
         combLength_[k] = std::max(static_cast<int>(combSeconds[k] * sampleRate), 1);
@@ -173,6 +218,7 @@ Builtin::Builtin(int type, int channels, double sampleRate)
     lookaheadSize_ = static_cast<int>(0.005 * sampleRate) + 2;
     lookaheadPeak_.reset(new double[lookaheadSize_]());
     lookaheadStamp_.reset(new int64_t[lookaheadSize_]());
+    chunk_.reset(new Pair[chunkFrames]());
     // The words are all 0 until the first settings arrive; limit them like any other words.
     legalize(type_, snapshot_);
 }
@@ -191,7 +237,7 @@ struct Builtin::Block {
     double attack = 0, release = 0;
     double slope = 0, threshold = 0, knee = 0, range = 0, makeup = 0, mix = 0;
     bool rms = false;
-    double open = 0, closed = 0;   // gate targets
+    double open = 0, closed = 0;     // gate targets
     double drive = 0, tanhDrive = 0; // saturation
     double feedback = 0;
     double delaySamples = 0;
@@ -244,7 +290,8 @@ void Builtin::setUpSections() noexcept {
         break;
     case 5: {
         const int h = truncatedInt(w[1], 0, 10);
-        for (int j = 1; j <= h; ++j) sections_[j - 1].set(std::min(j * w[0], 0.45 * rate), 0, w[2], rate, BQ::notch);
+        for (int j = 1; j <= h; ++j)
+            sections_[j - 1].set(std::min(j * w[0], 0.45 * rate), 0, w[2], rate, BQ::notch);
         n = h;
         break;
     }
@@ -275,8 +322,9 @@ void Builtin::setCrossovers() noexcept {
     const struct {
         double frequency;
         int kind;
-    } plan[10] = {{f2, BQ::lowpass}, {f2, BQ::highpass}, {f1, BQ::lowpass}, {f1, BQ::highpass}, {f3, BQ::lowpass},
-                  {f3, BQ::highpass}, {f3, BQ::lowpass}, {f3, BQ::highpass}, {f1, BQ::lowpass}, {f1, BQ::highpass}};
+    } plan[10] = {{f2, BQ::lowpass}, {f2, BQ::highpass}, {f1, BQ::lowpass}, {f1, BQ::highpass},
+                  {f3, BQ::lowpass}, {f3, BQ::highpass}, {f3, BQ::lowpass}, {f3, BQ::highpass},
+                  {f1, BQ::lowpass}, {f1, BQ::highpass}};
     for (int p = 0; p < 10; ++p) {
         sections_[2 * p].set(plan[p].frequency, 0, sqrtHalf, rate, plan[p].kind);
         sections_[2 * p + 1].setCoefficients(sections_[2 * p].b0, sections_[2 * p].b1, sections_[2 * p].b2,
@@ -285,8 +333,10 @@ void Builtin::setCrossovers() noexcept {
 }
 
 void Builtin::clearState() noexcept {
-    for (auto& section : sections_) section.clearState();
-    for (auto& line : delayLines_) std::memset(line.get(), 0, sizeof(double) * static_cast<size_t>(delayLength_));
+    for (auto& section : sections_)
+        section.clearState();
+    for (auto& line : delayLines_)
+        std::memset(line.get(), 0, sizeof(double) * static_cast<size_t>(delayLength_));
     for (int k = 0; k < 8; ++k) {
         std::memset(combLines_[k].get(), 0, sizeof(double) * static_cast<size_t>(combLength_[k]));
         combDamping_[k] = 0;
@@ -295,7 +345,8 @@ void Builtin::clearState() noexcept {
     lookaheadHead_ = lookaheadTail_ = 0;
     reduction_ = envelope_ = meanSquare_ = 0;
     gain_ = 1;
-    for (int b = 0; b < 4; ++b) bandReductionState_[b] = bandMeanSquare_[b] = 0;
+    for (int b = 0; b < 4; ++b)
+        bandReductionState_[b] = bandMeanSquare_[b] = 0;
 }
 
 template <typename Frame>
@@ -320,9 +371,66 @@ void Builtin::frameLoop(float* left, float* right, int frames, Frame&& frame) no
         outputPeak = std::max({outputPeak, std::fabs(x[0]), std::fabs(x[1])});
         blockReduction = std::max(blockReduction, reported);
     }
+    publishMeters(inputPeak, outputPeak, blockReduction);
+}
+
+// Runs sections over a chunk section group by section group. The result is the frame loop's, sample
+// for sample (each section sees the same inputs in the same order), but a frame no longer waits
+// for all active sections before the next frame starts: with 80 sections in one chain per frame
+// the processor would otherwise spend the block waiting on that chain's latency.
+void Builtin::runSections(Pair* chunk, int frames) noexcept {
+    constexpr int group = 4;
+    int s = 0;
+    for (; s + group <= activeCount_; s += group) {
+        BQ a = sections_[activeSections_[s]], b = sections_[activeSections_[s + 1]];
+        BQ c = sections_[activeSections_[s + 2]], d = sections_[activeSections_[s + 3]];
+        for (int i = 0; i < frames; ++i)
+            chunk[i] = d.run(c.run(b.run(a.run(chunk[i]))));
+        sections_[activeSections_[s]] = a, sections_[activeSections_[s + 1]] = b;
+        sections_[activeSections_[s + 2]] = c, sections_[activeSections_[s + 3]] = d;
+    }
+    for (; s < activeCount_; ++s) {
+        BQ a = sections_[activeSections_[s]];
+        for (int i = 0; i < frames; ++i)
+            chunk[i] = a.run(chunk[i]);
+        sections_[activeSections_[s]] = a;
+    }
+}
+
+// The frame loop of the filter types (0 to 5), a chunk of frames at a time. A chunk whose output
+// turns non-finite (only unstable parametric coefficients can do that) is written as silence
+// from that frame on and the sections start again from rest.
+void Builtin::filterLoop(float* left, float* right, int frames) noexcept {
+    const bool stereo = channels_ == 2;
+    double inputPeak = 0, outputPeak = 0;
+    for (int at = 0; at < frames; at += chunkFrames) {
+        const int n = std::min(chunkFrames, frames - at);
+        for (int i = 0; i < n; ++i) {
+            const double L = finiteOrZero(left[at + i]);
+            const double R = stereo ? finiteOrZero(right[at + i]) : 0.0;
+            inputPeak = std::max({inputPeak, std::fabs(L), std::fabs(R)});
+            chunk_[i] = Pair{L, R};
+        }
+        runSections(chunk_.get(), n);
+        bool broken = false;
+        for (int i = 0; i < n; ++i) {
+            Pair x = chunk_[i];
+            broken = broken || !std::isfinite(x[0]) || !std::isfinite(x[1]);
+            if (broken) x = Pair{0, 0};
+            left[at + i] = storedSample(x[0]);
+            if (stereo) right[at + i] = storedSample(x[1]);
+            outputPeak = std::max({outputPeak, std::fabs(x[0]), std::fabs(x[1])});
+        }
+        if (broken) clearState();
+        frameCounter_ += n;
+    }
+    publishMeters(inputPeak, outputPeak, 0.0);
+}
+
+void Builtin::publishMeters(double inputPeak, double outputPeak, double reduction) noexcept {
     dynamicsMeters_[0].store(20.0 * std::log10(std::max(inputPeak, 1e-6)), std::memory_order_relaxed);
     dynamicsMeters_[1].store(20.0 * std::log10(std::max(outputPeak, 1e-6)), std::memory_order_relaxed);
-    dynamicsMeters_[2].store(blockReduction, std::memory_order_relaxed);
+    dynamicsMeters_[2].store(reduction, std::memory_order_relaxed);
 }
 
 void Builtin::process(float* left, float* right, int frames) noexcept {
@@ -333,10 +441,6 @@ void Builtin::process(float* left, float* right, int frames) noexcept {
     const double* w = snapshot_;
     const double rate = sampleRate_;
     Block k;
-    auto filtered = [this](Pair x, double, double&) {
-        for (int s = 0; s < activeCount_; ++s) x = sections_[activeSections_[s]].run(x);
-        return x;
-    };
 
     switch (type_) {
     case 0:
@@ -345,7 +449,7 @@ void Builtin::process(float* left, float* right, int frames) noexcept {
     case 3:
     case 4:
     case 5:
-        frameLoop(left, right, frames, filtered);
+        filterLoop(left, right, frames);
         break;
     case 6:
         k.rmsCoefficient = std::exp(-1.0 / (rate * 0.01));
@@ -383,7 +487,8 @@ void Builtin::process(float* left, float* right, int frames) noexcept {
         frameLoop(left, right, frames, [&](Pair d, double, double&) { return delay(d, k); });
         break;
     case 11:
-        for (int c = 0; c < 8; ++c) k.combFeedback[c] = std::pow(0.001, (combLength_[c] / rate) / w[0]);
+        for (int c = 0; c < 8; ++c)
+            k.combFeedback[c] = std::pow(0.001, (combLength_[c] / rate) / w[0]);
         k.feedback = w[1] / 100, k.mix = w[2] / 100;
         frameLoop(left, right, frames, [&](Pair d, double, double&) { return reverb(d, k); });
         break;
@@ -407,7 +512,8 @@ void Builtin::process(float* left, float* right, int frames) noexcept {
                   [&](Pair d, double peak, double& reported) { return limiter(d, peak, k, reported); });
         break;
     case 16:
-        k.deessRelease = std::exp(-1.0 / (rate * 0.08)), k.deessThreshold = lin(w[1]), k.deessFloor = lin(-w[2]);
+        k.deessRelease = std::exp(-1.0 / (rate * 0.08)), k.deessThreshold = lin(w[1]),
+        k.deessFloor = lin(-w[2]);
         frameLoop(left, right, frames, [&](Pair d, double, double&) { return deesser(d, k); });
         break;
     case 17:
@@ -499,7 +605,8 @@ Pair Builtin::modulatedDelay(Pair d, const Block& k) noexcept {
         const double phase = 2 * pi * w[0] * static_cast<double>(frameCounter_) / sampleRate_ + c * pi / 2;
         const double delaySamples = (std::sin(phase) * w[2] + w[1]) * sampleRate_ / 1000;
         double q = delayWrite_ - std::max(delaySamples, 1.0);
-        while (q < 0) q += n;
+        while (q < 0)
+            q += n;
         const int i = static_cast<int>(q) % n;
         const double f = q - std::floor(q);
         double* line = delayLines_[c].get();
@@ -518,14 +625,17 @@ Pair Builtin::limiter(Pair d, double peak, const Block& k, double& reported) noe
     d = d * k.drive;
     const double p = k.drive * peak;
     // Sliding maximum of the driven peaks of the last L frames (amortised constant time).
-    while (lookaheadHead_ < lookaheadTail_ && p >= lookaheadPeak_[(lookaheadTail_ - 1) % Q]) --lookaheadTail_;
+    while (lookaheadHead_ < lookaheadTail_ && p >= lookaheadPeak_[(lookaheadTail_ - 1) % Q])
+        --lookaheadTail_;
     lookaheadPeak_[lookaheadTail_ % Q] = p;
     lookaheadStamp_[lookaheadTail_ % Q] = n;
     ++lookaheadTail_;
-    while (lookaheadHead_ < lookaheadTail_ - 1 && lookaheadStamp_[lookaheadHead_ % Q] <= n - L) ++lookaheadHead_;
+    while (lookaheadHead_ < lookaheadTail_ - 1 && lookaheadStamp_[lookaheadHead_ % Q] <= n - L)
+        ++lookaheadHead_;
 
     const int N = delayLength_;
-    for (int c = 0; c < channels_; ++c) delayLines_[c][delayWrite_] = d[c];
+    for (int c = 0; c < channels_; ++c)
+        delayLines_[c][delayWrite_] = d[c];
     Pair x = {0, 0};
     if (n >= L - 1) {
         const double target = std::min(k.ceiling / std::max(lookaheadPeak_[lookaheadHead_ % Q], 1e-12), 1.0);
@@ -582,7 +692,9 @@ Pair Builtin::multiband(Pair d, const Block& k) noexcept {
 using tq::live::Builtin;
 
 namespace {
-Builtin* fromHandle(TqBuiltin* fx) { return reinterpret_cast<Builtin*>(fx); }
+Builtin* fromHandle(TqBuiltin* fx) {
+    return reinterpret_cast<Builtin*>(fx);
+}
 } // namespace
 
 extern "C" {
@@ -605,10 +717,16 @@ void tq_builtin_process(TqBuiltin* fx, float* left, float* right, int frames) {
     fromHandle(fx)->process(left, right, frames);
 }
 
-double tq_builtin_reduction(TqBuiltin* fx, unsigned band) { return fromHandle(fx)->bandReduction(band); }
+double tq_builtin_reduction(TqBuiltin* fx, unsigned band) {
+    return fromHandle(fx)->bandReduction(band);
+}
 
-double tq_builtin_dynamics_meter(TqBuiltin* fx, unsigned index) { return fromHandle(fx)->dynamicsMeter(index); }
+double tq_builtin_dynamics_meter(TqBuiltin* fx, unsigned index) {
+    return fromHandle(fx)->dynamicsMeter(index);
+}
 
-void tq_builtin_free(TqBuiltin* fx) { delete fromHandle(fx); }
+void tq_builtin_free(TqBuiltin* fx) {
+    delete fromHandle(fx);
+}
 
 } // extern "C"

@@ -52,9 +52,10 @@ struct BQ {
 };
 
 class Builtin {
-public:
+  public:
     static constexpr int wordCount = 512;
     static constexpr int sectionCount = 80;
+    static constexpr int chunkFrames = 1024;
 
     // Throws std::bad_alloc when the lines cannot be allocated; the C layer turns that into null.
     Builtin(int type, int channels, double sampleRate);
@@ -71,10 +72,13 @@ public:
     // Limits words to the legal values of the type's parameters (exposed for the tests).
     static void legalize(int type, double* words) noexcept;
 
-private:
+  private:
     struct Block; // per-block constants of the type
 
     template <typename Frame> void frameLoop(float* left, float* right, int frames, Frame&& frame) noexcept;
+    void filterLoop(float* left, float* right, int frames) noexcept;
+    void runSections(Pair* chunk, int frames) noexcept;
+    void publishMeters(double inputPeak, double outputPeak, double reduction) noexcept;
     void setUpSections() noexcept;
     void setCrossovers() noexcept;
     void clearState() noexcept;
@@ -99,6 +103,7 @@ private:
     BQ sections_[sectionCount];
     int activeSections_[sectionCount] = {};
     int activeCount_ = 0;
+    std::unique_ptr<Pair[]> chunk_; // working frames of the filter types
 
     int delayLength_ = 0;
     std::unique_ptr<double[]> delayLines_[2];

@@ -19,7 +19,9 @@ struct ControlBlock {
     float currentGain = 1.0f;
 };
 
-ControlBlock* fromHandle(TqControlBlock* block) { return reinterpret_cast<ControlBlock*>(block); }
+ControlBlock* fromHandle(TqControlBlock* block) {
+    return reinterpret_cast<ControlBlock*>(block);
+}
 
 // One step of 1 % towards the target, in single precision. Once the remaining distance is within
 // 1e-6, or a step no longer moves the value (near 1.0 a float stalls a few millionths short of
@@ -31,7 +33,9 @@ inline void smoothingStep(float& current, float target) {
 }
 
 // A non-finite target would poison the smoothed gain for good; it counts as no gain change.
-inline float legalTarget(float gain) { return std::isfinite(gain) ? gain : 1.0f; }
+inline float legalTarget(float gain) {
+    return std::isfinite(gain) ? gain : 1.0f;
+}
 
 } // namespace
 
@@ -41,19 +45,33 @@ TqControlBlock* tq_control(void) {
     return reinterpret_cast<TqControlBlock*>(new (std::nothrow) ControlBlock());
 }
 
-void tq_control_free(TqControlBlock* block) { delete fromHandle(block); }
+void tq_control_free(TqControlBlock* block) {
+    delete fromHandle(block);
+}
 
-void tq_enable(TqControlBlock* block, int enabled) { fromHandle(block)->enabled.exchange(enabled != 0); }
+void tq_enable(TqControlBlock* block, int enabled) {
+    fromHandle(block)->enabled.exchange(enabled != 0);
+}
 
-bool tq_enabled(TqControlBlock* block) { return fromHandle(block)->enabled.load(); }
+bool tq_enabled(TqControlBlock* block) {
+    return fromHandle(block)->enabled.load();
+}
 
-void tq_position_set(TqControlBlock* block, int64_t frame) { fromHandle(block)->position.exchange(frame); }
+void tq_position_set(TqControlBlock* block, int64_t frame) {
+    fromHandle(block)->position.exchange(frame);
+}
 
-int64_t tq_position(TqControlBlock* block) { return fromHandle(block)->position.load(); }
+int64_t tq_position(TqControlBlock* block) {
+    return fromHandle(block)->position.load();
+}
 
-void tq_peak_set(TqControlBlock* block, float peak) { fromHandle(block)->peak.exchange(peak); }
+void tq_peak_set(TqControlBlock* block, float peak) {
+    fromHandle(block)->peak.exchange(peak);
+}
 
-float tq_peak(TqControlBlock* block) { return fromHandle(block)->peak.load(); }
+float tq_peak(TqControlBlock* block) {
+    return fromHandle(block)->peak.load();
+}
 
 void tq_gain_set(TqControlBlock* block, int64_t start, int64_t end, float gain) {
     ControlBlock* b = fromHandle(block);
@@ -69,8 +87,8 @@ float tq_gain_sample(TqControlBlock* block, int64_t frame) {
     return 1.0f;
 }
 
-void tq_gain_process(TqControlBlock* block, float** channels, int channelCount, int frames, int64_t firstFrame,
-                     int64_t loopLength, int looping) {
+void tq_gain_process(TqControlBlock* block, float** channels, int channelCount, int frames,
+                     int64_t firstFrame, int64_t loopLength, int looping) {
     ControlBlock* b = fromHandle(block);
     const float target = legalTarget(b->targetGain.load());
     const int64_t start = b->rangeStart.load();
@@ -84,7 +102,8 @@ void tq_gain_process(TqControlBlock* block, float** channels, int channelCount, 
         int64_t index = firstFrame + i;
         if (wrap) index %= loopLength;
         if (channelCount > 0 && start <= index && index < end) {
-            for (int c = 0; c < channelCount; ++c) channels[c][i] *= current;
+            for (int c = 0; c < channelCount; ++c)
+                channels[c][i] *= current;
         }
     }
     b->currentGain = current;

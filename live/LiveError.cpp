@@ -16,6 +16,8 @@ void setLiveError(const char* message) noexcept {
     }
 }
 
-const char* liveErrorText() noexcept { return liveError.c_str(); }
+const char* liveErrorText() noexcept {
+    return liveError.c_str();
+}
 
 } // namespace tq::live

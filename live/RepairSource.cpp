@@ -12,7 +12,8 @@ namespace {
 // Words that are not finite count as 0 (for the enabled word: off), so a stray NaN neither
 // restarts the crossfade at every block nor reaches an integer conversion.
 void finiteWords(const double* in, double* out) {
-    for (int k = 0; k < RepairSource::wordCount; ++k) out[k] = std::isfinite(in[k]) ? in[k] : 0.0;
+    for (int k = 0; k < RepairSource::wordCount; ++k)
+        out[k] = std::isfinite(in[k]) ? in[k] : 0.0;
 }
 
 // Truncation toward zero of a finite word, limited so that frame arithmetic cannot overflow.
@@ -42,15 +43,19 @@ RepairSource* RepairSource::create(int frames, int channels, double sampleRate) 
 }
 
 RepairSource::RepairSource(int frames, int channels, double sampleRate, float* planes, size_t planeSamples)
-    : frames_(frames), channels_(channels), sampleRate_(sampleRate), planes_(planes), planeSamples_(planeSamples) {}
+    : frames_(frames), channels_(channels), sampleRate_(sampleRate), planes_(planes),
+      planeSamples_(planeSamples) {}
 
-RepairSource::~RepairSource() { std::free(planes_); }
+RepairSource::~RepairSource() {
+    std::free(planes_);
+}
 
 void RepairSource::loadChannel(int channel, const float* samples, const double* filters) noexcept {
     if (channel < 0 || channel >= channels_) return;
     const int64_t base = planeIndex(channel, frames_, 0);
     float* source = planes_ + base;
-    for (int64_t i = 0; i < frames_; ++i) source[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    for (int64_t i = 0; i < frames_; ++i)
+        source[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
     for (int f = 0; f < 2; ++f) {
         const double* c = filters + 5 * f;
         float* plane = planes_ + static_cast<int64_t>((f + 1) * planeSamples_) + base;
@@ -73,9 +78,12 @@ double RepairSource::band(int b, int64_t index) const noexcept {
     const float* low = planes_ + planeSamples_;
     const float* upper = planes_ + 2 * planeSamples_;
     switch (b) {
-    case 0: return low[index];
-    case 1: return static_cast<double>(upper[index]) - low[index];
-    default: return static_cast<double>(source[index]) - upper[index];
+    case 0:
+        return low[index];
+    case 1:
+        return static_cast<double>(upper[index]) - low[index];
+    default:
+        return static_cast<double>(source[index]) - upper[index];
     }
 }
 
@@ -96,7 +104,8 @@ float RepairSource::repaired(int64_t c, int64_t i, const double* W) const noexce
 
     if (mode == 0) { // impulse cleaning
         if (e - s < 7 || i < 3 || i >= frames_ - 3) return source[i];
-        double n[6] = {source[i - 3], source[i - 2], source[i - 1], source[i + 1], source[i + 2], source[i + 3]};
+        double n[6] = {source[i - 3], source[i - 2], source[i - 1],
+                       source[i + 1], source[i + 2], source[i + 3]};
         std::sort(n, n + 6);
         const double median = (n[2] + n[3]) / 2;
         const double spread = n[5] - n[0];
@@ -180,7 +189,8 @@ void RepairSource::render(float* left, float* right, int position, int frames, i
         for (int r = 0; r < channels_; ++r) {
             double v = repaired(r, G + offset, current_);
             if (f < 1) v = f * v + (1 - f) * repaired(r, G + offset, previous_);
-            for (int k = 0; k < outputChannels; ++k) accumulator[k] += v * matrix[k * channels_ + r];
+            for (int k = 0; k < outputChannels; ++k)
+                accumulator[k] += v * matrix[k * channels_ + r];
         }
         left[i] = static_cast<float>(accumulator[0]);
         if (stereo) right[i] = static_cast<float>(accumulator[1]);
@@ -193,7 +203,9 @@ void RepairSource::render(float* left, float* right, int position, int frames, i
 using tq::live::RepairSource;
 
 namespace {
-RepairSource* fromHandle(TqRepairSource* src) { return reinterpret_cast<RepairSource*>(src); }
+RepairSource* fromHandle(TqRepairSource* src) {
+    return reinterpret_cast<RepairSource*>(src);
+}
 } // namespace
 
 extern "C" {
@@ -206,7 +218,9 @@ void tq_repair_channel(TqRepairSource* src, int channel, const float* samples, c
     fromHandle(src)->loadChannel(channel, samples, filters);
 }
 
-void tq_repair_set(TqRepairSource* src, const double* words) { fromHandle(src)->publish(words); }
+void tq_repair_set(TqRepairSource* src, const double* words) {
+    fromHandle(src)->publish(words);
+}
 
 float tq_repair_sample(TqRepairSource* src, int channel, int frame, const double* words) {
     return fromHandle(src)->sample(channel, frame, words);
@@ -217,6 +231,8 @@ void tq_repair_block(TqRepairSource* src, float* left, float* right, int positio
     fromHandle(src)->render(left, right, position, frames, offset, length, looping, matrix, outputChannels);
 }
 
-void tq_repair_free(TqRepairSource* src) { delete fromHandle(src); }
+void tq_repair_free(TqRepairSource* src) {
+    delete fromHandle(src);
+}
 
 } // extern "C"

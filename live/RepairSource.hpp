@@ -22,7 +22,7 @@
 namespace tq::live {
 
 class RepairSource {
-public:
+  public:
     static constexpr int wordCount = 12;
     static constexpr int crossfadeFrames = 240;
 
@@ -39,9 +39,11 @@ public:
                 const double* matrix, int outputChannels) noexcept;
 
     // Index of sample `frame` of `channel` within a plane.
-    static int64_t planeIndex(int64_t channel, int64_t frames, int64_t frame) { return channel * frames + frame; }
+    static int64_t planeIndex(int64_t channel, int64_t frames, int64_t frame) {
+        return channel * frames + frame;
+    }
 
-private:
+  private:
     RepairSource(int frames, int channels, double sampleRate, float* planes, size_t planeSamples);
 
     // Repaired sample under words that are already finite.

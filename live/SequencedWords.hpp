@@ -11,12 +11,13 @@
 namespace tq::live {
 
 template <int Count> class SequencedWords {
-public:
+  public:
     // Main thread: publishes words 0 .. min(count, Count) - 1; later words keep their values.
     void publish(const double* words, int count) noexcept {
         const int n = count < Count ? count : Count;
         sequence_.fetch_add(1);
-        for (int i = 0; i < n; ++i) words_[i].exchange(words[i]);
+        for (int i = 0; i < n; ++i)
+            words_[i].exchange(words[i]);
         sequence_.fetch_add(1);
     }
 
@@ -26,9 +27,11 @@ public:
     bool refresh(double* snapshot, double* scratch) noexcept {
         const uint64_t first = sequence_.load();
         if ((first & 1u) != 0 || (hasCopy_ && first == copied_)) return false;
-        for (int i = 0; i < Count; ++i) scratch[i] = words_[i].load();
+        for (int i = 0; i < Count; ++i)
+            scratch[i] = words_[i].load();
         if (sequence_.load() != first) return false;
-        for (int i = 0; i < Count; ++i) snapshot[i] = scratch[i];
+        for (int i = 0; i < Count; ++i)
+            snapshot[i] = scratch[i];
         copied_ = first;
         hasCopy_ = true;
         return true;
@@ -36,7 +39,7 @@ public:
 
     uint64_t sequence() const noexcept { return sequence_.load(); }
 
-private:
+  private:
     std::atomic<double> words_[Count]{};
     std::atomic<uint64_t> sequence_{0};
     // Reader side only.

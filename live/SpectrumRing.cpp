@@ -14,7 +14,9 @@ namespace {
 constexpr uint32_t ringFrames = SpectrumRing::capacity;
 constexpr uint32_t ringMask = ringFrames - 1;
 
-SpectrumRing* fromHandle(TqSpectrumRing* ring) { return reinterpret_cast<SpectrumRing*>(ring); }
+SpectrumRing* fromHandle(TqSpectrumRing* ring) {
+    return reinterpret_cast<SpectrumRing*>(ring);
+}
 
 } // namespace
 
@@ -24,7 +26,9 @@ TqSpectrumRing* tq_spectrum_create(void) {
     return reinterpret_cast<TqSpectrumRing*>(new (std::nothrow) SpectrumRing());
 }
 
-void tq_spectrum_free(TqSpectrumRing* ring) { delete fromHandle(ring); }
+void tq_spectrum_free(TqSpectrumRing* ring) {
+    delete fromHandle(ring);
+}
 
 void tq_spectrum_push(TqSpectrumRing* handle, const float* inputLeft, const float* inputRight,
                       const float* outputLeft, const float* outputRight, int frames) {
@@ -50,7 +54,8 @@ int tq_spectrum_pull(TqSpectrumRing* handle, float* out, int maxFrames) {
     const uint32_t read = ring->readIndex.load(std::memory_order_relaxed);
     const uint32_t write = ring->writeIndex.load(std::memory_order_acquire);
     const uint32_t available = write - read;
-    const uint32_t n = available < static_cast<uint32_t>(maxFrames) ? available : static_cast<uint32_t>(maxFrames);
+    const uint32_t n =
+        available < static_cast<uint32_t>(maxFrames) ? available : static_cast<uint32_t>(maxFrames);
     for (uint32_t i = 0; i < n; ++i) {
         const float* slot = ring->frames[(read + i) & ringMask];
         out[4 * i + 0] = slot[0];

@@ -21,37 +21,56 @@ std::vector<double> defaultWords(int type) {
     switch (type) {
     case 0: {
         std::vector<double> w(400, 0.0);
-        for (int k = 0; k < 80; ++k) w[5 * k] = 1;
+        for (int k = 0; k < 80; ++k)
+            w[5 * k] = 1;
         return w;
     }
-    case 1: return {0, 0, 0};
-    case 2: return {80, 0};
-    case 3: return {10000, 0.707, 0};
-    case 4: return {1000, 10};
-    case 5: return {50, 6, 35};
-    case 6: return {-18, 3, 10, 150, 0, 0, 100, 60, 0};
-    case 7: return {-48, 24, 2, 180};
-    case 8: return {6, 30};
-    case 9: return {100};
-    case 10: return {280, 30, 22};
-    case 11: return {1.2, 45, 18};
-    case 12: return {4, 50};
-    case 13: return {0.8, 18, 3, 30};
-    case 14: return {0.3, 4, 2, 35, 40};
-    case 15: return {-1, 80, 0};
-    case 16: return {5500, -24, 6};
+    case 1:
+        return {0, 0, 0};
+    case 2:
+        return {80, 0};
+    case 3:
+        return {10000, 0.707, 0};
+    case 4:
+        return {1000, 10};
+    case 5:
+        return {50, 6, 35};
+    case 6:
+        return {-18, 3, 10, 150, 0, 0, 100, 60, 0};
+    case 7:
+        return {-48, 24, 2, 180};
+    case 8:
+        return {6, 30};
+    case 9:
+        return {100};
+    case 10:
+        return {280, 30, 22};
+    case 11:
+        return {1.2, 45, 18};
+    case 12:
+        return {4, 50};
+    case 13:
+        return {0.8, 18, 3, 30};
+    case 14:
+        return {0.3, 4, 2, 35, 40};
+    case 15:
+        return {-1, 80, 0};
+    case 16:
+        return {5500, -24, 6};
     case 17: {
         std::vector<double> w = {120, 2000, 8000, 100, 0, 1};
-        for (int b = 0; b < 4; ++b) w.insert(w.end(), {-18, 2, 25, 180, 6, 0, 12, 0, 0});
+        for (int b = 0; b < 4; ++b)
+            w.insert(w.end(), {-18, 2, 25, 180, 6, 0, 12, 0, 0});
         return w;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 // One built-in effect with stereo (or mono) buffers processed in blocks of 1024 frames.
 class Fx {
-public:
+  public:
     Fx(int type, int channels = 2, double sampleRate = rate) : fx_(tq_builtin(type, channels, sampleRate)) {}
     bool valid() const { return fx_ != nullptr; }
     TqBuiltin* get() const { return fx_.get(); }
@@ -72,7 +91,7 @@ public:
     double meter(unsigned i) const { return tq_builtin_dynamics_meter(fx_.get(), i); }
     double reduction(unsigned band) const { return tq_builtin_reduction(fx_.get(), band); }
 
-private:
+  private:
     struct Deleter {
         void operator()(TqBuiltin* fx) const { tq_builtin_free(fx); }
     };
@@ -100,9 +119,9 @@ TEST(Builtin, CreationRefusesWhatCannotBeBuiltOrSized) {
         double sampleRate;
         bool created;
     };
-    const Case cases[] = {{6, 1, rate, true},   {17, 2, 44100, true},         {99, 2, rate, true},
-                          {6, 0, rate, false},  {6, 3, rate, false},          {6, 2, 0, false},
-                          {6, 2, -1, false},    {6, 2, std::nan(""), false},  {6, 2, INFINITY, false},
+    const Case cases[] = {{6, 1, rate, true},  {17, 2, 44100, true},        {99, 2, rate, true},
+                          {6, 0, rate, false}, {6, 3, rate, false},         {6, 2, 0, false},
+                          {6, 2, -1, false},   {6, 2, std::nan(""), false}, {6, 2, INFINITY, false},
                           {6, 2, 2e9, false}};
     for (const Case& c : cases) {
         TqBuiltin* fx = tq_builtin(c.type, c.channels, c.sampleRate);
@@ -125,8 +144,8 @@ TEST(Builtin, FilterTypesShapeTonesAsDesigned) {
         {2, {80, 0}, 40, -12.6, -12.0},
         {2, {80, 1.9}, 40, -24.4, -23.8}, // slope word truncated: two sections
         {2, {80, 2}, 40, -48.7, -47.7},
-        {2, {80, 5}, 40, -48.7, -47.7},   // clamped to four sections
-        {2, {80, -1}, 40, -12.6, -12.0},  // clamped to one
+        {2, {80, 5}, 40, -48.7, -47.7},  // clamped to four sections
+        {2, {80, -1}, 40, -12.6, -12.0}, // clamped to one
         {3, {1000, 0.7071067811865476, 2}, 1000, -3.06, -2.96},
         {3, {1000, 0.7071067811865476, 2}, 2000, -49.5, -47.5},
         {3, {1000, 2.0, 0}, 1000, 5.9, 6.1}, // one resonant section: the gain is Q at the cutoff
@@ -139,7 +158,8 @@ TEST(Builtin, FilterTypesShapeTonesAsDesigned) {
     for (const Case& c : cases) {
         const double gain = toneGain(c.type, c.words, c.frequency);
         EXPECT_TRUE(gain >= c.lowestDb && gain <= c.highestDb)
-            << "type " << c.type << " at " << c.frequency << " Hz, word 0 " << c.words[0] << ": " << gain << " dB";
+            << "type " << c.type << " at " << c.frequency << " Hz, word 0 " << c.words[0] << ": " << gain
+            << " dB";
     }
 }
 
@@ -156,12 +176,14 @@ TEST(Builtin, DehumWithoutHarmonicsAndIdentityParametricPassSamplesUnchanged) {
 TEST(Builtin, ParametricRunsTheSentCoefficientsAndIsSilentBeforeAnySettings) {
     const std::vector<float> in = sine(440, rate, 4096);
     Fx eq(0);
-    for (float v : eq.runCopy(in)) ASSERT_EQ(v, 0.0f); // all-zero coefficients until the first set
+    for (float v : eq.runCopy(in))
+        ASSERT_EQ(v, 0.0f); // all-zero coefficients until the first set
     std::vector<double> words = defaultWords(0);
     words[5 * 7] = 0.5; // section 7: plain gain of one half
     eq.set(words);
     const std::vector<float> out = eq.runCopy(in);
-    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] * 0.5f) << i;
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(out[i], in[i] * 0.5f) << i;
 }
 
 TEST(Builtin, PartialSetKeepsTheLaterWords) {
@@ -179,10 +201,10 @@ TEST(Builtin, CompressorSettlesAtTheGainComputersReduction) {
         double level, knee, detector, range, expectedReduction;
     };
     const Case cases[] = {
-        {1.0, 0, 0, 60, 12.0},                        // 18 dB over at 3:1
-        {1.0, 0, 1, 60, 12.0},                        // the RMS detector of a constant agrees
-        {std::pow(10.0, -18.0 / 20), 6, 0, 60, 0.5},  // middle of a 6 dB knee: 2/3 x 9/12
-        {1.0, 0, 0, 6, 6.0},                          // never more than the range
+        {1.0, 0, 0, 60, 12.0},                       // 18 dB over at 3:1
+        {1.0, 0, 1, 60, 12.0},                       // the RMS detector of a constant agrees
+        {std::pow(10.0, -18.0 / 20), 6, 0, 60, 0.5}, // middle of a 6 dB knee: 2/3 x 9/12
+        {1.0, 0, 0, 6, 6.0},                         // never more than the range
     };
     for (const Case& c : cases) {
         Fx comp(6);
@@ -223,10 +245,13 @@ TEST(Builtin, LimiterDelaysByItsLookaheadAndNeverPassesTheCeiling) {
     Fx limiter(15);
     limiter.set({-6, 80, 0});
     std::vector<float> ramp(2000);
-    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i) / 8000.0f;
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 8000.0f;
     const std::vector<float> delayed = limiter.runCopy(ramp);
-    for (size_t n = 0; n < 239; ++n) ASSERT_EQ(delayed[n], 0.0f) << n;
-    for (size_t n = 239; n < ramp.size(); ++n) ASSERT_EQ(delayed[n], ramp[n - 239]) << n;
+    for (size_t n = 0; n < 239; ++n)
+        ASSERT_EQ(delayed[n], 0.0f) << n;
+    for (size_t n = 239; n < ramp.size(); ++n)
+        ASSERT_EQ(delayed[n], ramp[n - 239]) << n;
 
     // A full-scale spike amid a quiet bed is met by a gain that fell before it arrives.
     Fx spiky(15);
@@ -259,9 +284,11 @@ TEST(Builtin, ReverbCombsAnswerAtTheirLengthsAndMixZeroIsDry) {
     reverb.set({1.2, 45, 40});
     std::vector<float> l = impulse(3000), r = impulse(3000);
     reverb.run(l, r);
-    for (size_t n = 1; n < 1425; ++n) ASSERT_EQ(l[n], 0.0f) << n;
+    for (size_t n = 1; n < 1425; ++n)
+        ASSERT_EQ(l[n], 0.0f) << n;
     EXPECT_NEAR(l[1425], 0.25 * 0.4, 1e-7);
-    for (size_t n = 1; n < 1478; ++n) ASSERT_EQ(r[n], 0.0f) << n;
+    for (size_t n = 1; n < 1478; ++n)
+        ASSERT_EQ(r[n], 0.0f) << n;
     EXPECT_NEAR(r[1478], 0.25 * 0.4, 1e-7);
 
     Fx dry(11);
@@ -299,7 +326,8 @@ TEST(Builtin, ChorusIsAFixedDelayWithoutDepthAndSpreadsChannelsWithIt) {
     chorus.run(l, r);
     EXPECT_GT(rms(l, 1000, 24000), 0.1);
     double difference = 0;
-    for (size_t n = 2000; n < l.size(); ++n) difference = std::max(difference, std::fabs(double(l[n]) - r[n]));
+    for (size_t n = 2000; n < l.size(); ++n)
+        difference = std::max(difference, std::fabs(double(l[n]) - r[n]));
     EXPECT_GT(difference, 0.05);
 }
 
@@ -347,18 +375,21 @@ TEST(Builtin, DeesserLowersOnlyTheSibilantBandAndNoFurtherThanItsRange) {
 
 std::vector<double> multibandWords(double mix, double knee = 0, double threshold = 0) {
     std::vector<double> w = {120, 2000, 8000, mix, 0, 1};
-    for (int b = 0; b < 4; ++b) w.insert(w.end(), {threshold, 2, 25, 180, knee, 0, 12, 0, 0});
+    for (int b = 0; b < 4; ++b)
+        w.insert(w.end(), {threshold, 2, 25, 180, knee, 0, 12, 0, 0});
     return w;
 }
 
 TEST(Builtin, MultibandRecombinesBypassedBandsAsAnAllPass) {
     std::vector<double> words = multibandWords(100);
-    for (int b = 0; b < 4; ++b) words[6 + 9 * b + 7] = 1; // bypass
+    for (int b = 0; b < 4; ++b)
+        words[6 + 9 * b + 7] = 1; // bypass
     for (double frequency : {60.0, 500.0, 3000.0, 11000.0}) {
         Fx mb(17);
         mb.set(words);
         const std::vector<float> in = sine(frequency, rate, 24000);
-        EXPECT_NEAR(dBRatio(rms(mb.runCopy(in), 12000, 24000), rms(in, 12000, 24000)), 0.0, 0.05) << frequency;
+        EXPECT_NEAR(dBRatio(rms(mb.runCopy(in), 12000, 24000), rms(in, 12000, 24000)), 0.0, 0.05)
+            << frequency;
     }
 }
 
@@ -378,8 +409,8 @@ TEST(Builtin, MultibandSoloPassesOnlyTheSoloedBandWhateverTheMix) {
 
 TEST(Builtin, MultibandMetersEachBandAndReportsNoDynamicsReduction) {
     std::vector<double> words = multibandWords(100, 0, -30);
-    words[6 + 9 * 1 + 1] = 4;     // band 1 ratio 4:1
-    words[6 + 9 * 3 + 7] = 1;     // band 3 bypassed
+    words[6 + 9 * 1 + 1] = 4; // band 1 ratio 4:1
+    words[6 + 9 * 3 + 7] = 1; // band 3 bypassed
     Fx mb(17);
     mb.set(words);
     mb.runCopy(sine(600, rate, 24000, 0.9));
@@ -415,7 +446,8 @@ TEST(Builtin, MonoEffectsNeitherReadNorWriteTheRightChannel) {
         mono.run(left, right);
         reference.run(refLeft, none);
         EXPECT_EQ(left, refLeft) << type;
-        for (float v : right) ASSERT_TRUE(std::isnan(v)) << type;
+        for (float v : right)
+            ASSERT_TRUE(std::isnan(v)) << type;
         EXPECT_NEAR(mono.meter(1), 20 * std::log10(std::max(peak(left, 3072, 4096), 1e-6)), 1e-4) << type;
     }
 }
@@ -437,9 +469,11 @@ TEST(Builtin, NoWordsAndNonFiniteSamplesNeverSilenceAnEffect) {
             std::vector<float> tone = sine(440, rate, 24000, 0.5), toneR = tone;
             tone[500] = nan;
             fx.run(tone, toneR);
-            for (float v : tone) ASSERT_TRUE(std::isfinite(v)) << type;
+            for (float v : tone)
+                ASSERT_TRUE(std::isfinite(v)) << type;
             EXPECT_GT(rms(tone, 19200, 24000), 0.05) << "type " << type << " channels " << channels;
-            EXPECT_TRUE(std::isfinite(fx.meter(0)) && std::isfinite(fx.meter(1)) && std::isfinite(fx.meter(2)));
+            EXPECT_TRUE(std::isfinite(fx.meter(0)) && std::isfinite(fx.meter(1)) &&
+                        std::isfinite(fx.meter(2)));
         }
     }
 }
@@ -475,17 +509,20 @@ TEST(Builtin, UnstableCoefficientsAreClearedAndTheFilterRecovers) {
     words[3] = -2.2, words[4] = 1.2; // section 0: poles outside the unit circle
     eq.set(words);
     const std::vector<float> in = sine(100, rate, 48000, 0.5);
-    for (float v : eq.runCopy(in)) ASSERT_TRUE(std::isfinite(v));
+    for (float v : eq.runCopy(in))
+        ASSERT_TRUE(std::isfinite(v));
     words[3] = words[4] = 0;
     eq.set(words);
     const std::vector<float> out = eq.runCopy(in);
-    for (size_t i = 4; i < in.size(); ++i) ASSERT_EQ(out[i], in[i]) << i;
+    for (size_t i = 4; i < in.size(); ++i)
+        ASSERT_EQ(out[i], in[i]) << i;
 
     std::vector<double> bad = defaultWords(0);
     bad[1] = std::nan(""); // a non-finite coefficient makes its section the identity
     eq.set(bad);
     const std::vector<float> passed = eq.runCopy(in);
-    for (size_t i = 4; i < in.size(); ++i) ASSERT_EQ(passed[i], in[i]) << i;
+    for (size_t i = 4; i < in.size(); ++i)
+        ASSERT_EQ(passed[i], in[i]) << i;
 }
 
 } // namespace

@@ -14,7 +14,8 @@ struct BlockDeleter {
 using Block = std::unique_ptr<TqControlBlock, BlockDeleter>;
 
 // Runs tq_gain_process over `frames` frames of one channel of ones and returns the gains seen.
-std::vector<float> gains(TqControlBlock* block, int frames, int64_t first, int64_t loop = 0, int looping = 0) {
+std::vector<float> gains(TqControlBlock* block, int frames, int64_t first, int64_t loop = 0,
+                         int looping = 0) {
     std::vector<float> ones(static_cast<size_t>(std::max(frames, 0)), 1.0f);
     float* channels[] = {ones.data()};
     tq_gain_process(block, channels, 1, frames, first, loop, looping);
@@ -27,7 +28,8 @@ TEST(ControlBlock, StartsEnabledAtZeroWithEmptyGainRange) {
     EXPECT_TRUE(tq_enabled(block.get()));
     EXPECT_EQ(tq_peak(block.get()), 0.0f);
     EXPECT_EQ(tq_position(block.get()), 0);
-    for (int64_t frame : {-1, 0, 1, 1000}) EXPECT_EQ(tq_gain_sample(block.get(), frame), 1.0f);
+    for (int64_t frame : {-1, 0, 1, 1000})
+        EXPECT_EQ(tq_gain_sample(block.get(), frame), 1.0f);
 
     tq_enable(block.get(), 0);
     EXPECT_FALSE(tq_enabled(block.get()));
@@ -62,19 +64,23 @@ TEST(ControlBlock, GainGlidesOnePercentPerFrameInsideAndOutsideTheRange) {
     EXPECT_FLOAT_EQ(first[0], 0.995f);
     // 99 frames outside the range still move the gain; none of them is scaled.
     const std::vector<float> outside = gains(block.get(), 99, 300);
-    for (float g : outside) EXPECT_EQ(g, 1.0f);
+    for (float g : outside)
+        EXPECT_EQ(g, 1.0f);
     float expected = 0.995f;
-    for (int i = 0; i < 100; ++i) expected = expected + (0.5f - expected) * 0.01f;
+    for (int i = 0; i < 100; ++i)
+        expected = expected + (0.5f - expected) * 0.01f;
     EXPECT_FLOAT_EQ(gains(block.get(), 1, 150)[0], expected);
 }
 
 TEST(ControlBlock, EmptyRangeScalesNothingButStillSmooths) {
     Block block(tq_control());
     tq_gain_set(block.get(), 200, 100, 0.0f);
-    for (float g : gains(block.get(), 50, 0)) EXPECT_EQ(g, 1.0f);
+    for (float g : gains(block.get(), 50, 0))
+        EXPECT_EQ(g, 1.0f);
     tq_gain_set(block.get(), 0, 1000, 0.0f);
     float expected = 1.0f;
-    for (int i = 0; i < 51; ++i) expected = expected + (0.0f - expected) * 0.01f;
+    for (int i = 0; i < 51; ++i)
+        expected = expected + (0.0f - expected) * 0.01f;
     EXPECT_FLOAT_EQ(gains(block.get(), 1, 0)[0], expected);
 }
 
@@ -86,12 +92,13 @@ TEST(ControlBlock, LoopingWrapsTheRangeTestOnlyWithAPositiveLoopLength) {
     };
     const std::vector<bool> wrapped = {false, false, false, false, false, true, true, true, true, true};
     const std::vector<bool> straight(10, false);
-    for (const Case& c : {Case{1000, 1, wrapped}, Case{0, 1, straight}, Case{-5, 1, straight},
-                          Case{1000, 0, straight}}) {
+    for (const Case& c :
+         {Case{1000, 1, wrapped}, Case{0, 1, straight}, Case{-5, 1, straight}, Case{1000, 0, straight}}) {
         Block block(tq_control());
         tq_gain_set(block.get(), 0, 5, 0.5f);
         const std::vector<float> g = gains(block.get(), 10, 995, c.loopLength, c.looping);
-        for (size_t i = 0; i < 10; ++i) EXPECT_EQ(g[i] < 1.0f, c.scaled[i]) << c.loopLength << " frame " << i;
+        for (size_t i = 0; i < 10; ++i)
+            EXPECT_EQ(g[i] < 1.0f, c.scaled[i]) << c.loopLength << " frame " << i;
     }
 }
 

@@ -8,12 +8,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                                       \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);      \
-            ++failures;                                                                        \
-        }                                                                                      \
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                    \
+            ++failures;                                                                                      \
+        }                                                                                                    \
     } while (0)
 
 static void controlBlock(void) {
@@ -74,7 +74,8 @@ static void repairSource(void) {
     TqRepairSource* src = tq_repair_create(100, 1, 48000.0);
     CHECK(src != NULL);
     float samples[100];
-    for (int i = 0; i < 100; ++i) samples[i] = (float)i / 100.0f;
+    for (int i = 0; i < 100; ++i)
+        samples[i] = (float)i / 100.0f;
     const double filters[10] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
     tq_repair_channel(src, 0, samples, filters);
     double words[12];

@@ -24,7 +24,8 @@ void fail(const char* what) {
 // publications scales the audio, a whole one leaves it as it is.
 std::vector<double> balancedWords(double v) {
     std::vector<double> w(400, 0.0);
-    for (int k = 0; k < 80; ++k) w[5 * k] = 1;
+    for (int k = 0; k < 80; ++k)
+        w[5 * k] = 1;
     w[0] = v;
     w[5] = 1 / v;
     return w;
@@ -38,7 +39,8 @@ int main() {
     TqBuiltin* eq = tq_builtin(0, 2, 48000);
     TqRepairSource* repair = tq_repair_create(20000, 1, 48000);
     std::vector<float> source(20000);
-    for (int i = 0; i < 20000; ++i) source[i] = std::sin(i * 0.02f) * 0.5f;
+    for (int i = 0; i < 20000; ++i)
+        source[i] = std::sin(i * 0.02f) * 0.5f;
     const double filters[10] = {0.2, 0.4, 0.2, -0.5, 0.3, 0.6, 0.3, 0.0, -0.2, 0.1};
     tq_repair_channel(repair, 0, source.data(), filters);
     tq_builtin_set(eq, balancedWords(2).data(), 400);
@@ -51,7 +53,8 @@ int main() {
         const double matrix[1] = {1};
         int64_t next = 0;
         for (int slice = 0; slice < 4000; ++slice) {
-            for (int i = 0; i < frames; ++i) left[i] = right[i] = 0.25f + 0.5f * float(i) / frames;
+            for (int i = 0; i < frames; ++i)
+                left[i] = right[i] = 0.25f + 0.5f * float(i) / frames;
             tq_builtin_process(eq, left.data(), right.data(), frames);
             for (int i = 0; i < frames; ++i) {
                 const float expected = 0.25f + 0.5f * float(i) / frames;

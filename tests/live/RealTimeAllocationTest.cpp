@@ -73,10 +73,12 @@ template <typename Body> int allocationsDuring(Body&& body) {
 std::vector<double> words(int type) {
     std::vector<double> w(512, 0.0);
     if (type == 0) {
-        for (int k = 0; k < 80; ++k) w[5 * k] = 1;
+        for (int k = 0; k < 80; ++k)
+            w[5 * k] = 1;
         w[3] = -2.2, w[4] = 1.2; // unstable section 0: the state-clearing path runs too
     } else {
-        for (int k = 0; k < 42; ++k) w[k] = (k % 3) * 0.5; // anything: the engine limits it
+        for (int k = 0; k < 42; ++k)
+            w[k] = (k % 3) * 0.5; // anything: the engine limits it
     }
     return w;
 }
@@ -97,12 +99,14 @@ TEST(RealTimeAllocation, BuiltinEffectsProcessWithoutAllocating) {
             TqBuiltin* fx = tq_builtin(type, channels, 48000);
             ASSERT_NE(fx, nullptr);
             std::vector<float> left(1024), right(1024);
-            for (int i = 0; i < 1024; ++i) left[i] = right[i] = std::sin(i * 0.05f) * 0.8f;
+            for (int i = 0; i < 1024; ++i)
+                left[i] = right[i] = std::sin(i * 0.05f) * 0.8f;
             left[7] = nan, right[9] = std::numeric_limits<float>::infinity();
             const std::vector<double> w = words(type);
             const int seen = allocationsDuring([&] {
                 tq_builtin_set(fx, w.data(), 512);
-                for (int block = 0; block < 60; ++block) tq_builtin_process(fx, left.data(), right.data(), 1024);
+                for (int block = 0; block < 60; ++block)
+                    tq_builtin_process(fx, left.data(), right.data(), 1024);
                 tq_builtin_process(fx, left.data(), right.data(), 0);
                 (void)tq_builtin_reduction(fx, 1);
                 (void)tq_builtin_dynamics_meter(fx, 2);
@@ -118,7 +122,8 @@ TEST(RealTimeAllocation, ControlBlockRingAndRepairRenderWithoutAllocating) {
     TqSpectrumRing* ring = tq_spectrum_create();
     TqRepairSource* src = tq_repair_create(48000, 2, 48000);
     std::vector<float> source(48000);
-    for (int i = 0; i < 48000; ++i) source[i] = std::sin(i * 0.01f) * 0.5f;
+    for (int i = 0; i < 48000; ++i)
+        source[i] = std::sin(i * 0.01f) * 0.5f;
     const double filters[10] = {0.1, 0.2, 0.1, -0.9, 0.3, 0.5, 0.2, 0.1, -0.3, 0.1};
     tq_repair_channel(src, 0, source.data(), filters);
     tq_repair_channel(src, 1, source.data(), filters);

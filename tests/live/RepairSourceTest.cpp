@@ -45,17 +45,20 @@ using Source = std::unique_ptr<TqRepairSource, SourceDeleter>;
 Source load(const std::vector<std::vector<float>>& channels, const double* filters = identityFilters) {
     const int frames = channels.empty() ? 0 : int(channels[0].size());
     Source src(tq_repair_create(frames, int(channels.size()), rate));
-    for (size_t c = 0; c < channels.size(); ++c) tq_repair_channel(src.get(), int(c), channels[c].data(), filters);
+    for (size_t c = 0; c < channels.size(); ++c)
+        tq_repair_channel(src.get(), int(c), channels[c].data(), filters);
     return src;
 }
 
 std::vector<float> ramp(int frames) {
     std::vector<float> v(frames);
-    for (int i = 0; i < frames; ++i) v[i] = float(i);
+    for (int i = 0; i < frames; ++i)
+        v[i] = float(i);
     return v;
 }
 
-std::vector<float> renderMono(TqRepairSource* src, int position, int frames, int offset, int length, bool looping) {
+std::vector<float> renderMono(TqRepairSource* src, int position, int frames, int offset, int length,
+                              bool looping) {
     std::vector<float> out(frames, -99.0f);
     const double matrix[1] = {1.0};
     tq_repair_block(src, out.data(), nullptr, position, frames, offset, length, looping, matrix, 1);
@@ -68,9 +71,14 @@ TEST(RepairSource, CreationRefusesSizesThatCannotBeRepresented) {
         double sampleRate;
         bool created;
     };
-    const Case cases[] = {{0, 0, rate, true},        {0, 2, rate, true},       {100, 2, rate, true},
-                          {-1, 2, rate, false},      {100, -1, rate, false},   {100, 2, 0, false},
-                          {100, 2, std::nan(""), false}, {INT_MAX, INT_MAX, rate, false}};
+    const Case cases[] = {{0, 0, rate, true},
+                          {0, 2, rate, true},
+                          {100, 2, rate, true},
+                          {-1, 2, rate, false},
+                          {100, -1, rate, false},
+                          {100, 2, 0, false},
+                          {100, 2, std::nan(""), false},
+                          {INT_MAX, INT_MAX, rate, false}};
     for (const Case& c : cases) {
         TqRepairSource* src = tq_repair_create(c.frames, c.channels, c.sampleRate);
         EXPECT_EQ(src != nullptr, c.created) << c.frames << " x " << c.channels << " at " << c.sampleRate;
@@ -92,7 +100,8 @@ TEST(RepairSource, LongStereoSourceIsAddressedToItsLastSample) {
     std::vector<float> left(64, -1.0f), right(64, -1.0f);
     const double matrix[4] = {0, 1, 1, 0};
     tq_repair_block(src.get(), left.data(), right.data(), frames - 64, 64, 0, frames, false, matrix, 2);
-    for (size_t i = 0; i < 64; ++i) ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f) << i;
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f) << i;
 }
 
 TEST(RepairSource, FirstBlockPlaysWithoutFadeAndChangesCrossfadeOver240Frames) {
@@ -106,9 +115,11 @@ TEST(RepairSource, FirstBlockPlaysWithoutFadeAndChangesCrossfadeOver240Frames) {
     EXPECT_NEAR(va, std::tanh(5.0) / 10, 1e-7);
 
     tq_repair_set(src.get(), a.data());
-    for (float v : renderMono(src.get(), 0, 300, 0, 4000, false)) ASSERT_EQ(v, va);
+    for (float v : renderMono(src.get(), 0, 300, 0, 4000, false))
+        ASSERT_EQ(v, va);
     tq_repair_set(src.get(), a.data()); // the same words again: no new fade
-    for (float v : renderMono(src.get(), 300, 300, 0, 4000, false)) ASSERT_EQ(v, va);
+    for (float v : renderMono(src.get(), 300, 300, 0, 4000, false))
+        ASSERT_EQ(v, va);
     tq_repair_set(src.get(), b.data());
     const std::vector<float> faded = renderMono(src.get(), 600, 300, 0, 4000, false);
     for (int j = 0; j < 300; ++j) {
@@ -129,7 +140,8 @@ TEST(RepairSource, NonFiniteWordsCountAsZeroAndFadeOnlyOnce) {
     tq_repair_set(src.get(), w.data());
     const std::vector<float> out = renderMono(src.get(), 1000, 100, 0, 4000, false);
     const std::vector<float> source = sine(300, rate, 4000);
-    for (int j = 0; j < 100; ++j) ASSERT_EQ(out[j], source[1000 + j]) << j;
+    for (int j = 0; j < 100; ++j)
+        ASSERT_EQ(out[j], source[1000 + j]) << j;
 }
 
 TEST(RepairSource, ImpulseCleaningReplacesOnlyIsolatedSpikesInsideALongEnoughRange) {
@@ -153,14 +165,16 @@ TEST(RepairSource, InterpolationDrawsAStraightLineAcrossShortInnerGaps) {
     const Words gap = words(1, 100, 120);
     for (int i = 100; i < 120; ++i) {
         const double t = (i - 100 + 1) / 21.0;
-        EXPECT_FLOAT_EQ(tq_repair_sample(src.get(), 0, i, gap.data()), float((1 - t) * audio[99] + t * audio[120]));
+        EXPECT_FLOAT_EQ(tq_repair_sample(src.get(), 0, i, gap.data()),
+                        float((1 - t) * audio[99] + t * audio[120]));
     }
     struct Case {
         Words words;
         int frame;
     };
     // Starting at frame 0, ending at the last frame, or longer than 10 ms: left as it is.
-    for (const Case& c : {Case{words(1, 0, 20), 10}, Case{words(1, 1990, 2000), 1995}, Case{words(1, 100, 581), 110}}) {
+    for (const Case& c :
+         {Case{words(1, 0, 20), 10}, Case{words(1, 1990, 2000), 1995}, Case{words(1, 100, 581), 110}}) {
         EXPECT_EQ(tq_repair_sample(src.get(), 0, c.frame, c.words.data()), audio[c.frame]) << c.frame;
     }
 }
@@ -194,11 +208,15 @@ TEST(RepairSource, PlaybackWrapsWhenLoopingAndFallsSilentPastTheRangeOtherwise) 
     Source src = load({ramp(1000)});
     tq_repair_set(src.get(), words(0, 0, 0, false).data());
     const std::vector<float> looped = renderMono(src.get(), 500, 100, 200, 550, true);
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(looped[i], float(700 + i)) << i;
-    for (int i = 50; i < 100; ++i) ASSERT_EQ(looped[i], float(200 + i - 50)) << i;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(looped[i], float(700 + i)) << i;
+    for (int i = 50; i < 100; ++i)
+        ASSERT_EQ(looped[i], float(200 + i - 50)) << i;
     const std::vector<float> straight = renderMono(src.get(), 500, 100, 200, 550, false);
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(straight[i], float(700 + i)) << i;
-    for (int i = 50; i < 100; ++i) ASSERT_EQ(straight[i], 0.0f) << i;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(straight[i], float(700 + i)) << i;
+    for (int i = 50; i < 100; ++i)
+        ASSERT_EQ(straight[i], 0.0f) << i;
 }
 
 TEST(RepairSource, DisabledWordsPlayTheSourceThroughTheMatrix) {
@@ -213,7 +231,8 @@ TEST(RepairSource, DisabledWordsPlayTheSourceThroughTheMatrix) {
     }
     // Only mono and stereo outputs are rendered; others play silence.
     tq_repair_block(src.get(), left.data(), right.data(), 0, 100, 0, 100, false, swapAndMix, 3);
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f);
 }
 
 TEST(RepairSource, NonFiniteSourceSamplesDoNotPoisonTheBandPlanes) {

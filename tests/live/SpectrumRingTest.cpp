@@ -34,7 +34,9 @@ void expectNumbered(const std::vector<float>& out, int count, int first) {
     }
 }
 
-tq::live::SpectrumRing& state(TqSpectrumRing* ring) { return *reinterpret_cast<tq::live::SpectrumRing*>(ring); }
+tq::live::SpectrumRing& state(TqSpectrumRing* ring) {
+    return *reinterpret_cast<tq::live::SpectrumRing*>(ring);
+}
 
 TEST(SpectrumRing, OverfullPushKeepsTheOldestAndDropsTheRest) {
     Ring ring(tq_spectrum_create());
