@@ -90,8 +90,10 @@ ModeTable marrowdeckModes() {
         row("--self-test", 0, true, E::Fail),             // selfTestChain()
     };
 
+    // The chain is offered only once every member is built: a partial chain would report a pass
+    // for checks that never ran.
     auto chain = selfTestChain();
-    if (std::any_of(chain.begin(), chain.end(), [](const ChainMember& member) { return bool(member.run); })) {
+    if (std::all_of(chain.begin(), chain.end(), [](const ChainMember& member) { return bool(member.run); })) {
         table.back().run = [chain](const std::vector<std::string>&) {
             runChain(chain);
             return 0;
