@@ -1,0 +1,66 @@
+#include "main/studio/Studio.hpp"
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace tq {
+
+Studio::Studio(QObject* parent)
+    : QObject(parent), playbackPosition_(new PlaybackPosition(this)),
+      parameterHistory_(new ParameterTracker(this)), globalSettingsHistory_(new LocalSettingsHistory(this)),
+      timer_(new QTimer(this)) {
+    // 30 steps a second on the main event loop; Qt timers keep firing inside modal and drag loops.
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(std::chrono::milliseconds(33));
+    connect(timer_, &QTimer::timeout, this, &Studio::tick);
+    timer_->start();
+    installParameterHistory();
+}
+
+Studio::~Studio() = default;
+
+void Studio::tick() {}
+
+void Studio::setSessions(std::vector<Session> sessions) {
+    documents_.sessions = std::move(sessions);
+    documentsEdited();
+}
+
+void Studio::setCurrent(int index) {
+    publish(documents_.current, index, &Studio::currentChanged);
+}
+
+void Studio::documentsEdited() {
+    emit sessionsChanged();
+    emit changed();
+}
+
+const AudioClip& Studio::clip() const {
+    const Session& document = documents_.active();
+    if (transport_.compare) return document.original;
+    if (rackPreview_.previewEnabled && rackPreview_.previewClip) return *rackPreview_.previewClip;
+    return document.clip;
+}
+
+bool Studio::canEdit() const {
+    return hasFile() && !settings_.busy && !transport_.compare && !rackPreview_.previewEnabled;
+}
+
+void Studio::toggleSidebar() {
+    if (settings_.focusEditor) {
+        setFocusEditor(false);
+        setSidebarVisible(true);
+    } else {
+        setSidebarVisible(!settings_.sidebarVisible);
+    }
+}
+
+void Studio::stop() {
+    // A start still under way finds its token replaced and gives up.
+    transport_.liveStartID = Uuid::random();
+    setPlaying(false);
+    transport_.meter = 0;
+}
+
+} // namespace tq

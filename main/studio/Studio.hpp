@@ -1,0 +1,519 @@
+#pragma once
+// Studio: the one document model of the application, observed by nearly every view. It holds the
+// open documents, the selection, the transport state, the effects rack with its rendered preview,
+// the edit history and the application-wide settings, and publishes every change of a published
+// property through that property's own signal and through changed(); plain properties change
+// silently. The play head is published apart, by PlaybackPosition.
+//
+// Studio is a facade: the state lives in parts with one job each (DocumentList, SelectionState,
+// TransportState, RackPreviewState, StudioSettings, the edit-step bounds of EditHistory), and its
+// operations are spread over files by feature. Setting changes made while an input event is
+// handled become undo steps of the active document (or of the global settings history while no
+// file is open), interleaved with its audio edits.
+//
+// Main thread only: every property and operation, the 1/30 s timer and the settings history.
+// Background work captures what it needs and hands its result back to the main thread.
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+// moc (Qt 6.4) cannot parse the C++20 library headers these pull in; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/clip/EnvelopePoint.hpp"
+#include "main/audio/clip/FadeShape.hpp"
+#include "main/audio/clip/Uuid.hpp"
+#include "main/audio/dsp/AudioReport.hpp"
+#include "main/audio/dsp/NoisePrint.hpp"
+#include "main/audio/model/RackEffect.hpp"
+#include "main/documents/DocumentList.hpp"
+#include "main/history/LocalSettingsHistory.hpp"
+#include "main/history/ParameterTracker.hpp"
+#include "main/studio/EditorTool.hpp"
+#include "main/studio/PlaybackPosition.hpp"
+#include "main/studio/RackPreviewState.hpp"
+#include "main/studio/SelectionState.hpp"
+#include "main/studio/StudioSettings.hpp"
+#include "main/studio/StudioValues.hpp"
+#include "main/studio/TransportState.hpp"
+#endif
+
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace tq {
+
+class Studio : public QObject {
+    Q_OBJECT
+  public:
+    explicit Studio(QObject* parent = nullptr);
+    ~Studio() override;
+
+    // Owned parts that live as long as Studio.
+    PlaybackPosition& playbackPosition() { return *playbackPosition_; }
+    ParameterTracker& parameterHistory() { return *parameterHistory_; }
+    LocalSettingsHistory& globalSettingsHistory() { return *globalSettingsHistory_; }
+    // The repeating 1/30 s timer; an owner that must not receive ticks stops it.
+    QTimer* timer() const { return timer_; }
+
+    // Documents.
+    const std::vector<Session>& sessions() const { return documents_.sessions; }
+    void setSessions(std::vector<Session> sessions);
+    int current() const { return documents_.current; }
+    void setCurrent(int index);
+    bool hasFile() const { return documents_.hasFile(); }
+    const Session& active() const { return documents_.active(); }
+    // The audio shown and played: the original during A/B compare, else the enabled rendered
+    // preview, else the edited audio.
+    const AudioClip& clip() const;
+    // Makes the document at `index` active; false while busy or for an index outside the list.
+    bool choose(int index, bool remember);
+    void rememberTab();
+    void moveFileTab(const Uuid& id, const Uuid& target);
+
+    // Selection, with the side effects of a new range or channel.
+    const std::optional<TimeRange>& selection() const { return selection_.selection; }
+    void setSelection(const std::optional<TimeRange>& value);
+    std::optional<int> selectedChannel() const { return selection_.selectedChannel; }
+    void setSelectedChannel(std::optional<int> value);
+
+    // The effects rack: every assignment drops the rendered preview.
+    const std::vector<RackEffect>& rack() const { return rackPreview_.rack; }
+    void setRack(const std::vector<RackEffect>& value);
+    bool rackBypassed() const { return rackPreview_.rackBypassed; }
+    void setRackBypassed(bool value);
+    bool rackTail() const { return rackPreview_.rackTail; }
+    void setRackTail(bool value);
+    // Drops the rendered preview, if there is one, and shows the edited audio again.
+    void invalidatePreview();
+
+    // Derived values.
+    double playhead() const { return playbackPosition_->time(); }
+    void setPlayhead(double time) { playbackPosition_->setTime(time); }
+    // Seconds of the audio on screen.
+    double duration() const { return clip().duration(); }
+    TimeRange range() const { return selection_.range(duration()); }
+    TimeRange playbackRange() const { return transport_.playbackRange(range(), duration()); }
+    QString loopLabel() const { return transport_.loopLabel(selection_.selection.has_value()); }
+    // A file is open, nothing is busy, and neither A/B compare nor the rack preview is on.
+    bool canEdit() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    void toggleSidebar();
+
+    // Transport.
+    // Ends playback; the play head stays where it is.
+    void stop();
+
+    // Edit history.
+    // Records the active document's audio as one undo step and installs the edited audio.
+    void commit(const QString& label, const AudioClip& edited);
+    void undo();
+    void redo();
+    // The document audio an edited clip stands for: with one channel selected and an edit of the
+    // same length, the current audio with only that channel replaced.
+    AudioClip mergeChannel(const AudioClip& edited) const;
+
+    // Selection.
+    const std::optional<Uuid>& selectedSection() const { return selection_.selectedSection; }
+    void setSelectedSection(const std::optional<Uuid>& value) {
+        publish(selection_.selectedSection, value, &Studio::selectedSectionChanged);
+    }
+    bool selectionDragging() const { return selection_.selectionDragging; }
+    void setSelectionDragging(bool value) {
+        publish(selection_.selectionDragging, value, &Studio::selectionDraggingChanged);
+    }
+    double selectionGainDB() const { return selection_.selectionGainDB; }
+    void setSelectionGainDB(double value) {
+        publish(selection_.selectionGainDB, value, &Studio::selectionGainDBChanged);
+    }
+    const std::optional<TimeRange>& spectralBand() const { return selection_.spectralBand; }
+    void setSpectralBand(const std::optional<TimeRange>& value) {
+        publish(selection_.spectralBand, value, &Studio::spectralBandChanged);
+    }
+    double spectralGain() const { return selection_.spectralGain; }
+    void setSpectralGain(double value) {
+        publish(selection_.spectralGain, value, &Studio::spectralGainChanged);
+    }
+    bool selectionInSamples() const { return selection_.selectionInSamples; }
+    void setSelectionInSamples(bool value) {
+        publish(selection_.selectionInSamples, value, &Studio::selectionInSamplesChanged);
+    }
+
+    // Tools and view.
+    EditorTool editorTool() const { return settings_.editorTool; }
+    void setEditorTool(EditorTool value) { publish(settings_.editorTool, value, &Studio::editorToolChanged); }
+    double verticalZoom() const { return settings_.verticalZoom; }
+    void setVerticalZoom(double value) {
+        publish(settings_.verticalZoom, value, &Studio::verticalZoomChanged);
+    }
+    double insertSeconds() const { return settings_.insertSeconds; }
+    void setInsertSeconds(double value) {
+        publish(settings_.insertSeconds, value, &Studio::insertSecondsChanged);
+    }
+    const TimeRange& viewport() const { return settings_.viewport; }
+    void setViewport(const TimeRange& value) { publish(settings_.viewport, value, &Studio::viewportChanged); }
+    const QString& mode() const { return settings_.mode; }
+    void setMode(const QString& value) { publish(settings_.mode, value, &Studio::modeChanged); }
+
+    // Appearance.
+    const QColor& waveformColor() const { return settings_.waveformColor; }
+    void setWaveformColor(const QColor& value) {
+        publish(settings_.waveformColor, value, &Studio::waveformColorChanged);
+    }
+    const QColor& selectionColor() const { return settings_.selectionColor; }
+    void setSelectionColor(const QColor& value) {
+        publish(settings_.selectionColor, value, &Studio::selectionColorChanged);
+    }
+    const QColor& playheadColor() const { return settings_.playheadColor; }
+    void setPlayheadColor(const QColor& value) {
+        publish(settings_.playheadColor, value, &Studio::playheadColorChanged);
+    }
+    double gridContrast() const { return settings_.gridContrast; }
+    void setGridContrast(double value) {
+        publish(settings_.gridContrast, value, &Studio::gridContrastChanged);
+    }
+    double sourceAzimuth() const { return settings_.sourceAzimuth; }
+    void setSourceAzimuth(double value) {
+        publish(settings_.sourceAzimuth, value, &Studio::sourceAzimuthChanged);
+    }
+    double sourceElevation() const { return settings_.sourceElevation; }
+    void setSourceElevation(double value) {
+        publish(settings_.sourceElevation, value, &Studio::sourceElevationChanged);
+    }
+
+    // Window layout.
+    bool focusEditor() const { return settings_.focusEditor; }
+    void setFocusEditor(bool value) { publish(settings_.focusEditor, value, &Studio::focusEditorChanged); }
+    bool sidebarVisible() const { return settings_.sidebarVisible; }
+    void setSidebarVisible(bool value) {
+        publish(settings_.sidebarVisible, value, &Studio::sidebarVisibleChanged);
+    }
+    bool rackDetached() const { return settings_.rackDetached; }
+    void setRackDetached(bool value) { publish(settings_.rackDetached, value, &Studio::rackDetachedChanged); }
+    bool detachedSpectrum() const { return settings_.detachedSpectrum; }
+    void setDetachedSpectrum(bool value) {
+        publish(settings_.detachedSpectrum, value, &Studio::detachedSpectrumChanged);
+    }
+    bool vstBrowserVisible() const { return settings_.vstBrowserVisible; }
+    void setVstBrowserVisible(bool value) {
+        publish(settings_.vstBrowserVisible, value, &Studio::vstBrowserVisibleChanged);
+    }
+    bool exportVisible() const { return settings_.exportVisible; }
+    void setExportVisible(bool value) {
+        publish(settings_.exportVisible, value, &Studio::exportVisibleChanged);
+    }
+    bool quickActionsVisible() const { return settings_.quickActionsVisible; }
+    void setQuickActionsVisible(bool value) {
+        publish(settings_.quickActionsVisible, value, &Studio::quickActionsVisibleChanged);
+    }
+
+    // Transport.
+    bool playing() const { return transport_.playing; }
+    void setPlaying(bool value) { publish(transport_.playing, value, &Studio::playingChanged); }
+    bool followPlayhead() const { return transport_.followPlayhead; }
+    void setFollowPlayhead(bool value) {
+        publish(transport_.followPlayhead, value, &Studio::followPlayheadChanged);
+    }
+    double playbackSpeed() const { return transport_.playbackSpeed; }
+    void setPlaybackSpeed(double value) {
+        publish(transport_.playbackSpeed, value, &Studio::playbackSpeedChanged);
+    }
+    double listeningVolume() const { return transport_.listeningVolume; }
+    void setListeningVolume(double value) {
+        publish(transport_.listeningVolume, value, &Studio::listeningVolumeChanged);
+    }
+    bool loop() const { return transport_.loop; }
+    void setLoop(bool value) { publish(transport_.loop, value, &Studio::loopChanged); }
+    bool loopWholeFile() const { return transport_.loopWholeFile; }
+    void setLoopWholeFile(bool value) {
+        publish(transport_.loopWholeFile, value, &Studio::loopWholeFileChanged);
+    }
+    bool compare() const { return transport_.compare; }
+    void setCompare(bool value) { publish(transport_.compare, value, &Studio::compareChanged); }
+    bool liveRackEnabled() const { return transport_.liveRackEnabled; }
+    void setLiveRackEnabled(bool value) {
+        publish(transport_.liveRackEnabled, value, &Studio::liveRackEnabledChanged);
+    }
+
+    // Status and work in progress.
+    const QString& status() const { return settings_.status; }
+    void setStatus(const QString& value) { publish(settings_.status, value, &Studio::statusChanged); }
+    bool busy() const { return settings_.busy; }
+    void setBusy(bool value) { publish(settings_.busy, value, &Studio::busyChanged); }
+    bool analysing() const { return settings_.analysing; }
+    void setAnalysing(bool value) { publish(settings_.analysing, value, &Studio::analysingChanged); }
+    const QImage& spectralImage() const { return settings_.spectralImage; }
+    void setSpectralImage(const QImage& value) {
+        publish(settings_.spectralImage, value, &Studio::spectralImageChanged);
+    }
+    int revision() const { return settings_.revision; }
+    void setRevision(int value) { publish(settings_.revision, value, &Studio::revisionChanged); }
+
+    // Processes, fades and envelope.
+    double gain() const { return settings_.gain; }
+    void setGain(double value) { publish(settings_.gain, value, &Studio::gainChanged); }
+    double low() const { return settings_.low; }
+    void setLow(double value) { publish(settings_.low, value, &Studio::lowChanged); }
+    double mid() const { return settings_.mid; }
+    void setMid(double value) { publish(settings_.mid, value, &Studio::midChanged); }
+    double high() const { return settings_.high; }
+    void setHigh(double value) { publish(settings_.high, value, &Studio::highChanged); }
+    int selectedEQBand() const { return settings_.selectedEQBand; }
+    void setSelectedEQBand(int value) {
+        publish(settings_.selectedEQBand, value, &Studio::selectedEQBandChanged);
+    }
+    const QString& inspectorTab() const { return settings_.inspectorTab; }
+    void setInspectorTab(const QString& value) {
+        publish(settings_.inspectorTab, value, &Studio::inspectorTabChanged);
+    }
+    FadeShape fadeShape() const { return settings_.fadeShape; }
+    void setFadeShape(FadeShape value) { publish(settings_.fadeShape, value, &Studio::fadeShapeChanged); }
+    double fadeDuration() const { return settings_.fadeDuration; }
+    void setFadeDuration(double value) {
+        publish(settings_.fadeDuration, value, &Studio::fadeDurationChanged);
+    }
+    bool fadeWholeSelection() const { return settings_.fadeWholeSelection; }
+    void setFadeWholeSelection(bool value) {
+        publish(settings_.fadeWholeSelection, value, &Studio::fadeWholeSelectionChanged);
+    }
+    const std::vector<EnvelopePoint>& envelopePoints() const { return settings_.envelopePoints; }
+    void setEnvelopePoints(const std::vector<EnvelopePoint>& value) {
+        publish(settings_.envelopePoints, value, &Studio::envelopePointsChanged);
+    }
+    bool envelopeSmooth() const { return settings_.envelopeSmooth; }
+    void setEnvelopeSmooth(bool value) {
+        publish(settings_.envelopeSmooth, value, &Studio::envelopeSmoothChanged);
+    }
+    bool showEnvelope() const { return settings_.showEnvelope; }
+    void setShowEnvelope(bool value) { publish(settings_.showEnvelope, value, &Studio::showEnvelopeChanged); }
+
+    // Rack and preview.
+    const std::optional<AudioClip>& previewClip() const { return rackPreview_.previewClip; }
+    void setPreviewClip(const std::optional<AudioClip>& value) {
+        publish(rackPreview_.previewClip, value, &Studio::previewClipChanged);
+    }
+    bool previewEnabled() const { return rackPreview_.previewEnabled; }
+    void setPreviewEnabled(bool value) {
+        publish(rackPreview_.previewEnabled, value, &Studio::previewEnabledChanged);
+    }
+    const QString& rackName() const { return rackPreview_.rackName; }
+    void setRackName(const QString& value) {
+        publish(rackPreview_.rackName, value, &Studio::rackNameChanged);
+    }
+    const std::optional<Uuid>& expandedEffect() const { return rackPreview_.expandedEffect; }
+    void setExpandedEffect(const std::optional<Uuid>& value) {
+        publish(rackPreview_.expandedEffect, value, &Studio::expandedEffectChanged);
+    }
+    const std::vector<RackEffect>& lastAppliedRack() const { return rackPreview_.lastAppliedRack; }
+    void setLastAppliedRack(const std::vector<RackEffect>& value) {
+        publish(rackPreview_.lastAppliedRack, value, &Studio::lastAppliedRackChanged);
+    }
+
+    // Clipboard and snapping.
+    bool hasClipboard() const { return settings_.hasClipboard; }
+    void setHasClipboard(bool value) { publish(settings_.hasClipboard, value, &Studio::hasClipboardChanged); }
+    bool snapToZero() const { return settings_.snapToZero; }
+    void setSnapToZero(bool value) { publish(settings_.snapToZero, value, &Studio::snapToZeroChanged); }
+
+    // Loudness and noise.
+    bool protectLoudnessTruePeak() const { return settings_.protectLoudnessTruePeak; }
+    void setProtectLoudnessTruePeak(bool value) {
+        publish(settings_.protectLoudnessTruePeak, value, &Studio::protectLoudnessTruePeakChanged);
+    }
+    const std::optional<AudioReport>& report() const { return settings_.report; }
+    void setReport(const std::optional<AudioReport>& value) {
+        publish(settings_.report, value, &Studio::reportChanged);
+    }
+    const QString& reportLabel() const { return settings_.reportLabel; }
+    void setReportLabel(const QString& value) {
+        publish(settings_.reportLabel, value, &Studio::reportLabelChanged);
+    }
+    const QString& loudnessMode() const { return settings_.loudnessMode; }
+    void setLoudnessMode(const QString& value) {
+        publish(settings_.loudnessMode, value, &Studio::loudnessModeChanged);
+    }
+    double loudnessTarget() const { return settings_.loudnessTarget; }
+    void setLoudnessTarget(double value) {
+        publish(settings_.loudnessTarget, value, &Studio::loudnessTargetChanged);
+    }
+    double peakCeiling() const { return settings_.peakCeiling; }
+    void setPeakCeiling(double value) { publish(settings_.peakCeiling, value, &Studio::peakCeilingChanged); }
+    bool limitPeaks() const { return settings_.limitPeaks; }
+    void setLimitPeaks(bool value) { publish(settings_.limitPeaks, value, &Studio::limitPeaksChanged); }
+    bool removeDC() const { return settings_.removeDC; }
+    void setRemoveDC(bool value) { publish(settings_.removeDC, value, &Studio::removeDCChanged); }
+    const std::optional<NoisePrint>& noiseProfile() const { return settings_.noiseProfile; }
+    void setNoiseProfile(const std::optional<NoisePrint>& value) {
+        publish(settings_.noiseProfile, value, &Studio::noiseProfileChanged);
+    }
+    double noiseReduction() const { return settings_.noiseReduction; }
+    void setNoiseReduction(double value) {
+        publish(settings_.noiseReduction, value, &Studio::noiseReductionChanged);
+    }
+    double noiseStrength() const { return settings_.noiseStrength; }
+    void setNoiseStrength(double value) {
+        publish(settings_.noiseStrength, value, &Studio::noiseStrengthChanged);
+    }
+
+    // Plain values: stored without telling anyone.
+    const std::optional<TimeRange>& alternateZoom() const { return settings_.alternateZoom; }
+    void setAlternateZoom(const std::optional<TimeRange>& value) { settings_.alternateZoom = value; }
+    const std::optional<AudioClip>& clipboard() const { return settings_.clipboard; }
+    void setClipboard(const std::optional<AudioClip>& value) { settings_.clipboard = value; }
+    int reportRevision() const { return settings_.reportRevision; }
+    void setReportRevision(int value) { settings_.reportRevision = value; }
+    const std::optional<Uuid>& reportFile() const { return settings_.reportFile; }
+    void setReportFile(const std::optional<Uuid>& value) { settings_.reportFile = value; }
+    const std::optional<TimeRange>& reportRange() const { return settings_.reportRange; }
+    void setReportRange(const std::optional<TimeRange>& value) { settings_.reportRange = value; }
+    const std::optional<int>& reportChannel() const { return settings_.reportChannel; }
+    void setReportChannel(const std::optional<int>& value) { settings_.reportChannel = value; }
+    const std::optional<AudioReport>& loudnessBefore() const { return settings_.loudnessBefore; }
+    void setLoudnessBefore(const std::optional<AudioReport>& value) { settings_.loudnessBefore = value; }
+    int loudnessComparisonRevision() const { return settings_.loudnessComparisonRevision; }
+    void setLoudnessComparisonRevision(int value) { settings_.loudnessComparisonRevision = value; }
+    const Uuid& analysisID() const { return settings_.analysisID; }
+    void setAnalysisID(const Uuid& value) { settings_.analysisID = value; }
+    const std::optional<double>& keyboardAnchor() const { return selection_.keyboardAnchor; }
+    void setKeyboardAnchor(const std::optional<double>& value) { selection_.keyboardAnchor = value; }
+    const Uuid& liveStartID() const { return transport_.liveStartID; }
+    void setLiveStartID(const Uuid& value) { transport_.liveStartID = value; }
+    double playbackStart() const { return transport_.playbackStart; }
+    void setPlaybackStart(double value) { transport_.playbackStart = value; }
+    double playbackEnd() const { return transport_.playbackEnd; }
+    void setPlaybackEnd(double value) { transport_.playbackEnd = value; }
+    float meter() const { return transport_.meter; }
+    void setMeter(float value) { transport_.meter = value; }
+
+  signals:
+    // Any published property changed.
+    void changed();
+    void sessionsChanged();
+    void currentChanged();
+    void selectionChanged();
+    void selectedChannelChanged();
+    // The rack's slots changed (rackChanged() names the live chain's update, not a signal).
+    void rackSlotsChanged();
+    void rackBypassedChanged();
+    void rackTailChanged();
+
+    // Selection.
+    void selectedSectionChanged();
+    void selectionDraggingChanged();
+    void selectionGainDBChanged();
+    void spectralBandChanged();
+    void spectralGainChanged();
+    void selectionInSamplesChanged();
+
+    // Tools and view.
+    void editorToolChanged();
+    void verticalZoomChanged();
+    void insertSecondsChanged();
+    void viewportChanged();
+    void modeChanged();
+
+    // Appearance.
+    void waveformColorChanged();
+    void selectionColorChanged();
+    void playheadColorChanged();
+    void gridContrastChanged();
+    void sourceAzimuthChanged();
+    void sourceElevationChanged();
+
+    // Window layout.
+    void focusEditorChanged();
+    void sidebarVisibleChanged();
+    void rackDetachedChanged();
+    void detachedSpectrumChanged();
+    void vstBrowserVisibleChanged();
+    void exportVisibleChanged();
+    void quickActionsVisibleChanged();
+
+    // Transport.
+    void playingChanged();
+    void followPlayheadChanged();
+    void playbackSpeedChanged();
+    void listeningVolumeChanged();
+    void loopChanged();
+    void loopWholeFileChanged();
+    void compareChanged();
+    void liveRackEnabledChanged();
+
+    // Status and work in progress.
+    void statusChanged();
+    void busyChanged();
+    void analysingChanged();
+    void spectralImageChanged();
+    void revisionChanged();
+
+    // Processes, fades and envelope.
+    void gainChanged();
+    void lowChanged();
+    void midChanged();
+    void highChanged();
+    void selectedEQBandChanged();
+    void inspectorTabChanged();
+    void fadeShapeChanged();
+    void fadeDurationChanged();
+    void fadeWholeSelectionChanged();
+    void envelopePointsChanged();
+    void envelopeSmoothChanged();
+    void showEnvelopeChanged();
+
+    // Rack and preview.
+    void previewClipChanged();
+    void previewEnabledChanged();
+    void rackNameChanged();
+    void expandedEffectChanged();
+    void lastAppliedRackChanged();
+
+    // Clipboard and snapping.
+    void hasClipboardChanged();
+    void snapToZeroChanged();
+
+    // Loudness and noise.
+    void protectLoudnessTruePeakChanged();
+    void reportChanged();
+    void reportLabelChanged();
+    void loudnessModeChanged();
+    void loudnessTargetChanged();
+    void peakCeilingChanged();
+    void limitPeaksChanged();
+    void removeDCChanged();
+    void noiseProfileChanged();
+    void noiseReductionChanged();
+    void noiseStrengthChanged();
+
+  private slots:
+    // One step of the 1/30 s timer.
+    void tick();
+
+  private:
+    void installParameterHistory();
+    // Stores a published value and announces it when it differs.
+    template <class T, class Signal> bool publish(T& field, const T& value, Signal signal) {
+        if (sameValue(field, value)) return false;
+        field = value;
+        emit(this->*signal)();
+        emit changed();
+        return true;
+    }
+    void documentsEdited();
+    void undoOrRedo(bool undoing);
+
+    DocumentList documents_;
+    SelectionState selection_;
+    TransportState transport_;
+    RackPreviewState rackPreview_;
+    StudioSettings settings_;
+    PlaybackPosition* playbackPosition_;
+    ParameterTracker* parameterHistory_;
+    LocalSettingsHistory* globalSettingsHistory_;
+    QTimer* timer_;
+};
+
+} // namespace tq

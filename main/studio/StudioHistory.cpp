@@ -1,0 +1,151 @@
+// Studio: the edit history: commit, undo and redo of audio edits and settings steps.
+#include "main/studio/Studio.hpp"
+
+#include "main/history/ParameterUndoContext.hpp"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tq {
+
+void Studio::installParameterHistory() {
+    QPointer<Studio> self(this);
+    parameterHistory_->enabled = [self] { return self && !self->busy(); };
+    parameterHistory_->latest = [self]() -> std::shared_ptr<ParameterGroup> {
+        if (!self) return nullptr;
+        if (!self->hasFile()) {
+            const auto& past = self->globalSettingsHistory_->past();
+            return past.empty() ? nullptr : past.back();
+        }
+        const std::vector<EditState>& history = self->active().history;
+        return history.empty() ? nullptr : history.back().parameters;
+    };
+    parameterHistory_->append = [self](std::shared_ptr<ParameterGroup> group) {
+        if (!self) return;
+        if (Session* document = self->documents_.activeSession()) {
+            EditHistory::appendSettings(document->history, document->redo, std::move(group));
+            self->documentsEdited();
+        } else {
+            self->globalSettingsHistory_->adopt(std::move(group));
+            emit self->changed();
+        }
+    };
+}
+
+bool Studio::canUndo() const {
+    return hasFile() ? !active().history.empty() : !globalSettingsHistory_->past().empty();
+}
+
+bool Studio::canRedo() const {
+    return hasFile() ? !active().redo.empty() : !globalSettingsHistory_->future().empty();
+}
+
+AudioClip Studio::mergeChannel(const AudioClip& edited) const {
+    const AudioClip& current = active().clip;
+    const std::optional<int> channel = selection_.selectedChannel;
+    if (!channel || *channel < 0 || size_t(*channel) >= current.channelCount() ||
+        edited.frames() != current.frames())
+        return edited;
+    AudioClip merged = current;
+    const size_t index = size_t(*channel);
+    if (edited.channelCount() == 1)
+        merged.channels[index] = edited.channels[0];
+    else if (index < edited.channelCount())
+        merged.channels[index] = edited.channels[index];
+    // An edit without a channel for the selected index leaves the document's audio as it is.
+    return merged;
+}
+
+void Studio::commit(const QString& label, const AudioClip& edited) {
+    if (!hasFile()) return;
+    const AudioClip& current = active().clip;
+    const std::optional<int> channel = selection_.selectedChannel;
+    if (channel && *channel >= 0 && size_t(*channel) < current.channelCount() &&
+        edited.frames() != current.frames() && edited.channelCount() != current.channelCount()) {
+        // Taken whole, a shorter or longer edit of one channel would replace every other channel.
+        setStatus(label +
+                  QStringLiteral(" not applied: it changes the length of one channel only. Select all "
+                                 "channels for edits that change the length."));
+        return;
+    }
+    ParameterUndoContext::Suppression suppressed;
+    parameterHistory_->activeGroup.reset();
+    setSelectionGainDB(0);
+    const AudioClip merged = mergeChannel(edited);
+    stop();
+    invalidatePreview();
+
+    Session& document = *documents_.activeSession();
+    document.history.push_back(EditState{label, document.clip, nullptr});
+    document.redo.clear();
+    EditHistory::bound(document.history);
+    document.clip = merged;
+    documentsEdited();
+
+    setCompare(false);
+    const double newDuration = merged.duration();
+    setPlayhead(std::min(newDuration, playhead()));
+    if (selection_.selection && selection_.selection->upper > newDuration) setSelection(std::nullopt);
+    setRevision(settings_.revision + 1);
+    setStatus(label + QStringLiteral(" applied. Compare A/B or undo to go back."));
+}
+
+void Studio::undo() {
+    undoOrRedo(true);
+}
+void Studio::redo() {
+    undoOrRedo(false);
+}
+
+void Studio::undoOrRedo(bool undoing) {
+    if (settings_.busy) return;
+    parameterHistory_->activeGroup.reset();
+    if (!hasFile()) {
+        if (undoing)
+            globalSettingsHistory_->undo();
+        else
+            globalSettingsHistory_->redo();
+        emit changed();
+        return;
+    }
+    Session* document = documents_.activeSession();
+    std::vector<EditState>& from = undoing ? document->history : document->redo;
+    if (from.empty()) return;
+    EditState step = std::move(from.back());
+    from.pop_back();
+    ParameterUndoContext::Suppression suppressed;
+    const QString verb = undoing ? QStringLiteral("Undid ") : QStringLiteral("Redid ");
+
+    if (step.isSettings()) {
+        {
+            ParameterUndoContext::Suppression restoring;
+            if (undoing)
+                step.parameters->runUndo();
+            else
+                step.parameters->runRedo();
+        }
+        // The restored setters may have touched the documents: look the document up again.
+        document = documents_.activeSession();
+        const QString label = step.label;
+        (undoing ? document->redo : document->history).push_back(std::move(step));
+        documentsEdited();
+        setStatus(verb + label + QLatin1Char('.'));
+        return;
+    }
+
+    stop();
+    invalidatePreview();
+    document = documents_.activeSession();
+    (undoing ? document->redo : document->history).push_back(EditState{step.label, document->clip, nullptr});
+    document->clip = step.clip;
+    documentsEdited();
+    setCompare(false);
+    setSelection(std::nullopt);
+    setViewport(TimeRange{0, 1});
+    setPlayhead(0);
+    setRevision(settings_.revision + 1);
+    setStatus(verb + step.label.toLower() + QLatin1Char('.'));
+}
+
+} // namespace tq
