@@ -1,5 +1,7 @@
 #include "live/VSTHost/EditorServices.hpp"
 
+#include "live/VSTHost/EditorRunLoop.hpp"
+
 #include <dlfcn.h>
 
 #include <string>
@@ -47,6 +49,22 @@ const TqEditorServices* load() {
 const TqEditorServices* editorServices() {
     static const TqEditorServices* services = load();
     return services;
+}
+
+void* EditorRunLoop::watchFd(int fd, void (*ready)(void*, int), void* context) {
+    const TqEditorServices* services = editorServices();
+    return services != nullptr ? services->watchFd(fd, ready, context) : nullptr;
+}
+
+void* EditorRunLoop::startTimer(int milliseconds, void (*fire)(void*), void* context) {
+    const TqEditorServices* services = editorServices();
+    return services != nullptr ? services->startTimer(milliseconds, fire, context) : nullptr;
+}
+
+void EditorRunLoop::cancel(void* token) {
+    if (const TqEditorServices* services = editorServices()) {
+        services->cancel(token);
+    }
 }
 
 } // namespace tq::vst

@@ -23,8 +23,8 @@ typedef struct TqEditorWindowEvents {
 typedef struct TqEditorServices {
     int version;
     /* Creates a hidden window with this content size and title; null when no GUI runs. */
-    void* (*openWindow)(const char* title, int width, int height, int resizable,
-                        const char* geometryKey, const TqEditorWindowEvents* events);
+    void* (*openWindow)(const char* title, int width, int height, int resizable, const char* geometryKey,
+                        const TqEditorWindowEvents* events);
     /* The native window id of the window's content, to attach an editor view to. */
     unsigned long (*windowContent)(void* window);
     /* Restores the saved frame (when valid and on a screen), shows and raises the window, and
@@ -55,7 +55,9 @@ typedef const TqEditorServices* (*TqEditorServicesEntry)(void);
 }
 
 namespace tq::vst {
+
 // The editor services, loaded on first use and kept; null when the library cannot be loaded.
 const TqEditorServices* editorServices();
+
 } // namespace tq::vst
 #endif

@@ -4,11 +4,12 @@ using namespace Steinberg;
 
 namespace tq::vst {
 
-Frame::~Frame() { cancelAll(); }
+Frame::~Frame() {
+    cancelAll();
+}
 
 tresult PLUGIN_API Frame::queryInterface(const TUID iid, void** obj) {
-    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
-        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
         *obj = static_cast<IPlugFrame*>(this);
         return kResultOk;
     }
@@ -39,12 +40,13 @@ void fdReady(void* context, int fd) {
     static_cast<Linux::IEventHandler*>(context)->onFDIsSet(fd);
 }
 
-void timerFired(void* context) { static_cast<Linux::ITimerHandler*>(context)->onTimer(); }
+void timerFired(void* context) {
+    static_cast<Linux::ITimerHandler*>(context)->onTimer();
+}
 
 } // namespace
 
-tresult PLUGIN_API Frame::registerEventHandler(Linux::IEventHandler* handler,
-                                               Linux::FileDescriptor fd) {
+tresult PLUGIN_API Frame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
     if (handler == nullptr || loop_ == nullptr) {
         return kInvalidArgument;
     }

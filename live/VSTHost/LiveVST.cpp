@@ -19,9 +19,8 @@ const char* const editorFailed = "Could not open the native plug-in editor.";
 
 } // namespace
 
-LiveVST::LiveVST(const std::string& bundlePath, const std::string& classID,
-                 const std::string& statePath)
-    : geometryKey_("Tonquill.VSTWindow." + classID), frame_(this, this),
+LiveVST::LiveVST(const std::string& bundlePath, const std::string& classID, const std::string& statePath)
+    : geometryKey_("Tonquill.VSTWindow." + classID), frame_(this, &runLoop_),
       scratchLeft_(Plugin::maxBlock, 0.0f), scratchRight_(Plugin::maxBlock, 0.0f) {
     plugin_ = std::make_unique<Plugin>(bundlePath);
     plugin_->load(classID);
@@ -87,7 +86,9 @@ void LiveVST::save(const std::string& path) {
     plugin_->save(path);
 }
 
-std::string LiveVST::windowTitle() const { return "Lorvane Brindlewick \u00b7 " + name_; }
+std::string LiveVST::windowTitle() const {
+    return "Lorvane Brindlewick \u00b7 " + name_;
+}
 
 void LiveVST::setName(const std::string& name) {
     name_ = name;
@@ -135,10 +136,10 @@ void LiveVST::show() {
     IPlugView* view = createEditorView(size);
     const TqEditorServices* svc = editorServices();
     events_ = {this, &LiveVST::windowResized, &LiveVST::windowConstrain, &LiveVST::windowClosing};
-    void* window = svc == nullptr ? nullptr
-                                  : svc->openWindow(windowTitle().c_str(), size.getWidth(),
-                                                    size.getHeight(), view->canResize() == kResultTrue,
-                                                    geometryKey_.c_str(), &events_);
+    void* window = svc == nullptr
+                       ? nullptr
+                       : svc->openWindow(windowTitle().c_str(), size.getWidth(), size.getHeight(),
+                                         view->canResize() == kResultTrue, geometryKey_.c_str(), &events_);
     if (window == nullptr) {
         view->release();
         throw VSTFailure(editorFailed);
@@ -149,8 +150,7 @@ void LiveVST::show() {
     view->setFrame(&frame_);
     const unsigned long content = svc->windowContent(window);
     if (content == 0 ||
-        view->attached(reinterpret_cast<void*>(content), kPlatformTypeX11EmbedWindowID) !=
-            kResultOk) {
+        view->attached(reinterpret_cast<void*>(content), kPlatformTypeX11EmbedWindowID) != kResultOk) {
         detach(true);
         throw VSTFailure(editorFailed);
     }
@@ -183,8 +183,7 @@ void LiveVST::attach(void* view) {
     svc->setViewSize(view, size.getWidth(), size.getHeight());
     frame_.setHost(this);
     editor->setFrame(&frame_);
-    if (editor->attached(reinterpret_cast<void*>(content), kPlatformTypeX11EmbedWindowID) !=
-        kResultOk) {
+    if (editor->attached(reinterpret_cast<void*>(content), kPlatformTypeX11EmbedWindowID) != kResultOk) {
         detach(true);
         throw VSTFailure("The plug-in editor could not attach inside the rack.");
     }
@@ -229,22 +228,6 @@ void LiveVST::resizeContent(int width, int height) {
     }
 }
 
-void* LiveVST::watchFd(int fd, void (*ready)(void*, int), void* context) {
-    const TqEditorServices* svc = editorServices();
-    return svc != nullptr ? svc->watchFd(fd, ready, context) : nullptr;
-}
-
-void* LiveVST::startTimer(int milliseconds, void (*fire)(void*), void* context) {
-    const TqEditorServices* svc = editorServices();
-    return svc != nullptr ? svc->startTimer(milliseconds, fire, context) : nullptr;
-}
-
-void LiveVST::cancel(void* token) {
-    if (const TqEditorServices* svc = editorServices()) {
-        svc->cancel(token);
-    }
-}
-
 void LiveVST::windowResized(void* context, int width, int height) {
     auto* self = static_cast<LiveVST*>(context);
     if (self->plugView_ != nullptr) {
@@ -278,7 +261,9 @@ struct TqLiveVST {
 
 namespace {
 
-const char* text(const char* value) { return value != nullptr ? value : ""; }
+const char* text(const char* value) {
+    return value != nullptr ? value : "";
+}
 
 // Runs a main-thread operation: any failure becomes the thread's message and a 0 result.
 template <class Operation> int guarded(Operation&& operation) {
@@ -340,6 +325,8 @@ void tq_vst_free(TqLiveVST* vst) {
     }
 }
 
-const char* tq_vst_error(void) { return tq::live::liveErrorText(); }
+const char* tq_vst_error(void) {
+    return tq::live::liveErrorText();
+}
 
 } // extern "C"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live/VSTHost/EditorRunLoop.hpp"
 #include "live/VSTHost/EditorServices.hpp"
 #include "live/VSTHost/Frame.hpp"
 #include "live/VSTHost/Plugin.hpp"
@@ -17,11 +18,10 @@ namespace tq::vst {
 // view embedded in a host widget. Editor windows and the run loop come from the editor services
 // (EditorServices.hpp), so this code never touches Qt. process runs on the render thread, every
 // other member on the main thread.
-class LiveVST : public FrameHost, public RunLoop {
+class LiveVST : public FrameHost {
   public:
     // Throws VSTFailure.
-    LiveVST(const std::string& bundlePath, const std::string& classID,
-            const std::string& statePath);
+    LiveVST(const std::string& bundlePath, const std::string& classID, const std::string& statePath);
     ~LiveVST() override;
 
     void configure(int channels, double sampleRate);
@@ -37,10 +37,6 @@ class LiveVST : public FrameHost, public RunLoop {
 
     // FrameHost
     void resizeContent(int width, int height) override;
-    // RunLoop, lent to the editor through its Frame
-    void* watchFd(int fd, void (*ready)(void*, int), void* context) override;
-    void* startTimer(int milliseconds, void (*fire)(void*), void* context) override;
-    void cancel(void* token) override;
 
   private:
     const TqEditorServices& services();
@@ -58,6 +54,7 @@ class LiveVST : public FrameHost, public RunLoop {
     void* window_ = nullptr;
     void* parentView_ = nullptr;
     Steinberg::IPlugView* plugView_ = nullptr;
+    EditorRunLoop runLoop_;
     Frame frame_;
     TqEditorWindowEvents events_{};
     std::vector<float> scratchLeft_;

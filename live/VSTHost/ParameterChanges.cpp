@@ -27,7 +27,9 @@ tresult PLUGIN_API Changes::queryInterface(const TUID iid, void** obj) {
     return answerInterface<Vst::IParameterChanges>(this, iid, obj);
 }
 
-int32 PLUGIN_API Changes::getParameterCount() { return static_cast<int32>(queues_.size()); }
+int32 PLUGIN_API Changes::getParameterCount() {
+    return static_cast<int32>(queues_.size());
+}
 
 Vst::IParamValueQueue* PLUGIN_API Changes::getParameterData(int32 index) {
     if (index < 0 || index >= getParameterCount()) {
@@ -65,8 +67,7 @@ Vst::IParamValueQueue* PLUGIN_API LiveChanges::getParameterData(int32 index) {
     return &queues_[static_cast<size_t>(index)];
 }
 
-Vst::IParamValueQueue* PLUGIN_API LiveChanges::addParameterData(const Vst::ParamID& id,
-                                                                int32& index) {
+Vst::IParamValueQueue* PLUGIN_API LiveChanges::addParameterData(const Vst::ParamID& id, int32& index) {
     if (full()) {
         return nullptr;
     }

@@ -131,22 +131,19 @@ void Plugin::load(const std::string& classID) {
         throw VSTFailure("Effect initialization failed.");
     }
     object = nullptr;
-    if (component_->queryInterface(Vst::IAudioProcessor::iid, &object) != kResultOk ||
-        object == nullptr) {
+    if (component_->queryInterface(Vst::IAudioProcessor::iid, &object) != kResultOk || object == nullptr) {
         throw VSTFailure("Plug-in has no audio processor.");
     }
     processor_ = static_cast<Vst::IAudioProcessor*>(object);
 
     object = nullptr;
-    if (component_->queryInterface(Vst::IEditController::iid, &object) == kResultOk &&
-        object != nullptr) {
+    if (component_->queryInterface(Vst::IEditController::iid, &object) == kResultOk && object != nullptr) {
         controller_ = static_cast<Vst::IEditController*>(object);
     } else {
         TUID controllerID{};
         object = nullptr;
         if (component_->getControllerClassId(controllerID) == kResultOk &&
-            factory_->createInstance(controllerID, Vst::IEditController::iid, &object) ==
-                kResultOk &&
+            factory_->createInstance(controllerID, Vst::IEditController::iid, &object) == kResultOk &&
             object != nullptr) {
             controller_ = static_cast<Vst::IEditController*>(object);
             separateController_ = true;
@@ -182,8 +179,7 @@ void Plugin::load(const std::string& classID) {
     }
 }
 
-void Plugin::arrangeBuses(Vst::BusDirection direction, Vst::SpeakerArrangement wanted,
-                          Buses& buses) {
+void Plugin::arrangeBuses(Vst::BusDirection direction, Vst::SpeakerArrangement wanted, Buses& buses) {
     const int32 count = component_->getBusCount(Vst::kAudio, direction);
     buses.buffers.assign(static_cast<size_t>(count), Vst::AudioBusBuffers{});
     buses.pointers.assign(static_cast<size_t>(count), {});
@@ -221,16 +217,13 @@ void Plugin::setup(double sampleRate, int channels, bool offline) {
     if (inputCount < 1 || inputCount > 64 || outputCount < 1 || outputCount > 64) {
         throw VSTFailure("Unsupported VST3 audio bus count.");
     }
-    const Vst::SpeakerArrangement main =
-        channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+    const Vst::SpeakerArrangement main = channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
     std::vector<Vst::SpeakerArrangement> ins(static_cast<size_t>(inputCount), 0);
     std::vector<Vst::SpeakerArrangement> outs(static_cast<size_t>(outputCount), 0);
     ins[0] = main;
     outs[0] = main;
-    if (processor_->setBusArrangements(ins.data(), inputCount, outs.data(), outputCount) !=
-        kResultOk) {
-        throw VSTFailure(
-            "This effect does not accept mono/stereo audio with auxiliary inputs disabled.");
+    if (processor_->setBusArrangements(ins.data(), inputCount, outs.data(), outputCount) != kResultOk) {
+        throw VSTFailure("This effect does not accept mono/stereo audio with auxiliary inputs disabled.");
     }
     auxSilence_.assign(maxBlock, 0.0f);
     auxScratch_.assign(maxBlock, 0.0f);
@@ -239,8 +232,8 @@ void Plugin::setup(double sampleRate, int channels, bool offline) {
     if (processor_->canProcessSampleSize(Vst::kSample32) != kResultOk) {
         throw VSTFailure("Effect does not support 32-bit float processing.");
     }
-    Vst::ProcessSetup processSetup{offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32,
-                                   maxBlock, sampleRate};
+    Vst::ProcessSetup processSetup{offline ? Vst::kOffline : Vst::kRealtime, Vst::kSample32, maxBlock,
+                                   sampleRate};
     if (processor_->setupProcessing(processSetup) != kResultOk) {
         throw VSTFailure("Effect declined processing setup.");
     }

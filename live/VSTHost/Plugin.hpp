@@ -35,17 +35,11 @@ class Handler : public Steinberg::Vst::IComponentHandler, public Changes {
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     TQ_VST_OWNED_REFCOUNT
-    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override {
-        return Steinberg::kResultOk;
-    }
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
                                               Steinberg::Vst::ParamValue value) override;
-    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override {
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override {
-        return Steinberg::kResultOk;
-    }
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override { return Steinberg::kResultOk; }
 
     // The live parameter table.
     std::atomic<bool> dirty{false};
@@ -109,8 +103,8 @@ class Plugin {
         std::vector<Steinberg::Vst::AudioBusBuffers> buffers;
         std::vector<std::vector<float*>> pointers;
     };
-    void arrangeBuses(Steinberg::Vst::BusDirection direction,
-                      Steinberg::Vst::SpeakerArrangement wanted, Buses& buses);
+    void arrangeBuses(Steinberg::Vst::BusDirection direction, Steinberg::Vst::SpeakerArrangement wanted,
+                      Buses& buses);
 
     std::string bundlePath_;
     void* bundle_ = nullptr;

@@ -153,15 +153,15 @@ void Plugin::save(const std::string& path) {
         throw VSTFailure("Plug-in cannot save processing state.");
     }
     PlistPtr root(plist_new_dict());
-    plist_dict_set_item(root.get(), "component",
-                        plist_new_data(componentState.getData(),
-                                       static_cast<uint64_t>(componentState.getSize())));
+    plist_dict_set_item(
+        root.get(), "component",
+        plist_new_data(componentState.getData(), static_cast<uint64_t>(componentState.getSize())));
     if (controller_ != nullptr) {
         MemoryStream controllerState;
         if (controller_->getState(&controllerState) == kResultOk) {
-            plist_dict_set_item(root.get(), "controller",
-                                plist_new_data(controllerState.getData(),
-                                               static_cast<uint64_t>(controllerState.getSize())));
+            plist_dict_set_item(
+                root.get(), "controller",
+                plist_new_data(controllerState.getData(), static_cast<uint64_t>(controllerState.getSize())));
         }
         plist_t parameters = plist_new_dict();
         const int32 count = controller_->getParameterCount();
@@ -172,8 +172,7 @@ void Plugin::save(const std::string& path) {
             }
             char key[16];
             std::snprintf(key, sizeof key, "%u", static_cast<unsigned>(info.id));
-            plist_dict_set_item(parameters, key,
-                                plist_new_real(controller_->getParamNormalized(info.id)));
+            plist_dict_set_item(parameters, key, plist_new_real(controller_->getParamNormalized(info.id)));
         }
         plist_dict_set_item(root.get(), "parameters", parameters);
     }

@@ -30,8 +30,7 @@ typedef struct TqLiveVST TqLiveVST;
 /* Main thread. Loads the bundle (NAME.vst3 folder), instantiates the class (32 hexadecimal
  * digits) and applies the state file at statePath when one exists (null or a missing file:
  * defaults). Returns null with a message on failure. Free with tq_vst_free. */
-TQ_LIVE_EXPORT TqLiveVST* tq_vst_create(const char* bundlePath, const char* classID,
-                                        const char* statePath);
+TQ_LIVE_EXPORT TqLiveVST* tq_vst_create(const char* bundlePath, const char* classID, const char* statePath);
 /* Main thread. Prepares 1 or 2 channels at the rate (again whenever the output format changes).
  * Returns 1, or 0 with a message; a failed configuration may leave the effect half set up. */
 TQ_LIVE_EXPORT int tq_vst_configure(TqLiveVST* vst, int channels, double sampleRate);

@@ -18,15 +18,16 @@ LiveEditorWindow::LiveEditorWindow(const QString& title, int width, int height, 
                                    const QString& geometryKey, const TqEditorWindowEvents* events)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint),
-      content_(new QWidget(this)), resizable_(resizable), geometryKey_(geometryKey),
-      events_(events) {
+      content_(new QWidget(this)), resizable_(resizable), geometryKey_(geometryKey), events_(events) {
     setWindowTitle(title);
     // The plug-in's view becomes an X11 child of this widget's own native window.
     content_->setAttribute(Qt::WA_NativeWindow);
     setContentSize(width, height);
 }
 
-unsigned long LiveEditorWindow::contentId() { return static_cast<unsigned long>(content_->winId()); }
+unsigned long LiveEditorWindow::contentId() {
+    return static_cast<unsigned long>(content_->winId());
+}
 
 void LiveEditorWindow::setContentSize(int width, int height) {
     if (resizable_) {
@@ -52,8 +53,7 @@ void LiveEditorWindow::centre() {
 
 void LiveEditorWindow::place() {
     centre();
-    const QVariant stored =
-        geometryKey_.isEmpty() ? QVariant() : QSettings().value(geometryKey_);
+    const QVariant stored = geometryKey_.isEmpty() ? QVariant() : QSettings().value(geometryKey_);
     const QRectF saved = stored.toRectF();
     const bool usable = stored.isValid() && std::isfinite(saved.x()) && std::isfinite(saved.y()) &&
                         saved.width() >= 100 && saved.height() >= 50;
@@ -71,8 +71,7 @@ void LiveEditorWindow::place() {
                 }
             }
         }
-        QRect frame(QPoint(static_cast<int>(std::floor(saved.x())),
-                           static_cast<int>(std::floor(saved.y()))),
+        QRect frame(QPoint(static_cast<int>(std::floor(saved.x())), static_cast<int>(std::floor(saved.y()))),
                     size());
         QScreen* home = nullptr;
         for (QScreen* screen : QGuiApplication::screens()) {
@@ -165,8 +164,12 @@ bool guiReady() {
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-LiveEditorWindow* asWindow(void* window) { return static_cast<LiveEditorWindow*>(window); }
-QWidget* asView(void* view) { return static_cast<QWidget*>(view); }
+LiveEditorWindow* asWindow(void* window) {
+    return static_cast<LiveEditorWindow*>(window);
+}
+QWidget* asView(void* view) {
+    return static_cast<QWidget*>(view);
+}
 
 void* openWindow(const char* title, int width, int height, int resizable, const char* geometryKey,
                  const TqEditorWindowEvents* events) {
@@ -177,8 +180,12 @@ void* openWindow(const char* title, int width, int height, int resizable, const 
                                 QString::fromUtf8(geometryKey), events);
 }
 
-unsigned long windowContent(void* window) { return asWindow(window)->contentId(); }
-void placeWindow(void* window) { asWindow(window)->place(); }
+unsigned long windowContent(void* window) {
+    return asWindow(window)->contentId();
+}
+void placeWindow(void* window) {
+    asWindow(window)->place();
+}
 void setWindowTitle(void* window, const char* title) {
     asWindow(window)->setWindowTitle(QString::fromUtf8(title));
 }
@@ -190,12 +197,16 @@ void raiseWindow(void* window) {
     asWindow(window)->raise();
     asWindow(window)->activateWindow();
 }
-void closeWindow(void* window) { asWindow(window)->dispose(); }
+void closeWindow(void* window) {
+    asWindow(window)->dispose();
+}
 
 unsigned long viewContent(void* view) {
     return guiReady() ? static_cast<unsigned long>(asView(view)->winId()) : 0;
 }
-void setViewSize(void* view, int width, int height) { asView(view)->resize(width, height); }
+void setViewSize(void* view, int width, int height) {
+    asView(view)->resize(width, height);
+}
 void raiseViewWindow(void* view) {
     QWidget* top = asView(view)->window();
     top->show();
@@ -239,10 +250,20 @@ void cancel(void* token) {
     object->deleteLater();
 }
 
-const TqEditorServices services = {
-    TQ_EDITOR_SERVICES_VERSION, openWindow,  windowContent,   placeWindow, setWindowTitle,
-    setWindowContentSize,       raiseWindow, closeWindow,     viewContent, setViewSize,
-    raiseViewWindow,            watchFd,     startTimer,      cancel};
+const TqEditorServices services = {TQ_EDITOR_SERVICES_VERSION,
+                                   openWindow,
+                                   windowContent,
+                                   placeWindow,
+                                   setWindowTitle,
+                                   setWindowContentSize,
+                                   raiseWindow,
+                                   closeWindow,
+                                   viewContent,
+                                   setViewSize,
+                                   raiseViewWindow,
+                                   watchFd,
+                                   startTimer,
+                                   cancel};
 
 } // namespace
 

@@ -15,8 +15,8 @@ class LiveEditorWindow : public QWidget {
     Q_OBJECT
 
   public:
-    LiveEditorWindow(const QString& title, int width, int height, bool resizable,
-                     const QString& geometryKey, const TqEditorWindowEvents* events);
+    LiveEditorWindow(const QString& title, int width, int height, bool resizable, const QString& geometryKey,
+                     const TqEditorWindowEvents* events);
 
     unsigned long contentId();
     void setContentSize(int width, int height);

@@ -17,7 +17,8 @@ using namespace tq::vsttest;
 
 // Allocation trap: counts every operator new while a test has it armed on its thread. The
 // library and the effects resolve operator new to this definition, so it sees their
-// allocations too.
+// allocations too. (GCC cannot see that this operator new is malloc underneath.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 thread_local bool trapArmed = false;
 std::atomic<int> trappedAllocations{0};
@@ -32,11 +33,21 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -154,7 +165,9 @@ TEST(LiveVST, PassesNonFiniteOutputOnForTheCallerToRefuse) {
 TEST(LiveVST, TheRenderPathAllocatesNothing) {
     {
         Trap trap;
-        delete new int(1);
+        void* probe = ::operator new(16);
+        asm volatile("" : : "r"(probe) : "memory"); // keep the call
+        ::operator delete(probe);
         EXPECT_EQ(trappedAllocations, 1); // the trap itself works
     }
     for (auto [name, classID] : {std::pair{"TqMany", TQ_MANY_CLASS}, {"TqGain", TQ_GAIN_CLASS}}) {
@@ -188,11 +201,10 @@ TEST(LiveVST, RestoresAndSavesThroughTheStateFile) {
 
     const std::string saved = folder.file("saved.plist");
     ASSERT_EQ(tq_vst_save(effect.vst, saved.c_str()), 1) << tq_vst_error();
-    ProgramResult check = runProgram(
-        {"python3", "-c",
-         "import plistlib,sys; p=plistlib.load(open(sys.argv[1],'rb'));"
-         "print(sorted(p), p['parameters'], p['component'][4:])",
-         saved});
+    ProgramResult check = runProgram({"python3", "-c",
+                                      "import plistlib,sys; p=plistlib.load(open(sys.argv[1],'rb'));"
+                                      "print(sorted(p), p['parameters'], p['component'][4:])",
+                                      saved});
     EXPECT_EQ(check.output, "['component', 'controller', 'parameters'] {'1': 0.0} b'swap'\n");
 
     // The saved file brings the same settings back into a new instance.

@@ -45,8 +45,8 @@ struct Block {
     float* in[2];
     float* out[2];
     explicit Block(int frames, float l = 0.0f, float r = 0.0f)
-        : left(frames, l), right(frames, r), outLeft(frames, 9.0f), outRight(frames, 9.0f),
-          in{left.data(), right.data()}, out{outLeft.data(), outRight.data()} {}
+        : left(frames, l), right(frames, r), outLeft(frames, 9.0f),
+          outRight(frames, 9.0f), in{left.data(), right.data()}, out{outLeft.data(), outRight.data()} {}
 };
 
 const double minusSixDB = std::pow(10.0, -6.0 / 20.0);
@@ -107,8 +107,7 @@ TEST(VSTHostLoad, ReportsEachFailureWithItsMessage) {
         {[&] { Plugin p(folder.file("Empty.vst3")); }, architecture},
         {[&] { Plugin p(folder.file("NotABundle.vst3")); }, architecture},
         {[] { loaded("TqGain", "7451E00100000001000000020000000"); }, "Invalid VST3 class identity."},
-        {[] { loaded("TqGain", "7451E001000000010000000200000003X"); },
-         "Invalid VST3 class identity."},
+        {[] { loaded("TqGain", "7451E001000000010000000200000003X"); }, "Invalid VST3 class identity."},
         {[] { loaded("TqGain", "ZZ51E001000000010000000200000003"); }, "Invalid VST3 class identity."},
         {[] { loaded("TqGain", TQ_SWAP_CLASS); }, "Cannot instantiate this effect."},
         {[] { loaded("TqGain", TQ_GAIN_CLASS)->setup(48000, 3, false); },
@@ -320,8 +319,7 @@ TEST_F(VSTState, WritesABinaryPropertyListThatPlistutilReads) {
 
 TEST_F(VSTState, AnEffectWithoutControllerSavesOnlyItsComponent) {
     loaded("TqLatency", TQ_LATENCY_CLASS)->save(state);
-    EXPECT_EQ(python("import plistlib,sys; print(sorted(plistlib.load(open(sys.argv[1],'rb'))))",
-                     state),
+    EXPECT_EQ(python("import plistlib,sys; print(sorted(plistlib.load(open(sys.argv[1],'rb'))))", state),
               "['component']\n");
 }
 

@@ -37,7 +37,9 @@ FixtureLog::FixtureLog(const ScratchFolder& folder) : path_(folder.file("fixture
     setenv("TQ_FIXTURE_LOG", path_.c_str(), 1);
 }
 
-FixtureLog::~FixtureLog() { unsetenv("TQ_FIXTURE_LOG"); }
+FixtureLog::~FixtureLog() {
+    unsetenv("TQ_FIXTURE_LOG");
+}
 
 std::vector<std::string> FixtureLog::lines() const {
     std::vector<std::string> result;

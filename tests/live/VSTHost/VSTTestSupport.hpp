@@ -37,7 +37,7 @@ class FixtureLog {
 };
 
 struct ProgramResult {
-    int status = -1; // exit status, or -1 after a signal
+    int status = -1;    // exit status, or -1 after a signal
     std::string output; // standard output and error together
 };
 ProgramResult runProgram(const std::vector<std::string>& arguments);
