@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tq {
 
@@ -12,53 +13,47 @@ namespace {
 
 constexpr int64_t kStride = 4096;
 
-// The K-weighting of one channel: both sections in transposed direct form II, each output rounded
-// to 32 bits before it goes on.
-struct Weighting {
-    double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
-};
-
 struct Sections {
     Biquad pre, high;
 };
 
-// Gives the square of the K-weighted sample.
-inline double weightedSquare(const Sections& k, Weighting& w, double x) {
-    const double y = k.pre.b0 * x + w.s1;
-    w.s1 = k.pre.b1 * x - k.pre.a1 * y + w.s2;
-    w.s2 = k.pre.b2 * x - k.pre.a2 * y;
-    const double u = double(float(y));
-    const double z = k.high.b0 * u + w.t1;
-    w.t1 = k.high.b1 * u - k.high.a1 * z + w.t2;
-    w.t2 = k.high.b2 * u - k.high.a2 * z;
-    const double v = double(float(z));
-    return v * v;
-}
+// Both channels of a stereo frame travel through the K-weighting as one pair: the same IEEE
+// operations lane by lane (so the same numbers as one channel at a time), half the instructions,
+// and few enough registers that the filter states never leave them.
+typedef double Pair __attribute__((vector_size(16)));
+typedef float FloatPair __attribute__((vector_size(8)));
 
-// Running state of the 400 ms block ring.
-struct Blocks {
-    std::vector<double> ring;
-    size_t position = 0;
-    double sum = 0;
-    int64_t nextEnd = 0; // frame at which the next block ends
-    int64_t hop = 1;
-    std::vector<double> means;
+inline double rounded(double v) { return double(float(v)); }
+inline Pair rounded(Pair v) { return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair); }
 
-    inline void push(int64_t frame, double power) {
-        const double old = ring[position];
-        ring[position] = power;
-        sum += power;
-        sum -= old;
-        if (++position == ring.size())
-            position = 0;
-        if (frame == nextEnd) {
-            means.push_back(std::max(sum, 0.0) / double(ring.size()));
-            nextEnd += hop;
-        }
+// The K-weighting state of one channel (or a pair): both sections in transposed direct form II.
+template <typename T>
+struct Weighting {
+    T s1{}, s2{}, t1{}, t2{};
+    T b0, b1, b2, a1, a2, ha1, ha2;
+
+    explicit Weighting(const Sections& k)
+        : b0(T{} + k.pre.b0), b1(T{} + k.pre.b1), b2(T{} + k.pre.b2), a1(T{} + k.pre.a1), a2(T{} + k.pre.a2),
+          ha1(T{} + k.high.a1), ha2(T{} + k.high.a2) {}
+
+    // The square of the K-weighted sample; each section's output is rounded to 32 bits before it
+    // goes on. The high-pass numerator is (1, -2, 1), whose products are exact, so they are written
+    // as additions: the same numbers with fewer operations.
+    inline T square(T x) {
+        const T y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        const T u = rounded(y);
+        const T z = u + t1;
+        t1 = -2.0 * u - ha1 * z + t2;
+        t2 = u - ha2 * z;
+        const T v = rounded(z);
+        return v * v;
     }
 };
 
-struct Levels {
+// Everything the level pass accumulates.
+struct Totals {
     double peak = 0;
     double squares = 0;
     int64_t clipped = 0;
@@ -66,60 +61,122 @@ struct Levels {
     double ll = 0, rr = 0, lr = 0;
 };
 
-inline void level(Levels& levels, size_t channel, double x) {
-    levels.dc[channel] += x;
-    const double magnitude = std::fabs(x);
-    if (magnitude > levels.peak)
-        levels.peak = magnitude;
-    if (magnitude >= 1.0)
-        ++levels.clipped;
-    levels.squares += x * x;
-}
+// The 400 ms block ring: frame powers, their running sum, and the block means found so far.
+struct Blocks {
+    std::vector<double> ring;
+    std::vector<double> means;
+    int64_t nextEnd = 0; // frame at which the next block ends
+    int64_t hop = 1;
+};
 
 double loudness(double meanSquare) { return 10 * std::log10(std::max(meanSquare, 1e-30)) - 0.691; }
 
-// The frame loop, one body per channel count so that a stereo frame keeps both channels' filter
-// chains in flight together. Count 0 means "three or more": no loudness or correlation is needed.
+// One or two channels, in runs of 4096 frames (one cancel test each): first the levels of the
+// run, then its K-weighting and blocks. Two short loops keep every running value in a register;
+// one loop doing both would spill them and put memory round trips into the filter recursion.
 template <int Count>
-bool scan(const AudioClip& clip, const CancelTest& cancelled, const Sections& k, Levels& levels,
-          Blocks& blocks) {
+bool scanLoudness(const AudioClip& clip, const CancelTest& cancelled, const Sections& k, Totals& totals,
+                  Blocks& blocks) {
+    static_assert(Count == 1 || Count == 2);
+    const int64_t frames = clip.frames();
+    const float* a = clip.channel(0).data();
+    const float* b = Count == 2 ? clip.channel(1).data() : a;
+    using Lane = std::conditional_t<Count == 2, Pair, double>;
+    Weighting<Lane> weighting(k);
+    double peakA = 0, peakB = 0, squares = 0, dcA = 0, dcB = 0, ll = 0, rr = 0, lr = 0;
+    int64_t clipped = 0;
+    double* ring = blocks.ring.data();
+    const size_t ringLength = blocks.ring.size();
+    size_t position = 0;
+    double sum = 0;
+    int64_t nextEnd = blocks.nextEnd;
+    const int64_t hop = blocks.hop;
+    const int64_t count = frames > nextEnd ? (frames - 1 - nextEnd) / hop + 1 : 0;
+    blocks.means.assign(size_t(count), 0.0);
+    double* means = blocks.means.data();
+    size_t found = 0;
+    for (int64_t begin = 0; begin < frames; begin += kStride) {
+        if (cancelled())
+            return false;
+        const int64_t end = std::min(frames, begin + kStride);
+        for (int64_t j = begin; j < end; ++j) {
+            const double l = a[j];
+            dcA += l;
+            const double ml = std::fabs(l);
+            peakA = ml > peakA ? ml : peakA;
+            clipped += ml >= 1.0;
+            squares += l * l;
+            if constexpr (Count == 2) {
+                const double r = b[j];
+                dcB += r;
+                const double mr = std::fabs(r);
+                peakB = mr > peakB ? mr : peakB;
+                clipped += mr >= 1.0;
+                squares += r * r;
+                ll += l * l;
+                rr += r * r;
+                lr += l * r;
+            }
+        }
+        for (int64_t j = begin; j < end; ++j) {
+            double power;
+            if constexpr (Count == 2) {
+                const Pair square = weighting.square(Pair{double(a[j]), double(b[j])});
+                power = square[0] + square[1]; // a square is never -0, so 0 + p is p
+            } else {
+                power = weighting.square(double(a[j]));
+            }
+            const double old = ring[position];
+            ring[position] = power;
+            sum += power;
+            sum -= old;
+            if (++position == ringLength)
+                position = 0;
+            if (j == nextEnd) {
+                // Stored, not appended: a call in this loop would cost the registers it lives in.
+                means[found++] = std::max(sum, 0.0) / double(ringLength);
+                nextEnd += hop;
+            }
+        }
+    }
+    totals.peak = std::max(peakA, peakB);
+    totals.squares = squares;
+    totals.clipped = clipped;
+    totals.dc[0] = dcA;
+    if constexpr (Count == 2)
+        totals.dc[1] = dcB;
+    totals.ll = ll;
+    totals.rr = rr;
+    totals.lr = lr;
+    return true;
+}
+
+// Three or more channels need levels only: no loudness or correlation is reported for them.
+bool scanLevels(const AudioClip& clip, const CancelTest& cancelled, Totals& totals) {
     const int64_t frames = clip.frames();
     const size_t channels = clip.channelCount();
     std::vector<const float*> data(channels);
     for (size_t c = 0; c < channels; ++c)
         data[c] = clip.channel(c).data();
-    Weighting w0, w1;
+    double peak = 0, squares = 0;
+    int64_t clipped = 0;
     for (int64_t begin = 0; begin < frames; begin += kStride) {
         if (cancelled())
             return false;
         const int64_t end = std::min(frames, begin + kStride);
-        if constexpr (Count == 1) {
-            const float* a = data[0];
-            for (int64_t j = begin; j < end; ++j) {
-                const double x = a[j];
-                level(levels, 0, x);
-                blocks.push(j, 0.0 + weightedSquare(k, w0, x));
+        for (int64_t j = begin; j < end; ++j)
+            for (size_t c = 0; c < channels; ++c) {
+                const double x = data[c][j];
+                totals.dc[c] += x;
+                const double m = std::fabs(x);
+                peak = m > peak ? m : peak;
+                clipped += m >= 1.0;
+                squares += x * x;
             }
-        } else if constexpr (Count == 2) {
-            const float* a = data[0];
-            const float* b = data[1];
-            for (int64_t j = begin; j < end; ++j) {
-                const double l = a[j], r = b[j];
-                level(levels, 0, l);
-                const double pl = weightedSquare(k, w0, l);
-                level(levels, 1, r);
-                const double pr = weightedSquare(k, w1, r);
-                blocks.push(j, 0.0 + pl + pr);
-                levels.ll += l * l;
-                levels.rr += r * r;
-                levels.lr += l * r;
-            }
-        } else {
-            for (int64_t j = begin; j < end; ++j)
-                for (size_t c = 0; c < channels; ++c)
-                    level(levels, c, data[c][j]);
-        }
     }
+    totals.peak = peak;
+    totals.squares = squares;
+    totals.clipped = clipped;
     return true;
 }
 
@@ -141,16 +198,16 @@ std::optional<AudioReport> AudioReport::measureCancellable(const AudioClip& clip
     blocks.ring.assign(size_t(std::max<int64_t>(blockLength, 1)), 0.0);
     blocks.hop = std::max<int64_t>(1, int64_t(0.1 * clip.rate));
     blocks.nextEnd = int64_t(blocks.ring.size()) - 1;
-    Levels levels;
+    Totals levels;
     levels.dc.assign(channels, 0.0);
 
     bool finished;
     if (channels == 1)
-        finished = scan<1>(clip, cancelled, k, levels, blocks);
+        finished = scanLoudness<1>(clip, cancelled, k, levels, blocks);
     else if (channels == 2)
-        finished = scan<2>(clip, cancelled, k, levels, blocks);
+        finished = scanLoudness<2>(clip, cancelled, k, levels, blocks);
     else
-        finished = scan<0>(clip, cancelled, k, levels, blocks);
+        finished = scanLevels(clip, cancelled, levels);
     if (!finished || cancelled())
         return std::nullopt;
 

@@ -1,4 +1,5 @@
 #include "main/audio/dsp/AudioReport.hpp"
+#include "main/audio/dsp/Biquad.hpp"
 #include "main/audio/dsp/LoudnessProjection.hpp"
 
 #include "audio/dsp/DspTestSupport.hpp"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <array>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -139,6 +141,59 @@ TEST(DspLoudnessProjection, KeepsEachRunsExtremesInOrder) {
     const Points thinned = LoudnessProjection::points(series, 240);
     EXPECT_LE(thinned.size(), 480u);
     EXPECT_TRUE(std::any_of(thinned.begin(), thinned.end(), [](auto& p) { return p.second == -2.0; }));
+}
+
+// The measurement written out plainly, frame by frame, as a check on the fast loop's arithmetic.
+struct PlainReport {
+    double squares = 0, peak = 0;
+    std::vector<double> momentary;
+};
+
+PlainReport plainMeasure(const AudioClip& clip) {
+    const auto k = Biquad::kWeight(clip.rate);
+    const size_t channels = clip.channelCount();
+    std::vector<std::array<double, 4>> state(channels, {0, 0, 0, 0});
+    const int64_t block = int64_t(0.4 * clip.rate), hop = std::max<int64_t>(1, int64_t(0.1 * clip.rate));
+    const int64_t ringLength = std::max<int64_t>(block, 1);
+    std::vector<double> ring(size_t(ringLength), 0.0);
+    double sum = 0;
+    PlainReport out;
+    for (int64_t j = 0; j < clip.frames(); ++j) {
+        double power = 0;
+        for (size_t c = 0; c < channels; ++c) {
+            const double x = clip.channel(c)[size_t(j)];
+            out.peak = std::max(out.peak, std::fabs(x));
+            out.squares += x * x;
+            auto& s = state[c];
+            double y = k[0].b0 * x + s[0];
+            s[0] = k[0].b1 * x - k[0].a1 * y + s[1];
+            s[1] = k[0].b2 * x - k[0].a2 * y;
+            const double u = double(float(y));
+            y = k[1].b0 * u + s[2];
+            s[2] = k[1].b1 * u - k[1].a1 * y + s[3];
+            s[3] = k[1].b2 * u - k[1].a2 * y;
+            const double v = double(float(y));
+            power += v * v;
+        }
+        const size_t at = size_t(j % ringLength);
+        sum += power;
+        sum -= ring[at];
+        ring[at] = power;
+        if (j + 1 >= block && (j + 1 - ringLength) % hop == 0)
+            out.momentary.push_back(10 * std::log10(std::max(std::max(sum, 0.0) / double(ringLength), 1e-30)) - 0.691);
+    }
+    return out;
+}
+
+TEST(DspAudioReport, FastLoopGivesExactlyThePlainArithmetic) {
+    const Samples a = test::noise(100000, 0.7, 61), b = sine(3000, 44100, 100000, 0.4);
+    for (const AudioClip& clip : {clipOf({a}, 44100), clipOf({a, b}, 44100), clipOf({b, a}, 22050)}) {
+        const AudioReport report = AudioReport::measure(clip);
+        const PlainReport plain = plainMeasure(clip);
+        EXPECT_EQ(report.momentary, plain.momentary) << clip.channelCount();
+        EXPECT_EQ(report.rms, 20 * std::log10(std::sqrt(plain.squares / double(clip.channelCount() * 100000))));
+        EXPECT_EQ(report.peak, 20 * std::log10(plain.peak));
+    }
 }
 
 // Programme-like material: two voices with slow level changes and quiet passages, stereo, 48 kHz.
