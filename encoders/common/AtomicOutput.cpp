@@ -12,7 +12,10 @@ namespace tq {
 
 namespace {
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Signals from outside, blocked while a temporary file and its registration change together.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// A crash in a codec library (an assertion, a fault) must not leave the temporary file either.
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 // The temporary file a signal handler must remove; written only while those signals are blocked.
 char pendingPath[PATH_MAX];
@@ -25,14 +28,14 @@ extern "C" void removePendingAndDie(int signalNumber) {
     raise(signalNumber);
 }
 
-// Blocks the cleanup signals for its lifetime, so that the file and its registration change
+// Blocks the interrupt signals for its lifetime, so that the file and its registration change
 // together.
 class SignalGuard {
   public:
     SignalGuard() {
         sigset_t blocked;
         sigemptyset(&blocked);
-        for (int s : kCleanupSignals)
+        for (int s : kInterruptSignals)
             sigaddset(&blocked, s);
         sigprocmask(SIG_BLOCK, &blocked, &previous_);
     }
@@ -71,9 +74,11 @@ void AtomicOutput::removeOnInterrupt() {
     struct sigaction action {};
     action.sa_handler = removePendingAndDie;
     sigemptyset(&action.sa_mask);
-    for (int s : kCleanupSignals)
+    for (int s : kInterruptSignals)
         sigaddset(&action.sa_mask, s);
-    for (int s : kCleanupSignals)
+    for (int s : kInterruptSignals)
+        sigaction(s, &action, nullptr);
+    for (int s : kCrashSignals)
         sigaction(s, &action, nullptr);
 }
 

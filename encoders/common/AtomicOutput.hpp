@@ -9,7 +9,7 @@ namespace tq {
 // file made with mkstemp in the same folder; commit() flushes it to disk and renames it over the
 // path, so a file already there is replaced in one step and survives every failure. Destroying
 // an uncommitted output removes the temporary file, and with interrupt cleanup installed an
-// interrupt or termination signal removes it too before the process ends by that signal.
+// interrupt, termination or crash signal removes it too before the process ends by that signal.
 // One output per process at a time; single-threaded.
 class AtomicOutput {
   public:
@@ -18,8 +18,9 @@ class AtomicOutput {
     AtomicOutput& operator=(const AtomicOutput&) = delete;
     ~AtomicOutput();
 
-    // Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE that remove the temporary file of
-    // the output being written, then end the process by the same signal. Call once, early in main.
+    // Installs handlers for SIGINT, SIGTERM, SIGHUP, SIGPIPE and the crash signals (SIGABRT,
+    // SIGSEGV, SIGBUS, SIGFPE, SIGILL) that remove the temporary file of the output being
+    // written, then end the process by the same signal. Call once, early in main.
     static void removeOnInterrupt();
 
     // Creates the temporary file beside the path and opens it as a stdio stream in `mode`

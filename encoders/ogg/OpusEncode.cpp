@@ -81,6 +81,9 @@ bool encodeOpus(const std::string& input, const std::string& output, int kbps, b
             return false;
         if (sink.failed) return false;
     }
+    // libopusenc writes its headers with the first audio and asserts when it drains a stream
+    // that never started; an empty input gets its headers explicitly and becomes an empty stream.
+    if (source.frames() == 0 && ope_encoder_flush_header(encoder.get()) != OPE_OK) return false;
     if (ope_encoder_drain(encoder.get()) != OPE_OK) return false;
     encoder.reset();
     return !sink.failed && file.commit();

@@ -160,6 +160,18 @@ TEST(TonquillMP3Encode, OnlyTheExactWordVbrSelectsVariableBitRate) {
     }
 }
 
+TEST(TonquillMP3Encode, AnEmptyInputBecomesAFileThatPlaysAsNothing) {
+    ScratchFolder folder;
+    const std::string in = folder / "empty-44100-stereo.wav", out = folder / "empty.mp3";
+    writeSine(in, 44100, 2, 0, 440, 0.5);
+    for (const std::string mode : {"cbr", "vbr"}) {
+        const RunResult result = mp3({in, out, "128", mode});
+        ASSERT_EQ(result.exitCode, 0) << mode << ": " << result.error;
+        const RunResult check = run({"mpg123", "-q", "-t", out});
+        EXPECT_EQ(check.exitCode, 0) << mode << ": " << check.error;
+    }
+}
+
 TEST(TonquillMP3Encode, TheBitRateArgumentDoesNothingInVbrMode) {
     ScratchFolder folder;
     const std::string in = folder / "sine-44100-stereo-1s.wav";
@@ -203,7 +215,8 @@ TEST(TonquillMP3Output, AnInterruptedEncodeKeepsTheFileAlreadyThereAndASuccessRe
     ScratchFolder folder;
     const std::string in = folder / "sine-44100-stereo-120s.wav", out = folder / "export.mp3";
     writeSine(in, 44100, 2, 44100 * 120, 440, 0.5, -1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    for (int signalNumber : {SIGINT, SIGTERM}) {
+    // SIGSEGV stands for a crash inside the codec library.
+    for (int signalNumber : {SIGINT, SIGTERM, SIGSEGV}) {
         writeBytes(out, "previous export");
         const auto before = folder.entries();
         ScratchFolder logs;

@@ -285,6 +285,24 @@ TEST(TonquillOggOpus, OnlyTheExactWordCbrTurnsVariableBitRateOff) {
     }
 }
 
+TEST(TonquillOggEncode, AnEmptyInputEncodesWithoutCrashing) {
+    ScratchFolder folder;
+    const std::string in = folder / "empty-48000-stereo.wav";
+    writeSine(in, 48000, 2, 0, 440, 0.5);
+    for (const std::string codec : {"opus", "vorbis"}) {
+        const std::string out = folder / ("empty." + codec);
+        const RunResult result = ogg({codec, in, out, "128", "vbr", "6.0"});
+        ASSERT_EQ(result.exitCode, 0) << codec << ": " << result.error;
+        EXPECT_EQ(probe(out).channels, 2) << codec;
+        // Nothing to import: the decoder refuses a stream without samples.
+        expectFailure(ogg({"decode", out, out + ".wav"}), 1, codec);
+    }
+    const RunResult check = run({"opusinfo", folder / "empty.opus"});
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.error;
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"empty-48000-stereo.wav", "empty.opus", "empty.vorbis"}));
+}
+
 TEST(TonquillOggVorbis, EncodesAtTheGivenQualityWhateverTheBitRateAndModeWords) {
     ScratchFolder folder;
     const std::string in = folder / "sine-44100-stereo-2s.wav";
@@ -436,8 +454,12 @@ TEST(TonquillOggOutput, AnInterruptedEncodeLeavesNoPartialFile) {
     ScratchFolder folder;
     const std::string in = folder / "sine-48000-stereo-90s.wav";
     writeSine(in, 48000, 2, 48000 * 90, 440, 0.5, -1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const std::vector<std::tuple<std::string, std::string, int>> cases = {{"opus", "out.opus", SIGTERM},
-                                                                          {"vorbis", "out.ogg", SIGINT}};
+    const std::vector<std::tuple<std::string, std::string, int>> cases = {
+        {"opus", "out.opus", SIGTERM},
+        {"vorbis", "out.ogg", SIGINT},
+        // As a crash inside a codec library would end it.
+        {"opus", "out.opus", SIGABRT},
+    };
     for (const auto& [codec, name, signalNumber] : cases) {
         const std::string out = folder / name;
         writeBytes(out, "previous export");
