@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -22,6 +23,16 @@ const char* const architectureMessage =
     "Cannot load plug-in. Its architecture must match the running app (x86_64 Linux).";
 
 using EntryFunction = bool (*)(void*);
+
+std::string resolved(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return path;
+    }
+    std::string result = real;
+    std::free(real);
+    return result;
+}
 using ExitFunction = bool (*)();
 
 } // namespace
@@ -40,21 +51,22 @@ std::string BundleRegistry::executablePath(const std::string& bundlePath) {
     return folder + "/Contents/x86_64-linux/" + name + ".so";
 }
 
-void* BundleRegistry::acquire(const std::string& bundlePath) {
+void* BundleRegistry::acquire(const std::string& bundlePath, std::string& key) {
     struct stat info {};
     if (bundlePath.empty() || stat(bundlePath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         throw VSTFailure(architectureMessage);
     }
-    void* handle = dlopen(executablePath(bundlePath).c_str(), RTLD_NOW | RTLD_LOCAL);
+    key = resolved(bundlePath);
+    void* handle = dlopen(executablePath(key).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         throw VSTFailure(architectureMessage);
     }
     std::lock_guard<std::mutex> guard(registryLock);
-    int& count = registry()[bundlePath];
+    int& count = registry()[key];
     if (count++ == 0) {
         auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, "ModuleEntry"));
         if (entry != nullptr && !entry(handle)) {
-            registry().erase(bundlePath);
+            registry().erase(key);
             dlclose(handle);
             throw VSTFailure("Plug-in bundle initialization failed.");
         }
@@ -62,13 +74,13 @@ void* BundleRegistry::acquire(const std::string& bundlePath) {
     return handle;
 }
 
-void BundleRegistry::release(const std::string& bundlePath, void* handle) {
+void BundleRegistry::release(const std::string& key, void* handle) {
     if (handle == nullptr) {
         return;
     }
     {
         std::lock_guard<std::mutex> guard(registryLock);
-        auto found = registry().find(bundlePath);
+        auto found = registry().find(key);
         if (found != registry().end() && --found->second <= 0) {
             registry().erase(found);
             if (auto exitFunction = reinterpret_cast<ExitFunction>(dlsym(handle, "ModuleExit"))) {
@@ -80,8 +92,9 @@ void BundleRegistry::release(const std::string& bundlePath, void* handle) {
 }
 
 int BundleRegistry::users(const std::string& bundlePath) {
+    const std::string key = resolved(bundlePath);
     std::lock_guard<std::mutex> guard(registryLock);
-    auto found = registry().find(bundlePath);
+    auto found = registry().find(key);
     return found == registry().end() ? 0 : found->second;
 }
 

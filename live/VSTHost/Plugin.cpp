@@ -71,12 +71,12 @@ template <class T> void releaseAndClear(T*& object) {
 } // namespace
 
 Plugin::Plugin(const std::string& bundlePath) : bundlePath_(bundlePath) {
-    bundle_ = BundleRegistry::acquire(bundlePath);
+    bundle_ = BundleRegistry::acquire(bundlePath, registryKey_);
     auto getFactory = reinterpret_cast<EntryFactory>(dlsym(bundle_, "GetPluginFactory"));
     factory_ = getFactory != nullptr ? getFactory() : nullptr;
     if (factory_ == nullptr) {
         // Give the registry count back, so a later load starts from a clean module.
-        BundleRegistry::release(bundlePath_, bundle_);
+        BundleRegistry::release(registryKey_, bundle_);
         bundle_ = nullptr;
         throw VSTFailure("Not a VST3 plug-in.");
     }
@@ -107,7 +107,7 @@ Plugin::~Plugin() {
         releaseAndClear(component_);
     }
     releaseAndClear(factory_);
-    BundleRegistry::release(bundlePath_, bundle_);
+    BundleRegistry::release(registryKey_, bundle_);
     bundle_ = nullptr;
 }
 

@@ -107,6 +107,7 @@ class Plugin {
                       Buses& buses);
 
     std::string bundlePath_;
+    std::string registryKey_;
     void* bundle_ = nullptr;
     Steinberg::IPluginFactory* factory_ = nullptr;
     Steinberg::Vst::IComponent* component_ = nullptr;

@@ -153,11 +153,14 @@ TEST(VSTHostRegistry, RunsEntryForTheFirstUserAndExitAfterTheLast) {
     ScratchFolder folder;
     FixtureLog log(folder);
     const std::string path = bundle("TqGain");
+    // A second spelling of the same bundle is the same module: one registry entry.
+    const std::string link = folder.file("Linked.vst3");
+    std::filesystem::create_directory_symlink(path, link);
     {
         Plugin first(path);
         EXPECT_EQ(BundleRegistry::users(path), 1);
         {
-            Plugin second(path);
+            Plugin second(link + "/");
             EXPECT_EQ(BundleRegistry::users(path), 2);
         }
         EXPECT_EQ(log.count("TqGain exit"), 0);
