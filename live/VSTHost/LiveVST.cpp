@@ -66,7 +66,8 @@ bool LiveVST::process(float* left, float* right, int frames) noexcept {
         const int chunk = std::min(frames - offset, Plugin::maxBlock);
         std::fill_n(scratchLeft_.data(), chunk, 0.0f);
         std::fill_n(scratchRight_.data(), chunk, 0.0f);
-        float* inputs[2] = {left + offset, right + offset};
+        // A mono caller may pass no right channel at all.
+        float* inputs[2] = {left + offset, right != nullptr ? right + offset : nullptr};
         float* outputs[2] = {scratchLeft_.data(), scratchRight_.data()};
         if (!plugin_->processBlock(inputs, outputs, chunk, false)) {
             return false;
