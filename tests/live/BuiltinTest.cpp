@@ -113,7 +113,7 @@ std::vector<float> impulse(size_t frames, size_t at = 0, float value = 1.0f) {
     return v;
 }
 
-TEST(Builtin, CreationRefusesWhatCannotBeBuiltOrSized) {
+TEST(LiveBuiltin, CreationRefusesWhatCannotBeBuiltOrSized) {
     struct Case {
         int type, channels;
         double sampleRate;
@@ -131,7 +131,7 @@ TEST(Builtin, CreationRefusesWhatCannotBeBuiltOrSized) {
     tq_builtin_free(nullptr);
 }
 
-TEST(Builtin, FilterTypesShapeTonesAsDesigned) {
+TEST(LiveBuiltin, FilterTypesShapeTonesAsDesigned) {
     struct Case {
         int type;
         std::vector<double> words;
@@ -163,7 +163,7 @@ TEST(Builtin, FilterTypesShapeTonesAsDesigned) {
     }
 }
 
-TEST(Builtin, DehumWithoutHarmonicsAndIdentityParametricPassSamplesUnchanged) {
+TEST(LiveBuiltin, DehumWithoutHarmonicsAndIdentityParametricPassSamplesUnchanged) {
     const std::vector<float> in = sine(440, rate, 5000);
     Fx dehum(5);
     dehum.set({50, 0, 35});
@@ -173,7 +173,7 @@ TEST(Builtin, DehumWithoutHarmonicsAndIdentityParametricPassSamplesUnchanged) {
     EXPECT_EQ(eq.runCopy(in), in);
 }
 
-TEST(Builtin, ParametricRunsTheSentCoefficientsAndIsSilentBeforeAnySettings) {
+TEST(LiveBuiltin, ParametricRunsTheSentCoefficientsAndIsSilentBeforeAnySettings) {
     const std::vector<float> in = sine(440, rate, 4096);
     Fx eq(0);
     for (float v : eq.runCopy(in))
@@ -186,7 +186,7 @@ TEST(Builtin, ParametricRunsTheSentCoefficientsAndIsSilentBeforeAnySettings) {
         ASSERT_EQ(out[i], in[i] * 0.5f) << i;
 }
 
-TEST(Builtin, PartialSetKeepsTheLaterWords) {
+TEST(LiveBuiltin, PartialSetKeepsTheLaterWords) {
     Fx eq(1);
     eq.set({0, 6, 0});
     const double zero = 0;
@@ -196,7 +196,7 @@ TEST(Builtin, PartialSetKeepsTheLaterWords) {
     EXPECT_NEAR(dBRatio(rms(eq.runCopy(in), 24000, 48000), rms(in, 24000, 48000)), 6.0, 0.3);
 }
 
-TEST(Builtin, CompressorSettlesAtTheGainComputersReduction) {
+TEST(LiveBuiltin, CompressorSettlesAtTheGainComputersReduction) {
     struct Case {
         double level, knee, detector, range, expectedReduction;
     };
@@ -215,7 +215,7 @@ TEST(Builtin, CompressorSettlesAtTheGainComputersReduction) {
     }
 }
 
-TEST(Builtin, CompressorWithoutWetMixLeavesTheSignalButMetersTheReduction) {
+TEST(LiveBuiltin, CompressorWithoutWetMixLeavesTheSignalButMetersTheReduction) {
     Fx comp(6);
     comp.set({-30, 8, 1, 100, 12, 0, 0, 60, 0});
     const std::vector<float> in = sine(200, rate, 9600, 0.9);
@@ -224,7 +224,7 @@ TEST(Builtin, CompressorWithoutWetMixLeavesTheSignalButMetersTheReduction) {
     EXPECT_NEAR(comp.meter(0), dBRatio(peak(in, 9216, 9600), 1.0), 1e-6);
 }
 
-TEST(Builtin, GateSettlesAtTheAttenuationAndOpensOnALoudFrame) {
+TEST(LiveBuiltin, GateSettlesAtTheAttenuationAndOpensOnALoudFrame) {
     Fx gate(7);
     gate.set({-48, 24, 2, 20});
     std::vector<float> quiet(48000, 0.001f); // -60 dB, under the threshold
@@ -240,7 +240,7 @@ TEST(Builtin, GateSettlesAtTheAttenuationAndOpensOnALoudFrame) {
     EXPECT_NEAR(opened.back() / double(0.001f), expected, 1e-6);
 }
 
-TEST(Builtin, LimiterDelaysByItsLookaheadAndNeverPassesTheCeiling) {
+TEST(LiveBuiltin, LimiterDelaysByItsLookaheadAndNeverPassesTheCeiling) {
     // Quiet ramp: the lookahead delay only. L = 240 at 48 kHz, so output n carries input n - 239.
     Fx limiter(15);
     limiter.set({-6, 80, 0});
@@ -269,7 +269,7 @@ TEST(Builtin, LimiterDelaysByItsLookaheadAndNeverPassesTheCeiling) {
     EXPECT_NEAR(recovered, 1 - (1 - ceiling) * std::exp(-1.0), 0.01);
 }
 
-TEST(Builtin, DelayRepeatsAtItsTimeScaledByMixAndFeedback) {
+TEST(LiveBuiltin, DelayRepeatsAtItsTimeScaledByMixAndFeedback) {
     Fx delay(10);
     delay.set({500, 30, 22});
     const std::vector<float> out = delay.runCopy(impulse(50000));
@@ -279,7 +279,7 @@ TEST(Builtin, DelayRepeatsAtItsTimeScaledByMixAndFeedback) {
     }
 }
 
-TEST(Builtin, ReverbCombsAnswerAtTheirLengthsAndMixZeroIsDry) {
+TEST(LiveBuiltin, ReverbCombsAnswerAtTheirLengthsAndMixZeroIsDry) {
     Fx reverb(11);
     reverb.set({1.2, 45, 40});
     std::vector<float> l = impulse(3000), r = impulse(3000);
@@ -297,7 +297,7 @@ TEST(Builtin, ReverbCombsAnswerAtTheirLengthsAndMixZeroIsDry) {
     EXPECT_EQ(dry.runCopy(in), in);
 }
 
-TEST(Builtin, TremoloFollowsItsRaisedCosine) {
+TEST(LiveBuiltin, TremoloFollowsItsRaisedCosine) {
     Fx tremolo(12);
     tremolo.set({4, 100});
     const std::vector<float> out = tremolo.runCopy(std::vector<float>(12001, 0.5f));
@@ -307,7 +307,7 @@ TEST(Builtin, TremoloFollowsItsRaisedCosine) {
     EXPECT_NEAR(out[12000], 0.5, 1e-9);
 }
 
-TEST(Builtin, ChorusIsAFixedDelayWithoutDepthAndSpreadsChannelsWithIt) {
+TEST(LiveBuiltin, ChorusIsAFixedDelayWithoutDepthAndSpreadsChannelsWithIt) {
     Fx fixed(13);
     fixed.set({0.8, 18, 0, 30});
     const std::vector<float> out = fixed.runCopy(impulse(2000));
@@ -331,7 +331,7 @@ TEST(Builtin, ChorusIsAFixedDelayWithoutDepthAndSpreadsChannelsWithIt) {
     EXPECT_GT(difference, 0.05);
 }
 
-TEST(Builtin, SaturationKeepsFullScaleAndWidthMixesMidAndSide) {
+TEST(LiveBuiltin, SaturationKeepsFullScaleAndWidthMixesMidAndSide) {
     Fx saturation(8);
     saturation.set({24, 100});
     std::vector<float> l = {1.0f, -1.0f, 0.0f, 0.1f}, r = l;
@@ -360,7 +360,7 @@ TEST(Builtin, SaturationKeepsFullScaleAndWidthMixesMidAndSide) {
     EXPECT_EQ(ml[0], 0.8f);
 }
 
-TEST(Builtin, DeesserLowersOnlyTheSibilantBandAndNoFurtherThanItsRange) {
+TEST(LiveBuiltin, DeesserLowersOnlyTheSibilantBandAndNoFurtherThanItsRange) {
     const auto change = [](double frequency) {
         Fx deesser(16);
         deesser.set({5500, -24, 6});
@@ -380,7 +380,7 @@ std::vector<double> multibandWords(double mix, double knee = 0, double threshold
     return w;
 }
 
-TEST(Builtin, MultibandRecombinesBypassedBandsAsAnAllPass) {
+TEST(LiveBuiltin, MultibandRecombinesBypassedBandsAsAnAllPass) {
     std::vector<double> words = multibandWords(100);
     for (int b = 0; b < 4; ++b)
         words[6 + 9 * b + 7] = 1; // bypass
@@ -393,7 +393,7 @@ TEST(Builtin, MultibandRecombinesBypassedBandsAsAnAllPass) {
     }
 }
 
-TEST(Builtin, MultibandSoloPassesOnlyTheSoloedBandWhateverTheMix) {
+TEST(LiveBuiltin, MultibandSoloPassesOnlyTheSoloedBandWhateverTheMix) {
     std::vector<double> words = multibandWords(0);
     words[6 + 9 * 1 + 8] = 1; // solo band 1 (120 Hz to 2 kHz)
     const auto gain = [&](double frequency) {
@@ -407,7 +407,7 @@ TEST(Builtin, MultibandSoloPassesOnlyTheSoloedBandWhateverTheMix) {
     EXPECT_LT(gain(12000), -15.0);
 }
 
-TEST(Builtin, MultibandMetersEachBandAndReportsNoDynamicsReduction) {
+TEST(LiveBuiltin, MultibandMetersEachBandAndReportsNoDynamicsReduction) {
     std::vector<double> words = multibandWords(100, 0, -30);
     words[6 + 9 * 1 + 1] = 4; // band 1 ratio 4:1
     words[6 + 9 * 3 + 7] = 1; // band 3 bypassed
@@ -422,7 +422,7 @@ TEST(Builtin, MultibandMetersEachBandAndReportsNoDynamicsReduction) {
     EXPECT_EQ(mb.meter(2), 0.0);
 }
 
-TEST(Builtin, MetersOfAnEmptyBlockAndOutOfRangeIndexes) {
+TEST(LiveBuiltin, MetersOfAnEmptyBlockAndOutOfRangeIndexes) {
     Fx fx(6);
     fx.set(defaultWords(6));
     std::vector<float> l = {0.5f}, r = {0.25f};
@@ -437,7 +437,7 @@ TEST(Builtin, MetersOfAnEmptyBlockAndOutOfRangeIndexes) {
     EXPECT_EQ(l[0], processed);
 }
 
-TEST(Builtin, MonoEffectsNeitherReadNorWriteTheRightChannel) {
+TEST(LiveBuiltin, MonoEffectsNeitherReadNorWriteTheRightChannel) {
     for (int type = 0; type <= 17; ++type) {
         Fx mono(type, 1), reference(type, 1);
         mono.set(defaultWords(type));
@@ -454,7 +454,7 @@ TEST(Builtin, MonoEffectsNeitherReadNorWriteTheRightChannel) {
 
 // Faults that used to silence an effect for good: zero words before the first settings (a
 // compressor ratio of 0, a cutoff of 0 Hz), and a single non-finite input sample.
-TEST(Builtin, NoWordsAndNonFiniteSamplesNeverSilenceAnEffect) {
+TEST(LiveBuiltin, NoWordsAndNonFiniteSamplesNeverSilenceAnEffect) {
     for (int type = 0; type <= 17; ++type) {
         for (int channels : {1, 2}) {
             Fx fx(type, channels);
@@ -478,7 +478,7 @@ TEST(Builtin, NoWordsAndNonFiniteSamplesNeverSilenceAnEffect) {
     }
 }
 
-TEST(Builtin, NonFiniteInputCountsAsSilenceAtItsFrame) {
+TEST(LiveBuiltin, NonFiniteInputCountsAsSilenceAtItsFrame) {
     Fx width(9);
     width.set({100});
     std::vector<float> l = {0.5f, nan, 0.5f}, r = {0.5f, 0.25f, 0.5f};
@@ -489,7 +489,7 @@ TEST(Builtin, NonFiniteInputCountsAsSilenceAtItsFrame) {
     EXPECT_NEAR(width.meter(0), 20 * std::log10(0.5), 1e-9);
 }
 
-TEST(Builtin, CompressorRecoversFromARatioOfZeroAsSoonAsSettingsArrive) {
+TEST(LiveBuiltin, CompressorRecoversFromARatioOfZeroAsSoonAsSettingsArrive) {
     const std::vector<double> words = {-18, 3, 10, 150, 0, 0, 100, 60, 0};
     Fx early(6), fresh(6);
     std::vector<double> zeros(9, 0.0);
@@ -503,7 +503,7 @@ TEST(Builtin, CompressorRecoversFromARatioOfZeroAsSoonAsSettingsArrive) {
     EXPECT_NEAR(early.meter(2), fresh.meter(2), 1e-6);
 }
 
-TEST(Builtin, UnstableCoefficientsAreClearedAndTheFilterRecovers) {
+TEST(LiveBuiltin, UnstableCoefficientsAreClearedAndTheFilterRecovers) {
     Fx eq(0);
     std::vector<double> words = defaultWords(0);
     words[3] = -2.2, words[4] = 1.2; // section 0: poles outside the unit circle

@@ -22,7 +22,7 @@ std::vector<float> gains(TqControlBlock* block, int frames, int64_t first, int64
     return ones;
 }
 
-TEST(ControlBlock, StartsEnabledAtZeroWithEmptyGainRange) {
+TEST(LiveControlBlock, StartsEnabledAtZeroWithEmptyGainRange) {
     Block block(tq_control());
     ASSERT_TRUE(block);
     EXPECT_TRUE(tq_enabled(block.get()));
@@ -42,7 +42,7 @@ TEST(ControlBlock, StartsEnabledAtZeroWithEmptyGainRange) {
     tq_control_free(nullptr);
 }
 
-TEST(ControlBlock, IdlePreviewLeavesSamplesBitIdentical) {
+TEST(LiveControlBlock, IdlePreviewLeavesSamplesBitIdentical) {
     Block block(tq_control());
     std::vector<float> samples = {0.1f, -0.3f, 1e-30f, 0.7f};
     const std::vector<float> before = samples;
@@ -57,7 +57,7 @@ TEST(ControlBlock, IdlePreviewLeavesSamplesBitIdentical) {
     EXPECT_FLOAT_EQ(tq_gain_sample(block.get(), 5), 0.995f);
 }
 
-TEST(ControlBlock, GainGlidesOnePercentPerFrameInsideAndOutsideTheRange) {
+TEST(LiveControlBlock, GainGlidesOnePercentPerFrameInsideAndOutsideTheRange) {
     Block block(tq_control());
     tq_gain_set(block.get(), 100, 200, 0.5f);
     const std::vector<float> first = gains(block.get(), 1, 150);
@@ -72,7 +72,7 @@ TEST(ControlBlock, GainGlidesOnePercentPerFrameInsideAndOutsideTheRange) {
     EXPECT_FLOAT_EQ(gains(block.get(), 1, 150)[0], expected);
 }
 
-TEST(ControlBlock, EmptyRangeScalesNothingButStillSmooths) {
+TEST(LiveControlBlock, EmptyRangeScalesNothingButStillSmooths) {
     Block block(tq_control());
     tq_gain_set(block.get(), 200, 100, 0.0f);
     for (float g : gains(block.get(), 50, 0))
@@ -84,7 +84,7 @@ TEST(ControlBlock, EmptyRangeScalesNothingButStillSmooths) {
     EXPECT_FLOAT_EQ(gains(block.get(), 1, 0)[0], expected);
 }
 
-TEST(ControlBlock, LoopingWrapsTheRangeTestOnlyWithAPositiveLoopLength) {
+TEST(LiveControlBlock, LoopingWrapsTheRangeTestOnlyWithAPositiveLoopLength) {
     struct Case {
         int64_t loopLength;
         int looping;
@@ -104,7 +104,7 @@ TEST(ControlBlock, LoopingWrapsTheRangeTestOnlyWithAPositiveLoopLength) {
 
 // Without the snap the float glide stalls a few millionths short of 1.0 and the idle fast path
 // is never taken again after a preview.
-TEST(ControlBlock, GainReturnsExactlyToOneSoTheIdlePathIsTakenAgain) {
+TEST(LiveControlBlock, GainReturnsExactlyToOneSoTheIdlePathIsTakenAgain) {
     Block block(tq_control());
     tq_gain_set(block.get(), 0, 100, 0.25f);
     gains(block.get(), 4000, 0);
@@ -124,7 +124,7 @@ TEST(ControlBlock, GainReturnsExactlyToOneSoTheIdlePathIsTakenAgain) {
     EXPECT_EQ(tq_gain_sample(block.get(), 0), 1.0f);
 }
 
-TEST(ControlBlock, NonFiniteTargetDoesNotPoisonTheGain) {
+TEST(LiveControlBlock, NonFiniteTargetDoesNotPoisonTheGain) {
     Block block(tq_control());
     tq_gain_set(block.get(), 0, 100, NAN);
     gains(block.get(), 10, 0);

@@ -83,7 +83,7 @@ std::vector<double> words(int type) {
     return w;
 }
 
-TEST(RealTimeAllocation, TrapSeesAnAllocation) {
+TEST(LiveRealTimeAllocation, TrapSeesAnAllocation) {
     const int seen = allocationsDuring([] {
         std::vector<int>* v = new std::vector<int>(100, 1);
         asm volatile("" : : "r"(v) : "memory");
@@ -92,7 +92,7 @@ TEST(RealTimeAllocation, TrapSeesAnAllocation) {
     EXPECT_GE(seen, 2);
 }
 
-TEST(RealTimeAllocation, BuiltinEffectsProcessWithoutAllocating) {
+TEST(LiveRealTimeAllocation, BuiltinEffectsProcessWithoutAllocating) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int type = 0; type <= 18; ++type) {
         for (int channels : {1, 2}) {
@@ -117,7 +117,7 @@ TEST(RealTimeAllocation, BuiltinEffectsProcessWithoutAllocating) {
     }
 }
 
-TEST(RealTimeAllocation, ControlBlockRingAndRepairRenderWithoutAllocating) {
+TEST(LiveRealTimeAllocation, ControlBlockRingAndRepairRenderWithoutAllocating) {
     TqControlBlock* block = tq_control();
     TqSpectrumRing* ring = tq_spectrum_create();
     TqRepairSource* src = tq_repair_create(48000, 2, 48000);

@@ -65,7 +65,7 @@ std::vector<float> renderMono(TqRepairSource* src, int position, int frames, int
     return out;
 }
 
-TEST(RepairSource, CreationRefusesSizesThatCannotBeRepresented) {
+TEST(LiveRepairSource, CreationRefusesSizesThatCannotBeRepresented) {
     struct Case {
         int frames, channels;
         double sampleRate;
@@ -89,7 +89,7 @@ TEST(RepairSource, CreationRefusesSizesThatCannotBeRepresented) {
 
 // 2^28 stereo frames (93 minutes at 48 kHz) need 2^31 bytes per plane: every size and index must
 // be 64-bit. The planes are zero pages until loaded, so reading the far end costs no memory.
-TEST(RepairSource, LongStereoSourceIsAddressedToItsLastSample) {
+TEST(LiveRepairSource, LongStereoSourceIsAddressedToItsLastSample) {
     const int frames = 1 << 28;
     Source src(tq_repair_create(frames, 2, rate));
     ASSERT_TRUE(src);
@@ -104,7 +104,7 @@ TEST(RepairSource, LongStereoSourceIsAddressedToItsLastSample) {
         ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f) << i;
 }
 
-TEST(RepairSource, FirstBlockPlaysWithoutFadeAndChangesCrossfadeOver240Frames) {
+TEST(LiveRepairSource, FirstBlockPlaysWithoutFadeAndChangesCrossfadeOver240Frames) {
     Source src = load({std::vector<float>(4000, 0.5f)});
     Words a = words(3, 0, 4000);
     a[5] = 20; // low band (the whole signal with identity filters) driven by 20 dB
@@ -128,7 +128,7 @@ TEST(RepairSource, FirstBlockPlaysWithoutFadeAndChangesCrossfadeOver240Frames) {
     }
 }
 
-TEST(RepairSource, NonFiniteWordsCountAsZeroAndFadeOnlyOnce) {
+TEST(LiveRepairSource, NonFiniteWordsCountAsZeroAndFadeOnlyOnce) {
     Source src = load({sine(300, rate, 4000)});
     Words w = words(3, 0, 4000);
     w[5] = 12;
@@ -144,7 +144,7 @@ TEST(RepairSource, NonFiniteWordsCountAsZeroAndFadeOnlyOnce) {
         ASSERT_EQ(out[j], source[1000 + j]) << j;
 }
 
-TEST(RepairSource, ImpulseCleaningReplacesOnlyIsolatedSpikesInsideALongEnoughRange) {
+TEST(LiveRepairSource, ImpulseCleaningReplacesOnlyIsolatedSpikesInsideALongEnoughRange) {
     std::vector<float> audio = sine(200, rate, 1000, 0.1);
     audio[500] = 0.9f;
     audio[2] = 0.9f;
@@ -159,7 +159,7 @@ TEST(RepairSource, ImpulseCleaningReplacesOnlyIsolatedSpikesInsideALongEnoughRan
     EXPECT_EQ(at(500, words(0, 400, 600, false)), audio[500]);
 }
 
-TEST(RepairSource, InterpolationDrawsAStraightLineAcrossShortInnerGaps) {
+TEST(LiveRepairSource, InterpolationDrawsAStraightLineAcrossShortInnerGaps) {
     const std::vector<float> audio = sine(150, rate, 2000);
     Source src = load({audio});
     const Words gap = words(1, 100, 120);
@@ -179,7 +179,7 @@ TEST(RepairSource, InterpolationDrawsAStraightLineAcrossShortInnerGaps) {
     }
 }
 
-TEST(RepairSource, NeutralWidthAndColourReproduceTheSourceAndEdgesFadeOver128Frames) {
+TEST(LiveRepairSource, NeutralWidthAndColourReproduceTheSourceAndEdgesFadeOver128Frames) {
     const std::array<double, 10> filters = bandFilters();
     const std::vector<float> l = sine(90, rate, 3000), r = sine(5000, rate, 3000, 0.3);
     Source src = load({l, r}, filters.data());
@@ -204,7 +204,7 @@ TEST(RepairSource, NeutralWidthAndColourReproduceTheSourceAndEdgesFadeOver128Fra
     EXPECT_EQ(tq_repair_sample(mono.get(), 0, 1200, narrow.data()), l[1200]);
 }
 
-TEST(RepairSource, PlaybackWrapsWhenLoopingAndFallsSilentPastTheRangeOtherwise) {
+TEST(LiveRepairSource, PlaybackWrapsWhenLoopingAndFallsSilentPastTheRangeOtherwise) {
     Source src = load({ramp(1000)});
     tq_repair_set(src.get(), words(0, 0, 0, false).data());
     const std::vector<float> looped = renderMono(src.get(), 500, 100, 200, 550, true);
@@ -219,7 +219,7 @@ TEST(RepairSource, PlaybackWrapsWhenLoopingAndFallsSilentPastTheRangeOtherwise) 
         ASSERT_EQ(straight[i], 0.0f) << i;
 }
 
-TEST(RepairSource, DisabledWordsPlayTheSourceThroughTheMatrix) {
+TEST(LiveRepairSource, DisabledWordsPlayTheSourceThroughTheMatrix) {
     Source src = load({ramp(100), std::vector<float>(100, -1.0f)});
     tq_repair_set(src.get(), words(2, 0, 100, false).data());
     std::vector<float> left(100), right(100);
@@ -235,7 +235,7 @@ TEST(RepairSource, DisabledWordsPlayTheSourceThroughTheMatrix) {
         ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f);
 }
 
-TEST(RepairSource, NonFiniteSourceSamplesDoNotPoisonTheBandPlanes) {
+TEST(LiveRepairSource, NonFiniteSourceSamplesDoNotPoisonTheBandPlanes) {
     const std::array<double, 10> filters = bandFilters();
     std::vector<float> clean = sine(100, rate, 2000), dirty = clean;
     clean[10] = 0.0f;

@@ -38,7 +38,7 @@ tq::live::SpectrumRing& state(TqSpectrumRing* ring) {
     return *reinterpret_cast<tq::live::SpectrumRing*>(ring);
 }
 
-TEST(SpectrumRing, OverfullPushKeepsTheOldestAndDropsTheRest) {
+TEST(LiveSpectrumRing, OverfullPushKeepsTheOldestAndDropsTheRest) {
     Ring ring(tq_spectrum_create());
     ASSERT_TRUE(ring);
     pushNumbered(ring.get(), 0, 40000);
@@ -55,7 +55,7 @@ TEST(SpectrumRing, OverfullPushKeepsTheOldestAndDropsTheRest) {
     tq_spectrum_free(nullptr);
 }
 
-TEST(SpectrumRing, PullTakesAtMostWhatArrivedAndNothingForNonPositiveRequests) {
+TEST(LiveSpectrumRing, PullTakesAtMostWhatArrivedAndNothingForNonPositiveRequests) {
     Ring ring(tq_spectrum_create());
     std::vector<float> out(4 * 100);
     EXPECT_EQ(tq_spectrum_pull(ring.get(), out.data(), 100), 0);
@@ -71,7 +71,7 @@ TEST(SpectrumRing, PullTakesAtMostWhatArrivedAndNothingForNonPositiveRequests) {
     expectNumbered(out, 10, 20);
 }
 
-TEST(SpectrumRing, IndexesWrapAtTwoToTheThirtyTwo) {
+TEST(LiveSpectrumRing, IndexesWrapAtTwoToTheThirtyTwo) {
     Ring ring(tq_spectrum_create());
     const uint32_t nearEnd = 0xFFFFFFFFu - 99u; // 100 frames before the wrap
     state(ring.get()).readIndex.store(nearEnd);
