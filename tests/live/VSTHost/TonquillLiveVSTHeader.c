@@ -2,4 +2,6 @@
 #include "live/VSTHost/TonquillLiveVST.h"
 
 typedef const char* (*ErrorFunction)(void);
-ErrorFunction tqLiveVSTHeaderIsC(void) { return tq_vst_error; }
+ErrorFunction tqLiveVSTHeaderIsC(void) {
+    return tq_vst_error;
+}
