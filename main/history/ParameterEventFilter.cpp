@@ -35,7 +35,11 @@ std::optional<InputEventType> ParameterEventFilter::inputType(const QEvent* even
 }
 
 bool ParameterEventFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched && watched->isWindowType()) {
+    // A key press that triggers a shortcut never arrives as a key press: the shortcut's action
+    // runs after the override query, which goes to the focused object (and its parents).
+    if (event->type() == QEvent::ShortcutOverride) {
+        ParameterUndoContext::beginEvent(InputEventType::keyDown);
+    } else if (watched && watched->isWindowType()) {
         if (std::optional<InputEventType> type = inputType(event)) ParameterUndoContext::beginEvent(*type);
     }
     return QObject::eventFilter(watched, event);

@@ -6,7 +6,9 @@
 //
 // Each input event is taken once, where the platform delivers it to its top-level window: a widget
 // that receives the same event afterwards (forwarded by the window, or propagated to a parent)
-// must not open a second window, or one user action would split into several undo steps.
+// must not open a second window, or one user action would split into several undo steps. The
+// shortcut override query of a key press also opens one, since a key press that triggers a
+// shortcut is not delivered as a key press at all; it comes before anything is handled.
 // Main thread only.
 // moc (Qt 6.4) cannot parse the C++20 library headers these pull in; it needs none of them.
 #ifndef Q_MOC_RUN

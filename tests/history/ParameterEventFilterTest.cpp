@@ -6,7 +6,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWidget>
 #include <QWindow>
 
 using tq::ParameterUndoContext;
@@ -75,6 +81,15 @@ TEST_F(EventHook, MapsInputEventsToRecordingWindows) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QCoreApplication::sendEvent(&plain, &press);
     EXPECT_FALSE(ParameterUndoContext::active);
+
+    // A key press that triggers a shortcut only shows up as the override query.
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    handled();
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&plain, &shortcut);
+    EXPECT_TRUE(ParameterUndoContext::active);
+    EXPECT_FALSE(ParameterUndoContext::gesture);
+    handled();
 }
 
 TEST_F(EventHook, ADragIsOneStepAndTwoClicksAreTwo) {
@@ -101,6 +116,55 @@ TEST_F(EventHook, ADragIsOneStepAndTwoClicksAreTwo) {
     EXPECT_EQ(steps.size(), 3u);
     knobs.setA(5); // no input event: not recorded
     EXPECT_EQ(steps.size(), 3u);
+    steps[0]->runUndo();
+    EXPECT_EQ(knobs.a(), 0);
+}
+
+// Through real widgets, every event reaches the hook twice (the window, then the widget): a drag
+// of a slider must still be one step, and two key presses on it 0.3 s apart one more.
+TEST_F(EventHook, ASliderDragThroughRealWidgetsIsOneStep) {
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setFixedWidth(200);
+    layout->addWidget(slider);
+    QObject::connect(slider, &QSlider::valueChanged, &knobs, [&](int value) { knobs.setA(value); });
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    const QPoint handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    // Sent to the platform window, as the windowing system delivers them.
+    QWindow* window = top.windowHandle();
+    auto at = [&](int x) { return slider->mapTo(&top, QPoint(x, handle.y())); };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(handle.x()));
+    handled();
+    for (int x : {120, 150, 190}) {
+        wait(1000);
+        QTest::mouseMove(window, at(x));
+        handled();
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(190));
+    handled();
+    ASSERT_GT(knobs.a(), 50);
+    ASSERT_EQ(steps.size(), 1u);
+
+    slider->setFocus();
+    wait(1000);
+    QTest::keyClick(window, Qt::Key_Left);
+    handled();
+    wait(300);
+    QTest::keyClick(window, Qt::Key_Left);
+    handled();
+    EXPECT_EQ(steps.size(), 2u);
+    steps[1]->runUndo();
     steps[0]->runUndo();
     EXPECT_EQ(knobs.a(), 0);
 }
