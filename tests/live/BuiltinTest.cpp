@@ -307,7 +307,7 @@ TEST(LiveBuiltin, TremoloFollowsItsRaisedCosine) {
     EXPECT_NEAR(out[12000], 0.5, 1e-9);
 }
 
-TEST(LiveBuiltin, ChorusIsAFixedDelayWithoutDepthAndSpreadsChannelsWithIt) {
+TEST(LiveBuiltin, ChorusAndFlangerTapTheirDelayAndSpreadChannelsWithDepth) {
     Fx fixed(13);
     fixed.set({0.8, 18, 0, 30});
     const std::vector<float> out = fixed.runCopy(impulse(2000));
@@ -319,16 +319,35 @@ TEST(LiveBuiltin, ChorusIsAFixedDelayWithoutDepthAndSpreadsChannelsWithIt) {
         }
     }
 
-    // Equal inputs come out different: the right sweep runs a quarter period ahead.
+    // The flanger feeds its tap back: 4 ms repeats, each half the one before (feedback 50 %).
+    Fx flanger(14);
+    flanger.set({0.3, 4, 0, 50, 40});
+    const std::vector<float> repeats = flanger.runCopy(impulse(1000));
+    EXPECT_NEAR(repeats[0], 0.6, 1e-7);
+    EXPECT_NEAR(repeats[192], 0.4, 1e-7);
+    EXPECT_NEAR(repeats[384], 0.2, 1e-7);
+    EXPECT_NEAR(repeats[576], 0.1, 1e-7);
+    EXPECT_EQ(repeats[300], 0.0f);
+
+    // Through a ramp the tap shows its delay: wet = n - D(n). At 1 Hz the right channel's sweep
+    // runs a quarter period (12000 frames) ahead of the left's.
     Fx chorus(13);
-    chorus.set({2, 18, 5, 50});
-    std::vector<float> l = sine(700, rate, 24000), r = l;
+    chorus.set({1, 18, 5, 50});
+    std::vector<float> l(32001), r(32001);
+    for (size_t n = 0; n < l.size(); ++n)
+        l[n] = r[n] = float(n);
     chorus.run(l, r);
-    EXPECT_GT(rms(l, 1000, 24000), 0.1);
-    double difference = 0;
-    for (size_t n = 2000; n < l.size(); ++n)
-        difference = std::max(difference, std::fabs(double(l[n]) - r[n]));
-    EXPECT_GT(difference, 0.05);
+    const auto tap = [](const std::vector<float>& out, size_t n) {
+        return double(n) - (out[n] - 0.5 * n) / 0.5;
+    };
+    const auto expectedTap = [](double n) {
+        return (std::sin(2 * 3.141592653589793 * n / rate) * 5 + 18) * 48;
+    };
+    for (size_t n : {3000, 9000, 20000}) {
+        EXPECT_NEAR(tap(l, n), expectedTap(double(n)), 0.01) << n;
+        EXPECT_NEAR(tap(r, n), tap(l, n + 12000), 0.01) << n;
+    }
+    EXPECT_GT(std::fabs(tap(r, 3000) - tap(l, 3000)), 100.0);
 }
 
 TEST(LiveBuiltin, SaturationKeepsFullScaleAndWidthMixesMidAndSide) {
