@@ -24,9 +24,9 @@ constexpr int64_t kFrames = int64_t(3600 * kRate);
 constexpr size_t kChunk = 65536;
 
 const tq::AudioClip& hour() {
-    static const tq::AudioClip clip({tq::bench::programmeChannel(kFrames, kRate, 1),
-                                     tq::bench::programmeChannel(kFrames, kRate, 2)},
-                                    kRate);
+    static const tq::AudioClip clip(
+        {tq::bench::programmeChannel(kFrames, kRate, 1), tq::bench::programmeChannel(kFrames, kRate, 2)},
+        kRate);
     return clip;
 }
 
@@ -80,9 +80,9 @@ void BM_FfmpegEbur128(benchmark::State& state) {
             state.SkipWithError("pipe failed");
             return;
         }
-        std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-nostats", "-f",   "f32le", "-ar", "48000",
-                                         "-ac",    "2",         "-i",    "pipe:0",   "-af", "ebur128", "-f",  "null",
-                                         "-"};
+        std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-nostats", "-f", "f32le",
+                                         "-ar",    "48000",     "-ac",   "2",        "-i", "pipe:0",
+                                         "-af",    "ebur128",   "-f",    "null",     "-"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -108,8 +108,7 @@ void BM_FfmpegEbur128(benchmark::State& state) {
             size_t left = buffer.size() * sizeof(float);
             while (left > 0) {
                 const ssize_t written = write(pipeFds[1], bytes, left);
-                if (written <= 0)
-                    break;
+                if (written <= 0) break;
                 bytes += written;
                 left -= size_t(written);
             }
@@ -117,8 +116,7 @@ void BM_FfmpegEbur128(benchmark::State& state) {
         close(pipeFds[1]);
         int status = 0;
         waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("ffmpeg failed");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("ffmpeg failed");
     }
 }
 BENCHMARK(BM_FfmpegEbur128)->Unit(benchmark::kMillisecond)->UseRealTime();

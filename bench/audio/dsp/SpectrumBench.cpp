@@ -18,7 +18,13 @@ void BM_Spectrum(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(state.range(0)) + " s");
 }
-BENCHMARK(BM_Spectrum)->Arg(10)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Spectrum)
+    ->Arg(10)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Arg(10800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -20,8 +20,7 @@ std::optional<std::vector<Channel>> parametric(const AudioClip& clip, const Rack
     for (int n = 0; n < bands; ++n)
         for (const Biquad& section : Biquad::eqBandFilters(effect, n, clip.rate)) {
             auto next = section.processChannelsCancellable(channels, cancelled);
-            if (!next)
-                return std::nullopt;
+            if (!next) return std::nullopt;
             channels = std::move(*next);
         }
     return channels;
@@ -35,15 +34,13 @@ std::optional<std::vector<Channel>> dehum(const AudioClip& clip, const RackEffec
     const int harmonics = int(effect.value("harmonics"));
     for (int h = 1; h <= harmonics; ++h) {
         const double f = h * base;
-        if (f >= 0.45 * rate)
-            continue;
+        if (f >= 0.45 * rate) continue;
         const double w = 2 * M_PI * f / rate;
         const double alpha = std::sin(w) / (2 * q);
         const double a0 = 1 + alpha;
         const Biquad notch{1 / a0, -2 * std::cos(w) / a0, 1 / a0, -2 * std::cos(w) / a0, (1 - alpha) / a0};
         auto next = notch.processChannelsCancellable(channels, cancelled);
-        if (!next)
-            return std::nullopt;
+        if (!next) return std::nullopt;
         channels = std::move(*next);
     }
     return channels;
@@ -53,8 +50,7 @@ std::optional<std::vector<Channel>> gate(const AudioClip& clip, const RackEffect
                                          const CancelTest& cancelled) {
     const int64_t frames = clip.frames();
     const size_t count = clip.channelCount();
-    if (count == 0 || frames == 0)
-        return clip.channels;
+    if (count == 0 || frames == 0) return clip.channels;
     const double rate = clip.rate;
     const double threshold = std::pow(10.0, effect.value("threshold") / 20);
     const double closed = std::pow(10.0, -effect.value("reduction") / 20);
@@ -65,8 +61,7 @@ std::optional<std::vector<Channel>> gate(const AudioClip& clip, const RackEffect
         out[c] = std::make_shared<Samples>(clip.channel(c));
     double envelope = 0, g = 1;
     for (int64_t j = 0; j < frames; ++j) {
-        if (j % kStride == 0 && cancelled())
-            return std::nullopt;
+        if (j % kStride == 0 && cancelled()) return std::nullopt;
         double peak = 0;
         for (size_t c = 0; c < count; ++c)
             peak = std::max(peak, std::fabs(double((*out[c])[size_t(j)])));
@@ -92,8 +87,7 @@ std::optional<std::vector<Channel>> saturation(const AudioClip& clip, const Rack
         const Samples& input = *channel;
         auto output = std::make_shared<Samples>(input.size());
         for (size_t i = 0; i < input.size(); ++i) {
-            if (i % size_t(kStride) == 0 && cancelled())
-                return std::nullopt;
+            if (i % size_t(kStride) == 0 && cancelled()) return std::nullopt;
             const double x = input[i];
             (*output)[i] = float(std::tanh(drive * x) / scale * mix + (1 - mix) * x);
         }
@@ -104,15 +98,13 @@ std::optional<std::vector<Channel>> saturation(const AudioClip& clip, const Rack
 
 std::optional<std::vector<Channel>> width(const AudioClip& clip, const RackEffect& effect,
                                           const CancelTest& cancelled) {
-    if (clip.channelCount() != 2)
-        return clip.channels;
+    if (clip.channelCount() != 2) return clip.channels;
     const float w = float(effect.value("width") / 100);
     const Samples &left = clip.channel(0), &right = clip.channel(1);
     const size_t frames = size_t(clip.frames());
     auto newLeft = std::make_shared<Samples>(frames), newRight = std::make_shared<Samples>(frames);
     for (size_t i = 0; i < frames; ++i) {
-        if (i % size_t(kStride) == 0 && cancelled())
-            return std::nullopt;
+        if (i % size_t(kStride) == 0 && cancelled()) return std::nullopt;
         const float mid = (left[i] + right[i]) * 0.5f;
         const float side = (left[i] - right[i]) * 0.5f * w;
         (*newLeft)[i] = mid + side;
@@ -124,8 +116,7 @@ std::optional<std::vector<Channel>> width(const AudioClip& clip, const RackEffec
 } // namespace
 
 AudioClip advancedEffect(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
-    if (cancelled())
-        return clip;
+    if (cancelled()) return clip;
     std::optional<std::vector<Channel>> channels;
     switch (effect.kind) {
     case EffectKind::parametric:
@@ -146,8 +137,7 @@ AudioClip advancedEffect(const AudioClip& clip, const RackEffect& effect, const 
     default:
         return clip;
     }
-    if (!channels || cancelled())
-        return clip;
+    if (!channels || cancelled()) return clip;
     return AudioClip(std::move(*channels), clip.rate);
 }
 

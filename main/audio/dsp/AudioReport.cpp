@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace tq {
@@ -23,12 +24,15 @@ struct Sections {
 typedef double Pair __attribute__((vector_size(16)));
 typedef float FloatPair __attribute__((vector_size(8)));
 
-inline double rounded(double v) { return double(float(v)); }
-inline Pair rounded(Pair v) { return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair); }
+inline double rounded(double v) {
+    return double(float(v));
+}
+inline Pair rounded(Pair v) {
+    return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair);
+}
 
 // The K-weighting state of one channel (or a pair): both sections in transposed direct form II.
-template <typename T>
-struct Weighting {
+template <typename T> struct Weighting {
     T s1{}, s2{}, t1{}, t2{};
     T b0, b1, b2, a1, a2, ha1, ha2;
 
@@ -69,7 +73,16 @@ struct Blocks {
     int64_t hop = 1;
 };
 
-double loudness(double meanSquare) { return 10 * std::log10(std::max(meanSquare, 1e-30)) - 0.691; }
+// The whole part of a frame count computed from a rate; 0 for NaN or negative, capped far beyond
+// any clip, so that a damaged rate cannot make the conversion undefined.
+int64_t wholePart(double frames) {
+    if (!(frames > 0)) return 0;
+    return frames < 4e18 ? int64_t(frames) : int64_t(4e18);
+}
+
+double loudness(double meanSquare) {
+    return 10 * std::log10(std::max(meanSquare, 1e-30)) - 0.691;
+}
 
 // One or two channels, in runs of 4096 frames (one cancel test each): first the levels of the
 // run, then its K-weighting and blocks. Two short loops keep every running value in a register;
@@ -96,8 +109,7 @@ bool scanLoudness(const AudioClip& clip, const CancelTest& cancelled, const Sect
     double* means = blocks.means.data();
     size_t found = 0;
     for (int64_t begin = 0; begin < frames; begin += kStride) {
-        if (cancelled())
-            return false;
+        if (cancelled()) return false;
         const int64_t end = std::min(frames, begin + kStride);
         for (int64_t j = begin; j < end; ++j) {
             const double l = a[j];
@@ -130,8 +142,7 @@ bool scanLoudness(const AudioClip& clip, const CancelTest& cancelled, const Sect
             ring[position] = power;
             sum += power;
             sum -= old;
-            if (++position == ringLength)
-                position = 0;
+            if (++position == ringLength) position = 0;
             if (j == nextEnd) {
                 // Stored, not appended: a call in this loop would cost the registers it lives in.
                 means[found++] = std::max(sum, 0.0) / double(ringLength);
@@ -143,8 +154,7 @@ bool scanLoudness(const AudioClip& clip, const CancelTest& cancelled, const Sect
     totals.squares = squares;
     totals.clipped = clipped;
     totals.dc[0] = dcA;
-    if constexpr (Count == 2)
-        totals.dc[1] = dcB;
+    if constexpr (Count == 2) totals.dc[1] = dcB;
     totals.ll = ll;
     totals.rr = rr;
     totals.lr = lr;
@@ -161,8 +171,7 @@ bool scanLevels(const AudioClip& clip, const CancelTest& cancelled, Totals& tota
     double peak = 0, squares = 0;
     int64_t clipped = 0;
     for (int64_t begin = 0; begin < frames; begin += kStride) {
-        if (cancelled())
-            return false;
+        if (cancelled()) return false;
         const int64_t end = std::min(frames, begin + kStride);
         for (int64_t j = begin; j < end; ++j)
             for (size_t c = 0; c < channels; ++c) {
@@ -182,22 +191,27 @@ bool scanLevels(const AudioClip& clip, const CancelTest& cancelled, Totals& tota
 
 } // namespace
 
-std::optional<AudioReport> AudioReport::measureCancellable(const AudioClip& clip, const CancelTest& cancelled) {
-    if (cancelled())
-        return std::nullopt;
+std::optional<AudioReport> AudioReport::measureCancellable(const AudioClip& clip,
+                                                           const CancelTest& cancelled) {
+    if (cancelled()) return std::nullopt;
     AudioReport report;
     const size_t channels = clip.channelCount();
     const int64_t frames = clip.frames();
-    if (channels == 0 || frames == 0)
-        return report;
+    if (channels == 0 || frames == 0) return report;
 
     const auto weights = Biquad::kWeight(clip.rate);
     const Sections k{weights[0], weights[1]};
-    const int64_t blockLength = int64_t(0.4 * clip.rate);
+    const int64_t blockLength = wholePart(0.4 * clip.rate);
     Blocks blocks;
-    blocks.ring.assign(size_t(std::max<int64_t>(blockLength, 1)), 0.0);
-    blocks.hop = std::max<int64_t>(1, int64_t(0.1 * clip.rate));
-    blocks.nextEnd = int64_t(blocks.ring.size()) - 1;
+    blocks.hop = std::max<int64_t>(1, wholePart(0.1 * clip.rate));
+    if (blockLength <= frames) {
+        blocks.ring.assign(size_t(std::max<int64_t>(blockLength, 1)), 0.0);
+        blocks.nextEnd = int64_t(blocks.ring.size()) - 1;
+    } else {
+        // Too short for one block: no block ever ends, so no ring of a (possibly huge) block is needed.
+        blocks.ring.assign(1, 0.0);
+        blocks.nextEnd = std::numeric_limits<int64_t>::max();
+    }
     Totals levels;
     levels.dc.assign(channels, 0.0);
 
@@ -208,11 +222,11 @@ std::optional<AudioReport> AudioReport::measureCancellable(const AudioClip& clip
         finished = scanLoudness<2>(clip, cancelled, k, levels, blocks);
     else
         finished = scanLevels(clip, cancelled, levels);
-    if (!finished || cancelled())
-        return std::nullopt;
+    if (!finished || cancelled()) return std::nullopt;
 
     report.peak = 20 * std::log10(std::max(levels.peak, 1e-15));
-    report.rms = 20 * std::log10(std::max(std::sqrt(levels.squares / (double(channels) * double(frames))), 1e-15));
+    report.rms =
+        20 * std::log10(std::max(std::sqrt(levels.squares / (double(channels) * double(frames))), 1e-15));
     report.dc.resize(channels);
     for (size_t c = 0; c < channels; ++c)
         report.dc[c] = levels.dc[c] / double(frames);
@@ -243,19 +257,19 @@ std::optional<AudioReport> AudioReport::measureCancellable(const AudioClip& clip
                 gated += blocks.means[i];
                 ++kept;
             }
-        if (kept > 0)
-            report.integrated = loudness(gated / double(kept));
+        if (kept > 0) report.integrated = loudness(gated / double(kept));
     }
 
     if (channels == 2) {
         const double energy = levels.rr * levels.ll;
-        if (energy > 1e-20)
-            report.correlation = levels.lr / std::sqrt(energy);
+        if (energy > 1e-20) report.correlation = levels.lr / std::sqrt(energy);
     }
     report.momentaryPlot = LoudnessProjection::points(report.momentary, 240);
     return report;
 }
 
-AudioReport AudioReport::measure(const AudioClip& clip) { return *measureCancellable(clip, neverCancelled); }
+AudioReport AudioReport::measure(const AudioClip& clip) {
+    return *measureCancellable(clip, neverCancelled);
+}
 
 } // namespace tq

@@ -47,15 +47,13 @@ std::optional<std::vector<Channel>> Biquad::processChannelsCancellable(const std
     result.reserve(channels.size());
     constexpr size_t kStride = 4096;
     for (const Channel& channel : channels) {
-        if (cancelled())
-            return std::nullopt;
+        if (cancelled()) return std::nullopt;
         const Samples& input = *channel;
         auto output = std::make_shared<Samples>(input.size());
         double s1 = 0, s2 = 0;
         // Runs of 4096 samples keep the cancel test out of the inner loop.
         for (size_t begin = 0; begin < input.size(); begin += kStride) {
-            if (cancelled())
-                return std::nullopt;
+            if (cancelled()) return std::nullopt;
             const size_t end = std::min(input.size(), begin + kStride);
             for (size_t i = begin; i < end; ++i) {
                 const double x = input[i];
@@ -65,12 +63,10 @@ std::optional<std::vector<Channel>> Biquad::processChannelsCancellable(const std
                 (*output)[i] = float(y);
             }
         }
-        if (cancelled())
-            return std::nullopt;
+        if (cancelled()) return std::nullopt;
         result.push_back(std::move(output));
     }
-    if (cancelled())
-        return std::nullopt;
+    if (cancelled()) return std::nullopt;
     return result;
 }
 

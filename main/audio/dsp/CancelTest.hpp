@@ -9,6 +9,8 @@ namespace tq {
 using CancelTest = std::function<bool()>;
 
 // A test that never cancels, for callers without a job to stop.
-inline bool neverCancelled() { return false; }
+inline bool neverCancelled() {
+    return false;
+}
 
 } // namespace tq

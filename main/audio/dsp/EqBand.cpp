@@ -11,7 +11,9 @@ namespace tq {
 
 namespace {
 
-std::string bandKey(int band, char suffix) { return "b" + std::to_string(band) + suffix; }
+std::string bandKey(int band, char suffix) {
+    return "b" + std::to_string(band) + suffix;
+}
 
 // Whether band n is in use and switched on.
 bool bandActive(const RackEffect& effect, int band) {
@@ -19,7 +21,9 @@ bool bandActive(const RackEffect& effect, int band) {
     return double(band) < count && band >= 0 && effect.value(bandKey(band, 'e')) > 0;
 }
 
-int bandType(const RackEffect& effect, int band) { return int(std::trunc(effect.value(bandKey(band, 't')))); }
+int bandType(const RackEffect& effect, int band) {
+    return int(std::trunc(effect.value(bandKey(band, 't'))));
+}
 
 // w for a band's frequency, limited to 0.45 of the rate.
 double designAngle(const RackEffect& effect, int band, double rate) {
@@ -29,11 +33,9 @@ double designAngle(const RackEffect& effect, int band, double rate) {
 } // namespace
 
 Biquad Biquad::eqBand(const RackEffect& effect, int band, double rate) {
-    if (!bandActive(effect, band))
-        return identity();
+    if (!bandActive(effect, band)) return identity();
     const int type = bandType(effect, band);
-    if (type == 6)
-        return identity();
+    if (type == 6) return identity();
     const double gain = effect.value(bandKey(band, 'g'));
     const double Q = effect.value(bandKey(band, 'q'));
     const double w = designAngle(effect, band, rate);
@@ -97,11 +99,9 @@ Biquad Biquad::eqBand(const RackEffect& effect, int band, double rate) {
 }
 
 std::vector<Biquad> Biquad::eqBandFilters(const RackEffect& effect, int band, double rate) {
-    if (!bandActive(effect, band))
-        return {identity()};
+    if (!bandActive(effect, band)) return {identity()};
     const int type = bandType(effect, band);
-    if (type < 7)
-        return {eqBand(effect, band, rate)};
+    if (type < 7) return {eqBand(effect, band, rate)};
     const int k = type <= 8 ? 2 : 4;
     const bool highPass = type == 7 || type == 9;
     const double Q = effect.value(bandKey(band, 'q'));

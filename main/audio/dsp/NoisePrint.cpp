@@ -40,8 +40,7 @@ NoisePrint noisePrint(const AudioClip& clip) {
 }
 
 AudioClip denoised(const AudioClip& clip, const NoisePrint& print, double reduction, double strength) {
-    if (print.rate != clip.rate || print.power.size() != size_t(kSize) || !(reduction > 0))
-        return clip;
+    if (print.rate != clip.rate || print.power.size() != size_t(kSize) || !(reduction > 0)) return clip;
     const double floor = std::pow(10.0, -reduction / 20);
     const auto window = spectral::sineWindow(kSize);
     std::vector<double> re(kSize), im(kSize), gains(kSize);
@@ -67,8 +66,7 @@ AudioClip denoised(const AudioClip& clip, const NoisePrint& print, double reduct
             }
             transform(re, im, true);
             sum.add(start, re, window);
-            if (!(start + 256 < frames))
-                break;
+            if (!(start + 256 < frames)) break;
         }
         auto out = std::make_shared<Samples>(size_t(frames));
         for (int64_t i = 0; i < frames; ++i)

@@ -27,8 +27,7 @@ AudioClip shortClickRepaired(const AudioClip& clip, const TimeRange& range) {
 
 AudioClip spikesRemoved(const AudioClip& clip, const std::optional<TimeRange>& range, double sensitivity) {
     const FrameRange bounds = clip.bounds(range);
-    if (bounds.end - bounds.start <= 6 || clip.channelCount() < 1)
-        return clip;
+    if (bounds.end - bounds.start <= 6 || clip.channelCount() < 1) return clip;
     // A NaN sensitivity counts as 0, the least eager setting.
     const double clamped = sensitivity > 0 ? std::min(sensitivity, 100.0) : 0.0;
     const double threshold = 0.5 * (1 - clamped / 110);
@@ -46,16 +45,13 @@ AudioClip spikesRemoved(const AudioClip& clip, const std::optional<TimeRange>& r
             const float median = (near[2] + near[3]) * 0.5f;
             const float deviation = std::fabs(x[i] - median);
             const float spread = near[5] - near[0];
-            const bool spike = deviation > threshold &&
-                               (spread >= 0.005 ? deviation > 2.5f * spread : deviation > 0.0125);
-            if (!spike)
-                continue;
-            if (!out)
-                out = std::make_shared<Samples>(x);
+            const bool spike =
+                deviation > threshold && (spread >= 0.005 ? deviation > 2.5f * spread : deviation > 0.0125);
+            if (!spike) continue;
+            if (!out) out = std::make_shared<Samples>(x);
             (*out)[i] = (x[i - 1] + x[i + 1]) * 0.5f;
         }
-        if (out)
-            result.channels[c] = std::move(out);
+        if (out) result.channels[c] = std::move(out);
     }
     return result;
 }
@@ -107,12 +103,11 @@ Bands split(const Samples& input, const Section& first, const Section& second) {
 
 } // namespace
 
-AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& range, const std::vector<double>& widths,
-                       const std::vector<double>& drives, double mix, bool excite) {
-    if (widths.size() != 3 || drives.size() != 3)
-        return clip;
-    if (!excite && clip.channelCount() != 2)
-        return clip;
+AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& range,
+                       const std::vector<double>& widths, const std::vector<double>& drives, double mix,
+                       bool excite) {
+    if (widths.size() != 3 || drives.size() != 3) return clip;
+    if (!excite && clip.channelCount() != 2) return clip;
     const double rate = clip.rate;
     const Section first = lowPass(std::min(200.0, 0.45 * rate), rate);
     const Section second = lowPass(std::min(0.35 * rate, 4000.0), rate);
@@ -123,8 +118,7 @@ AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& ra
         auto out = std::make_shared<Samples>(input);
         for (int64_t k = bounds.start; k < bounds.end; ++k) {
             double g = 1;
-            if (range)
-                g = std::min({1.0, double(k - bounds.start) / 128, double(bounds.end - 1 - k) / 128});
+            if (range) g = std::min({1.0, double(k - bounds.start) / 128, double(bounds.end - 1 - k) / 128});
             const size_t i = size_t(k);
             (*out)[i] = float(processed[i] * g + double(input[i]) * (1 - g));
         }
@@ -185,11 +179,9 @@ double zeroBoundary(const AudioClip& clip, double seconds) {
     const int64_t frames = clip.frames();
     const double position = std::round(seconds * rate);
     // Callers pass edges inside the clip; anything not a finite frame is left as it came.
-    if (!std::isfinite(position) || !(rate > 0))
-        return seconds;
+    if (!std::isfinite(position) || !(rate > 0)) return seconds;
     int64_t e = position < 0 ? 0 : position >= double(frames) ? frames : int64_t(position);
-    if (e == 0 || e == frames)
-        return double(e) / rate;
+    if (e == 0 || e == frames) return double(e) / rate;
     const int64_t h = int64_t(0.01 * rate);
     const Samples& x = clip.channel(0);
     const int64_t from = std::max<int64_t>(1, e - h), to = std::min(e + h, frames - 1);
@@ -198,8 +190,7 @@ double zeroBoundary(const AudioClip& clip, double seconds) {
     for (int64_t i = from; i <= to; ++i) {
         const float p = x[size_t(i - 1)], q = x[size_t(i)];
         const bool crossing = p == 0 || q == 0 || ((p < 0) != (q < 0));
-        if (!crossing)
-            continue;
+        if (!crossing) continue;
         double energy = 0;
         for (size_t c = 0; c < clip.channelCount(); ++c) {
             const Samples& y = clip.channel(c);

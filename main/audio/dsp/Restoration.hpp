@@ -28,8 +28,9 @@ AudioClip spikesRemoved(const AudioClip& clip, const std::optional<TimeRange>& r
 // Splits each channel into low, mid and high bands (crossovers at 200 Hz and 4 kHz) and either
 // drives each band through a soft saturation (excite) or sets each band's stereo width. Widths in %
 // and drives in dB, three each (low, mid, high); mix in %.
-AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& range, const std::vector<double>& widths,
-                       const std::vector<double>& drives, double mix, bool excite);
+AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& range,
+                       const std::vector<double>& widths, const std::vector<double>& drives, double mix,
+                       bool excite);
 
 // The time (seconds) of the best zero crossing of the first channel within 10 ms of a time.
 double zeroBoundary(const AudioClip& clip, double seconds);

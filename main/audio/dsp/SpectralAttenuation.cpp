@@ -15,11 +15,9 @@ constexpr int kHop = 512;
 
 AudioClip spectralAttenuated(const AudioClip& clip, const TimeRange& time, const FrequencyRange& frequency,
                              double gainDB) {
-    if (gainDB == 0 || !std::isfinite(gainDB) || clip.channelCount() == 0)
-        return clip;
+    if (gainDB == 0 || !std::isfinite(gainDB) || clip.channelCount() == 0) return clip;
     const FrameRange bounds = clip.bounds(time);
-    if (bounds.empty())
-        return clip;
+    if (bounds.empty()) return clip;
     const double rate = clip.rate;
     const double K = gainDB < 6 ? std::pow(10.0, std::max(gainDB, -60.0) / 20) - 1 : 0.9952623149688795;
     const double lower = frequency.lower, upper = frequency.upper;
@@ -56,8 +54,7 @@ AudioClip spectralAttenuated(const AudioClip& clip, const TimeRange& time, const
             }
             transform(re, im, true);
             sum.add(start, re, window);
-            if (!(start + kHop < L))
-                break;
+            if (!(start + kHop < L)) break;
         }
         auto out = std::make_shared<Samples>(input);
         for (int64_t i = s; i < e; ++i) {

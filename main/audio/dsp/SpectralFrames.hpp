@@ -34,8 +34,9 @@ struct OverlapAdd {
 
 // Fills re with the windowed samples of [start, start + size) of a channel (zeros outside
 // [0, length)) and im with zeros.
-inline void windowedFrame(const float* samples, int64_t length, int64_t start, const std::vector<double>& window,
-                          std::vector<double>& re, std::vector<double>& im) {
+inline void windowedFrame(const float* samples, int64_t length, int64_t start,
+                          const std::vector<double>& window, std::vector<double>& re,
+                          std::vector<double>& im) {
     const int64_t size = int64_t(window.size());
     for (int64_t j = 0; j < size; ++j) {
         const int64_t v = start + j;

@@ -25,10 +25,8 @@ constexpr std::array<std::array<double, 3>, 6> kStops = {{
 int rowBin(int row, double rate) {
     const double f = 20 * std::pow(rate / 40, 1 - double(row) / 319);
     const double bin = f * kSize / rate;
-    if (!(bin >= 1))
-        return 1;
-    if (bin >= 1023)
-        return 1023;
+    if (!(bin >= 1)) return 1;
+    if (bin >= 1023) return 1023;
     return int(bin);
 }
 

@@ -5,10 +5,9 @@
 
 namespace tq {
 
-AudioClip equalized(const AudioClip& clip, const std::optional<TimeRange>& range, const std::vector<double>& gains,
-                    const CancelTest& cancelled) {
-    if (cancelled())
-        return clip;
+AudioClip equalized(const AudioClip& clip, const std::optional<TimeRange>& range,
+                    const std::vector<double>& gains, const CancelTest& cancelled) {
+    if (cancelled()) return clip;
     const FrameRange frames = clip.bounds(range);
     const double rate = clip.rate;
     const double centres[3] = {120.0, 1000.0, std::min(0.35 * rate, 8000.0)};
@@ -33,8 +32,7 @@ AudioClip equalized(const AudioClip& clip, const std::optional<TimeRange>& range
             // Direct form I: previous inputs are this pass's 32-bit inputs, previous outputs unrounded.
             double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
             for (size_t begin = 0; begin < length; begin += kStride) {
-                if (cancelled())
-                    return clip;
+                if (cancelled()) return clip;
                 const size_t end = std::min(length, begin + kStride);
                 for (size_t i = begin; i < end; ++i) {
                     const double x = work[i];
@@ -49,17 +47,16 @@ AudioClip equalized(const AudioClip& clip, const std::optional<TimeRange>& range
         }
         auto output = std::make_shared<Samples>(input);
         for (int64_t j = frames.start; j < frames.end; ++j) {
-            if (j % int64_t(kStride) == 0 && cancelled())
-                return clip;
+            if (j % int64_t(kStride) == 0 && cancelled()) return clip;
             float g = 1;
             if (range)
-                g = std::min({1.0f, float(j - frames.start) * (1.0f / 128), float(frames.end - 1 - j) * (1.0f / 128)});
+                g = std::min(
+                    {1.0f, float(j - frames.start) * (1.0f / 128), float(frames.end - 1 - j) * (1.0f / 128)});
             (*output)[size_t(j)] = work[size_t(j)] * g + input[size_t(j)] * (1 - g);
         }
         result.channels[c] = std::move(output);
     }
-    if (cancelled())
-        return clip;
+    if (cancelled()) return clip;
     return result;
 }
 

@@ -12,7 +12,7 @@ namespace tq {
 
 // Gains in dB for the bands in order; only the first three are used. Gives the input clip when
 // the cancel test answers true. Pure; any thread.
-AudioClip equalized(const AudioClip& clip, const std::optional<TimeRange>& range, const std::vector<double>& gains,
-                    const CancelTest& cancelled);
+AudioClip equalized(const AudioClip& clip, const std::optional<TimeRange>& range,
+                    const std::vector<double>& gains, const CancelTest& cancelled);
 
 } // namespace tq

@@ -10,12 +10,9 @@ namespace tq {
 void transform(std::span<double> re, std::span<double> im, bool inverse) {
     const size_t n = re.size();
     // A wrong length would make the permutation index outside the arrays.
-    if (n == 0 || (n & (n - 1)) != 0)
-        throw pluginError("The transform length must be a power of two.");
-    if (im.size() < n)
-        throw pluginError("The transform needs as many imaginary values as real values.");
-    if (n == 1)
-        return;
+    if (n == 0 || (n & (n - 1)) != 0) throw pluginError("The transform length must be a power of two.");
+    if (im.size() < n) throw pluginError("The transform needs as many imaginary values as real values.");
+    if (n == 1) return;
 
     size_t j = 0;
     for (size_t i = 1; i < n; ++i) {

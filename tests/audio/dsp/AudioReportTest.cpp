@@ -72,6 +72,12 @@ TEST(DspAudioReport, SilenceAndLevels) {
         EXPECT_NEAR(m, -300.691, 1e-9);
     EXPECT_FALSE(silent.truePeak);
 
+    // A damaged rate still gives the levels (and no undefined block arithmetic).
+    for (double rate : {0.0, -1.0, std::nan(""), 1e300}) {
+        const AudioReport odd = AudioReport::measure(clipOf({{0.5f, -0.25f}}, rate));
+        EXPECT_NEAR(odd.peak, 20 * std::log10(0.5), 1e-12) << rate;
+    }
+
     const AudioReport empty = AudioReport::measure(AudioClip());
     EXPECT_EQ(empty.peak, -300);
     EXPECT_TRUE(empty.dc.empty());
@@ -180,7 +186,8 @@ PlainReport plainMeasure(const AudioClip& clip) {
         sum -= ring[at];
         ring[at] = power;
         if (j + 1 >= block && (j + 1 - ringLength) % hop == 0)
-            out.momentary.push_back(10 * std::log10(std::max(std::max(sum, 0.0) / double(ringLength), 1e-30)) - 0.691);
+            out.momentary.push_back(
+                10 * std::log10(std::max(std::max(sum, 0.0) / double(ringLength), 1e-30)) - 0.691);
     }
     return out;
 }
@@ -191,7 +198,8 @@ TEST(DspAudioReport, FastLoopGivesExactlyThePlainArithmetic) {
         const AudioReport report = AudioReport::measure(clip);
         const PlainReport plain = plainMeasure(clip);
         EXPECT_EQ(report.momentary, plain.momentary) << clip.channelCount();
-        EXPECT_EQ(report.rms, 20 * std::log10(std::sqrt(plain.squares / double(clip.channelCount() * 100000))));
+        EXPECT_EQ(report.rms,
+                  20 * std::log10(std::sqrt(plain.squares / double(clip.channelCount() * 100000))));
         EXPECT_EQ(report.peak, 20 * std::log10(plain.peak));
     }
 }
@@ -214,7 +222,8 @@ AudioClip programme(double seconds) {
 }
 
 double libebur128Integrated(const AudioClip& clip) {
-    ebur128_state* state = ebur128_init(unsigned(clip.channelCount()), static_cast<unsigned long>(clip.rate), EBUR128_MODE_I);
+    ebur128_state* state =
+        ebur128_init(unsigned(clip.channelCount()), static_cast<unsigned long>(clip.rate), EBUR128_MODE_I);
     std::vector<float> interleaved;
     interleaved.reserve(size_t(clip.frames()) * clip.channelCount());
     for (int64_t i = 0; i < clip.frames(); ++i)
@@ -245,9 +254,17 @@ void writeWav(const std::string& path, const AudioClip& clip) {
 
 // Runs ffmpeg's loudness scanner on a file (no shell) and reads the last integrated value it reports.
 std::optional<double> ffmpegIntegrated(const std::string& wav, const std::string& log) {
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-i", wav, "-af",
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-nostdin",
+                                     "-hide_banner",
+                                     "-nostats",
+                                     "-i",
+                                     wav,
+                                     "-af",
                                      "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" + log,
-                                     "-f", "null", "-"};
+                                     "-f",
+                                     "null",
+                                     "-"};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -259,22 +276,18 @@ std::optional<double> ffmpegIntegrated(const std::string& wav, const std::string
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return std::nullopt;
+    if (spawned != 0) return std::nullopt;
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     FILE* f = std::fopen(log.c_str(), "r");
-    if (!f)
-        return std::nullopt;
+    if (!f) return std::nullopt;
     std::optional<double> last;
     char line[512];
     while (std::fgets(line, sizeof line, f)) {
         const std::string text(line);
         const auto at = text.find("lavfi.r128.I=");
-        if (at != std::string::npos)
-            last = std::strtod(text.c_str() + at + 13, nullptr);
+        if (at != std::string::npos) last = std::strtod(text.c_str() + at + 13, nullptr);
     }
     std::fclose(f);
     return last;

@@ -10,7 +10,8 @@
 
 namespace tq::test {
 
-inline Samples sine(double frequency, double rate, int64_t frames, double amplitude = 1.0, double phase = 0.0) {
+inline Samples sine(double frequency, double rate, int64_t frames, double amplitude = 1.0,
+                    double phase = 0.0) {
     Samples s(static_cast<size_t>(frames));
     for (int64_t i = 0; i < frames; ++i)
         s[size_t(i)] = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate + phase));
@@ -52,11 +53,9 @@ struct CountingCancel {
 
 // True when both clips hold the very same channel buffers (nothing was copied or processed).
 inline bool sameBuffers(const AudioClip& a, const AudioClip& b) {
-    if (a.channels.size() != b.channels.size())
-        return false;
+    if (a.channels.size() != b.channels.size()) return false;
     for (size_t c = 0; c < a.channels.size(); ++c)
-        if (a.channels[c] != b.channels[c])
-            return false;
+        if (a.channels[c] != b.channels[c]) return false;
     return true;
 }
 

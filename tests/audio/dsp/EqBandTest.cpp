@@ -10,8 +10,9 @@ namespace tq {
 namespace {
 
 RackEffect band0(double type, double frequency, double gain, double q, double enabled = 1) {
-    return RackEffect(EffectKind::parametric,
-                      {{"bands", 1}, {"b0t", type}, {"b0f", frequency}, {"b0g", gain}, {"b0q", q}, {"b0e", enabled}});
+    return RackEffect(
+        EffectKind::parametric,
+        {{"bands", 1}, {"b0t", type}, {"b0f", frequency}, {"b0g", gain}, {"b0q", q}, {"b0e", enabled}});
 }
 
 double cascade(const std::vector<Biquad>& sections, double frequency, double rate) {
@@ -48,8 +49,8 @@ TEST(DspEqBand, SingleSectionTypesMatchTheirClosedFormResponse) {
     // Bell: gain at the centre. Shelves: gain on their side, unity on the other. Notch: zero at the
     // centre. Second-order passes: Q at the corner and zero at the stop end (gain ignored).
     const Case cases[] = {
-        {0, 2000, linear}, {1, 0, linear}, {1, 24000, 1},   {2, 24000, linear}, {2, 0, 1},
-        {3, 2000, 0},      {4, 0, 0},      {4, 2000, 1.5},  {5, 24000, 0},      {5, 2000, 1.5},
+        {0, 2000, linear}, {1, 0, linear}, {1, 24000, 1},  {2, 24000, linear}, {2, 0, 1},
+        {3, 2000, 0},      {4, 0, 0},      {4, 2000, 1.5}, {5, 24000, 0},      {5, 2000, 1.5},
         {3, 0, 1},         {4, 24000, 1},  {5, 0, 1},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,8 @@ using test::noise;
 using test::sine;
 
 // The mean power spectrum of sine-windowed 1024-point frames at the given starts.
-std::vector<double> framePowers(const std::vector<const Samples*>& channels, const std::vector<int64_t>& starts) {
+std::vector<double> framePowers(const std::vector<const Samples*>& channels,
+                                const std::vector<int64_t>& starts) {
     std::vector<double> sums(1024, 0.0);
     for (const Samples* s : channels)
         for (int64_t start : starts) {
@@ -88,10 +89,12 @@ TEST(DspSpectralAttenuation, GainIsLimitedAndZeroLeavesTheClip) {
     const FrequencyRange band{1000, 3000};
     EXPECT_EQ(spectralAttenuated(clip, time, band, -100).channel(0),
               spectralAttenuated(clip, time, band, -60).channel(0));
-    EXPECT_EQ(spectralAttenuated(clip, time, band, 12).channel(1), spectralAttenuated(clip, time, band, 6).channel(1));
+    EXPECT_EQ(spectralAttenuated(clip, time, band, 12).channel(1),
+              spectralAttenuated(clip, time, band, 6).channel(1));
     for (double gain : {0.0, std::nan(""), double(INFINITY)})
         EXPECT_TRUE(test::sameBuffers(spectralAttenuated(clip, time, band, gain), clip)) << gain;
-    EXPECT_TRUE(test::sameBuffers(spectralAttenuated(AudioClip({}, 48000), time, band, -20), AudioClip({}, 48000)));
+    EXPECT_TRUE(
+        test::sameBuffers(spectralAttenuated(AudioClip({}, 48000), time, band, -20), AudioClip({}, 48000)));
     // Non-finite band edges touch no bin: the audio passes through analysis and resynthesis only.
     const AudioClip nanBand = spectralAttenuated(clip, time, {std::nan(""), 3000}, -60);
     for (size_t i = 4800; i < 14400; i += 97)
@@ -103,7 +106,8 @@ double toneChange(double frequency, const FrequencyRange& band, double gain) {
     const double rate = 48000;
     const AudioClip clip = clipOf({sine(frequency, rate, 48000, 0.5)}, rate);
     const AudioClip out = spectralAttenuated(clip, {0.25, 0.75}, band, gain);
-    return 20 * std::log10(test::rms(out.channel(0), 20000, 28000) / test::rms(clip.channel(0), 20000, 28000));
+    return 20 *
+           std::log10(test::rms(out.channel(0), 20000, 28000) / test::rms(clip.channel(0), 20000, 28000));
 }
 
 TEST(DspSpectralAttenuation, BandEdgesTaper) {

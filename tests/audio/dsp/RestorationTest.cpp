@@ -1,5 +1,5 @@
-#include "main/audio/dsp/Biquad.hpp"
 #include "main/audio/dsp/Restoration.hpp"
+#include "main/audio/dsp/Biquad.hpp"
 
 #include "main/audio/model/RackEffect.hpp"
 
@@ -21,9 +21,15 @@ AudioClip stereoNoise(int64_t frames = 6000, double rate = 48000) {
 
 TEST(DspAdvancedEffect, ParametricRunsEveryBandsSectionsInOrder) {
     const RackEffect eq(EffectKind::parametric, {{"bands", 3},
-                                                 {"b0t", 0}, {"b0f", 300}, {"b0g", 6},
-                                                 {"b1t", 9}, {"b1f", 80}, {"b1q", 1.2},
-                                                 {"b2t", 2}, {"b2f", 6000}, {"b2g", -4}});
+                                                 {"b0t", 0},
+                                                 {"b0f", 300},
+                                                 {"b0g", 6},
+                                                 {"b1t", 9},
+                                                 {"b1f", 80},
+                                                 {"b1q", 1.2},
+                                                 {"b2t", 2},
+                                                 {"b2f", 6000},
+                                                 {"b2g", -4}});
     const AudioClip clip = stereoNoise();
     const AudioClip out = advancedEffect(clip, eq, neverCancelled);
     for (size_t c = 0; c < 2; ++c) {
@@ -39,7 +45,8 @@ TEST(DspAdvancedEffect, ParametricRunsEveryBandsSectionsInOrder) {
         EXPECT_TRUE(test::sameBuffers(advancedEffect(clip, eq, cancel.test()), clip)) << at;
     }
     // Kinds rendered elsewhere come back as they are.
-    EXPECT_TRUE(test::sameBuffers(advancedEffect(clip, RackEffect(EffectKind::reverb), neverCancelled), clip));
+    EXPECT_TRUE(
+        test::sameBuffers(advancedEffect(clip, RackEffect(EffectKind::reverb), neverCancelled), clip));
 }
 
 TEST(DspAdvancedEffect, DehumSkipsHarmonicsAtOrAbove45PercentOfTheRate) {
@@ -56,8 +63,10 @@ TEST(DspAdvancedEffect, DehumSkipsHarmonicsAtOrAbove45PercentOfTheRate) {
 
 TEST(DspAdvancedEffect, GateClosesWithReleaseAndOpensWithAttack) {
     const double rate = 1000;
-    const RackEffect gate(EffectKind::gate, {{"threshold", -20}, {"reduction", 40}, {"attack", 5}, {"release", 100}});
-    const double closed = 0.01, release = std::exp(-1 / (100 * rate / 1000)), attack = std::exp(-1 / (5 * rate / 1000));
+    const RackEffect gate(EffectKind::gate,
+                          {{"threshold", -20}, {"reduction", 40}, {"attack", 5}, {"release", 100}});
+    const double closed = 0.01, release = std::exp(-1 / (100 * rate / 1000)),
+                 attack = std::exp(-1 / (5 * rate / 1000));
     // Quiet constant signal: the gain falls from 1 towards the closed gain with the release coefficient.
     Samples quiet(400, 0.01f);
     // Then a burst above the threshold on the second channel only: one gain for all channels.
@@ -77,27 +86,30 @@ TEST(DspAdvancedEffect, GateClosesWithReleaseAndOpensWithAttack) {
 
 TEST(DspAdvancedEffect, SaturationAndWidthEdgeSettings) {
     const AudioClip clip = clipOf({{1.0f, -0.5f, 0.25f, 0.0f}, {0.5f, 0.5f, -1.0f, 0.75f}}, 48000);
-    const AudioClip dry = advancedEffect(clip, RackEffect(EffectKind::saturation, {{"mix", 0}, {"drive", 24}}),
-                                         neverCancelled);
+    const AudioClip dry =
+        advancedEffect(clip, RackEffect(EffectKind::saturation, {{"mix", 0}, {"drive", 24}}), neverCancelled);
     EXPECT_EQ(dry.channel(0), clip.channel(0));
     EXPECT_EQ(dry.channel(1), clip.channel(1));
-    const AudioClip wet = advancedEffect(clip, RackEffect(EffectKind::saturation, {{"mix", 100}, {"drive", 0}}),
-                                         neverCancelled);
+    const AudioClip wet = advancedEffect(
+        clip, RackEffect(EffectKind::saturation, {{"mix", 100}, {"drive", 0}}), neverCancelled);
     EXPECT_EQ(wet.channel(0)[0], 1.0f);
     EXPECT_NE(wet.channel(0)[1], -0.5f); // 0 dB drive still shapes
 
-    const AudioClip unchanged = advancedEffect(clip, RackEffect(EffectKind::width, {{"width", 100}}), neverCancelled);
+    const AudioClip unchanged =
+        advancedEffect(clip, RackEffect(EffectKind::width, {{"width", 100}}), neverCancelled);
     for (size_t c = 0; c < 2; ++c)
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(unchanged.channel(c)[i], clip.channel(c)[i], 1e-7);
-    const AudioClip mono = advancedEffect(clip, RackEffect(EffectKind::width, {{"width", 0}}), neverCancelled);
+    const AudioClip mono =
+        advancedEffect(clip, RackEffect(EffectKind::width, {{"width", 0}}), neverCancelled);
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(mono.channel(0)[i], (clip.channel(0)[i] + clip.channel(1)[i]) * 0.5f);
         EXPECT_EQ(mono.channel(1)[i], mono.channel(0)[i]);
     }
     const AudioClip single = clipOf({{0.3f, 0.2f}}, 48000);
-    EXPECT_EQ(advancedEffect(single, RackEffect(EffectKind::width, {{"width", 0}}), neverCancelled).channel(0),
-              single.channel(0));
+    EXPECT_EQ(
+        advancedEffect(single, RackEffect(EffectKind::width, {{"width", 0}}), neverCancelled).channel(0),
+        single.channel(0));
 }
 
 TEST(DspRestoration, ShortClickBridgesOnlyInsideTheClip) {

@@ -1,6 +1,6 @@
+#include "main/audio/dsp/Transform.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/dsp/SpectrumPixels.hpp"
-#include "main/audio/dsp/Transform.hpp"
 
 #include "audio/dsp/DspTestSupport.hpp"
 
@@ -89,7 +89,8 @@ std::array<int, 4> pixel(const SpectrumPixels& p, int column, int row) {
 }
 
 TEST(DspSpectrum, EmptyClipsDrawTheQuietestColour) {
-    for (const AudioClip& clip : {AudioClip(), clipOf({Samples{}}, 44100), clipOf({Samples(5000, 0.0f)}, 0)}) {
+    for (const AudioClip& clip :
+         {AudioClip(), clipOf({Samples{}}, 44100), clipOf({Samples(5000, 0.0f)}, 0)}) {
         const SpectrumPixels p = spectrum(clip);
         ASSERT_EQ(p.width, 1200);
         ASSERT_EQ(p.height, 320);
@@ -108,7 +109,8 @@ TEST(DspSpectrum, FullScaleSineOnARowsBinDrawsTheLoudestStop) {
     struct Case {
         int row, bin;
     };
-    for (const Case& c : {Case{0, 1023}, Case{319, 1}, Case{160, int(20 * std::pow(rate / 40, 159.0 / 319) * 2048 / rate)}}) {
+    for (const Case& c :
+         {Case{0, 1023}, Case{319, 1}, Case{160, int(20 * std::pow(rate / 40, 159.0 / 319) * 2048 / rate)}}) {
         const double frequency = c.bin * rate / 2048;
         const SpectrumPixels p = spectrum(clipOf({test::sine(frequency, rate, frames)}, rate));
         for (int column = 30; column < 1170; column += 7) {
