@@ -82,8 +82,10 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
         const int64_t total = reader->frames();
         if (!importFits(total, c, rate, budget)) refuseShape();
         if (reader->endsEarly()) throw corruptFileError();
-        for (auto& channel : samples)
+        for (auto& channel : samples) {
+            channel = reservedSamples(size_t(total));
             channel.resize(size_t(total));
+        }
         int64_t position = 0;
         while (position < total) {
             for (int ch = 0; ch < c; ++ch)
@@ -103,7 +105,7 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
         const int64_t estimate = std::max<int64_t>(reader->frames(), 0);
         int64_t capacity = std::min(estimate + estimate / 64 + kBlockFrames, budgetFrames);
         for (auto& channel : samples)
-            channel.reserve(size_t(capacity));
+            channel = reservedSamples(size_t(capacity));
         std::vector<std::vector<float>> block(static_cast<size_t>(c), std::vector<float>(kBlockFrames));
         for (int ch = 0; ch < c; ++ch)
             targets[size_t(ch)] = block[size_t(ch)].data();
@@ -114,8 +116,11 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
             if (got > budgetFrames - position) refuseShape();
             if (position + got > capacity) {
                 capacity = std::min(std::max(capacity + capacity / 2, position + got), budgetFrames);
-                for (auto& channel : samples)
-                    channel.reserve(size_t(capacity));
+                for (auto& channel : samples) {
+                    Samples grown = reservedSamples(size_t(capacity));
+                    grown.insert(grown.end(), channel.begin(), channel.end());
+                    channel = std::move(grown);
+                }
             }
             for (int ch = 0; ch < c; ++ch) {
                 if (holdsNonFinite(targets[size_t(ch)], got)) throw corruptFileError();

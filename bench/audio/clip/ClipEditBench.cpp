@@ -35,18 +35,29 @@ void setBytes(benchmark::State& state, const AudioClip& clip) {
     state.SetBytesProcessed(int64_t(state.iterations()) * clip.frames() * 2 * 4);
 }
 
+// The plain copy: the same bytes into buffers that already exist.
 void memcpyBaseline(benchmark::State& state) {
     const AudioClip& clip = stereoClip();
-    for (auto _ : state) {
-        std::vector<std::vector<float>> copies;
-        for (const auto& channel : clip.channels) {
-            std::vector<float> copy;
-            copy.resize(channel->size());
-            std::memcpy(copy.data(), channel->data(), channel->size() * 4);
-            benchmark::DoNotOptimize(copy.data());
-            copies.push_back(std::move(copy));
+    std::vector<std::vector<float>> copies;
+    for (const auto& channel : clip.channels)
+        copies.emplace_back(channel->size(), 1.0f);
+    for (auto _ : state)
+        for (size_t c = 0; c < copies.size(); ++c) {
+            std::memcpy(copies[c].data(), clip.channels[c]->data(), copies[c].size() * 4);
+            benchmark::DoNotOptimize(copies[c].data());
+            benchmark::ClobberMemory();
         }
-    }
+    setBytes(state, clip);
+}
+
+// A copy into new buffers, as every edit must make: allocation and first touch of the pages.
+void copyIntoNewBuffers(benchmark::State& state) {
+    const AudioClip& clip = stereoClip();
+    for (auto _ : state)
+        for (const auto& channel : clip.channels) {
+            std::vector<float> copy(channel->begin(), channel->end());
+            benchmark::DoNotOptimize(copy.data());
+        }
     setBytes(state, clip);
 }
 
@@ -86,6 +97,7 @@ void envelope(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(memcpyBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(copyIntoNewBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(gain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(fadeIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(shapedFade)->Unit(benchmark::kMillisecond)->UseRealTime();

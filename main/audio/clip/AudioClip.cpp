@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <sys/mman.h>
 
 namespace tq {
 
@@ -30,6 +31,19 @@ int64_t truncatedFrames(double value) {
 }
 
 } // namespace
+
+Samples reservedSamples(size_t capacity) {
+    Samples out;
+    out.reserve(capacity);
+    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+    if (capacity * sizeof(float) >= 2 * hugePage) {
+        // Only the whole huge pages inside the buffer; a refusal just leaves ordinary pages.
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + hugePage - 1) & ~(hugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(out.data() + capacity)) & ~(hugePage - 1);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+    return out;
+}
 
 AudioClip AudioClip::fromSamples(std::vector<Samples> samples, double rate) {
     std::vector<Channel> channels;
@@ -135,9 +149,11 @@ AudioClip AudioClip::trim(const TimeRange& range) const {
     if (b.start == 0 && b.end == frames()) return *this;
     AudioClip result;
     result.rate = rate;
-    for (const auto& channel : channels)
-        result.channels.push_back(
-            std::make_shared<const Samples>(channel->begin() + b.start, channel->begin() + b.end));
+    for (const auto& channel : channels) {
+        Samples out = reservedSamples(size_t(b.count()));
+        out.insert(out.end(), channel->begin() + b.start, channel->begin() + b.end);
+        result.channels.push_back(std::make_shared<const Samples>(std::move(out)));
+    }
     return result;
 }
 
@@ -150,28 +166,39 @@ AudioClip AudioClip::faded(const std::optional<TimeRange>& range, bool fadeIn, d
     const int64_t count = std::max<int64_t>(len, 1);
     const int64_t regionStart = fadeIn ? b.start : b.end - count;
 
-    // The shaped gain of every position, computed once and applied to each channel.
-    std::vector<float> gains(static_cast<size_t>(count));
-    for (int64_t j = 0; j < count; ++j) {
+    auto gainAt = [&](int64_t j) {
         double r;
         if (len < 2) {
             r = fadeIn ? 0 : 1;
         } else {
-            double ramp = double(j) / double(count - 1);
+            const double ramp = double(j) / double(count - 1);
             r = std::clamp(fadeIn ? ramp : 1 - ramp, 0.0, 1.0);
         }
-        gains[size_t(j)] = float(fadeCurve(shape, r));
+        return float(fadeCurve(shape, r));
+    };
+
+    std::vector<std::vector<float>> outs;
+    outs.reserve(channels.size());
+    for (const auto& channel : channels)
+        outs.push_back(copyOf(*channel));
+    // The shaped gains go block by block into a small buffer and then onto every channel, so the
+    // curve is computed once per frame whatever the channel count.
+    std::array<float, 4096> gains;
+    for (int64_t blockStart = 0; blockStart < count; blockStart += int64_t(gains.size())) {
+        const int64_t blockCount = std::min<int64_t>(count - blockStart, int64_t(gains.size()));
+        for (int64_t j = 0; j < blockCount; ++j)
+            gains[size_t(j)] = gainAt(blockStart + j);
+        for (auto& out : outs) {
+            float* data = out.data() + regionStart + blockStart;
+            for (int64_t j = 0; j < blockCount; ++j)
+                data[j] *= gains[size_t(j)];
+        }
     }
 
     AudioClip result;
     result.rate = rate;
-    for (const auto& channel : channels) {
-        std::vector<float> out = copyOf(*channel);
-        float* data = out.data() + regionStart;
-        for (int64_t j = 0; j < count; ++j)
-            data[j] *= gains[size_t(j)];
+    for (auto& out : outs)
         result.channels.push_back(std::make_shared<const Samples>(std::move(out)));
-    }
     return result;
 }
 
@@ -235,8 +262,7 @@ std::optional<AudioClip> AudioClip::removing(const TimeRange& range) const {
     AudioClip result;
     result.rate = rate;
     for (const auto& channel : channels) {
-        Samples out;
-        out.reserve(size_t(count - b.count()));
+        Samples out = reservedSamples(size_t(count - b.count()));
         out.insert(out.end(), channel->begin(), channel->begin() + b.start);
         out.insert(out.end(), channel->begin() + b.end, channel->begin() + count);
         result.channels.push_back(std::make_shared<const Samples>(std::move(out)));
@@ -254,8 +280,7 @@ std::optional<AudioClip> AudioClip::inserting(const AudioClip& clip, double at) 
     for (size_t c = 0; c < channels.size(); ++c) {
         const Samples& own = *channels[c];
         const Samples& inserted = *clip.channels[c];
-        Samples out;
-        out.reserve(own.size() + inserted.size());
+        Samples out = reservedSamples(own.size() + inserted.size());
         out.insert(out.end(), own.begin(), own.begin() + position);
         out.insert(out.end(), inserted.begin(), inserted.end());
         out.insert(out.end(), own.begin() + position, own.end());

@@ -19,6 +19,11 @@ enum class FadeShape;
 using Samples = std::vector<float>;
 using Channel = std::shared_ptr<const Samples>;
 
+// An empty sample vector with room for `capacity` samples. Large buffers are marked for huge
+// pages, which makes their first touch many times cheaper than page by page; every edit and
+// reader that makes a long channel should start from here.
+Samples reservedSamples(size_t capacity);
+
 // A closed range of seconds.
 struct TimeRange {
     double lower = 0;
