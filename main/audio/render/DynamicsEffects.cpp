@@ -1,0 +1,170 @@
+// Compressor, peak limiter and de-esser. Each detects the level of all channels together and
+// applies one gain to every channel of a frame, so the channels share their gain reduction.
+#include "main/audio/dsp/Biquad.hpp"
+#include "main/audio/render/RenderKernels.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq::render {
+
+namespace {
+
+// The largest magnitude of frame n over all channels.
+double framePeak(const std::vector<Samples>& work, size_t n) {
+    double peak = 0;
+    for (const Samples& channel : work)
+        peak = std::max(peak, std::fabs(double(channel[n])));
+    return peak;
+}
+
+} // namespace
+
+KernelResult compressorRendered(const AudioClip& clip, const RackEffect& effect,
+                                const CancelTest& cancelled) {
+    if (clip.channels.empty() || clip.frames() == 0 || !usableRate(clip.rate))
+        return KernelResult::done(clip);
+    const double rate = clip.rate;
+    const double threshold = effect.value("threshold");
+    const double ratio = effect.value("ratio");
+    const double knee = effect.value("knee");
+    const double range = effect.value("range");
+    const bool rmsDetector = effect.value("detector") > 0.5;
+    const double makeup = std::pow(10.0, effect.value("makeup") / 20);
+    const double c = std::exp(-1 / (0.01 * rate));
+    // exp(A) and exp(R) are the same at every frame, so they are taken once.
+    const double attack = std::exp(-1 / (effect.value("attack") * rate / 1000));
+    const double release = std::exp(-1 / (effect.value("release") * rate / 1000));
+    const double wet = effect.value("mix") / 100;
+    const double dry = 1 - effect.value("mix") / 100;
+    const double slope = 1 - 1 / std::max(ratio, 1.0);
+
+    std::vector<Samples> work = frameAlignedCopies(clip);
+    const int64_t frames = clip.frames();
+    double p = 0; // mean square
+    double e = 0; // gain reduction envelope, dB
+    for (int64_t n = 0; n < frames; ++n) {
+        if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
+        const double peak = framePeak(work, size_t(n));
+        p = (1 - c) * peak * peak + c * p;
+        const double level = rmsDetector ? std::sqrt(p) : peak;
+        const double over = 20 * std::log10(std::max(level, 1e-12)) - threshold;
+        double r;
+        if (knee > 0 && -knee / 2 < over && over < knee / 2) {
+            const double t = over + knee / 2;
+            r = slope * t * t / (2 * knee);
+        } else {
+            r = slope * std::max(over, 0.0);
+        }
+        r = std::min(r, range);
+        const double k = r > e ? attack : release;
+        e = r * (1 - k) + e * k;
+        const float g = float(std::pow(10.0, -e / 20) * wet * makeup + dry);
+        for (Samples& channel : work)
+            channel[size_t(n)] *= g;
+    }
+    return KernelResult::done(finishedClip(clip, std::move(work)));
+}
+
+KernelResult limiterRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
+    if (clip.channels.empty() || clip.frames() == 0 || !usableRate(clip.rate))
+        return KernelResult::done(clip);
+    const double rate = clip.rate;
+    // The limiter works in 32-bit floats throughout, as its gains and peaks are stored.
+    const float D = float(std::pow(10.0, effect.value("drive") / 20));
+    const float C = float(std::pow(10.0, effect.value("ceiling") / 20));
+    const int64_t L = truncatedFrames(0.005 * rate, 1);
+    const float r = float(std::exp(-1 / (effect.value("release") * rate / 1000)));
+
+    std::vector<Samples> work = frameAlignedCopies(clip);
+    const int64_t frames = clip.frames();
+
+    // First pass: the driven peak of every frame.
+    std::vector<float> peaks(static_cast<size_t>(frames));
+    for (int64_t n = 0; n < frames; ++n) {
+        if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
+        float m = 0;
+        for (const Samples& channel : work)
+            m = std::max(m, std::fabs(channel[size_t(n)]));
+        peaks[size_t(n)] = D * m;
+    }
+
+    // Second pass. The window maximum over frames n ..< n + L comes from a monotonic queue of
+    // frame indices (values decreasing from the front), so each frame enters and leaves once.
+    std::vector<int64_t> queue(static_cast<size_t>(frames));
+    size_t head = 0, tail = 0;
+    int64_t next = 0; // next frame to enter the queue
+    float g = 1;
+    for (int64_t n = 0; n < frames; ++n) {
+        if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
+        const int64_t windowEnd = std::min(n + L, frames);
+        for (; next < windowEnd; ++next) {
+            const float value = peaks[size_t(next)];
+            while (tail > head && peaks[size_t(queue[tail - 1])] <= value)
+                --tail;
+            queue[tail++] = next;
+        }
+        while (head < tail && queue[head] < n)
+            ++head;
+        const float m = peaks[size_t(queue[head])];
+        float t = m >= 1e-12f ? C / m : C / 1e-12f;
+        t = std::min(t, 1.0f);
+        if (g > t)
+            g = t;
+        else
+            g = t * (1 - r) + g * r;
+        for (Samples& channel : work) {
+            const float y = channel[size_t(n)] * D * g;
+            channel[size_t(n)] = std::clamp(y, -C, C);
+        }
+    }
+    return KernelResult::done(finishedClip(clip, std::move(work)));
+}
+
+KernelResult deesserRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
+    if (clip.channels.empty() || clip.frames() == 0 || !usableRate(clip.rate))
+        return KernelResult::done(clip);
+    const double rate = clip.rate;
+
+    // Side chain: the input high-passed at 1000 Hz, then again at the sibilance cutoff (12 dB per
+    // octave each). A cancel anywhere in it gives back the input.
+    const auto sidechain =
+        highpassSlotRendered(clip, RackEffect(EffectKind::highpass, {{"cutoff", 1000}}), cancelled);
+    if (!sidechain || cancelled()) return KernelResult::stopped();
+    const double w = 6.283185307179586 * std::min(effect.value("frequency"), 0.45 * rate) / rate;
+    const double cw = std::cos(w);
+    const double alpha = std::sin(w) / 1.4142135623730951;
+    const double a0 = 1 + alpha;
+    Biquad band;
+    band.b0 = band.b2 = (1 + cw) / 2 / a0;
+    band.b1 = -(1 + cw) / a0;
+    band.a1 = -2 * cw / a0;
+    band.a2 = (1 - alpha) / a0;
+    const auto banded = band.processChannelsCancellable(sidechain->channels, cancelled);
+    if (!banded) return KernelResult::stopped();
+
+    const double T = std::pow(10.0, effect.value("threshold") / 20);
+    const double F = std::pow(10.0, -effect.value("reduction") / 20);
+    const double r = std::exp(-1 / (0.08 * rate));
+
+    std::vector<Samples> work = frameAlignedCopies(clip);
+    const AudioClip bandClip(*banded, rate);
+    const std::vector<Samples> bands = frameAlignedCopies(bandClip);
+    const int64_t frames = clip.frames();
+    double v = 0;
+    for (int64_t n = 0; n < frames; ++n) {
+        if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
+        const double b = framePeak(bands, size_t(n));
+        v = std::max(b, v * r);
+        double G = std::min(1.0, T / std::max(v, 1e-12));
+        G = std::max(G, F);
+        const float cut = float(1 - G);
+        for (size_t c = 0; c < work.size(); ++c) {
+            const double x = work[c][size_t(n)];
+            work[c][size_t(n)] = float(x - double(bands[c][size_t(n)]) * double(cut));
+        }
+    }
+    return KernelResult::done(finishedClip(clip, std::move(work)));
+}
+
+} // namespace tq::render

@@ -1,0 +1,78 @@
+#include "main/audio/render/MultibandRenderer.hpp"
+
+#include "live/TonquillLive.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+constexpr int multibandType = 17;
+constexpr int64_t blockFrames = 512;
+
+struct BuiltinFree {
+    void operator()(TqBuiltin* fx) const { tq_builtin_free(fx); }
+};
+using BuiltinHandle = std::unique_ptr<TqBuiltin, BuiltinFree>;
+
+// A pair's buffer at the clip's frame count (channels of one clip share it; the copy keeps the
+// engine inside the buffer even if one did not).
+Samples pairBuffer(const Samples& channel, size_t frames) {
+    Samples buffer(frames, 0.0f);
+    std::copy_n(channel.begin(), std::min(frames, channel.size()), buffer.begin());
+    return buffer;
+}
+
+Channel restored(Samples buffer, const Samples& original) {
+    if (buffer.size() > original.size())
+        buffer.resize(original.size());
+    else if (buffer.size() < original.size())
+        buffer.insert(buffer.end(), original.begin() + std::ptrdiff_t(buffer.size()), original.end());
+    return std::make_shared<const Samples>(std::move(buffer));
+}
+
+} // namespace
+
+AudioClip multibandProcessed(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
+    if (cancelled()) return clip;
+    const size_t n = clip.channelCount();
+    if (n == 0) {
+        cancelled();
+        return clip;
+    }
+
+    // The words in table order, set once per pair before its first block.
+    std::vector<double> words;
+    for (const EffectParameter& row : effect.kind.parameters())
+        words.push_back(effect.value(row.id));
+
+    const size_t frames = size_t(clip.frames());
+    std::vector<Channel> output(clip.channels);
+    for (size_t i = 0; i < n; i += 2) {
+        if (cancelled()) return clip;
+        const int c = int(std::min<size_t>(2, n - i));
+        BuiltinHandle fx(tq_builtin(multibandType, c, clip.rate));
+        if (!fx) return clip;
+        tq_builtin_set(fx.get(), words.data(), int(words.size()));
+
+        // A one-channel instance writes only the left buffer; the right is a spare copy.
+        Samples left = pairBuffer(clip.channel(i), frames);
+        Samples right = pairBuffer(clip.channel(c == 2 ? i + 1 : i), frames);
+        for (size_t offset = 0; offset < frames; offset += size_t(blockFrames)) {
+            // A cancel seen here ends the render even if a later poll were to answer otherwise.
+            if (cancelled()) return clip;
+            const int count = int(std::min<size_t>(size_t(blockFrames), frames - offset));
+            tq_builtin_process(fx.get(), left.data() + offset, right.data() + offset, count);
+        }
+        if (cancelled()) return clip;
+        output[i] = restored(std::move(left), clip.channel(i));
+        if (c == 2) output[i + 1] = restored(std::move(right), clip.channel(i + 1));
+    }
+    if (cancelled()) return clip;
+    return AudioClip(std::move(output), clip.rate);
+}
+
+} // namespace tq

@@ -1,0 +1,101 @@
+#pragma once
+// Generators and probes shared by the renderer suites.
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/dsp/CancelTest.hpp"
+#include "main/audio/model/RackEffect.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace tq::test {
+
+inline Samples sine(double frequency, double rate, int64_t frames, double amplitude = 1.0,
+                    double phase = 0.0) {
+    Samples s(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i)
+        s[size_t(i)] = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate + phase));
+    return s;
+}
+
+inline Samples constant(int64_t frames, float value) {
+    return Samples(static_cast<size_t>(frames), value);
+}
+
+inline Samples impulse(int64_t frames, int64_t at, float value = 1.0f) {
+    Samples s(static_cast<size_t>(frames), 0.0f);
+    s[size_t(at)] = value;
+    return s;
+}
+
+// Program-like material: three partials under a level that steps between loud and quiet every
+// 40 ms, plus a little noise, so detectors, envelopes and filters all move.
+inline Samples programme(double rate, int64_t frames, unsigned seed) {
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    const double f0 = 90.0 + seed * 7, f1 = 950.0 + seed * 31, f2 = 6500.0 + seed * 113;
+    Samples s(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        const double level =
+            (int64_t(t / 0.04) % 3 == 0) ? 0.9 : ((int64_t(t / 0.04) % 3 == 1) ? 0.08 : 0.35);
+        const double v = 0.5 * std::sin(2 * M_PI * f0 * t) + 0.3 * std::sin(2 * M_PI * f1 * t) +
+                         0.2 * std::sin(2 * M_PI * f2 * t);
+        s[size_t(i)] = float(level * v + noise(engine));
+    }
+    return s;
+}
+
+inline AudioClip clipOf(std::vector<Samples> channels, double rate) {
+    return AudioClip::fromSamples(std::move(channels), rate);
+}
+
+inline RackEffect slot(EffectKind kind, ParameterValues values = {}) {
+    return RackEffect(kind, std::move(values));
+}
+
+inline double rms(const Samples& s, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(s[i]) * double(s[i]);
+    return std::sqrt(sum / double(to - from));
+}
+
+inline double peak(const Samples& s, size_t from, size_t to) {
+    double m = 0;
+    for (size_t i = from; i < to; ++i)
+        m = std::max(m, std::fabs(double(s[i])));
+    return m;
+}
+
+// A cancel test that counts its calls; it answers true from call `from` on, or (oneShot) only at
+// that call, which shows whether a routine acts on every answer instead of polling again.
+struct CountingCancel {
+    int calls = 0;
+    int from = 0;
+    bool oneShot = false;
+    CancelTest test() {
+        return [this] {
+            ++calls;
+            if (from <= 0) return false;
+            return oneShot ? calls == from : calls >= from;
+        };
+    }
+};
+
+inline bool sameBuffers(const AudioClip& a, const AudioClip& b) {
+    if (a.channels.size() != b.channels.size()) return false;
+    for (size_t c = 0; c < a.channels.size(); ++c)
+        if (a.channels[c] != b.channels[c]) return false;
+    return true;
+}
+
+inline bool sameSamples(const AudioClip& a, const AudioClip& b) {
+    if (a.channels.size() != b.channels.size() || a.rate != b.rate) return false;
+    for (size_t c = 0; c < a.channels.size(); ++c)
+        if (*a.channels[c] != *b.channels[c]) return false;
+    return true;
+}
+
+} // namespace tq::test
