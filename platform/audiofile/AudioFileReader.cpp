@@ -191,8 +191,8 @@ class FfmpegReader final : public AudioFileReader {
         }
         // Uncompressed audio in a container whose header states its length: a shortfall means the
         // file was cut short, not that an estimate was off.
-        if (av_get_bits_per_sample(stream->codecpar->codec_id) > 0 &&
-            format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+        uncompressed = av_get_bits_per_sample(stream->codecpar->codec_id) > 0;
+        if (uncompressed && format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
             stream->duration != AV_NOPTS_VALUE)
             announcedPcmFrames = frameCount;
     }
@@ -226,8 +226,13 @@ class FfmpegReader final : public AudioFileReader {
             }
             if (result < 0) throw FileError(FileError::readUnknown, ffmpegMessage(result));
             if (packet->stream_index == streamIndex) {
+                // Uncompressed audio has no damaged frames to step over: a broken packet is a
+                // file cut off in the middle of a sample.
+                if (uncompressed && (packet->flags & AV_PKT_FLAG_CORRUPT)) truncated = true;
                 result = avcodec_send_packet(decoder, packet);
-                // A damaged packet is skipped as FFmpeg's own tools do; anything else is a failure.
+                if (uncompressed && result == AVERROR_INVALIDDATA) truncated = true;
+                // A damaged packet of a compressed stream is skipped as FFmpeg's own tools do;
+                // anything else is a failure.
                 if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA) {
                     av_packet_unref(packet);
                     throw FileError(FileError::readUnknown, ffmpegMessage(result));
@@ -296,6 +301,7 @@ class FfmpegReader final : public AudioFileReader {
     int64_t pendingOffset = 0;
     int64_t delivered = 0;
     int64_t announcedPcmFrames = 0;
+    bool uncompressed = false;
 };
 
 } // namespace

@@ -175,6 +175,13 @@ TEST(AudioFileImport, refusesDamagedAndEmptyFiles) {
     auto aiffBytes = tqtest::readBytes(aiff);
     aiffBytes.resize(aiffBytes.size() / 3);
     tqtest::writeBytes(scratch / "aiff-cut.aiff", aiffBytes);
+    // A CAF cut mid-sample: libsndfile calls it malformed and FFmpeg, which reads it next, sees
+    // the broken last packet.
+    auto caf = scratch / "caf-whole.caf";
+    ASSERT_EQ(runTool({"sox", aiff.string(), caf.string()}).status, 0);
+    auto cafBytes = tqtest::readBytes(caf);
+    cafBytes.resize(cafBytes.size() / 2 + 1);
+    tqtest::writeBytes(scratch / "caf-cut.caf", cafBytes);
 
     try {
         importAudioFile(scratch / "0frames.wav");
@@ -182,7 +189,8 @@ TEST(AudioFileImport, refusesDamagedAndEmptyFiles) {
     } catch (const PluginError& error) {
         EXPECT_STREQ(error.what(), kImportBudgetMessage);
     }
-    for (const char* name : {"nan-sample.wav", "inf-sample.wav", "wav-cut-in-half.wav", "aiff-cut.aiff"}) {
+    for (const char* name :
+         {"nan-sample.wav", "inf-sample.wav", "wav-cut-in-half.wav", "aiff-cut.aiff", "caf-cut.caf"}) {
         try {
             importAudioFile(scratch / name);
             ADD_FAILURE() << name << " was read";
