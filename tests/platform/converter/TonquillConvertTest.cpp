@@ -1,0 +1,264 @@
+// The converter program as the export runs it: a real child process on generated WAV files,
+// checked with ffprobe, sox and FFmpeg's own decoder.
+#include "platform/audiofile/ToolRun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace {
+
+using tqtest::runTool;
+using tqtest::Scratch;
+
+const std::string kConvert = std::string(TQ_BIN_DIR) + "/TonquillConvert";
+
+// ffprobe's view of the first audio stream, as key=value pairs.
+std::map<std::string, std::string> probe(const std::filesystem::path& file) {
+    auto result =
+        runTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                 "stream=codec_name,sample_rate,channels,bits_per_sample,bits_per_raw_sample:format="
+                 "format_name,duration",
+                 "-of", "default=nw=1", file.string()});
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start < result.output.size()) {
+        size_t end = result.output.find('\n', start);
+        if (end == std::string::npos) end = result.output.size();
+        const std::string line = result.output.substr(start, end - start);
+        if (auto eq = line.find('='); eq != std::string::npos)
+            fields[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return fields;
+}
+
+// A 32-bit float WAV written byte by byte: channel c holds `value(c, i)`.
+template <class F>
+void writeFloatWav(const std::filesystem::path& file, int rate, int channels, int frames, F value) {
+    std::vector<uint8_t> bytes;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    };
+    auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    const uint32_t data = uint32_t(frames * channels * 4);
+    text("RIFF");
+    u32(36 + data);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(3);
+    u16(uint16_t(channels));
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * channels * 4));
+    u16(uint16_t(channels * 4));
+    u16(32);
+    text("data");
+    u32(data);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            float x = value(c, i);
+            uint8_t raw[4];
+            std::memcpy(raw, &x, 4);
+            bytes.insert(bytes.end(), raw, raw + 4);
+        }
+    tqtest::writeBytes(file, bytes);
+}
+
+std::vector<std::string> convert(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), kConvert);
+    return arguments;
+}
+
+TEST(TonquillConvert, WritesEachFileTypeAndDataFormat) {
+    Scratch scratch;
+    const auto input = scratch / "sine_1k_44100_stereo_1s.wav";
+    writeFloatWav(input, 44100, 2, 44100,
+                  [](int c, int i) { return float(0.5 / (c + 1) * std::sin(i * 0.1425)); });
+    struct Case {
+        const char* type;
+        const char* format;
+        const char* extension;
+        const char* codec;
+        const char* formatName;
+        int bits;
+    };
+    const Case cases[] = {
+        {"WAVE", "LEI16", "wav", "pcm_s16le", "wav", 16},
+        {"WAVE", "LEI24", "wav", "pcm_s24le", "wav", 24},
+        {"WAVE", "LEI32", "wav", "pcm_s32le", "wav", 32},
+        {"WAVE", "LEF32", "wav", "pcm_f32le", "wav", 32},
+        {"AIFF", "BEI16", "aiff", "pcm_s16be", "aiff", 16},
+        {"AIFF", "BEI24", "aiff", "pcm_s24be", "aiff", 24},
+        {"caff", "LEI24", "caf", "pcm_s24le", "caf", 24},
+        {"caff", "LEF32", "caf", "pcm_f32le", "caf", 32},
+        {"flac", "flac", "flac", "flac", "flac", 0},
+        {"m4af", "alac", "m4a", "alac", "m4a", 0},
+        {"m4af", "aac", "m4a", "aac", "m4a", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.format);
+        const auto output = scratch / (std::string(c.format) + "_48000." + c.extension);
+        auto result = runTool(convert({"-f", c.type, "-d", std::string(c.format) + "@48000", "-r", "127",
+                                       input.string(), output.string()}));
+        ASSERT_EQ(result.status, 0) << result.output;
+        auto fields = probe(output);
+        EXPECT_EQ(fields["codec_name"], c.codec);
+        EXPECT_NE(fields["format_name"].find(c.formatName), std::string::npos) << fields["format_name"];
+        EXPECT_EQ(fields["sample_rate"], "48000");
+        EXPECT_EQ(fields["channels"], "2");
+        if (c.bits) {
+            EXPECT_EQ(fields["bits_per_sample"], std::to_string(c.bits));
+        }
+        EXPECT_NEAR(std::stod(fields["duration"]), 1.0, 0.03);
+    }
+}
+
+TEST(TonquillConvert, WrongCommandLinesExitWithStatusTwoAndWriteNothing) {
+    Scratch scratch;
+    const auto input = scratch / "in.wav";
+    writeFloatWav(input, 44100, 1, 100, [](int, int) { return 0.f; });
+    const std::string out = (scratch / "out.wav").string();
+    const std::vector<std::vector<std::string>> lines = {
+        {"-d", "LEI16", input.string(), out},                            // no file type
+        {"-f", "WAVE", input.string(), out},                             // no data format
+        {"-f", "WAVE", "-d", "LEI12", input.string(), out},              // no such depth
+        {"-f", "WAVE", "-d", "BEI16", input.string(), out},              // WAV is little-endian
+        {"-f", "AIFF", "-d", "LEF32", input.string(), out},              // AIFF holds big-endian integers
+        {"-f", "flac", "-d", "aac", input.string(), out},                // codec in the wrong container
+        {"-f", "WAVE", "-d", "LEI16@0", input.string(), out},            // no rate
+        {"-f", "WAVE", "-d", "LEI16@44.1k", input.string(), out},        // rate not a whole number
+        {"-f", "WAVE", "-d", "LEI16", "-r", "128", input.string(), out}, // quality past 127
+        {"-f", "WAVE", "-d", "LEI16", "--dither", "7", input.string(), out},
+        {"-f", "WAVE", "-d", "LEI16", "-x", "1", input.string(), out},
+        {"-f", "WAVE", "-d", "LEI16", input.string()},            // no output
+        {"-f", "WAVE", "-d", "LEI16", input.string(), out, out},  // one path too many
+        {"-f", "WAVE", "-d", "LEI16", input.string(), out, "-r"}, // option without value
+    };
+    for (const auto& line : lines) {
+        auto result = runTool(convert(line));
+        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(line);
+        EXPECT_NE(result.output.find("Usage: TonquillConvert"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST(TonquillConvert, FailuresExitWithStatusOneAndLeaveNoFile) {
+    Scratch scratch;
+    const auto garbage = scratch / "not_audio.wav";
+    tqtest::writeBytes(garbage, std::vector<uint8_t>(300, 0x5A));
+    const auto existing = scratch / "existing.wav";
+    tqtest::writeBytes(existing, {'k', 'e', 'e', 'p'});
+    auto result = runTool(convert({"-f", "WAVE", "-d", "LEI16", garbage.string(), existing.string()}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "The audio to convert could not be read.\n");
+    auto missing =
+        runTool(convert({"-f", "WAVE", "-d", "LEI16", (scratch / "none.wav").string(), existing.string()}));
+    EXPECT_EQ(missing.status, 1);
+
+    // A NaN has no faithful integer or float form: refused, not turned into noise or full scale.
+    const auto nan = scratch / "nan_at_50.wav";
+    writeFloatWav(nan, 44100, 1, 100, [](int, int i) { return i == 50 ? std::nanf("") : 0.25f; });
+    for (const char* format : {"LEI24", "LEF32"}) {
+        auto refused = runTool(convert({"-f", "WAVE", "-d", format, nan.string(), existing.string()}));
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.output, "The audio contains samples that are not finite numbers.\n");
+    }
+    // AAC has no 22050 Hz... it has; 7000 Hz is outside its list.
+    const auto tone = scratch / "tone.wav";
+    writeFloatWav(tone, 44100, 1, 4410, [](int, int i) { return float(0.1 * std::sin(i * 0.05)); });
+    auto rate = runTool(convert({"-f", "m4af", "-d", "aac@7000", tone.string(), existing.string()}));
+    EXPECT_EQ(rate.status, 1);
+    EXPECT_EQ(rate.output, "AAC cannot be written at 7000 Hz.\n");
+
+    // The file that was there is untouched and no temporary file is left.
+    EXPECT_EQ(tqtest::readBytes(existing), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    size_t entries = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(scratch.dir))
+        ++entries;
+    EXPECT_EQ(entries, 4u);
+}
+
+// Integer audio that needs no reduction passes through exactly, even with dither asked for;
+// float audio quantised with dither differs from plain rounding by at most one step.
+TEST(TonquillConvert, DitherOnlyWherePrecisionIsLost) {
+    Scratch scratch;
+    const auto exact = scratch / "ramp_16bit_values_float.wav";
+    writeFloatWav(exact, 44100, 2, 20000,
+                  [](int c, int i) { return float(((i * 37 + c * 1000) % 65536) - 32768) / 32768.f; });
+    const auto quantized16 = scratch / "q16.wav";
+    ASSERT_EQ(runTool(convert({"-f", "WAVE", "-d", "LEI16@44100", "--dither", "0", exact.string(),
+                               quantized16.string()}))
+                  .status,
+              0);
+    const auto widened = scratch / "q24.wav";
+    ASSERT_EQ(runTool(convert({"-f", "WAVE", "-d", "LEI24@44100", "--dither", "1", quantized16.string(),
+                               widened.string()}))
+                  .status,
+              0);
+    auto stat = runTool({"sox", "-m", "-v", "1", exact.string(), "-v", "-1", widened.string(), "-n", "stat"});
+    EXPECT_NE(stat.output.find("Maximum amplitude:     0.000000"), std::string::npos) << stat.output;
+
+    const auto smooth = scratch / "sine_float.wav";
+    writeFloatWav(smooth, 44100, 1, 20000, [](int, int i) { return float(0.3 * std::sin(i * 0.0123)); });
+    const auto plain = scratch / "plain16.wav";
+    const auto dithered = scratch / "dithered16.wav";
+    ASSERT_EQ(
+        runTool(convert({"-f", "WAVE", "-d", "LEI16", "--dither", "0", smooth.string(), plain.string()}))
+            .status,
+        0);
+    ASSERT_EQ(
+        runTool(convert({"-f", "WAVE", "-d", "LEI16", "--dither", "1", smooth.string(), dithered.string()}))
+            .status,
+        0);
+    auto a = tqtest::ffmpegDecode(smooth, 1, scratch.dir);
+    auto p = tqtest::ffmpegDecode(plain, 1, scratch.dir);
+    auto d = tqtest::ffmpegDecode(dithered, 1, scratch.dir);
+    ASSERT_EQ(a[0].size(), 20000u);
+    ASSERT_EQ(d[0].size(), 20000u);
+    double roundingError = 0, ditherError = 0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a[0].size(); ++i) {
+        roundingError = std::max(
+            roundingError, std::fabs(double(p[0][i]) * 32768 - std::floor(double(a[0][i]) * 32768 + 0.5)));
+        const double step = std::fabs(double(d[0][i]) - double(a[0][i])) * 32768;
+        ditherError = std::max(ditherError, step);
+        changed += d[0][i] != p[0][i];
+    }
+    EXPECT_EQ(roundingError, 0);
+    EXPECT_LE(ditherError, 1.5);
+    EXPECT_GT(changed, 5000u);
+}
+
+// Rate conversion keeps a tone's level and frequency: a 1 kHz sine taken from 44.1 to 96 kHz
+// matches the same sine computed at 96 kHz away from the ends.
+TEST(TonquillConvert, ResamplesAccurately) {
+    Scratch scratch;
+    const auto input = scratch / "sine_1k_44100_mono_1s.wav";
+    const double w = 2 * M_PI * 1000;
+    writeFloatWav(input, 44100, 1, 44100, [&](int, int i) { return float(0.5 * std::sin(w * i / 44100)); });
+    for (int rate : {48000, 96000, 32000}) {
+        SCOPED_TRACE(rate);
+        const auto output = scratch / ("out_" + std::to_string(rate) + ".wav");
+        ASSERT_EQ(runTool(convert({"-f", "WAVE", "-d", "LEF32@" + std::to_string(rate), "-r", "127",
+                                   input.string(), output.string()}))
+                      .status,
+                  0);
+        auto decoded = tqtest::ffmpegDecode(output, 1, scratch.dir);
+        ASSERT_EQ(decoded.size(), 1u);
+        EXPECT_NEAR(double(decoded[0].size()), double(rate), 1);
+        double worst = 0;
+        for (size_t i = size_t(rate / 10); i < decoded[0].size() - size_t(rate / 10); ++i)
+            worst = std::max(worst, std::fabs(double(decoded[0][i]) - 0.5 * std::sin(w * double(i) / rate)));
+        EXPECT_LT(worst, 1e-4);
+    }
+}
+
+} // namespace
