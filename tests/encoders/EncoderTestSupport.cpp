@@ -12,6 +12,7 @@
 #include <sndfile.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,12 @@ std::vector<std::string> ScratchFolder::entries() const {
 }
 
 int start(const std::vector<std::string>& command, const std::string& logFolder) {
+    // Some tests end helpers with crash signals; they must not leave core files behind.
+    static const bool noCoreFiles = [] {
+        const rlimit none{0, 0};
+        return setrlimit(RLIMIT_CORE, &none) == 0;
+    }();
+    (void)noCoreFiles;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
