@@ -431,23 +431,21 @@ TEST(TonquillOggOutput, AFailedRunKeepsTheFileAlreadyAtTheOutputPath) {
     writeBytes(damaged, bytes);
 
     const std::string kept = "a file the user already had";
+    const std::string keptWav = folder / "kept.wav", keptOpus = folder / "kept.opus";
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"kept.wav", {"decode", damaged}},
-        {"kept.opus", {"opus", in, "", "0", "vbr", "6.0"}},
+        {keptWav, {"decode", damaged, keptWav}},
+        {keptOpus, {"opus", in, keptOpus, "0", "vbr", "6.0"}},
     };
-    for (auto [name, call] : cases) {
-        const std::string out = folder / name;
+    for (const auto& [out, call] : cases) {
         writeBytes(out, kept);
-        call.insert(call.begin() + 2, out);
-        if (call.size() > 3 && call[3].empty()) call.erase(call.begin() + 3);
         const auto before = folder.entries();
-        expectFailure(ogg(call), 1, name);
-        EXPECT_TRUE(readBytes(out) == kept) << name;
-        EXPECT_EQ(folder.entries(), before) << name;
+        expectFailure(ogg(call), 1, out);
+        EXPECT_TRUE(readBytes(out) == kept) << out;
+        EXPECT_EQ(folder.entries(), before) << out;
     }
     // A successful run replaces it.
-    ASSERT_EQ(ogg({"decode", opus, folder / "kept.wav"}).exitCode, 0);
-    EXPECT_EQ(readAudio(folder / "kept.wav").frames(), 48000 * 5);
+    ASSERT_EQ(ogg({"decode", opus, keptWav}).exitCode, 0);
+    EXPECT_EQ(readAudio(keptWav).frames(), 48000 * 5);
 }
 
 TEST(TonquillOggOutput, AnInterruptedEncodeLeavesNoPartialFile) {
