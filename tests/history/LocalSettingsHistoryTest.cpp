@@ -6,7 +6,7 @@ using tq::InputEventType;
 
 namespace {
 
-class Local : public HistoryFixture {
+class LocalHistory : public HistoryFixture {
   protected:
     void SetUp() override {
         HistoryFixture::SetUp();
@@ -22,7 +22,7 @@ class Local : public HistoryFixture {
     tq::LocalSettingsHistory history;
 };
 
-TEST_F(Local, KeepsTheNewest200Steps) {
+TEST_F(LocalHistory, KeepsTheNewest200Steps) {
     for (int i = 1; i <= 201; ++i)
         press([&] { knobs.setA(i); });
     ASSERT_EQ(history.past().size(), 200u);
@@ -31,7 +31,7 @@ TEST_F(Local, KeepsTheNewest200Steps) {
     EXPECT_EQ(knobs.a(), 1); // the first step can no longer be undone
 }
 
-TEST_F(Local, UndoAndRedoRestoreWithoutRecordingAndANewChangeDropsTheFuture) {
+TEST_F(LocalHistory, UndoAndRedoRestoreWithoutRecordingAndANewChangeDropsTheFuture) {
     press([&] {
         knobs.setA(1);
         knobs.setB(2);
@@ -56,7 +56,7 @@ TEST_F(Local, UndoAndRedoRestoreWithoutRecordingAndANewChangeDropsTheFuture) {
     EXPECT_EQ(knobs.a(), 1);
 }
 
-TEST_F(Local, RefusedOrEmptyUndoChangesNothing) {
+TEST_F(LocalHistory, RefusedOrEmptyUndoChangesNothing) {
     history.undo();
     history.redo();
     EXPECT_EQ(tq::ParameterUndoContext::depth, 0);

@@ -19,7 +19,7 @@ using tq::ParameterUndoContext;
 
 namespace {
 
-class EventHook : public HistoryFixture {
+class InputHook : public HistoryFixture {
   protected:
     void SetUp() override {
         HistoryFixture::SetUp();
@@ -53,7 +53,7 @@ class EventHook : public HistoryFixture {
     std::vector<std::shared_ptr<tq::ParameterGroup>> steps;
 };
 
-TEST_F(EventHook, MapsInputEventsToRecordingWindows) {
+TEST_F(InputHook, MapsInputEventsToRecordingWindows) {
     mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     const auto gesture = ParameterUndoContext::gesture;
     ASSERT_TRUE(gesture);
@@ -92,7 +92,7 @@ TEST_F(EventHook, MapsInputEventsToRecordingWindows) {
     handled();
 }
 
-TEST_F(EventHook, ADragIsOneStepAndTwoClicksAreTwo) {
+TEST_F(InputHook, ADragIsOneStepAndTwoClicksAreTwo) {
     mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     knobs.setA(0.2);
     handled();
@@ -122,7 +122,7 @@ TEST_F(EventHook, ADragIsOneStepAndTwoClicksAreTwo) {
 
 // Through real widgets, every event reaches the hook twice (the window, then the widget): a drag
 // of a slider must still be one step, and two key presses on it 0.3 s apart one more.
-TEST_F(EventHook, ASliderDragThroughRealWidgetsIsOneStep) {
+TEST_F(InputHook, ASliderDragThroughRealWidgetsIsOneStep) {
     QWidget top;
     auto* layout = new QVBoxLayout(&top);
     auto* slider = new QSlider(Qt::Horizontal);

@@ -8,7 +8,7 @@ using tq::ParameterUndoContext;
 namespace {
 
 // Records changes of named plain values, as a watch would.
-class Recorder : public HistoryFixture {
+class SettingsGrouping : public HistoryFixture {
   protected:
     void SetUp() override {
         HistoryFixture::SetUp();
@@ -28,7 +28,7 @@ class Recorder : public HistoryFixture {
     double a = 0, b = 0, c = 0;
 };
 
-TEST_F(Recorder, OneInputEventIsOneStepWithTheFirstLabelAndUndoesLastToFirst) {
+TEST_F(SettingsGrouping, OneInputEventIsOneStepWithTheFirstLabelAndUndoesLastToFirst) {
     input(InputEventType::leftMouseUp, [&] {
         change("a", a, 1, "First");
         change("b", b, 2, "Second");
@@ -44,7 +44,7 @@ TEST_F(Recorder, OneInputEventIsOneStepWithTheFirstLabelAndUndoesLastToFirst) {
     EXPECT_EQ(a + b + c, 6);
 }
 
-TEST_F(Recorder, NothingIsRecordedOutsideAnEventWhileSuppressedOrWhenTheOwnerRefuses) {
+TEST_F(SettingsGrouping, NothingIsRecordedOutsideAnEventWhileSuppressedOrWhenTheOwnerRefuses) {
     change("a", a, 1); // a timer or a finished job: no input event is being handled
     input(InputEventType::keyDown, [&] {
         ParameterUndoContext::Suppression suppressed;
@@ -61,7 +61,7 @@ TEST_F(Recorder, NothingIsRecordedOutsideAnEventWhileSuppressedOrWhenTheOwnerRef
     EXPECT_EQ(ParameterUndoContext::depth, 0);
 }
 
-TEST_F(Recorder, ADragOfOneSettingIsOneStepHoweverLongItLasts) {
+TEST_F(SettingsGrouping, ADragOfOneSettingIsOneStepHoweverLongItLasts) {
     input(InputEventType::leftMouseDown, [&] { change("a", a, 0.2); });
     for (double value : {0.3, 0.5, 0.8}) {
         wait(1500);
@@ -84,7 +84,7 @@ TEST_F(Recorder, ADragOfOneSettingIsOneStepHoweverLongItLasts) {
     EXPECT_EQ(b, 7);
 }
 
-TEST_F(Recorder, WithinOneGestureOnlyChangesOfTheSameKeyMergeAcrossEvents) {
+TEST_F(SettingsGrouping, WithinOneGestureOnlyChangesOfTheSameKeyMergeAcrossEvents) {
     input(InputEventType::leftMouseDown);
     input(InputEventType::leftMouseDragged, [&] { change("a", a, 1); });
     input(InputEventType::leftMouseDragged, [&] { change("b", b, 1); });
@@ -101,7 +101,7 @@ TEST_F(Recorder, WithinOneGestureOnlyChangesOfTheSameKeyMergeAcrossEvents) {
     EXPECT_EQ(steps.size(), 5u);
 }
 
-TEST_F(Recorder, KeyboardAndWheelRepeatsMergeWhileLessThanHalfASecondApart) {
+TEST_F(SettingsGrouping, KeyboardAndWheelRepeatsMergeWhileLessThanHalfASecondApart) {
     struct Case {
         InputEventType type;
         std::vector<int> gaps; // milliseconds before each further change of "a"
@@ -132,7 +132,7 @@ TEST_F(Recorder, KeyboardAndWheelRepeatsMergeWhileLessThanHalfASecondApart) {
     EXPECT_EQ(steps.size(), 2u);
 }
 
-TEST_F(Recorder, AStepNoLongerOnTopOfTheOwnersListIsNeverExtended) {
+TEST_F(SettingsGrouping, AStepNoLongerOnTopOfTheOwnersListIsNeverExtended) {
     input(InputEventType::keyDown, [&] { change("a", a, 1); });
     auto undone = steps.back();
     steps.pop_back(); // the owner undid it, without clearing the open step
@@ -152,7 +152,7 @@ TEST_F(Recorder, AStepNoLongerOnTopOfTheOwnersListIsNeverExtended) {
     EXPECT_EQ(appended, 2);
 }
 
-TEST_F(Recorder, BackAndForthUnderOneKeyKeepsTheOldestUndoAndTheNewestRedo) {
+TEST_F(SettingsGrouping, BackAndForthUnderOneKeyKeepsTheOldestUndoAndTheNewestRedo) {
     a = 5;
     input(InputEventType::leftMouseDown, [&] {
         change("a", a, 9);
@@ -191,7 +191,7 @@ TEST(ParameterUndoContext, TheEndOfAnEventClosesRecordingUnlessAnotherEventBegan
 
 // A programmatic one-step change during a click: the click's end must still close recording, so
 // that a later job or timer change is neither recorded nor merged into that step.
-TEST_F(Recorder, AOneStepChangeLeavesTheInputEventToEndNormally) {
+TEST_F(SettingsGrouping, AOneStepChangeLeavesTheInputEventToEndNormally) {
     input(InputEventType::leftMouseDown);
     input(InputEventType::leftMouseUp, [&] {
         change("before", c, 1);

@@ -8,7 +8,7 @@ using tq::InputEventType;
 
 namespace {
 
-class Watches : public HistoryFixture {
+class SettingWatch : public HistoryFixture {
   protected:
     void SetUp() override {
         HistoryFixture::SetUp();
@@ -24,7 +24,7 @@ class Watches : public HistoryFixture {
     std::vector<std::shared_ptr<tq::ParameterGroup>> steps;
 };
 
-TEST_F(Watches, OnlyRealChangesAfterRegistrationAreRecorded) {
+TEST_F(SettingWatch, OnlyRealChangesAfterRegistrationAreRecorded) {
     knobs.setA(3);
     watchA(tracker, "Knob A");
     EXPECT_TRUE(steps.empty());
@@ -43,7 +43,7 @@ TEST_F(Watches, OnlyRealChangesAfterRegistrationAreRecorded) {
     EXPECT_EQ(steps.size(), 3u);
 }
 
-TEST_F(Watches, ASecondRegistrationThroughOneTrackerIsIgnoredButNotThroughAnother) {
+TEST_F(SettingWatch, ASecondRegistrationThroughOneTrackerIsIgnoredButNotThroughAnother) {
     watchA(tracker, "First");
     watchA(tracker, "Second");
     tq::ParameterTracker other;
@@ -67,7 +67,7 @@ TEST_F(Watches, ASecondRegistrationThroughOneTrackerIsIgnoredButNotThroughAnothe
     EXPECT_EQ(steps.size(), 2u);
 }
 
-TEST_F(Watches, DetailKeysSeparateKindsOfChangeOfOneProperty) {
+TEST_F(SettingWatch, DetailKeysSeparateKindsOfChangeOfOneProperty) {
     auto whichBand = [](const std::vector<double>& old, const std::vector<double>& next) {
         QString text;
         for (size_t i = 0; i < std::min(old.size(), next.size()); ++i)
@@ -101,7 +101,7 @@ TEST_F(Watches, DetailKeysSeparateKindsOfChangeOfOneProperty) {
     EXPECT_EQ(knobs.bands(), (std::vector<double>{2, 5, 0}));
 }
 
-TEST_F(Watches, UndoAfterTheModelIsGoneRunsOnlyTheAfterRestoreAction) {
+TEST_F(SettingWatch, UndoAfterTheModelIsGoneRunsOnlyTheAfterRestoreAction) {
     auto doomed = std::make_unique<Knobs>();
     int restored = 0;
     tracker.watch(doomed.get(), &Knobs::aChanged, &Knobs::a, &Knobs::setA, "a", "A", tq::NoWatchDetail{},
@@ -114,7 +114,7 @@ TEST_F(Watches, UndoAfterTheModelIsGoneRunsOnlyTheAfterRestoreAction) {
     EXPECT_EQ(restored, 2);
 }
 
-TEST_F(Watches, ASuppressedChangeBecomesTheOldValueOfTheNextRecordedOne) {
+TEST_F(SettingWatch, ASuppressedChangeBecomesTheOldValueOfTheNextRecordedOne) {
     watchA(tracker, "A");
     input(InputEventType::keyDown, [&] {
         tq::ParameterUndoContext::Suppression suppressed;
