@@ -86,6 +86,39 @@ TEST(ChorusEffect, ZeroDepthIsAFixedInterpolatedDelay) {
     }
 }
 
+// On a slow ramp the interpolated tap reads back its own delay: x[n - D] = (n - D) / 65536. So the
+// delay at every frame can be recovered from the output and checked against the sweep
+// base + depth x sin(2 pi rate n / sr + c pi / 2).
+TEST(ModulationEffects, TapSweepsAtTheRateAndDepthAQuarterPeriodApart) {
+    const double rate = 48000, scale = 65536;
+    Samples ramp(48000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(double(i) / scale);
+    const AudioClip input = clipOf({ramp, ramp}, rate);
+    struct Case {
+        EffectKind kind;
+        double lfo, base, depth, mix;
+    } cases[] = {{EffectKind::chorus, 2, 20, 5, 70}, {EffectKind::flanger, 3, 6, 3, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.rawValue()));
+        ParameterValues values{{"rate", c.lfo}, {"delay", c.base}, {"depth", c.depth}, {"mix", c.mix}};
+        if (c.kind == EffectKind::flanger) values["feedback"] = 0;
+        const AudioClip out = effectProcessed(input, slot(c.kind, values));
+        const double wet = c.mix / 100;
+        for (size_t ch = 0; ch < 2; ++ch) {
+            for (size_t n = 4000; n < 48000; n += 97) {
+                const double x = ramp[n];
+                const double tap = (double(out.channel(ch)[n]) - (1 - wet) * x) / wet;
+                const double delay = double(n) - tap * scale;
+                const double expected = (c.base + c.depth * std::sin(2 * M_PI * c.lfo * double(n) / rate +
+                                                                     double(ch) * M_PI / 2)) *
+                                        rate / 1000;
+                ASSERT_NEAR(delay, expected, 0.05) << "channel " << ch << " frame " << n;
+            }
+        }
+    }
+}
+
 TEST(ModulationEffects, StereoSweepsRunAQuarterPeriodApartWhileTheTremoloMovesChannelsTogether) {
     const double rate = 48000;
     const Samples tone = programme(rate, 24000, 9);

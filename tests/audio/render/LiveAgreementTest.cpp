@@ -110,41 +110,47 @@ double tolerance(const RackEffect& effect, double rate) {
     return 1e-5 + std::ldexp(1.0, -24) * tau / std::exp(1.0);
 }
 
-TEST(LiveAgreement, OfflineAndLiveRenderTheSameSamples) {
-    for (double rate : {44100.0, 48000.0, 96000.0}) {
-        const int64_t frames = int64_t(rate / 4);
-        const AudioClip stereo = clipOf({programme(rate, frames, 1), programme(rate, frames, 2)}, rate);
-        const AudioClip mono = clipOf({programme(rate, frames, 3)}, rate);
-        for (EffectKind kind : EffectKind::allCases()) {
-            const auto type = liveType(kind);
-            if (!type) continue;
-            for (const EffectStartingPoint& point : kind.startingPoints()) {
-                const RackEffect effect = slot(kind, point.values);
-                for (const AudioClip* clip : {&mono, &stereo}) {
-                    SCOPED_TRACE(std::string(kind.rawValue()) + " \"" + point.name + "\" at " +
-                                 std::to_string(int(rate)) + " Hz, " + std::to_string(clip->channelCount()) +
-                                 " channel(s)");
-                    const AudioClip offline = effectProcessed(*clip, effect);
-                    const std::vector<Samples> live = liveRendered(*clip, effect, *type);
-                    // The live limiter delays its output by its lookahead less one frame; the
-                    // offline one reads ahead instead.
-                    const size_t shift =
-                        kind == EffectKind::limiter ? size_t(std::max(int(0.005 * rate), 1)) - 1 : 0;
-                    for (size_t c = 0; c < clip->channelCount(); ++c) {
-                        double worst = 0;
-                        size_t where = 0;
-                        for (size_t i = shift; i < size_t(frames); ++i) {
-                            const double d =
-                                std::fabs(double(live[c][i]) - double(offline.channel(c)[i - shift]));
-                            if (d > worst) worst = d, where = i;
-                        }
-                        EXPECT_LE(worst, tolerance(effect, rate)) << "channel " << c << " frame " << where;
+class LiveAgreement : public ::testing::TestWithParam<double> {};
+
+TEST_P(LiveAgreement, OfflineAndLiveRenderTheSameSamples) {
+    const double rate = GetParam();
+    const int64_t frames = int64_t(rate / 4);
+    const AudioClip stereo = clipOf({programme(rate, frames, 1), programme(rate, frames, 2)}, rate);
+    const AudioClip mono = clipOf({programme(rate, frames, 3)}, rate);
+    for (EffectKind kind : EffectKind::allCases()) {
+        const auto type = liveType(kind);
+        if (!type) continue;
+        for (const EffectStartingPoint& point : kind.startingPoints()) {
+            const RackEffect effect = slot(kind, point.values);
+            for (const AudioClip* clip : {&mono, &stereo}) {
+                SCOPED_TRACE(std::string(kind.rawValue()) + " \"" + point.name + "\" at " +
+                             std::to_string(int(rate)) + " Hz, " + std::to_string(clip->channelCount()) +
+                             " channel(s)");
+                const AudioClip offline = effectProcessed(*clip, effect);
+                const std::vector<Samples> live = liveRendered(*clip, effect, *type);
+                // The live limiter delays its output by its lookahead less one frame; the
+                // offline one reads ahead instead.
+                const size_t shift =
+                    kind == EffectKind::limiter ? size_t(std::max(int(0.005 * rate), 1)) - 1 : 0;
+                for (size_t c = 0; c < clip->channelCount(); ++c) {
+                    double worst = 0;
+                    size_t where = 0;
+                    for (size_t i = shift; i < size_t(frames); ++i) {
+                        const double d =
+                            std::fabs(double(live[c][i]) - double(offline.channel(c)[i - shift]));
+                        if (d > worst) worst = d, where = i;
                     }
+                    EXPECT_LE(worst, tolerance(effect, rate)) << "channel " << c << " frame " << where;
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, LiveAgreement, ::testing::Values(44100.0, 48000.0, 96000.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(int(info.param)) + "Hz";
+                         });
 
 } // namespace
 } // namespace tq
