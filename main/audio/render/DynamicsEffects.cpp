@@ -90,23 +90,29 @@ KernelResult limiterRendered(const AudioClip& clip, const RackEffect& effect, co
     }
 
     // Second pass. The window maximum over frames n ..< n + L comes from a monotonic queue of
-    // frame indices (values decreasing from the front), so each frame enters and leaves once.
-    std::vector<int64_t> queue(static_cast<size_t>(frames));
-    size_t head = 0, tail = 0;
-    int64_t next = 0; // next frame to enter the queue
+    // frame indices (values decreasing from the front), so each frame enters and leaves once. It
+    // never holds more than L indices, so it lives in a ring of the next power of two above L
+    // instead of a list as long as the clip.
+    size_t capacity = 1;
+    while (capacity < size_t(L) + 1)
+        capacity <<= 1;
+    const size_t mask = capacity - 1;
+    std::vector<int64_t> queue(capacity);
+    size_t head = 0, tail = 0; // counters; an entry's slot is the counter masked
+    int64_t next = 0;          // next frame to enter the queue
     float g = 1;
     for (int64_t n = 0; n < frames; ++n) {
         if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
         const int64_t windowEnd = std::min(n + L, frames);
         for (; next < windowEnd; ++next) {
             const float value = peaks[size_t(next)];
-            while (tail > head && peaks[size_t(queue[tail - 1])] <= value)
+            while (tail > head && peaks[size_t(queue[(tail - 1) & mask])] <= value)
                 --tail;
-            queue[tail++] = next;
+            queue[tail++ & mask] = next;
         }
-        while (head < tail && queue[head] < n)
+        while (head < tail && queue[head & mask] < n)
             ++head;
-        const float m = peaks[size_t(queue[head])];
+        const float m = peaks[size_t(queue[head & mask])];
         float t = m >= 1e-12f ? C / m : C / 1e-12f;
         t = std::min(t, 1.0f);
         if (g > t)
@@ -148,13 +154,27 @@ KernelResult deesserRendered(const AudioClip& clip, const RackEffect& effect, co
     const double r = std::exp(-1 / (0.08 * rate));
 
     std::vector<Samples> work = frameAlignedCopies(clip);
-    const AudioClip bandClip(*banded, rate);
-    const std::vector<Samples> bands = frameAlignedCopies(bandClip);
+    // The band channels are as long as the input's; only a channel of another length (which a
+    // clip never holds) is aligned by a copy.
     const int64_t frames = clip.frames();
+    std::vector<const float*> bands;
+    std::vector<Samples> aligned;
+    aligned.reserve(banded->size());
+    for (const Channel& channel : *banded) {
+        if (int64_t(channel->size()) == frames) {
+            bands.push_back(channel->data());
+        } else {
+            Samples& copy = aligned.emplace_back(size_t(frames), 0.0f);
+            std::copy_n(channel->begin(), std::min(copy.size(), channel->size()), copy.begin());
+            bands.push_back(copy.data());
+        }
+    }
     double v = 0;
     for (int64_t n = 0; n < frames; ++n) {
         if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
-        const double b = framePeak(bands, size_t(n));
+        double b = 0;
+        for (const float* band : bands)
+            b = std::max(b, std::fabs(double(band[n])));
         v = std::max(b, v * r);
         double G = std::min(1.0, T / std::max(v, 1e-12));
         G = std::max(G, F);

@@ -77,9 +77,11 @@ bool isModulationKind(EffectKind kind) {
 
 } // namespace
 
-AudioClip effectProcessed(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
-    if (!effect.enabled) return clip;
-    if (cancelled()) return clip;
+namespace {
+
+// The kinds after the first poll. Renders of the other offline families and of the live library
+// assume channels of one length.
+AudioClip dispatched(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
     switch (effect.kind) {
     case EffectKind::lowpass:
     case EffectKind::notch:
@@ -115,6 +117,30 @@ AudioClip effectProcessed(const AudioClip& clip, const RackEffect& effect, const
         return clip;
     }
     return clip;
+}
+
+bool ragged(const AudioClip& clip) {
+    for (const Channel& channel : clip.channels)
+        if (channel->size() != clip.channels.front()->size()) return true;
+    return false;
+}
+
+} // namespace
+
+AudioClip effectProcessed(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
+    if (!effect.enabled) return clip;
+    if (cancelled()) return clip;
+    if (!ragged(clip)) return dispatched(clip, effect, cancelled);
+    // A clip is never built with channels of different lengths, but nothing stops it; rather than
+    // let any routine read past a short channel, render every channel at the first one's length
+    // and give each its own length back.
+    const AudioClip aligned = AudioClip::fromSamples(render::frameAlignedCopies(clip), clip.rate);
+    AudioClip out = dispatched(aligned, effect, cancelled);
+    if (out.channels == aligned.channels) return clip;
+    std::vector<Samples> samples;
+    for (const Channel& channel : out.channels)
+        samples.push_back(*channel);
+    return render::finishedClip(clip, std::move(samples));
 }
 
 AudioClip modulationEffect(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {

@@ -132,6 +132,22 @@ TEST(EffectRenderer, ClipsWithoutSamplesComeBackUnchanged) {
     }
 }
 
+// AudioClip keeps its channels equally long, but its constructor cannot enforce it: a clip built
+// with a short channel must not make any kind read or write past a buffer, and every channel keeps
+// its length.
+TEST(EffectRenderer, ChannelsOfUnequalLengthStayInsideTheirBuffers) {
+    const AudioClip ragged =
+        clipOf({programme(48000, 6000, 1), programme(48000, 2500, 2), programme(48000, 7000, 3)}, 48000);
+    for (EffectKind kind : builtinKinds()) {
+        SCOPED_TRACE(std::string(kind.rawValue()));
+        const AudioClip out = effectProcessed(ragged, audibleSlot(kind));
+        ASSERT_EQ(out.channelCount(), 3u);
+        EXPECT_EQ(out.channel(0).size(), 6000u);
+        EXPECT_EQ(out.channel(1).size(), 2500u);
+        EXPECT_EQ(out.channel(2).size(), 7000u);
+    }
+}
+
 TEST(EffectRenderer, ModulationDispatcherIgnoresOtherKinds) {
     const AudioClip input = stereoProgramme(48000, 2000);
     for (EffectKind kind : {EffectKind::compressor, EffectKind::highpass, EffectKind::eq, EffectKind::delay})
