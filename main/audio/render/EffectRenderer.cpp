@@ -75,10 +75,6 @@ bool isModulationKind(EffectKind kind) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // The kinds after the first poll. Renders of the other offline families and of the live library
 // assume channels of one length.
 AudioClip dispatched(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
