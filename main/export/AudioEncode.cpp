@@ -1,0 +1,284 @@
+#include "main/export/AudioEncode.hpp"
+
+#include "main/audio/clip/AtomicFile.hpp"
+#include "main/audio/clip/NumberText.hpp"
+#include "main/audio/clip/PluginError.hpp"
+#include "main/plugins/AudioTool.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+constexpr double kHelperInputTimeout = 120;
+constexpr double kFinalTimeout = 600;
+
+[[noreturn]] void throwFileError(const std::string& what) {
+    throw pluginError(what + " (" + std::strerror(errno) + ")");
+}
+
+void writeScratchFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throwFileError("The audio could not be written for encoding.");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            throwFileError("The audio could not be written for encoding.");
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0) throwFileError("The audio could not be written for encoding.");
+}
+
+bool pwriteAll(int fd, const void* data, size_t size, off_t at) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= size_t(n);
+        at += n;
+    }
+    return true;
+}
+
+void putLe32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+// A chunk starts at an even offset, so a file of odd length first gets the pad byte its last chunk
+// lacks; a file that would outgrow the 32-bit RIFF size is refused instead of being written with a
+// wrapped one.
+void appendSpatialMark(const std::string& path, SpatialFormat spatial) {
+    const std::string_view text = rawValue(spatial);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throwFileError("The exported file could not be marked.");
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throwFileError("The exported file could not be marked.");
+    const uint64_t length = uint64_t(info.st_size);
+    std::vector<uint8_t> tail;
+    if (length % 2) tail.push_back(0);
+    const size_t chunkStart = tail.size();
+    tail.resize(chunkStart + 8 + text.size() + text.size() % 2, 0);
+    std::memcpy(tail.data() + chunkStart, "tqaf", 4);
+    putLe32(tail.data() + chunkStart + 4, uint32_t(text.size()));
+    std::memcpy(tail.data() + chunkStart + 8, text.data(), text.size());
+    const uint64_t newLength = length + tail.size();
+    if (length < 12 || newLength - 8 > 0xFFFFFFFFull)
+        throw pluginError("The exported WAV file would exceed 4 GiB with its channel mark. Export a shorter "
+                          "section or choose a mix.");
+    uint8_t riffSize[4];
+    putLe32(riffSize, uint32_t(newLength - 8));
+    if (!pwriteAll(fd, tail.data(), tail.size(), off_t(length)) || !pwriteAll(fd, riffSize, 4, 4))
+        throwFileError("The exported file could not be marked.");
+}
+
+namespace {
+
+// Copies the verified file to its destination through a temporary sibling and a rename: the
+// destination is complete or untouched.
+void deliver(const std::string& encoded, const std::filesystem::path& destination) {
+    const std::string target = destination.string();
+    const std::string temporary = siblingTemporaryPath(target);
+    try {
+        std::error_code error;
+        std::filesystem::copy_file(encoded, temporary, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        if (error) throw pluginError("The exported file could not be written. (" + error.message() + ")");
+        commitFile(temporary, target);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
+bool isRateForAacAndMp3(int rate) {
+    return rate == 32000 || rate == 44100 || rate == 48000;
+}
+
+} // namespace
+
+void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExportOptions& options,
+                 const std::filesystem::path& destination) {
+    const AudioClip clip = options.prepare(source, spatial);
+    const AudioExportFormat format = options.format;
+    if (lossy(format) && clip.channelCount() > 2)
+        throw pluginError("Compressed export requires mono/stereo. Choose Stereo mix or Mono mix.");
+    if (spatial != SpatialFormat::discrete && options.channels == kKeepChannels &&
+        format != AudioExportFormat::wav)
+        throw pluginError("Use WAV to retain ambisonic channel identification, or choose a stereo/mono mix.");
+    const int rate = options.outputRate(clip.rate);
+    if ((format == AudioExportFormat::aac || format == AudioExportFormat::mp3) && !isRateForAacAndMp3(rate))
+        throw pluginError("Choose 32, 44.1 or 48 kHz for MP3/AAC export.");
+    if (rate <= 0) throw pluginError("Export verification failed: unexpected sample rate or channels.");
+
+    // A NaN or infinity has no faithful form in any file, float ones included: every converter
+    // would silently turn it into noise, silence or full scale.
+    const bool floatOutput = options.floatOutput();
+    bool exceeds = false;
+    for (const Channel& channel : clip.channels) {
+        for (float x : *channel) {
+            if (!std::isfinite(x))
+                throw pluginError(
+                    "Audio contains invalid samples (not a number or infinite). Repair or remove "
+                    "them before exporting.");
+            if (std::fabs(x) > 1.0f) exceeds = true;
+        }
+    }
+    if (exceeds && !floatOutput)
+        throw pluginError("Audio exceeds 0 dBFS. Enable Normalise peaks, reduce gain, or export 32-bit float "
+                          "WAV/CAF.");
+
+    ScratchFolder scratch;
+    const std::string input = scratch.file("input.wav");
+    const std::string encoded = scratch.file("encoded." + std::string(ext(format)));
+    writeScratchFile(input, clip.wav(true));
+
+    const std::string rateText = std::to_string(rate);
+    const std::string converter = bundledTool("TonquillConvert");
+    const int depth = options.depth();
+    switch (format) {
+    case AudioExportFormat::wav:
+    case AudioExportFormat::aiff:
+    case AudioExportFormat::caf: {
+        const char* fileType = format == AudioExportFormat::wav    ? "WAVE"
+                               : format == AudioExportFormat::aiff ? "AIFF"
+                                                                   : "caff";
+        std::string dataFormat;
+        if (format == AudioExportFormat::aiff)
+            dataFormat = "BEI" + std::to_string(depth);
+        else
+            dataFormat = floatOutput ? "LEF32" : "LEI" + std::to_string(options.bits);
+        std::vector<std::string> arguments{"-f", fileType, "-d", dataFormat + "@" + rateText, "-r", "127"};
+        if (!floatOutput && options.dither) arguments.insert(arguments.end(), {"--dither", "1"});
+        arguments.insert(arguments.end(), {input, encoded});
+        runAudioTool(converter, arguments, kFinalTimeout);
+        break;
+    }
+    case AudioExportFormat::aac:
+        runAudioTool(converter,
+                     {"-f", "m4af", "-d", "aac@" + rateText, "-r", "127", "-b",
+                      std::to_string(int64_t(options.bitrate) * 1000), "-q", "127", "-s",
+                      options.vbr ? "2" : "0", input, encoded},
+                     kFinalTimeout);
+        break;
+    case AudioExportFormat::flac:
+    case AudioExportFormat::alac: {
+        const std::string quantized = scratch.file("quantized.wav");
+        std::vector<std::string> arguments{"-f", "WAVE", "-d", "LEI" + std::to_string(depth) + "@" + rateText,
+                                           "-r", "127"};
+        if (options.dither) arguments.insert(arguments.end(), {"--dither", "1"});
+        arguments.insert(arguments.end(), {input, quantized});
+        runAudioTool(converter, arguments, kHelperInputTimeout);
+        const bool flac = format == AudioExportFormat::flac;
+        runAudioTool(converter,
+                     {"-f", flac ? "flac" : "m4af", "-d",
+                      std::string(flac ? "flac" : "alac") + "@" + rateText, "-r", "127", quantized, encoded},
+                     kFinalTimeout);
+        break;
+    }
+    case AudioExportFormat::mp3:
+    case AudioExportFormat::opus:
+    case AudioExportFormat::ogg: {
+        const std::string resampled = scratch.file("resampled.wav");
+        runAudioTool(converter, {"-f", "WAVE", "-d", "LEF32@" + rateText, "-r", "127", input, resampled},
+                     kHelperInputTimeout);
+        const std::string bitrate = std::to_string(options.bitrate);
+        const std::string strategy = options.vbr ? "vbr" : "cbr";
+        if (format == AudioExportFormat::mp3) {
+            runAudioTool(bundledTool("TonquillMP3"), {resampled, encoded, bitrate, strategy}, kFinalTimeout);
+        } else {
+            runAudioTool(bundledTool("TonquillOgg"),
+                         {format == AudioExportFormat::opus ? "opus" : "vorbis", resampled, encoded, bitrate,
+                          strategy, numberText(options.effectiveVorbisQuality())},
+                         kFinalTimeout);
+        }
+        break;
+    }
+    }
+
+    if (format == AudioExportFormat::wav && spatial != SpatialFormat::discrete &&
+        options.channels == kKeepChannels)
+        appendSpatialMark(encoded, spatial);
+
+    const AudioClip written = AudioClip::read(encoded);
+    const bool verified = written.channelCount() >= 1 && written.frames() > 0 &&
+                          std::isfinite(written.rate) && int64_t(written.rate) == rate &&
+                          written.channelCount() == clip.channelCount() &&
+                          std::fabs(double(written.frames()) / written.rate - clip.duration()) <= 0.15;
+    if (!verified) throw pluginError("Export verification failed: unexpected sample rate or channels.");
+
+    deliver(encoded, destination);
+}
+
+std::optional<SpatialFormat> readSpatialTag(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".wav") return std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const uint64_t length = uint64_t(info.st_size);
+    if (length < 12) return std::nullopt;
+    // Only chunk headers are read, so a large file costs a few small reads, not its size.
+    const auto readAt = [fd](void* out, size_t size, uint64_t at) {
+        auto* bytes = static_cast<uint8_t*>(out);
+        while (size > 0) {
+            const ssize_t n = ::pread(fd, bytes, size, off_t(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes += n;
+            size -= size_t(n);
+            at += uint64_t(n);
+        }
+        return true;
+    };
+    uint64_t offset = 12;
+    for (;;) {
+        if (length - offset < 8) return std::nullopt;
+        uint8_t header[8];
+        if (!readAt(header, 8, offset)) return std::nullopt;
+        const uint64_t size = uint64_t(header[4]) | uint64_t(header[5]) << 8 | uint64_t(header[6]) << 16 |
+                              uint64_t(header[7]) << 24;
+        if (length - offset - 8 < size) return std::nullopt;
+        if (std::memcmp(header, "tqaf", 4) == 0) {
+            // No format name is longer than this; a longer text names none.
+            if (size > 64) return std::nullopt;
+            std::string text(size_t(size), '\0');
+            if (!readAt(text.data(), text.size(), offset + 8)) return std::nullopt;
+            return spatialFormatFromRawValue(text);
+        }
+        offset += 8 + size + size % 2;
+        if (offset > length) return std::nullopt;
+    }
+}
+
+} // namespace tq

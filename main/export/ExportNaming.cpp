@@ -1,0 +1,109 @@
+#include "main/export/ExportNaming.hpp"
+
+#include "main/audio/clip/AtomicFile.hpp"
+#include "main/audio/clip/PluginError.hpp"
+#include "main/audio/clip/Uuid.hpp"
+#include "main/export/AudioEncode.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace tq {
+
+namespace {
+
+// The "%g" conversion (six significant digits, no trailing zeros), without the C locale.
+std::string shortNumber(double value) {
+    char buffer[64];
+    auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    if (status != std::errc()) return "0";
+    return std::string(buffer, end);
+}
+
+std::string baseName(std::string name) {
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const std::filesystem::path path(name);
+    std::string last = path.filename().string();
+    // A leading dot is part of the name, not an extension (".hidden" stays whole).
+    const auto dot = last.rfind('.');
+    if (dot != std::string::npos && dot > 0) last.erase(dot);
+    return last;
+}
+
+std::string qualityToken(const AudioExportOptions& options) {
+    switch (options.format) {
+    case AudioExportFormat::wav:
+    case AudioExportFormat::aiff:
+    case AudioExportFormat::caf:
+    case AudioExportFormat::flac:
+    case AudioExportFormat::alac:
+        return std::to_string(options.depth()) + "bit" + (options.floatOutput() ? "float" : "");
+    case AudioExportFormat::mp3:
+        if (options.vbr) return "VBRq2";
+        [[fallthrough]];
+    case AudioExportFormat::aac:
+    case AudioExportFormat::opus:
+        return std::to_string(options.bitrate) + "kbps" + (options.vbr ? "_VBR" : "");
+    case AudioExportFormat::ogg:
+        return "q" + shortNumber(options.effectiveVorbisQuality());
+    }
+    return {};
+}
+
+std::string dateStamp(ExportDate date) {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
+    std::tm local{};
+    ::tzset();
+    if (!::localtime_r(&seconds, &local)) return "0000-00-00_00-00";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d_%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min);
+    return buffer;
+}
+
+} // namespace
+
+std::string exportFilename(const std::string& name, const AudioExportOptions& options, double sourceRate,
+                           ExportDate date, int index) {
+    std::string result = baseName(name);
+    if (index != 1) result += "_" + std::to_string(index);
+    result += "_" + qualityToken(options);
+    result += "_" + shortNumber(double(options.outputRate(sourceRate)) / 1000) + "kHz";
+    result += "_" + dateStamp(date);
+    result += "." + std::string(ext(options.format));
+    return result;
+}
+
+std::filesystem::path exportBatchOutput(const AudioClip& clip, SpatialFormat spatial,
+                                        const AudioExportOptions& options,
+                                        const std::filesystem::path& folder, const std::string& name,
+                                        ExportDate date) {
+    const std::filesystem::path temporary =
+        folder / (".Tonquill-" + Uuid::random().text() + "." + std::string(ext(options.format)));
+    struct RemoveTemporary {
+        const std::filesystem::path& path;
+        ~RemoveTemporary() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } cleanup{temporary};
+    encodeAudio(clip, spatial, options, temporary);
+    for (int index = 1; index <= 10000; ++index) {
+        const std::filesystem::path candidate =
+            folder / exportFilename(name, options, clip.rate, date, index);
+        // Names plainly taken are passed over without a rename attempt (each attempt syncs the file);
+        // the rename itself refuses to replace, so a file that appears meanwhile keeps its name too.
+        std::error_code error;
+        if (std::filesystem::symlink_status(candidate, error).type() !=
+                std::filesystem::file_type::not_found &&
+            !error)
+            continue;
+        if (renameNoReplace(temporary.string(), candidate.string())) return candidate;
+    }
+    throw pluginError("Could not allocate a unique output filename.");
+}
+
+} // namespace tq
