@@ -1,5 +1,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 
+#include "main/diagnostics/DiagnosticModes.hpp"
+
 #include <algorithm>
 
 namespace tq {
@@ -98,6 +100,24 @@ ModeTable marrowdeckModes() {
             runChain(chain);
             return 0;
         };
+    }
+    // The loudness and true-peak modes.
+    for (ModeRow& mode : table) {
+        if (mode.flag == "--evaluate-audio-for-qa")
+            mode.run = [](const std::vector<std::string>& values) {
+                evaluateAudioFixture(values.at(0), values.at(1));
+                return 0;
+            };
+        else if (mode.flag == "--test-true-peak")
+            mode.run = [](const std::vector<std::string>&) {
+                truePeakSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-loudness-presets")
+            mode.run = [](const std::vector<std::string>&) {
+                loudnessPresetSelfTest();
+                return 0;
+            };
     }
     return table;
 }

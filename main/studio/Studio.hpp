@@ -39,12 +39,15 @@
 #include "main/studio/TransportState.hpp"
 #endif
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QTimer;
 
 namespace tq {
+
+struct DirectCancellation;
 
 class Studio : public QObject {
     Q_OBJECT
@@ -389,6 +392,16 @@ class Studio : public QObject {
     float meter() const { return transport_.meter; }
     void setMeter(float value) { transport_.meter = value; }
 
+    // Loudness jobs: normalise or measure the selection (or the whole file) in the background;
+    // results arrive through report, the document and status. Defined in StudioLoudness.cpp, which
+    // the tq_loudness target builds: callers link tq_loudness.
+    void normalizeLoudness();
+    void measureAudio();
+    void cancelLoudness();
+    void markReportContext();
+    // The token of the running loudness job; set exactly while one runs.
+    const std::shared_ptr<DirectCancellation>& loudnessCancellation() const { return loudnessCancellation_; }
+
   signals:
     // Any published property changed.
     void changed();
@@ -514,6 +527,7 @@ class Studio : public QObject {
     ParameterTracker* parameterHistory_;
     LocalSettingsHistory* globalSettingsHistory_;
     QTimer* timer_;
+    std::shared_ptr<DirectCancellation> loudnessCancellation_;
 };
 
 } // namespace tq

@@ -1,0 +1,24 @@
+#pragma once
+// The loudness and true-peak command-line modes of Marrowdeck. Each builds its own synthetic audio
+// (or reads the one fixture it is given), drives the real measurement, normalisation and Studio
+// jobs, prints its findings on standard output and returns on success. A failed named check throws
+// PluginError; a failed precondition on a mode's own fixtures ends the process at once with a
+// non-zero status and no message. Main thread only; the Studio jobs need a running Qt application.
+#include <filesystem>
+
+namespace tq {
+
+// "--test-true-peak": the meter against tones of known true peak at 44.1, 48 and 96 kHz, the
+// protected peak normalisation, silence and cancellation.
+void truePeakSelfTest();
+
+// "--test-loudness-presets": delivery presets, normalisation to every preset, the delivery check,
+// the measurement against the reference algorithm, cancellation, the gain projection and the
+// Studio's background loudness jobs.
+void loudnessPresetSelfTest();
+
+// "--evaluate-audio-for-qa": reads the fixture, measures it, normalises it in memory to every
+// delivery preset with true-peak protection, and writes one JSON report atomically.
+void evaluateAudioFixture(const std::filesystem::path& fixture, const std::filesystem::path& report);
+
+} // namespace tq

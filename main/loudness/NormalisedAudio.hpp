@@ -1,0 +1,30 @@
+#pragma once
+// Loudness, RMS and peak normalisation of a clip with one linked gain for all channels, optional
+// DC removal first, an optional limiter pass towards a sample ceiling, and optional true-peak
+// protection with an output check. Pure: the caller's clip is never changed and nothing is stored.
+// Any thread; the cancel test is asked on the calling thread. Cost: two loudness measurements, one
+// or two sample passes, plus the limiter and two oversampled sweeps when those are asked for.
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/dsp/AudioReport.hpp"
+#include "main/audio/dsp/CancelTest.hpp"
+
+#include <string>
+
+namespace tq {
+
+struct NormalisedAudio {
+    AudioClip audio;    // same rate, channel count and length as the input
+    AudioReport report; // of `audio`; truePeak holds the re-measured true peak under protection
+    AudioReport before; // of the input after DC removal, before any gain; no true peak
+};
+
+// mode is "Peak", "RMS" or "LUFS"; target (-60...0) is the level to reach in LUFS or dBFS; ceiling
+// (-12...0) is the sample-peak ceiling for the gain cap and the limiter and the true-peak ceiling
+// for the protection. Throws PluginError with a message for the status line on every failure
+// (refused settings, multichannel LUFS, silence, unmeasurable true peak, failed output check) and
+// "Cancelled" whenever the cancel test answers true; no partial audio is ever returned.
+NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, double target, double ceiling,
+                           bool limit, bool removeDC, bool protectTruePeak,
+                           const CancelTest& cancelled = neverCancelled);
+
+} // namespace tq
