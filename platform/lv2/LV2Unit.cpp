@@ -1,0 +1,493 @@
+#include "platform/lv2/LV2Unit.hpp"
+
+#include "main/audio/clip/PluginError.hpp"
+#include "platform/lv2/LV2World.hpp"
+
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/state/state.h>
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+namespace tq {
+
+namespace {
+
+constexpr std::size_t kAtomBytes = 8192;
+constexpr const char* kStateURI = "urn:brindlewick:rack-state";
+constexpr const char* kPlistError = "The data couldn’t be read because it isn’t in the correct format.";
+
+struct Node {
+    LilvNode* node;
+    Node(LilvWorld* world, const char* uri) : node(lilv_new_uri(world, uri)) {}
+    ~Node() { lilv_node_free(node); }
+    operator const LilvNode*() const { return node; }
+};
+
+std::string nodeText(LilvNode* node, const std::string& fallback) {
+    if (!node) return fallback;
+    std::string text = lilv_node_as_string(node);
+    lilv_node_free(node);
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri) {
+    auto& world = LV2World::shared();
+    std::unique_ptr<LV2Unit> unit;
+    {
+        std::lock_guard lock(world.mutex());
+        const LilvPlugin* plugin = world.pluginLocked(uri);
+        if (!plugin) return nullptr;
+        unit.reset(new LV2Unit(plugin));
+        if (!unit->describePorts()) return nullptr;
+        if (unit->mainIns_.empty() || unit->mainOuts_.empty()) return nullptr;
+        // Refuse plug-ins that need a feature this host does not give.
+        static const std::set<std::string> supported = {LV2_URID__map,
+                                                        LV2_URID__unmap,
+                                                        LV2_OPTIONS__options,
+                                                        LV2_BUF_SIZE__boundedBlockLength,
+                                                        LV2_STATE__loadDefaultState,
+                                                        LV2_CORE__hardRTCapable,
+                                                        LV2_CORE__inPlaceBroken,
+                                                        LV2_CORE__isLive};
+        LilvNodes* required = lilv_plugin_get_required_features(plugin);
+        bool missing = false;
+        LILV_FOREACH(nodes, i, required) {
+            if (!supported.count(lilv_node_as_uri(lilv_nodes_get(required, i)))) missing = true;
+        }
+        lilv_nodes_free(required);
+        if (missing) return nullptr;
+    }
+    unit->channels_ = std::uint32_t(std::clamp<std::size_t>(unit->mainOuts_.size(), 1, 2));
+    std::lock_guard lock(world.mutex());
+    if (!unit->createInstances(unit->instanceCountFor(unit->channels_), unit->rate_)) return nullptr;
+    return unit;
+}
+
+LV2Unit::LV2Unit(const LilvPlugin* plugin) : plugin_(plugin) {
+    auto& world = LV2World::shared();
+    uri_ = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+    name_ = nodeText(lilv_plugin_get_name(plugin), uri_);
+    Node stateInterface(world.worldLocked(), LV2_STATE__interface);
+    hasStateInterface_ = lilv_plugin_has_extension_data(plugin, stateInterface);
+
+    options_ = {
+        {LV2_OPTIONS_INSTANCE, 0, world.urid(LV2_PARAMETERS__sampleRate), sizeof(float),
+         world.urid(LV2_ATOM__Float), &optionRate_},
+        {LV2_OPTIONS_INSTANCE, 0, world.urid(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
+         world.urid(LV2_ATOM__Int), &maxBlock_},
+        {LV2_OPTIONS_INSTANCE, 0, world.urid(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t),
+         world.urid(LV2_ATOM__Int), &maxBlock_},
+        {LV2_OPTIONS_INSTANCE, 0, world.urid(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t),
+         world.urid(LV2_ATOM__Int), &minBlock_},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+    };
+    mapFeature_ = {LV2_URID__map, world.map()};
+    unmapFeature_ = {LV2_URID__unmap, world.unmap()};
+    optionsFeature_ = {LV2_OPTIONS__options, options_.data()};
+    boundedFeature_ = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    features_ = {&mapFeature_, &unmapFeature_, &optionsFeature_, &boundedFeature_, nullptr};
+}
+
+LV2Unit::~LV2Unit() {
+    std::lock_guard lock(LV2World::shared().mutex());
+    destroyInstances();
+}
+
+bool LV2Unit::describePorts() {
+    LilvWorld* world = LV2World::shared().worldLocked();
+    Node audio(world, LV2_CORE__AudioPort), control(world, LV2_CORE__ControlPort),
+        cv(world, LV2_CORE__CVPort), atom(world, LV2_ATOM__AtomPort), input(world, LV2_CORE__InputPort),
+        output(world, LV2_CORE__OutputPort), sidechain(world, LV2_CORE_PREFIX "isSideChain"),
+        optional(world, LV2_CORE__connectionOptional), reportsLatency(world, LV2_CORE__reportsLatency),
+        enabled(world, LV2_CORE__enabled), latency(world, LV2_CORE__latency);
+
+    const std::uint32_t count = lilv_plugin_get_num_ports(plugin_);
+    std::vector<float> minimum(count), maximum(count), initial(count);
+    lilv_plugin_get_port_ranges_float(plugin_, minimum.data(), maximum.data(), initial.data());
+    ports_.assign(count, {});
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const LilvPort* lport = lilv_plugin_get_port_by_index(plugin_, index);
+        Port& port = ports_[index];
+        port.symbol = lilv_node_as_string(lilv_port_get_symbol(plugin_, lport));
+        port.name = nodeText(lilv_port_get_name(plugin_, lport), port.symbol);
+        const bool in = lilv_port_is_a(plugin_, lport, input), out = lilv_port_is_a(plugin_, lport, output);
+        if (lilv_port_is_a(plugin_, lport, audio)) {
+            if (in && lilv_port_has_property(plugin_, lport, sidechain)) {
+                port.kind = PortKind::sidechainIn;
+                sidechainIns_.push_back(index);
+            } else if (in) {
+                port.kind = PortKind::audioIn;
+                mainIns_.push_back(index);
+            } else if (out) {
+                port.kind = PortKind::audioOut;
+                mainOuts_.push_back(index);
+            }
+        } else if (lilv_port_is_a(plugin_, lport, control)) {
+            port.kind = in ? PortKind::controlIn : out ? PortKind::controlOut : PortKind::none;
+            float lo = std::isfinite(minimum[index]) ? minimum[index] : std::numeric_limits<float>::lowest();
+            float hi = std::isfinite(maximum[index]) ? maximum[index] : std::numeric_limits<float>::max();
+            float def = std::isfinite(initial[index])   ? initial[index]
+                        : std::isfinite(minimum[index]) ? lo
+                                                        : 0.0f;
+            port.minimum = lo;
+            port.maximum = hi;
+            port.initial = def;
+            if (port.kind == PortKind::controlOut && (lilv_port_has_property(plugin_, lport, reportsLatency)))
+                latencyPort_ = int(index);
+        } else if (lilv_port_is_a(plugin_, lport, cv)) {
+            port.kind = in ? PortKind::cvIn : PortKind::cvOut;
+        } else if (lilv_port_is_a(plugin_, lport, atom)) {
+            port.kind = in ? PortKind::atomIn : PortKind::atomOut;
+        }
+        if (port.kind == PortKind::none && !lilv_port_has_property(plugin_, lport, optional)) return false;
+    }
+    if (const LilvPort* port = lilv_plugin_get_port_by_designation(plugin_, input, enabled))
+        if (ports_[lilv_port_get_index(plugin_, port)].kind == PortKind::controlIn)
+            enabledPort_ = int(lilv_port_get_index(plugin_, port));
+    if (const LilvPort* port = lilv_plugin_get_port_by_designation(plugin_, output, latency))
+        if (ports_[lilv_port_get_index(plugin_, port)].kind == PortKind::controlOut)
+            latencyPort_ = int(lilv_port_get_index(plugin_, port));
+    controlValues_.resize(count);
+    for (std::uint32_t index = 0; index < count; ++index)
+        controlValues_[index] = ports_[index].initial;
+    return true;
+}
+
+std::size_t LV2Unit::instanceCountFor(std::uint32_t channels) const {
+    return mainIns_.size() == 1 && mainOuts_.size() == 1 && channels == 2 ? 2 : 1;
+}
+
+bool LV2Unit::createInstances(std::size_t count, double rate) {
+    optionRate_ = float(rate);
+    for (std::size_t k = 0; k < count; ++k) {
+        Instance instance;
+        instance.handle = lilv_plugin_instantiate(plugin_, rate, features_.data());
+        if (!instance.handle) {
+            destroyInstances();
+            return false;
+        }
+        instance.controls.assign(ports_.size(), 0.0f);
+        instance.signals.resize(ports_.size());
+        instance.atoms.resize(ports_.size());
+        for (std::size_t p = 0; p < ports_.size(); ++p) {
+            void* buffer = nullptr;
+            switch (ports_[p].kind) {
+            case PortKind::audioIn:
+            case PortKind::sidechainIn:
+            case PortKind::audioOut:
+            case PortKind::cvIn:
+            case PortKind::cvOut:
+                instance.signals[p].assign(maxFramesPerRender, 0.0f);
+                buffer = instance.signals[p].data();
+                break;
+            case PortKind::controlIn:
+            case PortKind::controlOut:
+                instance.controls[p] = ports_[p].initial;
+                buffer = &instance.controls[p];
+                break;
+            case PortKind::atomIn:
+            case PortKind::atomOut:
+                instance.atoms[p] = std::make_unique<std::uint64_t[]>(kAtomBytes / 8);
+                buffer = instance.atoms[p].get();
+                break;
+            case PortKind::none:
+                break;
+            }
+            lilv_instance_connect_port(instance.handle, std::uint32_t(p), buffer);
+        }
+        instances_.push_back(std::move(instance));
+        prepareControls(instances_.back());
+        lilv_instance_activate(instances_.back().handle);
+    }
+    rate_ = rate;
+    return true;
+}
+
+void LV2Unit::destroyInstances() {
+    for (auto& instance : instances_) {
+        lilv_instance_deactivate(instance.handle);
+        lilv_instance_free(instance.handle);
+    }
+    instances_.clear();
+}
+
+void LV2Unit::prepareControls(Instance& instance) {
+    for (std::size_t p = 0; p < ports_.size(); ++p)
+        if (ports_[p].kind == PortKind::controlIn) instance.controls[p] = controlValues_[p];
+    if (enabledPort_ >= 0) instance.controls[std::size_t(enabledPort_)] = bypassed_ ? 0.0f : 1.0f;
+}
+
+void LV2Unit::prepareAtoms(Instance& instance) {
+    auto& world = LV2World::shared();
+    for (std::size_t p = 0; p < ports_.size(); ++p) {
+        if (ports_[p].kind == PortKind::atomIn) {
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(instance.atoms[p].get());
+            sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+            sequence->atom.type = world.urid(LV2_ATOM__Sequence);
+            sequence->body.unit = 0;
+            sequence->body.pad = 0;
+        } else if (ports_[p].kind == PortKind::atomOut) {
+            auto* atom = reinterpret_cast<LV2_Atom*>(instance.atoms[p].get());
+            atom->size = kAtomBytes - sizeof(LV2_Atom);
+            atom->type = world.urid(LV2_ATOM__Chunk);
+        }
+    }
+}
+
+UnitComponent LV2Unit::component() const {
+    return lv2Component(uri_);
+}
+
+int LV2Unit::inputBusCount() const {
+    int buses = mainIns_.empty() ? 0 : mainIns_.size() <= 2 ? 1 : 2;
+    return buses + (sidechainIns_.empty() ? 0 : 1);
+}
+
+int LV2Unit::outputBusCount() const {
+    return mainOuts_.empty() ? 0 : mainOuts_.size() <= 2 ? 1 : 2;
+}
+
+void LV2Unit::setFormat(double rate, std::uint32_t channels) {
+    if (channels < 1 || channels > 2 || !(std::isfinite(rate) && rate >= 1 && rate <= 1e7))
+        throw pluginError("The plug-in cannot process this audio format.");
+    const std::size_t count = instanceCountFor(channels);
+    if (rate != rate_ || count != instances_.size()) {
+        auto& world = LV2World::shared();
+        std::lock_guard lock(world.mutex());
+        LilvState* state = captureLocked();
+        destroyInstances();
+        const bool made = createInstances(count, rate);
+        if (made && state) restoreLocked(state);
+        if (state) lilv_state_free(state);
+        if (!made) {
+            // Keep a working unit at the old format rather than none.
+            createInstances(instanceCountFor(channels_), rate_);
+            throw pluginError("The plug-in cannot process this audio format.");
+        }
+    }
+    channels_ = channels;
+    input_.assign(channels, std::vector<float>(maxFramesPerRender, 0.0f));
+}
+
+void LV2Unit::reset() {
+    for (auto& instance : instances_) {
+        lilv_instance_deactivate(instance.handle);
+        lilv_instance_activate(instance.handle);
+        if (latencyPort_ >= 0) {
+            prepareControls(instance);
+            prepareAtoms(instance);
+            lilv_instance_run(instance.handle, 0);
+        }
+    }
+}
+
+double LV2Unit::latency() const {
+    if (latencyPort_ < 0 || instances_.empty()) return 0;
+    if (bypassed_ && enabledPort_ < 0) return 0;
+    return double(instances_.front().controls[std::size_t(latencyPort_)]) / rate_;
+}
+
+UnitRenderStatus LV2Unit::render(std::uint32_t frames, float* const* output, UnitInput& input,
+                                 std::uint32_t& produced) {
+    produced = 0;
+    frames = std::min(frames, maxFramesPerRender);
+    if (input_.size() != channels_) input_.assign(channels_, std::vector<float>(maxFramesPerRender, 0.0f));
+    float* rows[2] = {input_[0].data(), channels_ > 1 ? input_[1].data() : nullptr};
+    input.pull(rows, frames);
+    if (bypassed_ && enabledPort_ < 0) {
+        for (std::uint32_t c = 0; c < channels_; ++c)
+            std::copy_n(rows[c], frames, output[c]);
+        produced = frames;
+        return UnitRenderStatus::success;
+    }
+
+    const std::size_t ins = mainIns_.size(), outs = mainOuts_.size();
+    for (std::size_t k = 0; k < instances_.size(); ++k) {
+        Instance& instance = instances_[k];
+        for (std::size_t j = 0; j < ins; ++j) {
+            float* port = instance.signals[mainIns_[j]].data();
+            if (instances_.size() == 2) {
+                std::copy_n(rows[k], frames, port);
+            } else if (ins == channels_ || channels_ == 1) {
+                std::copy_n(rows[ins == channels_ ? j : 0], frames, port);
+            } else if (ins == 1) {
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    port[i] = 0.5f * (rows[0][i] + rows[1][i]);
+            } else {
+                std::copy_n(rows[j % channels_], frames, port);
+            }
+        }
+        for (auto p : sidechainIns_)
+            std::fill_n(instance.signals[p].data(), frames, 0.0f);
+        for (std::size_t p = 0; p < ports_.size(); ++p)
+            if (ports_[p].kind == PortKind::cvIn) std::fill_n(instance.signals[p].data(), frames, 0.0f);
+        prepareControls(instance);
+        prepareAtoms(instance);
+        lilv_instance_run(instance.handle, frames);
+    }
+
+    for (std::uint32_t c = 0; c < channels_; ++c) {
+        float* out = output[c];
+        if (instances_.size() == 2) {
+            std::copy_n(instances_[c].signals[mainOuts_[0]].data(), frames, out);
+        } else if (outs == channels_ || outs == 1) {
+            std::copy_n(instances_[0].signals[mainOuts_[outs == channels_ ? c : 0]].data(), frames, out);
+        } else if (channels_ == 1) {
+            const float* l = instances_[0].signals[mainOuts_[0]].data();
+            const float* r = instances_[0].signals[mainOuts_[1]].data();
+            for (std::uint32_t i = 0; i < frames; ++i)
+                out[i] = 0.5f * (l[i] + r[i]);
+        } else {
+            std::copy_n(instances_[0].signals[mainOuts_[c % outs]].data(), frames, out);
+        }
+    }
+    produced = frames;
+    return UnitRenderStatus::success;
+}
+
+const void* LV2Unit::portValue(const char* symbol, void* self, std::uint32_t* size, std::uint32_t* type) {
+    auto* unit = static_cast<LV2Unit*>(self);
+    for (std::size_t p = 0; p < unit->ports_.size(); ++p) {
+        if (unit->ports_[p].kind == PortKind::controlIn && unit->ports_[p].symbol == symbol) {
+            *size = sizeof(float);
+            *type = LV2World::shared().urid(LV2_ATOM__Float);
+            return &unit->controlValues_[p];
+        }
+    }
+    *size = 0;
+    *type = 0;
+    return nullptr;
+}
+
+void LV2Unit::setPortValue(const char* symbol, void* self, const void* value, std::uint32_t size,
+                           std::uint32_t type) {
+    auto* unit = static_cast<LV2Unit*>(self);
+    auto& world = LV2World::shared();
+    double number;
+    if (type == world.urid(LV2_ATOM__Float) && size == sizeof(float))
+        number = *static_cast<const float*>(value);
+    else if (type == world.urid(LV2_ATOM__Double) && size == sizeof(double))
+        number = *static_cast<const double*>(value);
+    else if ((type == world.urid(LV2_ATOM__Int) || type == world.urid(LV2_ATOM__Bool)) &&
+             size == sizeof(std::int32_t))
+        number = *static_cast<const std::int32_t*>(value);
+    else if (type == world.urid(LV2_ATOM__Long) && size == sizeof(std::int64_t))
+        number = double(*static_cast<const std::int64_t*>(value));
+    else
+        return;
+    for (std::size_t p = 0; p < unit->ports_.size(); ++p)
+        if (unit->ports_[p].kind == PortKind::controlIn && unit->ports_[p].symbol == symbol)
+            unit->controlValues_[p] = float(number);
+}
+
+LilvState* LV2Unit::captureLocked() {
+    if (instances_.empty()) return nullptr;
+    return lilv_state_new_from_instance(plugin_, instances_.front().handle, LV2World::shared().map(), nullptr,
+                                        nullptr, nullptr, nullptr, &LV2Unit::portValue, this,
+                                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data());
+}
+
+void LV2Unit::restoreLocked(const LilvState* state) {
+    for (auto& instance : instances_)
+        lilv_state_restore(state, instance.handle, &LV2Unit::setPortValue, this, 0, features_.data());
+}
+
+std::optional<std::vector<std::uint8_t>> LV2Unit::fullState() {
+    if (!hasStateInterface_) return std::nullopt;
+    auto& world = LV2World::shared();
+    std::string text;
+    {
+        std::lock_guard lock(world.mutex());
+        LilvState* state = captureLocked();
+        if (!state) throw pluginError("The plug-in state could not be saved.");
+        char* turtle =
+            lilv_state_to_string(world.worldLocked(), world.map(), world.unmap(), state, kStateURI, nullptr);
+        lilv_state_free(state);
+        if (!turtle) throw pluginError("The plug-in state could not be saved.");
+        text = turtle;
+        lilv_free(turtle);
+    }
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "plugin", plist_new_string(uri_.c_str()));
+    plist_dict_set_item(dict, "lv2-state", plist_new_string(text.c_str()));
+    char* data = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(dict, &data, &length);
+    plist_free(dict);
+    if (!data) throw pluginError("The plug-in state could not be saved.");
+    std::vector<std::uint8_t> bytes(data, data + length);
+    plist_to_bin_free(data);
+    return bytes;
+}
+
+void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) throw pluginError(kPlistError);
+    plist_t root = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &root);
+    if (!root) throw pluginError(kPlistError);
+    std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        plist_t item = plist_dict_get_item(root, key);
+        if (!item || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
+        char* value = nullptr;
+        plist_get_string_val(item, &value);
+        if (!value) return std::nullopt;
+        std::string result = value;
+        std::free(value);
+        return result;
+    };
+    if (plist_get_node_type(root) != PLIST_DICT) throw pluginError("Invalid plug-in preset state.");
+    auto plugin = text("plugin"), turtle = text("lv2-state");
+    if (plugin != uri_ || !turtle) throw pluginError("Invalid plug-in preset state.");
+
+    auto& world = LV2World::shared();
+    std::lock_guard lock(world.mutex());
+    LilvState* state = lilv_state_new_from_string(world.worldLocked(), world.map(), turtle->c_str());
+    if (!state) throw pluginError("Invalid plug-in preset state.");
+    const LilvNode* stateUri = lilv_state_get_plugin_uri(state);
+    if (!stateUri || uri_ != lilv_node_as_uri(stateUri)) {
+        lilv_state_free(state);
+        throw pluginError("Invalid plug-in preset state.");
+    }
+    restoreLocked(state);
+    lilv_state_free(state);
+}
+
+std::vector<UnitParameter> LV2Unit::parameters() const {
+    std::vector<UnitParameter> result;
+    for (std::size_t p = 0; p < ports_.size(); ++p) {
+        const Port& port = ports_[p];
+        if (port.kind != PortKind::controlIn && port.kind != PortKind::controlOut) continue;
+        UnitParameter parameter;
+        parameter.address = p;
+        parameter.identifier = port.symbol;
+        parameter.name = port.name;
+        parameter.minimum = port.minimum;
+        parameter.maximum = port.maximum;
+        parameter.writable = port.kind == PortKind::controlIn;
+        parameter.value = parameter.writable   ? controlValues_[p]
+                          : instances_.empty() ? port.initial
+                                               : instances_.front().controls[p];
+        result.push_back(std::move(parameter));
+    }
+    return result;
+}
+
+void LV2Unit::setParameter(std::uint64_t address, float value) {
+    if (address < ports_.size() && ports_[address].kind == PortKind::controlIn)
+        controlValues_[address] = value;
+}
+
+void LV2Unit::setBypassed(bool bypassed) {
+    bypassed_ = bypassed;
+}
+
+} // namespace tq

@@ -1,0 +1,129 @@
+#include "platform/lv2/LV2World.hpp"
+
+#include <lv2/core/lv2.h>
+
+#include <algorithm>
+#include <map>
+
+namespace tq {
+
+namespace {
+
+std::uint32_t fnv1a(const std::string& text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+} // namespace
+
+std::uint32_t lv2Subtype(const std::string& uri) {
+    return fnv1a(uri);
+}
+
+std::uint32_t lv2Manufacturer(const std::string& uri) {
+    std::string authority = uri;
+    if (auto scheme = uri.find("://"); scheme != std::string::npos) {
+        auto slash = uri.find('/', scheme + 3);
+        authority = uri.substr(0, slash);
+    } else if (auto colon = uri.rfind(':'); colon != std::string::npos) {
+        authority = uri.substr(0, colon);
+    }
+    return fnv1a(authority);
+}
+
+UnitComponent lv2Component(const std::string& uri) {
+    return {kEffectUnitType, lv2Subtype(uri), lv2Manufacturer(uri)};
+}
+
+LV2World& LV2World::shared() {
+    static LV2World world;
+    return world;
+}
+
+LV2World::LV2World() {
+    world_ = lilv_world_new();
+    lilv_world_load_all(world_);
+    map_.handle = this;
+    map_.map = &LV2World::mapURI;
+    unmap_.handle = this;
+    unmap_.unmap = &LV2World::unmapURI;
+}
+
+LV2World::~LV2World() {
+    lilv_world_free(world_);
+}
+
+LV2_URID LV2World::mapURI(LV2_URID_Map_Handle handle, const char* uri) {
+    if (!uri) return 0;
+    return static_cast<LV2World*>(handle)->urid(uri);
+}
+
+LV2_URID LV2World::urid(const char* uri) {
+    std::lock_guard lock(uridMutex_);
+    auto [it, added] = urids_.try_emplace(uri, LV2_URID(uris_.size() + 1));
+    if (added) uris_.emplace_back(uri);
+    return it->second;
+}
+
+const char* LV2World::unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
+    auto* self = static_cast<LV2World*>(handle);
+    std::lock_guard lock(self->uridMutex_);
+    if (urid == 0 || urid > self->uris_.size()) return nullptr;
+    return self->uris_[urid - 1].c_str();
+}
+
+std::vector<LV2PluginInfo> LV2World::effects() {
+    std::lock_guard lock(mutex_);
+    std::vector<LV2PluginInfo> result;
+    LilvNode* audio = lilv_new_uri(world_, LV2_CORE__AudioPort);
+    LilvNode* input = lilv_new_uri(world_, LV2_CORE__InputPort);
+    LilvNode* output = lilv_new_uri(world_, LV2_CORE__OutputPort);
+    const LilvPlugins* plugins = lilv_world_get_all_plugins(world_);
+    LILV_FOREACH(plugins, i, plugins) {
+        const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+        LV2PluginInfo info;
+        info.uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+        info.audioInputs = int(lilv_plugin_get_num_ports_of_class(plugin, audio, input, nullptr));
+        info.audioOutputs = int(lilv_plugin_get_num_ports_of_class(plugin, audio, output, nullptr));
+        if (info.audioInputs == 0 || info.audioOutputs == 0) continue;
+        if (LilvNode* name = lilv_plugin_get_name(plugin)) {
+            info.name = lilv_node_as_string(name);
+            lilv_node_free(name);
+        } else {
+            info.name = info.uri;
+        }
+        info.component = lv2Component(info.uri);
+        result.push_back(std::move(info));
+    }
+    lilv_node_free(audio);
+    lilv_node_free(input);
+    lilv_node_free(output);
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.uri < b.uri; });
+    return result;
+}
+
+std::optional<std::string> LV2World::findEffect(const UnitComponent& component) {
+    std::optional<std::string> found;
+    for (const auto& info : effects()) {
+        if (info.component.type != component.type || info.component.subtype != component.subtype ||
+            info.component.manufacturer != component.manufacturer)
+            continue;
+        if (found) return std::nullopt;
+        found = info.uri;
+    }
+    return found;
+}
+
+const LilvPlugin* LV2World::pluginLocked(const std::string& uri) {
+    LilvNode* node = lilv_new_uri(world_, uri.c_str());
+    if (!node) return nullptr;
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), node);
+    lilv_node_free(node);
+    return plugin;
+}
+
+} // namespace tq

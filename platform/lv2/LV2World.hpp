@@ -1,0 +1,81 @@
+#pragma once
+// LV2World: the installed LV2 plug-ins of this computer, loaded once per process from the
+// standard LV2 folders (LV2_PATH when set, read on first use) through lilv.
+//
+// Identity codes. Racks store an effect as the three component codes of its unit; an LV2 plug-in
+// has a URI instead. The codes are derived from the URI alone, so they are the same on every
+// computer and in every version of the plug-in:
+//   type         'aufx' for every effect;
+//   subtype      the 32-bit FNV-1a hash of the whole URI (UTF-8 bytes);
+//   manufacturer the 32-bit FNV-1a hash of the URI's authority: the text up to the first '/'
+//                after "://" ("http://lv2plug.in"), or for URIs without "://" the text before the
+//                last ':' (the whole URI when it has none).
+// A stored effect is found again by matching codes among the installed plug-ins; when a URI is
+// known it is matched by URI. Never by a path.
+//
+// Thread safety: lilv worlds are not thread-safe, so every call that touches the world takes
+// mutex(); this class does that itself. The URID map is safe from any thread.
+#include "platform/lv2/EffectUnit.hpp"
+
+#include <lilv/lilv.h>
+#include <lv2/urid/urid.h>
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tq {
+
+// One installed plug-in that can serve as an effect (it has audio input and audio output).
+struct LV2PluginInfo {
+    std::string uri;
+    std::string name;
+    UnitComponent component;
+    int audioInputs = 0;
+    int audioOutputs = 0;
+};
+
+std::uint32_t lv2Subtype(const std::string& uri);
+std::uint32_t lv2Manufacturer(const std::string& uri);
+UnitComponent lv2Component(const std::string& uri);
+
+class LV2World {
+  public:
+    // The process's world, loading every installed plug-in on first use.
+    static LV2World& shared();
+
+    // Installed plug-ins with audio input and output, sorted by URI.
+    std::vector<LV2PluginInfo> effects();
+    // The URI of the installed effect with these codes; nothing when none matches, or when two
+    // installed effects share them (then only the URI can tell them apart).
+    std::optional<std::string> findEffect(const UnitComponent& component);
+    // The installed plug-in with this URI, or null. Use under mutex().
+    const LilvPlugin* pluginLocked(const std::string& uri);
+
+    LilvWorld* worldLocked() { return world_; }
+    std::mutex& mutex() { return mutex_; }
+
+    LV2_URID_Map* map() { return &map_; }
+    LV2_URID_Unmap* unmap() { return &unmap_; }
+    LV2_URID urid(const char* uri);
+
+    ~LV2World();
+
+  private:
+    LV2World();
+    static LV2_URID mapURI(LV2_URID_Map_Handle handle, const char* uri);
+    static const char* unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid);
+
+    std::mutex mutex_;
+    LilvWorld* world_ = nullptr;
+    std::mutex uridMutex_;
+    std::unordered_map<std::string, LV2_URID> urids_;
+    std::deque<std::string> uris_; // index urid - 1; a deque keeps c_str() stable
+    LV2_URID_Map map_{};
+    LV2_URID_Unmap unmap_{};
+};
+
+} // namespace tq
