@@ -30,6 +30,7 @@
 #include "main/documents/DocumentList.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterTracker.hpp"
+#include "main/studio/DocumentExtras.hpp"
 #include "main/studio/EditorTool.hpp"
 #include "main/studio/PlaybackPosition.hpp"
 #include "main/studio/RackPreviewState.hpp"
@@ -39,8 +40,10 @@
 #include "main/studio/TransportState.hpp"
 #endif
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QTimer;
@@ -402,6 +405,53 @@ class Studio : public QObject {
     // The token of the running loudness job; set exactly while one runs.
     const std::shared_ptr<DirectCancellation>& loudnessCancellation() const { return loudnessCancellation_; }
 
+    // Markers and the source format of the open documents, kept by document id. Defined in
+    // StudioMarkers.cpp.
+    const std::vector<Cue>& markers() const;
+    const std::vector<Cue>& markersOf(const Uuid& document) const;
+    // Replaces a document's markers without an undo step (loading, audio edits); only finite times
+    // are kept.
+    void setMarkersOf(const Uuid& document, std::vector<Cue> markers);
+    const std::optional<SourceAudioFormat>& sourceFormat() const;
+    void setSourceFormatOf(const Uuid& document, std::optional<SourceAudioFormat> format);
+    // Marker operations; every change of a marker list goes through editMarkers as one settings
+    // step under the key "markers-" + document id.
+    void jumpMarker(bool forward);
+    void addMarker();
+    void editMarkers(const QString& label, const std::function<void(std::vector<Cue>&)>& change);
+    void moveMarker(const Uuid& id, double time);
+    void auditionMarker(double time);
+    void selectMarkerRegion(std::optional<double> time = std::nullopt);
+    void markSelectionEdges();
+
+    // Edit commands on the active document. Defined in StudioEditing.cpp.
+    // Whether a length-changing edit may run now; says why not in status.
+    bool structuralEditAllowed();
+    void copySelection();
+    void cutSelection();
+    void pasteAudio();
+    void deleteSelection();
+    void trim();
+    void prepareFadeCurve(bool fadeIn);
+    void addEnvelopePoint();
+
+    // Navigation, zoom and small document operations. Defined in StudioNavigation.cpp.
+    void seek(double time, bool extend);
+    void nudge(double steps, bool extend, bool sample);
+    void revealPlayhead();
+    void setSelectionValue(double value, const QString& field);
+    void fitSelection();
+    void toggleZoom();
+    void horizontalZoom(bool zoomIn, std::optional<double> anchor);
+    void pinchZoom(double magnification, double anchor, bool vertical);
+    void zoomY(bool zoomIn);
+    // The audio an edit reads: the audio on screen, or only the selected channel of it.
+    AudioClip editInput() const;
+    QString formatSummary() const;
+    void copyToNew();
+    // The display name of a channel of the active document.
+    QString channelName(int index) const;
+
   signals:
     // Any published property changed.
     void changed();
@@ -528,6 +578,7 @@ class Studio : public QObject {
     LocalSettingsHistory* globalSettingsHistory_;
     QTimer* timer_;
     std::shared_ptr<DirectCancellation> loudnessCancellation_;
+    std::unordered_map<Uuid, DocumentExtras> documentExtras_;
 };
 
 } // namespace tq

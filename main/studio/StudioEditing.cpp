@@ -1,0 +1,146 @@
+// Studio: the edit commands on the active document (copy, cut, paste, delete, crop) with their
+// guards, and the preparation of fade curves and envelope points.
+#include "main/studio/Studio.hpp"
+
+#include "main/history/ParameterUndoContext.hpp"
+
+#include <algorithm>
+#include <compare>
+
+namespace tq {
+namespace {
+
+// Commits an edit of the active document together with its markers after the edit; markers
+// past the new end are not kept.
+void commitWithMarkers(Studio& studio, const QString& label, const AudioClip& edited,
+                       std::vector<Cue> markers) {
+    const Uuid document = studio.active().id;
+    const int revision = studio.revision();
+    studio.commit(label, edited);
+    if (studio.revision() == revision) return; // refused: nothing changed
+    const double end = edited.duration();
+    std::erase_if(markers, [end](const Cue& marker) { return !(marker.time <= end); });
+    studio.setMarkersOf(document, std::move(markers));
+}
+
+} // namespace
+
+bool Studio::structuralEditAllowed() {
+    if (!hasFile()) return false;
+    if (!selectedChannel()) return true;
+    setStatus(
+        QStringLiteral("Select all channels for length-changing edits, or Copy to New to edit this channel "
+                       "independently."));
+    return false;
+}
+
+void Studio::copySelection() {
+    if (!hasFile() || busy()) return;
+    const TimeRange span = range();
+    setClipboard(editInput().trim(span));
+    setHasClipboard(true);
+    setStatus(QStringLiteral("Copied ") +
+              QString::fromStdString(AudioClip::timeString(span.upper - span.lower)) +
+              QStringLiteral(" of audio."));
+}
+
+void Studio::cutSelection() {
+    if (!canEdit() || !selection()) return;
+    copySelection();
+    deleteSelection();
+}
+
+void Studio::pasteAudio() {
+    // A document with a section arrangement pastes into the arrangement once sections exist.
+    if (!structuralEditAllowed() || !canEdit() || !clipboard()) return;
+    const AudioClip pasted = *clipboard();
+    const double at = playhead();
+    const std::optional<AudioClip> result = clip().inserting(pasted, at);
+    if (!result) {
+        setStatus(QStringLiteral("Paste requires matching sample rates and channel counts."));
+        return;
+    }
+    std::vector<Cue> moved = Cue::inserting(markers(), at, double(pasted.frames()) / pasted.rate);
+    setSelection(std::nullopt);
+    setViewport(TimeRange{0, 1});
+    commitWithMarkers(*this, QStringLiteral("Paste audio"), *result, std::move(moved));
+}
+
+void Studio::deleteSelection() {
+    if (!structuralEditAllowed() || !canEdit() || !selection()) return;
+    const TimeRange removed = *selection();
+    const std::optional<AudioClip> result = clip().removing(removed);
+    if (!result) {
+        setStatus(QStringLiteral("Select less than the whole file to delete audio."));
+        return;
+    }
+    std::vector<Cue> moved = Cue::removing(markers(), removed);
+    setSelection(std::nullopt);
+    setViewport(TimeRange{0, 1});
+    if (playhead() != removed.lower) setPlayhead(removed.lower);
+    commitWithMarkers(*this, QStringLiteral("Delete selection"), *result, std::move(moved));
+}
+
+void Studio::trim() {
+    if (!structuralEditAllowed() || !selection() || compare() || busy() || previewEnabled()) return;
+    const TimeRange kept = *selection();
+    const AudioClip result = clip().trim(kept);
+    std::vector<Cue> moved = Cue::cropped(markers(), kept);
+    setSelection(std::nullopt);
+    setViewport(TimeRange{0, 1});
+    if (playhead() != 0) setPlayhead(0);
+    commitWithMarkers(*this, QStringLiteral("Trim to selection"), result, std::move(moved));
+}
+
+void Studio::prepareFadeCurve(bool fadeIn) {
+    if (!canEdit()) return;
+    if (selection())
+        fitSelection();
+    else
+        setViewport(TimeRange{0, 1});
+    // A fresh settings event: the curve becomes its own undo step, not part of an earlier input.
+    ParameterUndoContext::event = Uuid::random();
+    const bool wasActive = ParameterUndoContext::active;
+    ParameterUndoContext::active = true;
+    EnvelopePoint first, last;
+    first.time = 0;
+    first.gain = fadeIn ? 0 : 1;
+    last.time = 1;
+    last.gain = fadeIn ? 1 : 0;
+    setEnvelopePoints({first, last});
+    setShowEnvelope(true);
+    setEditorTool(EditorTool::envelope);
+    setInspectorTab(QStringLiteral("Fades"));
+    ParameterUndoContext::active = wasActive;
+    setStatus(
+        QStringLiteral("Drag points to adjust the fade; Alt-drag between points to bend it. Apply envelope "
+                       "commits with Undo."));
+}
+
+void Studio::addEnvelopePoint() {
+    const std::vector<EnvelopePoint>& points = envelopePoints();
+    // A gap needs two points; a full envelope takes no more.
+    if (points.size() >= 16 || points.size() < 2) return;
+    std::vector<EnvelopePoint> sorted = points;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const EnvelopePoint& a, const EnvelopePoint& b) {
+        return std::strong_order(a.time, b.time) < 0;
+    });
+    size_t widest = 0;
+    double widestGap = -1;
+    for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+        const double gap = sorted[i + 1].time - sorted[i].time;
+        if (gap > widestGap) {
+            widestGap = gap;
+            widest = i;
+        }
+    }
+    EnvelopePoint added;
+    added.time = (sorted[widest].time + sorted[widest + 1].time) / 2;
+    added.gain = (sorted[widest].gain + sorted[widest + 1].gain) / 2;
+    std::vector<EnvelopePoint> updated = points;
+    updated.insert(updated.begin() + std::ptrdiff_t(widest + 1), added);
+    setEnvelopePoints(updated);
+    setShowEnvelope(true);
+}
+
+} // namespace tq
