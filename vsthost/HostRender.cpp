@@ -1,0 +1,147 @@
+#include "live/VSTHost/VSTFailure.hpp"
+#include "vsthost/HostOperations.hpp"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace tq::host {
+
+namespace {
+
+constexpr int block = vst::Plugin::maxBlock;
+
+struct FileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SoundFile = std::unique_ptr<SNDFILE, FileCloser>;
+
+// The container follows the output's extension, as the platform writer does; WAV otherwise.
+int outputFormat(const std::string& path) {
+    std::string extension;
+    if (const size_t dot = path.find_last_of('.');
+        dot != std::string::npos && path.find('/', dot) == std::string::npos) {
+        extension = path.substr(dot + 1);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    if (extension == "aif" || extension == "aiff" || extension == "aifc") {
+        return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
+    }
+    if (extension == "caf") {
+        return SF_FORMAT_CAF | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE;
+    }
+    return SF_FORMAT_WAV | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE;
+}
+
+} // namespace
+
+void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::string& outputPath) {
+    SF_INFO format{};
+    SoundFile input(sf_open(inputPath.c_str(), SFM_READ, &format));
+    if (!input) {
+        throw vst::VSTFailure("Cannot read processing input.");
+    }
+    const int64_t frames = format.frames;
+    const double rate = format.samplerate;
+    const int channels = format.channels;
+    if (frames <= 0 || static_cast<double>(frames) > rate * 600.0 || channels < 1 || channels > 2) {
+        throw vst::VSTFailure("VST3 source exceeds mono/stereo or 10 minute limit.");
+    }
+
+    // The whole file in memory, one buffer per channel.
+    std::vector<std::vector<float>> source(static_cast<size_t>(channels), std::vector<float>(size_t(frames)));
+    {
+        std::vector<float> interleaved(static_cast<size_t>(block) * 64 * size_t(channels));
+        const sf_count_t chunk = static_cast<sf_count_t>(interleaved.size()) / channels;
+        for (int64_t at = 0; at < frames;) {
+            const sf_count_t want = std::min<sf_count_t>(chunk, frames - at);
+            if (sf_readf_float(input.get(), interleaved.data(), want) != want) {
+                throw vst::VSTFailure("Cannot decode processing input.");
+            }
+            for (sf_count_t i = 0; i < want; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    source[size_t(c)][size_t(at + i)] = interleaved[size_t(i * channels + c)];
+                }
+            }
+            at += want;
+        }
+    }
+    input.reset();
+
+    plugin.setup(rate, channels, true);
+    const auto latency = static_cast<int32_t>(plugin.processor()->getLatencySamples());
+    if (latency < 0 || static_cast<double>(latency) > rate * 10.0) {
+        throw vst::VSTFailure("Effect latency exceeds 10 seconds.");
+    }
+
+    std::vector<std::vector<float>> result(static_cast<size_t>(channels), std::vector<float>(size_t(frames)));
+    std::vector<float> inputBlocks(size_t(block) * 2);
+    std::vector<float> outputBlocks(size_t(block) * 2);
+    float* in[2] = {inputBlocks.data(), inputBlocks.data() + block};
+    float* out[2] = {outputBlocks.data(), outputBlocks.data() + block};
+    // Silence follows the end of the file, so that the effect's latency flushes out.
+    const int64_t total = frames + latency;
+    for (int64_t offset = 0; offset < total; offset += block) {
+        const int n = static_cast<int>(std::min<int64_t>(total - offset, block));
+        for (int c = 0; c < channels; ++c) {
+            std::fill(in[c], in[c] + block, 0.0f);
+            std::fill(out[c], out[c] + block, 0.0f);
+            if (offset < frames) {
+                const int64_t count = std::min<int64_t>(frames - offset, n);
+                std::copy_n(source[size_t(c)].data() + offset, count, in[c]);
+            }
+        }
+        plugin.process(in, out, n, true);
+        // Output frames before the latency are dropped; what is kept must be finite.
+        const int64_t first = std::max<int64_t>(0, latency - offset);
+        const int64_t last = std::min<int64_t>(n, frames + latency - offset);
+        for (int c = 0; c < channels; ++c) {
+            std::vector<float>& target = result[size_t(c)];
+            for (int64_t i = first; i < last; ++i) {
+                const float sample = out[c][i];
+                if (!std::isfinite(sample)) {
+                    throw vst::VSTFailure("Effect returned invalid samples.");
+                }
+                target[size_t(offset + i - latency)] = sample;
+            }
+        }
+    }
+
+    SF_INFO written{};
+    written.samplerate = format.samplerate;
+    written.channels = channels;
+    written.format = outputFormat(outputPath);
+    SoundFile output(sf_open(outputPath.c_str(), SFM_WRITE, &written));
+    if (!output) {
+        throw vst::VSTFailure("Cannot write rendered audio.");
+    }
+    // Only the samples: no peak chunk for the caller to skip.
+    sf_command(output.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    std::vector<float> interleaved(static_cast<size_t>(block) * 64 * size_t(channels));
+    const sf_count_t chunk = static_cast<sf_count_t>(interleaved.size()) / channels;
+    bool ok = true;
+    for (int64_t at = 0; ok && at < frames;) {
+        const sf_count_t count = std::min<sf_count_t>(chunk, frames - at);
+        for (sf_count_t i = 0; i < count; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                interleaved[size_t(i * channels + c)] = result[size_t(c)][size_t(at + i)];
+            }
+        }
+        ok = sf_writef_float(output.get(), interleaved.data(), count) == count;
+        at += count;
+    }
+    ok = sf_close(output.release()) == 0 && ok;
+    if (!ok) {
+        ::unlink(outputPath.c_str());
+        throw vst::VSTFailure("Cannot write rendered audio.");
+    }
+}
+
+} // namespace tq::host
