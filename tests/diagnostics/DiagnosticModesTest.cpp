@@ -1,0 +1,182 @@
+// The loudness modes as a user runs them: the real Marrowdeck program, its exact output line and
+// its exit code, and the fixture report read back as JSON.
+#include "main/audio/clip/AudioClip.hpp"
+#include "tests/platform/audiofile/ToolRun.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+using namespace tq;
+
+namespace {
+
+const std::string kProgram = std::string(TQ_BIN_DIR) + "/Marrowdeck";
+
+// Standard output lines of a mode, without Qt's own warnings on standard error.
+std::vector<std::string> lines(const std::string& output) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < output.size()) {
+        const size_t end = output.find('\n', start);
+        const std::string line =
+            output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.rfind("QStandardPaths:", 0) != 0 && !line.empty()) out.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// Music-like material: a chord with a slow swell and a decaying pluck every half second.
+AudioClip musicLike(size_t channels, double rate, double seconds, double level = 0.3) {
+    std::vector<Samples> samples(channels, Samples(size_t(rate * seconds)));
+    for (size_t c = 0; c < channels; ++c)
+        for (size_t i = 0; i < samples[c].size(); ++i) {
+            const double t = double(i) / rate;
+            const double pluck = std::exp(-8 * std::fmod(t, 0.5)) * std::sin(2 * std::numbers::pi * 1760 * t);
+            const double chord = std::sin(2 * std::numbers::pi * 220 * t) +
+                                 0.6 * std::sin(2 * std::numbers::pi * 277.2 * t + double(c)) +
+                                 0.4 * std::sin(2 * std::numbers::pi * 329.6 * t);
+            samples[c][i] = float(level * (0.5 * chord * (0.7 + 0.3 * std::sin(t)) + 0.4 * pluck) / 1.4);
+        }
+    return AudioClip::fromSamples(std::move(samples), rate);
+}
+
+std::filesystem::path writeFixture(const tqtest::Scratch& scratch, const std::string& name,
+                                   const AudioClip& clip) {
+    const auto path = scratch / name;
+    tqtest::writeBytes(path, clip.wav(true));
+    return path;
+}
+
+} // namespace
+
+TEST(LoudnessModes, SelfTestsPrintTheirOneLineAndExitZero) {
+    const struct {
+        const char* flag;
+        const char* line;
+    } cases[] = {
+        {"--test-true-peak",
+         "PASS: 36 true-peak engineering checks. Synthetic cases 15\u201319 only; full EBU/ITU and "
+         "encoded-output acceptance pending."},
+        {"--test-loudness-presets",
+         "PASS: 137 loudness preset checks; synthetic targets/ceilings, source preservation, scope/staleness "
+         "guards, "
+         "unsupported channels and unverified true-peak status. Not standards certification."},
+    };
+    for (const auto& c : cases) {
+        const tqtest::ToolResult run = tqtest::runTool({kProgram, c.flag});
+        EXPECT_EQ(run.status, 0) << c.flag << "\n" << run.output;
+        EXPECT_EQ(lines(run.output), std::vector<std::string>{c.line}) << c.flag;
+    }
+}
+
+TEST(LoudnessModes, FixtureEvaluationWritesASortedReportForEveryPreset) {
+    tqtest::Scratch scratch;
+    const auto fixture = writeFixture(scratch, "music-like-stereo-48000hz-6s.wav", musicLike(2, 48000, 6));
+    const auto reportPath = scratch / "report.json";
+    const tqtest::ToolResult run =
+        tqtest::runTool({kProgram, "--evaluate-audio-for-qa", fixture.string(), reportPath.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(lines(run.output),
+              std::vector<std::string>{
+                  "PASS: fixture decoded, measured and checked through 8 protected presets; no audio "
+                  "written; no training or listening validation."});
+
+    std::ifstream in(reportPath);
+    const nlohmann::ordered_json report = nlohmann::ordered_json::parse(in);
+    std::vector<std::string> keys;
+    for (auto it = report.begin(); it != report.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"channels", "character_reason", "character_usable",
+                                              "duration_seconds", "elapsed_seconds", "frames",
+                                              "integrated_lufs", "presets", "purpose", "sample_peak_dbfs",
+                                              "sample_rate", "true_peak_dbtp"}));
+    EXPECT_EQ(report["purpose"], "Engineering evaluation only; no perceptual labels or training");
+    EXPECT_TRUE(report["channels"].is_number_integer());
+    EXPECT_EQ(report["channels"], 2);
+    EXPECT_TRUE(report["frames"].is_number_integer());
+    EXPECT_EQ(report["frames"], 288000);
+    EXPECT_TRUE(report["sample_rate"].is_number_float());
+    EXPECT_TRUE(report["duration_seconds"].is_number_float());
+    EXPECT_EQ(report["duration_seconds"], 6.0);
+    EXPECT_TRUE(report["integrated_lufs"].is_number());
+    EXPECT_GE(report["true_peak_dbtp"].get<double>(), report["sample_peak_dbfs"].get<double>());
+    EXPECT_TRUE(report["character_usable"].is_boolean());
+
+    const char* ids[] = {"ebu",     "atsc",        "spotify", "soundcloud", "apple-podcasts",
+                         "youtube", "apple-music", "amazon"};
+    ASSERT_EQ(report["presets"].size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        const auto& preset = report["presets"][i];
+        std::vector<std::string> presetKeys;
+        for (auto it = preset.begin(); it != preset.end(); ++it)
+            presetKeys.push_back(it.key());
+        EXPECT_EQ(presetKeys, (std::vector<std::string>{"achieved_lufs", "assessment", "preset",
+                                                        "target_lufs", "target_reached", "true_peak_dbtp"}));
+        EXPECT_EQ(preset["preset"], ids[i]);
+        EXPECT_TRUE(preset["target_reached"].is_boolean());
+        EXPECT_LE(preset["true_peak_dbtp"].get<double>(), preset["target_lufs"] == -24 ? -2.099 : -1.099);
+    }
+}
+
+TEST(LoudnessModes, FixturePinnedNearFullScaleCannotReachLoudTargets) {
+    tqtest::Scratch scratch;
+    AudioClip clip = musicLike(1, 44100, 1, 0.05);
+    Samples samples = clip.channel(0);
+    samples[22050] = 0.999f; // one transient at full scale pins the gain
+    clip.channels[0] = std::make_shared<const Samples>(samples);
+    const auto fixture = writeFixture(scratch, "pinned-mono-44100hz-1s.wav", clip);
+    const auto reportPath = scratch / "report.json";
+    const tqtest::ToolResult run =
+        tqtest::runTool({kProgram, "--evaluate-audio-for-qa", fixture.string(), reportPath.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream in(reportPath);
+    const nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["frames"], 44100);
+    EXPECT_EQ(report["duration_seconds"], 1.0);
+    for (const auto& preset : report["presets"]) {
+        EXPECT_FALSE(preset["target_reached"].get<bool>()) << preset["preset"];
+        EXPECT_LT(preset["achieved_lufs"].get<double>(), preset["target_lufs"].get<double>())
+            << preset["preset"];
+        EXPECT_EQ(preset["assessment"].get<std::string>().rfind("Outside target window", 0), 0u);
+    }
+}
+
+TEST(LoudnessModes, RefusedFixturesEndWithTheErrorAndLeaveTheReportAlone) {
+    tqtest::Scratch scratch;
+    const auto reportPath = scratch / "report.json";
+    tqtest::writeBytes(reportPath, {'o', 'l', 'd'});
+    const struct {
+        std::string name;
+        AudioClip clip;
+        std::string message;
+    } cases[] = {
+        {"music-like-6ch-48000hz-1s.wav", musicLike(6, 48000, 1),
+         "Multichannel LUFS needs a speaker layout. Select a mono/stereo channel view, or use peak/RMS "
+         "normalisation."},
+        {"silence-stereo-48000hz-1s.wav",
+         AudioClip::fromSamples({Samples(48000, 0.0f), Samples(48000, 0.0f)}, 48000),
+         "Cannot normalise silence. LUFS needs at least 400 ms of measurable audio."},
+        {"music-like-stereo-22050hz-1s.wav", musicLike(2, 22050, 1),
+         "True-peak protection supports 32\u2013384 kHz finite audio."},
+    };
+    for (const auto& c : cases) {
+        const auto fixture = writeFixture(scratch, c.name, c.clip);
+        const tqtest::ToolResult run =
+            tqtest::runTool({kProgram, "--evaluate-audio-for-qa", fixture.string(), reportPath.string()});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(
+            lines(run.output),
+            std::vector<std::string>{"Error Domain=audio.lorvane.brindlewick Code=1 \"" + c.message + "\""})
+            << c.name;
+        EXPECT_EQ(tqtest::readBytes(reportPath), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.name;
+    }
+    const tqtest::ToolResult missing = tqtest::runTool(
+        {kProgram, "--evaluate-audio-for-qa", (scratch / "absent.wav").string(), reportPath.string()});
+    EXPECT_EQ(missing.status, 1);
+}
