@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -96,16 +97,19 @@ void appendSpatialMark(const std::string& path, SpatialFormat spatial) {
 
 namespace {
 
-// Copies the verified file to its destination through a temporary sibling and a rename: the
-// destination is complete or untouched.
+// Puts the verified file at its destination through a temporary sibling and a rename: the
+// destination is complete or untouched. The scratch file is moved there when both lie on one
+// file system (no second copy of a long export) and copied otherwise.
 void deliver(const std::string& encoded, const std::filesystem::path& destination) {
     const std::string target = destination.string();
     const std::string temporary = siblingTemporaryPath(target);
     try {
-        std::error_code error;
-        std::filesystem::copy_file(encoded, temporary, std::filesystem::copy_options::overwrite_existing,
-                                   error);
-        if (error) throw pluginError("The exported file could not be written. (" + error.message() + ")");
+        if (::rename(encoded.c_str(), temporary.c_str()) != 0) {
+            std::error_code error;
+            std::filesystem::copy_file(encoded, temporary, std::filesystem::copy_options::overwrite_existing,
+                                       error);
+            if (error) throw pluginError("The exported file could not be written. (" + error.message() + ")");
+        }
         commitFile(temporary, target);
     } catch (...) {
         std::error_code ignored;

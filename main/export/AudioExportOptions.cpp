@@ -1,5 +1,5 @@
 #include "main/export/AudioExportOptions.hpp"
-#include "main/export/StereoMonitor.hpp"
+#include "main/analysis/SpatialConversion.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -55,7 +55,7 @@ AudioExportOptions AudioExportOptions::forFormat(AudioExportFormat target, const
 
 AudioClip AudioExportOptions::prepare(const AudioClip& clip, SpatialFormat spatial) const {
     AudioClip prepared = clip;
-    if (channels == kStereoMix || channels == kMonoMix) prepared = exportStereoMonitor(prepared, spatial);
+    if (channels == kStereoMix || channels == kMonoMix) prepared = stereoMonitor(prepared, spatial);
     if (channels == kMonoMix && prepared.channelCount() > 1) {
         const Samples& left = prepared.channel(0);
         const Samples& right = prepared.channel(1);

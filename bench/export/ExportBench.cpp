@@ -1,0 +1,128 @@
+// Ten minutes of stereo exported to each format with encodeAudio, against one run of the
+// reference command-line tool on the same audio (see NOTES.md).
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/export/AudioEncode.hpp"
+#include "tests/platform/audiofile/ToolRun.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <random>
+
+namespace {
+
+using tq::AudioExportFormat;
+
+constexpr double kRate = 44100;
+constexpr double kSeconds = 600;
+
+// Music-like material: a few tones with a slow tremolo and some noise, peaking below 0 dBFS.
+const tq::AudioClip& tenMinutes() {
+    static const tq::AudioClip clip = [] {
+        const size_t frames = size_t(kRate * kSeconds);
+        std::vector<tq::Samples> samples(2, tq::Samples(frames));
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+        for (size_t i = 0; i < frames; ++i) {
+            const double t = double(i) / kRate;
+            const double tremolo = 0.6 + 0.3 * std::sin(2 * M_PI * 0.3 * t);
+            samples[0][i] =
+                float(tremolo * 0.3 * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 1330 * t))) +
+                noise(random);
+            samples[1][i] =
+                float(tremolo * 0.3 * (std::sin(2 * M_PI * 330 * t) + 0.4 * std::sin(2 * M_PI * 2710 * t))) +
+                noise(random);
+        }
+        return tq::AudioClip::fromSamples(std::move(samples), kRate);
+    }();
+    return clip;
+}
+
+struct Folder {
+    Folder() {
+        ::setenv("TQ_TOOL_DIR", TQ_BIN_DIR, 0);
+        // The float source, and a 24-bit and a 16-bit copy for the tools that take no float input.
+        tqtest::writeBytes(scratch / "source_f32.wav", tenMinutes().wav(true));
+        tqtest::runTool({"sox", (scratch / "source_f32.wav").string(), "-b", "24",
+                         (scratch / "source_s24.wav").string()});
+        tqtest::runTool({"sox", (scratch / "source_f32.wav").string(), "-b", "16",
+                         (scratch / "source_s16.wav").string()});
+    }
+    tqtest::Scratch scratch;
+};
+
+Folder& folder() {
+    static Folder shared;
+    return shared;
+}
+
+void Export(benchmark::State& state) {
+    const auto format = AudioExportFormat(state.range(0));
+    tq::AudioExportOptions options;
+    options.format = format;
+    options.bitrate = 256;
+    const auto out = folder().scratch / ("export." + std::string(tq::ext(format)));
+    for (auto _ : state)
+        tq::encodeAudio(tenMinutes(), tq::SpatialFormat::discrete, options, out);
+    state.SetLabel(std::string(tq::rawValue(format)));
+}
+
+// One run of the usual tool for the format, from the closest input it takes.
+void Reference(benchmark::State& state) {
+    const auto format = AudioExportFormat(state.range(0));
+    const auto f32 = (folder().scratch / "source_f32.wav").string();
+    const auto s24 = (folder().scratch / "source_s24.wav").string();
+    const auto s16 = (folder().scratch / "source_s16.wav").string();
+    const auto out = (folder().scratch / ("reference." + std::string(tq::ext(format)))).string();
+    const std::vector<std::string> ffmpeg{"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", f32};
+    std::vector<std::string> command;
+    switch (format) {
+    case AudioExportFormat::wav:
+        command = ffmpeg, command.insert(command.end(), {"-c:a", "pcm_s24le", out});
+        break;
+    case AudioExportFormat::aiff:
+        command = ffmpeg, command.insert(command.end(), {"-c:a", "pcm_s24be", out});
+        break;
+    case AudioExportFormat::caf:
+        command = ffmpeg, command.insert(command.end(), {"-c:a", "pcm_s24le", out});
+        break;
+    case AudioExportFormat::flac:
+        command = {"flac", "--silent", "-f", "-o", out, s24};
+        break;
+    case AudioExportFormat::alac:
+        command = ffmpeg, command.insert(command.end(), {"-c:a", "alac", "-sample_fmt", "s32p", out});
+        break;
+    case AudioExportFormat::aac:
+        command = ffmpeg, command.insert(command.end(), {"-c:a", "aac", "-b:a", "256k", out});
+        break;
+    case AudioExportFormat::mp3:
+        command = {"lame", "--silent", "-q", "2", "-b", "256", s16, out};
+        break;
+    case AudioExportFormat::opus:
+        command = {"opusenc", "--quiet", "--bitrate", "256", f32, out};
+        break;
+    case AudioExportFormat::ogg:
+        command = {"oggenc", "--quiet", "-q", "6", "-o", out, f32};
+        break;
+    }
+    for (auto _ : state) {
+        auto result = tqtest::runTool(command);
+        if (result.status != 0) state.SkipWithError(result.output.c_str());
+    }
+    state.SetLabel(command.front());
+}
+
+void formats(benchmark::internal::Benchmark* benchmark) {
+    for (AudioExportFormat format : tq::allAudioExportFormats)
+        benchmark->Arg(int(format));
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+BENCHMARK(Export)->Apply(formats);
+BENCHMARK(Reference)->Apply(formats);
+
+} // namespace
+
+BENCHMARK_MAIN();
