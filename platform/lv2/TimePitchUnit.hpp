@@ -25,8 +25,9 @@ class TimePitchUnit final : public EffectUnit {
     ~TimePitchUnit() override;
 
     std::string name() const override { return "Time Pitch"; }
-    // 'aufx' 'tmpt' 'appl' in the platform's numbering.
-    UnitComponent component() const override { return {kEffectUnitType, 0x746d7074, 0x6170706c}; }
+    // 'aufx' 'tmpt' 'appl', the codes racks and presets know the time-pitch unit by.
+    static constexpr UnitComponent kComponent{kEffectUnitType, 0x746d7074, 0x6170706c};
+    UnitComponent component() const override { return kComponent; }
     int inputBusCount() const override { return 1; }
     int outputBusCount() const override { return 1; }
     void setFormat(double rate, std::uint32_t channels) override;

@@ -1,0 +1,71 @@
+#include "main/plugins/RackPluginUnit.hpp"
+
+#include "main/audio/clip/PluginError.hpp"
+#include "platform/lv2/LV2Unit.hpp"
+#include "platform/lv2/LV2World.hpp"
+#include "platform/lv2/TimePitchUnit.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+void validate(const RackPluginDescriptor& descriptor) {
+    auto fail = [] { throw pluginError("Invalid or oversized plug-in state."); };
+    if (descriptor.type != kEffectUnitType) fail();
+    if (descriptor.state && descriptor.state->size() > kRackPluginStateLimit) fail();
+    if (descriptor.parameters.size() > kRackPluginParameterLimit) fail();
+    for (const auto& [key, value] : descriptor.parameters)
+        if (!std::isfinite(value)) fail();
+}
+
+RackPluginDescriptor describeRackUnit(EffectUnit& unit) {
+    RackPluginDescriptor descriptor;
+    descriptor.name = unit.name();
+    const UnitComponent component = unit.component();
+    descriptor.type = component.type;
+    descriptor.subtype = component.subtype;
+    descriptor.manufacturer = component.manufacturer;
+    capture(descriptor, unit);
+    return descriptor;
+}
+
+void capture(RackPluginDescriptor& descriptor, EffectUnit& unit) {
+    std::optional<Bytes> state = unit.fullState();
+    std::map<std::string, float> parameters;
+    for (const auto& parameter : unit.parameters())
+        parameters[std::to_string(parameter.address)] = parameter.value;
+    if (state) descriptor.state = std::move(state);
+    descriptor.parameters = std::move(parameters);
+    validate(descriptor);
+}
+
+void restore(const RackPluginDescriptor& descriptor, EffectUnit& unit) {
+    validate(descriptor);
+    if (descriptor.state) unit.setFullState(*descriptor.state);
+    for (const auto& parameter : unit.parameters()) {
+        if (!parameter.writable) continue;
+        auto entry = descriptor.parameters.find(std::to_string(parameter.address));
+        if (entry == descriptor.parameters.end()) continue;
+        unit.setParameter(parameter.address,
+                          std::max(parameter.minimum, std::min(entry->second, parameter.maximum)));
+    }
+}
+
+std::optional<std::string> rackPluginURI(const RackPluginDescriptor& descriptor) {
+    return LV2World::shared().findEffect({descriptor.type, descriptor.subtype, descriptor.manufacturer});
+}
+
+std::shared_ptr<EffectUnit> instantiateRackUnit(const RackPluginDescriptor& descriptor) {
+    validate(descriptor);
+    std::shared_ptr<EffectUnit> unit;
+    const UnitComponent timePitch = TimePitchUnit::kComponent;
+    if (descriptor.subtype == timePitch.subtype && descriptor.manufacturer == timePitch.manufacturer)
+        unit = std::make_shared<TimePitchUnit>();
+    else if (auto uri = rackPluginURI(descriptor))
+        unit = LV2Unit::instantiate(*uri);
+    if (!unit) throw pluginError("Could not load " + descriptor.name + ". Check installation and licence.");
+    return unit;
+}
+
+} // namespace tq
