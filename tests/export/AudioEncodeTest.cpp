@@ -11,6 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tq {
+// Shown in the test list by its display name.
+void PrintTo(AudioExportFormat format, std::ostream* out) {
+    *out << rawValue(format);
+}
+} // namespace tq
+
 namespace {
 
 using tq::AudioClip;
@@ -19,7 +26,7 @@ using tq::AudioExportOptions;
 using tq::SpatialFormat;
 using tqtest::probe;
 using tqtest::thrownMessage;
-using EncodeTest = tqtest::ExportTest;
+using ExportEncode = tqtest::ExportTest;
 
 const char* kRateMessage = "Choose 32, 44.1 or 48 kHz for MP3/AAC export.";
 
@@ -53,12 +60,12 @@ Expected expected(AudioExportFormat format, int bits) {
     return {};
 }
 
-class EncodeEveryFormat : public tqtest::ExportTest,
+class ExportEveryFormat : public tqtest::ExportTest,
                           public ::testing::WithParamInterface<AudioExportFormat> {};
 
 // Each format at 44.1, 48 and 96 kHz from a 44.1 kHz source, mono and stereo: codec, rate,
 // channels, depth and duration as asked (Opus always at 48 kHz; MP3 and AAC refuse 96 kHz).
-TEST_P(EncodeEveryFormat, WritesTheRequestedStream) {
+TEST_P(ExportEveryFormat, WritesTheRequestedStream) {
     const AudioExportFormat format = GetParam();
     for (int channels : {1, 2}) {
         const AudioClip clip = tqtest::sineClip(channels, 44100, 0.6);
@@ -96,14 +103,20 @@ TEST_P(EncodeEveryFormat, WritesTheRequestedStream) {
     EXPECT_TRUE(leftovers().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EncodeEveryFormat, ::testing::ValuesIn(tq::allAudioExportFormats),
-                         [](const auto& info) {
-                             return std::string(tq::ext(info.param)) + std::to_string(info.index);
-                         });
+// Test names from the display names, letters and digits only ("AppleLossless", "AACM4A").
+std::string formatTestName(const ::testing::TestParamInfo<AudioExportFormat>& info) {
+    std::string name;
+    for (char c : tq::rawValue(info.param))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportEveryFormat, ::testing::ValuesIn(tq::allAudioExportFormats),
+                         formatTestName);
 
 // Lossless formats give back the source's samples exactly when they fit the depth (dither off):
 // sox's null test of source against export is silent, for 16 and 24 bits.
-TEST_F(EncodeTest, LosslessFormatsNullTestBitExactly) {
+TEST_F(ExportEncode, LosslessFormatsNullTestBitExactly) {
     for (int bits : {16, 24}) {
         const double steps = std::ldexp(1.0, bits - 1);
         std::vector<tq::Samples> samples(2, tq::Samples(22050));
@@ -147,7 +160,7 @@ TEST_F(EncodeTest, LosslessFormatsNullTestBitExactly) {
 
 // Float WAV and CAF keep float samples bit for bit, above full scale included; the 24-bit
 // containers keep 24 bits, and 32 becomes 24 where float is not held.
-TEST_F(EncodeTest, DepthsOfTheContainers) {
+TEST_F(ExportEncode, DepthsOfTheContainers) {
     const AudioClip loud = AudioClip::fromSamples({{0.1f, 1.5f, -2.25f, 0.333333f, 0.f, 1e-30f}}, 48000);
     for (AudioExportFormat format : {AudioExportFormat::wav, AudioExportFormat::caf}) {
         AudioExportOptions options;
@@ -183,7 +196,7 @@ TEST_F(EncodeTest, DepthsOfTheContainers) {
 
 // A first-order ACN/SN3D document kept as four WAV channels carries its mark, unpadded (10
 // bytes), at the end of a file whose RIFF size is right, and reads back.
-TEST_F(EncodeTest, AmbisonicWavCarriesItsMark) {
+TEST_F(ExportEncode, AmbisonicWavCarriesItsMark) {
     const AudioClip clip = tqtest::sineClip(4, 48000, 0.3);
     AudioExportOptions options;
     const auto out = scratch / "ambisonic_sn3d_4ch.wav";
@@ -212,7 +225,7 @@ TEST_F(EncodeTest, AmbisonicWavCarriesItsMark) {
 
 // The chunk starts at an even offset whatever the file's length, odd labels are padded, and a
 // file that would pass 4 GiB is refused untouched.
-TEST_F(EncodeTest, SpatialMarkPaddingAndSizeLimit) {
+TEST_F(ExportEncode, SpatialMarkPaddingAndSizeLimit) {
     struct Case {
         SpatialFormat format;
         size_t fileLength;
@@ -252,7 +265,7 @@ TEST_F(EncodeTest, SpatialMarkPaddingAndSizeLimit) {
     EXPECT_EQ(std::filesystem::file_size(huge), 0xFFFFFFF8ull);
 }
 
-TEST_F(EncodeTest, ReadSpatialTagWalksChunksSafely) {
+TEST_F(ExportEncode, ReadSpatialTagWalksChunksSafely) {
     const AudioClip clip = AudioClip::fromSamples({{0.f, 0.1f, 0.2f}}, 8000);
     const auto tagged = clip.wav(false, std::string("FuMa / WXYZ (first order)"));
     const auto capital = scratch / "TAGGED.WAV";
@@ -292,7 +305,7 @@ TEST_F(EncodeTest, ReadSpatialTagWalksChunksSafely) {
 }
 
 // Each refusal gives its message and leaves the file already at the destination untouched.
-TEST_F(EncodeTest, RefusalsLeaveTheDestinationUntouched) {
+TEST_F(ExportEncode, RefusalsLeaveTheDestinationUntouched) {
     const AudioClip stereo = tqtest::sineClip(2, 44100, 0.2);
     tq::Samples over = stereo.channel(1);
     over[1000] = 1.01f;
@@ -360,7 +373,7 @@ TEST_F(EncodeTest, RefusalsLeaveTheDestinationUntouched) {
 }
 
 // The same loud clip exports as float WAV and CAF, and with normalising on in any format.
-TEST_F(EncodeTest, LoudAudioAsFloatOrNormalised) {
+TEST_F(ExportEncode, LoudAudioAsFloatOrNormalised) {
     tq::Samples left(8820, 0.25f), right(8820, -0.5f);
     left[100] = 1.01f;
     const AudioClip loud = AudioClip::fromSamples({left, right}, 44100);
@@ -385,7 +398,7 @@ TEST_F(EncodeTest, LoudAudioAsFloatOrNormalised) {
 // The arguments each converter and helper run receives (the Ogg files' verification reads them
 // back through the Ogg helper's decoder), recorded by a wrapper in place of the
 // helpers folder that then runs the real program.
-TEST_F(EncodeTest, ArgumentsPassedToTheHelpers) {
+TEST_F(ExportEncode, ArgumentsPassedToTheHelpers) {
     const auto tools = scratch / "tools";
     std::filesystem::create_directories(tools);
     const auto log = scratch / "arguments.log";

@@ -15,7 +15,7 @@ using tq::SpatialFormat;
 const tq::ExportDate kDate = std::chrono::system_clock::from_time_t(1741356330);
 
 // Runs with a fixed time zone (POSIX rules, so no zone database is needed), restored afterwards.
-class NamingTest : public tqtest::ExportTest {
+class ExportNaming : public tqtest::ExportTest {
   protected:
     void SetUp() override {
         tqtest::ExportTest::SetUp();
@@ -36,7 +36,7 @@ class NamingTest : public tqtest::ExportTest {
     std::optional<std::string> saved;
 };
 
-TEST_F(NamingTest, NamesFollowTheRule) {
+TEST_F(ExportNaming, NamesFollowTheRule) {
     struct Case {
         const char* name;
         AudioExportFormat format;
@@ -202,7 +202,7 @@ TEST_F(NamingTest, NamesFollowTheRule) {
 }
 
 // The stamp is local time; numbers ignore the program's locale.
-TEST_F(NamingTest, DateInTheCurrentZoneAndNumbersWithoutLocale) {
+TEST_F(ExportNaming, DateInTheCurrentZoneAndNumbersWithoutLocale) {
     AudioExportOptions options;
     options.format = AudioExportFormat::ogg;
     options.vorbisQuality = 7.5;
@@ -224,7 +224,7 @@ TEST_F(NamingTest, DateInTheCurrentZoneAndNumbersWithoutLocale) {
     EXPECT_EQ(name, "a_1000_q7.5_22.05kHz_2025-03-07_14-05.ogg");
 }
 
-TEST_F(NamingTest, BatchOutputNeverReplacesAFile) {
+TEST_F(ExportNaming, BatchOutputNeverReplacesAFile) {
     const tq::AudioClip clip = tqtest::sineClip(1, 44100, 0.2);
     AudioExportOptions options;
     options.format = AudioExportFormat::flac;
@@ -245,7 +245,7 @@ TEST_F(NamingTest, BatchOutputNeverReplacesAFile) {
         EXPECT_NE(entry.path().filename().string().rfind(".Tonquill-", 0), 0u) << entry.path();
 }
 
-TEST_F(NamingTest, BatchOutputFailuresLeaveNoHiddenFile) {
+TEST_F(ExportNaming, BatchOutputFailuresLeaveNoHiddenFile) {
     const tq::AudioClip clip = tqtest::sineClip(1, 44100, 0.1);
     AudioExportOptions options;
     options.format = AudioExportFormat::wav;
