@@ -34,6 +34,9 @@ AVDictionary* localFilesOnly() {
     return options;
 }
 
+// Input is audio files only: no playlist or concatenation format that would open further files.
+constexpr const char* kInputFormats = "wav,w64,aiff,caf,flac,mov,mp3,ogg";
+
 struct Input {
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
@@ -148,6 +151,7 @@ AVCodecID pcmCodec(const ConvertRequest& request) {
 void openInput(const std::string& path, Input& input) {
     const char* unreadable = "The audio to convert could not be read.";
     AVDictionary* options = localFilesOnly();
+    av_dict_set(&options, "format_whitelist", kInputFormats, 0);
     const std::string url = "file:" + path;
     const int opened = avformat_open_input(&input.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
@@ -400,12 +404,8 @@ void convertAudio(const ConvertRequest& request) {
     if (request.sample == SampleKind::aac) {
         if (channels > 2) fail("AAC export takes mono or stereo audio.");
         encoder->bit_rate = request.bitRate.value_or(128000);
-        // The built-in encoder's rate control averages over its bit reservoir: strategy 0 keeps
-        // each frame near the target, the variable strategies give it more room.
-        if (request.strategy == 0) {
-            encoder->rc_max_rate = encoder->bit_rate;
-            encoder->rc_buffer_size = int(std::min<int64_t>(encoder->bit_rate, INT_MAX));
-        }
+        // FFmpeg's AAC encoder has one rate control: the target average with a bit reservoir, within
+        // which frames vary. It serves every strategy (constant and constrained variable alike).
         const int quality = request.codecQuality.value_or(127);
         av_opt_set(encoder->priv_data, "aac_coder", quality >= 64 ? "twoloop" : "fast", 0);
     }

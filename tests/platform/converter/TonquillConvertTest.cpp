@@ -171,19 +171,27 @@ TEST(TonquillConvert, FailuresExitWithStatusOneAndLeaveNoFile) {
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.output, "The audio contains samples that are not finite numbers.\n");
     }
-    // AAC has no 22050 Hz... it has; 7000 Hz is outside its list.
+    // 7000 Hz is not among AAC's rates.
     const auto tone = scratch / "tone.wav";
     writeFloatWav(tone, 44100, 1, 4410, [](int, int i) { return float(0.1 * std::sin(i * 0.05)); });
     auto rate = runTool(convert({"-f", "m4af", "-d", "aac@7000", tone.string(), existing.string()}));
     EXPECT_EQ(rate.status, 1);
     EXPECT_EQ(rate.output, "AAC cannot be written at 7000 Hz.\n");
 
+    // A playlist that names other files is not followed, whatever its name.
+    const auto playlist = scratch / "playlist.wav";
+    const std::string list = "ffconcat version 1.0\nfile tone.wav\n";
+    tqtest::writeBytes(playlist, std::vector<uint8_t>(list.begin(), list.end()));
+    auto followed = runTool(convert({"-f", "WAVE", "-d", "LEI16", playlist.string(), existing.string()}));
+    EXPECT_EQ(followed.status, 1);
+    EXPECT_EQ(followed.output, "The audio to convert could not be read.\n");
+
     // The file that was there is untouched and no temporary file is left.
     EXPECT_EQ(tqtest::readBytes(existing), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     size_t entries = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(scratch.dir))
         ++entries;
-    EXPECT_EQ(entries, 4u);
+    EXPECT_EQ(entries, 5u);
 }
 
 // Integer audio that needs no reduction passes through exactly, even with dither asked for;
