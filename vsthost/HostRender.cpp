@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +18,31 @@ namespace tq::host {
 namespace {
 
 constexpr int block = vst::Plugin::maxBlock;
+
+// One channel of the whole file. Fresh memory costs a page fault per page on first touch; backed
+// by huge pages where the system allows, ten minutes of audio touch a few hundred pages instead
+// of tens of thousands. Zero-filled.
+class ChannelBuffer {
+  public:
+    explicit ChannelBuffer(size_t frames) {
+        constexpr size_t huge = size_t(2) << 20;
+        bytes_ = std::max<size_t>(huge, (frames * sizeof(float) + huge - 1) / huge * huge);
+        void* memory = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        ::madvise(memory, bytes_, MADV_HUGEPAGE);
+        data_ = static_cast<float*>(memory);
+    }
+    ~ChannelBuffer() { ::munmap(data_, bytes_); }
+    ChannelBuffer(const ChannelBuffer&) = delete;
+    ChannelBuffer& operator=(const ChannelBuffer&) = delete;
+    float* data() { return data_; }
+
+  private:
+    float* data_ = nullptr;
+    size_t bytes_ = 0;
+};
 
 struct FileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -55,8 +82,12 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
         throw vst::VSTFailure("VST3 source exceeds mono/stereo or 10 minute limit.");
     }
 
-    // The whole file in memory, one buffer per channel.
-    std::vector<std::vector<float>> source(static_cast<size_t>(channels), std::vector<float>(size_t(frames)));
+    // The whole file in memory, one buffer per channel. The output is written into the same
+    // buffers: output frame t is stored only after input frame t + latency has been consumed.
+    std::vector<std::unique_ptr<ChannelBuffer>> audio;
+    for (int c = 0; c < channels; ++c) {
+        audio.push_back(std::make_unique<ChannelBuffer>(size_t(frames)));
+    }
     {
         std::vector<float> interleaved(static_cast<size_t>(block) * 64 * size_t(channels));
         const sf_count_t chunk = static_cast<sf_count_t>(interleaved.size()) / channels;
@@ -67,7 +98,7 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
             }
             for (sf_count_t i = 0; i < want; ++i) {
                 for (int c = 0; c < channels; ++c) {
-                    source[size_t(c)][size_t(at + i)] = interleaved[size_t(i * channels + c)];
+                    audio[size_t(c)]->data()[at + i] = interleaved[size_t(i * channels + c)];
                 }
             }
             at += want;
@@ -81,7 +112,6 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
         throw vst::VSTFailure("Effect latency exceeds 10 seconds.");
     }
 
-    std::vector<std::vector<float>> result(static_cast<size_t>(channels), std::vector<float>(size_t(frames)));
     std::vector<float> inputBlocks(size_t(block) * 2);
     std::vector<float> outputBlocks(size_t(block) * 2);
     float* in[2] = {inputBlocks.data(), inputBlocks.data() + block};
@@ -95,7 +125,7 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
             std::fill(out[c], out[c] + block, 0.0f);
             if (offset < frames) {
                 const int64_t count = std::min<int64_t>(frames - offset, n);
-                std::copy_n(source[size_t(c)].data() + offset, count, in[c]);
+                std::copy_n(audio[size_t(c)]->data() + offset, count, in[c]);
             }
         }
         plugin.process(in, out, n, true);
@@ -103,13 +133,13 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
         const int64_t first = std::max<int64_t>(0, latency - offset);
         const int64_t last = std::min<int64_t>(n, frames + latency - offset);
         for (int c = 0; c < channels; ++c) {
-            std::vector<float>& target = result[size_t(c)];
+            float* target = audio[size_t(c)]->data();
             for (int64_t i = first; i < last; ++i) {
                 const float sample = out[c][i];
                 if (!std::isfinite(sample)) {
                     throw vst::VSTFailure("Effect returned invalid samples.");
                 }
-                target[size_t(offset + i - latency)] = sample;
+                target[offset + i - latency] = sample;
             }
         }
     }
@@ -131,7 +161,7 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
         const sf_count_t count = std::min<sf_count_t>(chunk, frames - at);
         for (sf_count_t i = 0; i < count; ++i) {
             for (int c = 0; c < channels; ++c) {
-                interleaved[size_t(i * channels + c)] = result[size_t(c)][size_t(at + i)];
+                interleaved[size_t(i * channels + c)] = audio[size_t(c)]->data()[at + i];
             }
         }
         ok = sf_writef_float(output.get(), interleaved.data(), count) == count;
