@@ -201,6 +201,7 @@ class Encoding {
         frame = av_frame_alloc();
         packet = av_packet_alloc();
         if (!frame || !packet) fail("Out of memory.");
+        scale = depth > 0 ? std::ldexp(1.0, depth - 1) : 1.0;
         // WAV and AIFF keep 32-bit sizes: past that the header would lie about the data.
         if (request.container == ContainerKind::wav || request.container == ContainerKind::aiff)
             dataLimit = 0xFFFFFFFFll - 4096;
@@ -238,7 +239,6 @@ class Encoding {
 
     // One quantised sample of `depth` bits as an integer.
     int64_t quantise(double x) {
-        const double scale = std::ldexp(1.0, depth - 1);
         double q = x * scale;
         if (dither) q += noise.triangular();
         q = std::floor(q + 0.5);
@@ -312,6 +312,7 @@ class Encoding {
     const ConvertRequest& request;
     Output& output;
     int depth;
+    double scale = 1;
     bool dither;
     int channels = 0;
     int block = 4096;
