@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace tq::TruePeakMeter {
 
@@ -64,34 +65,167 @@ namespace {
 // Phase q's taps in order of age, newest first.
 template <int Taps, int Phases> using Bank = std::array<std::array<double, Taps>, Phases>;
 
-// One channel through a polyphase bank, flushed with Taps - 1 zeros. The history is kept twice over
-// (positions p and p + Taps) so every convolution reads one contiguous run, newest first, without a
-// modulo in the inner loop; the sums still run from the newest sample to the oldest.
+template <int Phases> struct LanesOf;
+template <> struct LanesOf<4> { typedef double type __attribute__((vector_size(4 * sizeof(double)))); };
+template <> struct LanesOf<8> { typedef double type __attribute__((vector_size(8 * sizeof(double)))); };
+
+// The largest |y| of every phase at the listed steps. `x` holds the Taps - 1 samples before the
+// run followed by the run's samples; step s reads x[s + Taps - 1 - l] for tap l. The phases run
+// side by side in one vector, and four steps at a time so that their sums do not wait on one
+// another; each lane still sums its taps from the newest sample to the oldest with separate
+// multiplies and adds, so every phase gives exactly the numbers of a plain loop.
+template <int Taps, int Phases>
+[[gnu::always_inline]] inline double stepsPeak(const double* x, const int32_t* steps, int64_t count,
+                                               const Bank<Taps, Phases>& bank) {
+    using Lanes = typename LanesOf<Phases>::type;
+    Lanes taps[Taps];
+    for (int l = 0; l < Taps; ++l)
+        for (int q = 0; q < Phases; ++q)
+            taps[l][q] = bank[size_t(q)][size_t(l)];
+    Lanes top = {};
+    const auto keep = [&top](Lanes y) {
+        const Lanes magnitude = y < 0 ? -y : y;
+        top = top < magnitude ? magnitude : top;
+    };
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double* a = x + steps[i] + Taps - 1;
+        const double* b = x + steps[i + 1] + Taps - 1;
+        const double* c = x + steps[i + 2] + Taps - 1;
+        const double* d = x + steps[i + 3] + Taps - 1;
+        Lanes ya = {}, yb = {}, yc = {}, yd = {};
+        for (int l = 0; l < Taps; ++l) {
+            const Lanes t = taps[l];
+            ya += a[-l] * t;
+            yb += b[-l] * t;
+            yc += c[-l] * t;
+            yd += d[-l] * t;
+        }
+        keep(ya);
+        keep(yb);
+        keep(yc);
+        keep(yd);
+    }
+    for (; i < count; ++i) {
+        const double* a = x + steps[i] + Taps - 1;
+        Lanes y = {};
+        for (int l = 0; l < Taps; ++l)
+            y += a[-l] * taps[l];
+        keep(y);
+    }
+    double best = 0;
+    for (int q = 0; q < Phases; ++q)
+        best = std::max(best, top[q]);
+    return best;
+}
+
+// The same kernel built for wider vectors; chosen at run time by what the processor has.
+#define TQ_TRUE_PEAK_KERNEL(NAME, TARGET, TAPS, PHASES)                                                      \
+    TARGET double NAME(const double* x, const int32_t* steps, int64_t count,                                 \
+                       const Bank<TAPS, PHASES>& bank) {                                                     \
+        return stepsPeak<TAPS, PHASES>(x, steps, count, bank);                                               \
+    }
+TQ_TRUE_PEAK_KERNEL(stepsPeak512, [[gnu::target("avx512f")]], 64, 8)
+TQ_TRUE_PEAK_KERNEL(stepsPeak512, [[gnu::target("avx512f")]], 12, 4)
+TQ_TRUE_PEAK_KERNEL(stepsPeak256, [[gnu::target("avx")]], 64, 8)
+TQ_TRUE_PEAK_KERNEL(stepsPeak256, [[gnu::target("avx")]], 12, 4)
+TQ_TRUE_PEAK_KERNEL(stepsPeak128, , 64, 8)
+TQ_TRUE_PEAK_KERNEL(stepsPeak128, , 12, 4)
+#undef TQ_TRUE_PEAK_KERNEL
+
+enum class VectorWidth { w128, w256, w512 };
+
+VectorWidth vectorWidth() {
+    static const VectorWidth width = __builtin_cpu_supports("avx512f") ? VectorWidth::w512
+                                     : __builtin_cpu_supports("avx")   ? VectorWidth::w256
+                                                                       : VectorWidth::w128;
+    return width;
+}
+
+// A cheap upper bound on every phase output of a step, so that steps which cannot beat the peak
+// found so far are never filtered. The taps around the filters' centre carry nearly all the gain:
+// |y| <= near x (largest |sample| under those taps) + far x (largest |sample| of the run).
+template <int Taps, int Phases> struct StepBound {
+    int first = 0, last = 0; // the central taps, inclusive
+    double near = 0, far = 0;
+
+    explicit StepBound(const Bank<Taps, Phases>& bank) {
+        int centre = 0;
+        double heaviest = -1;
+        for (int l = 0; l < Taps; ++l) {
+            double weight = 0;
+            for (const auto& phase : bank)
+                weight += std::fabs(phase[size_t(l)]);
+            if (weight > heaviest) {
+                heaviest = weight;
+                centre = l;
+            }
+        }
+        first = std::max(0, centre - 4);
+        last = std::min(Taps - 1, centre + 4);
+        for (const auto& phase : bank) {
+            double inside = 0, outside = 0;
+            for (int l = 0; l < Taps; ++l)
+                (l >= first && l <= last ? inside : outside) += std::fabs(phase[size_t(l)]);
+            near = std::max(near, inside);
+            far = std::max(far, outside);
+        }
+        // Room for the rounding of the filter sums and of the bound itself.
+        near *= 1 + 1e-9;
+        far *= 1 + 1e-9;
+    }
+};
+
+// One channel: n samples and then Taps - 1 zeros that flush the filters, in runs of 4096 steps
+// (one cancel test each). Only the steps whose bound reaches the peak found so far are filtered:
+// the result is the same as filtering every step, only sooner.
 template <int Taps, int Phases>
 bool scanChannel(const Samples& samples, const Bank<Taps, Phases>& bank, const CancelTest& cancelled,
                  double& peak) {
+    static const StepBound<Taps, Phases> bound(bank);
     const int64_t n = int64_t(samples.size());
     const int64_t steps = n + Taps - 1;
-    std::array<double, 2 * Taps> history{};
-    int p = 0;
+    std::vector<double> x(size_t(kPoll + Taps - 1)), magnitude(x.size());
+    std::vector<int32_t> chosen(static_cast<size_t>(kPoll));
     double top = peak;
-    for (int64_t t = 0; t < steps; ++t) {
-        if (t % kPoll == 0 && cancelled()) return false;
-        const double v = t < n ? double(samples[size_t(t)]) : 0.0;
-        if (!std::isfinite(v)) return false;
-        history[size_t(p)] = v;
-        history[size_t(p + Taps)] = v;
-        top = std::max(top, std::fabs(v));
-        // recent[-l] is the sample l steps back.
-        const double* recent = history.data() + p + Taps;
-        for (int q = 0; q < Phases; ++q) {
-            const double* h = bank[size_t(q)].data();
-            double y = 0;
-            for (int l = 0; l < Taps; ++l)
-                y += recent[-l] * h[l];
-            top = std::max(top, std::fabs(y));
+    for (int64_t t0 = 0; t0 < steps; t0 += kPoll) {
+        if (cancelled()) return false;
+        const int64_t count = std::min(kPoll, steps - t0);
+        double largest = 0;
+        for (int64_t i = 0; i < count + Taps - 1; ++i) {
+            const int64_t t = t0 - (Taps - 1) + i;
+            const double v = t >= 0 && t < n ? double(samples[size_t(t)]) : 0.0;
+            if (!std::isfinite(v)) return false;
+            x[size_t(i)] = v;
+            magnitude[size_t(i)] = std::fabs(v);
+            largest = std::max(largest, magnitude[size_t(i)]);
+            if (i >= Taps - 1) top = std::max(top, magnitude[size_t(i)]);
         }
-        if (++p == Taps) p = 0;
+        if ((bound.near + bound.far) * largest < top) continue;
+        const double farPart = bound.far * largest;
+        int64_t picked = 0;
+        for (int64_t s = 0; s < count; ++s) {
+            // Taps first ... last of step s read x[s + Taps - 1 - last ... s + Taps - 1 - first].
+            const double* m = magnitude.data() + s + Taps - 1 - bound.last;
+            double centre = 0;
+            for (int k = 0; k <= bound.last - bound.first; ++k)
+                centre = std::max(centre, m[k]);
+            if (bound.near * centre + farPart >= top) chosen[size_t(picked++)] = int32_t(s);
+        }
+        if (picked == 0) continue;
+        double found;
+        switch (vectorWidth()) {
+        case VectorWidth::w512:
+            found = stepsPeak512(x.data(), chosen.data(), picked, bank);
+            break;
+        case VectorWidth::w256:
+            found = stepsPeak256(x.data(), chosen.data(), picked, bank);
+            break;
+        default:
+            found = stepsPeak128(x.data(), chosen.data(), picked, bank);
+            break;
+        }
+        top = std::max(top, found);
     }
     peak = top;
     return true;

@@ -137,3 +137,48 @@ TEST(TruePeakMeter, AgreesWithFfmpegEbur128OnGeneratedProgrammes) {
         EXPECT_NEAR(*TruePeakMeter::measure(clip), *reference.truePeak, 0.2) << name;
     }
 }
+
+namespace {
+
+// The meter written as plainly as possible: one ring of history, every phase at every step.
+std::optional<double> plainTruePeak(const AudioClip& clip) {
+    const bool low = clip.rate < 48000;
+    const int taps = low ? 64 : 12, phases = low ? 8 : 4;
+    double peak = 0;
+    for (const Channel& channel : clip.channels) {
+        std::vector<double> history(size_t(taps), 0.0);
+        int p = 0;
+        const int64_t n = int64_t(channel->size());
+        for (int64_t t = 0; t < n + taps - 1; ++t) {
+            const double v = t < n ? double((*channel)[size_t(t)]) : 0.0;
+            history[size_t(p)] = v;
+            peak = std::max(peak, std::fabs(v));
+            for (int q = 0; q < phases; ++q) {
+                double y = 0;
+                for (int l = 0; l < taps; ++l) {
+                    const double h = low ? TruePeakMeter::lowRateFilters()[size_t(q)][size_t(l)]
+                                         : TruePeakMeter::rows()[size_t(l)][size_t(q)];
+                    y += history[size_t((p - l + taps) % taps)] * h;
+                }
+                peak = std::max(peak, std::fabs(y));
+            }
+            p = (p + 1) % taps;
+        }
+    }
+    return 20 * std::log10(std::max(peak, 1e-15));
+}
+
+} // namespace
+
+TEST(TruePeakMeter, GivesExactlyThePlainAlgorithmsReading) {
+    // Rising, falling and steady material, so that runs whose peak is already beaten and runs
+    // that set a new peak both occur; several runs of 4096 steps each.
+    std::vector<float> rising(30000);
+    for (size_t i = 0; i < rising.size(); ++i)
+        rising[i] = float(double(i) / 30000 * std::sin(double(i) * 2.3));
+    std::vector<float> falling(rising.rbegin(), rising.rend());
+    for (double rate : {44100.0, 48000.0})
+        for (const AudioClip& clip : {AudioClip::fromSamples({rising, falling}, rate),
+                                      tqtest::programme(rate, 0.4), quarterRateTone(rate, 9000)})
+            EXPECT_EQ(TruePeakMeter::measure(clip), plainTruePeak(clip)) << rate;
+}

@@ -1,0 +1,143 @@
+// True peak of 10 minutes of stereo at 44.1 kHz, side by side with ffmpeg's ebur128 filter
+// (peak=true) on the same WAV file. Run: build/bench/bench_loudness --benchmark_min_time=1x
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/loudness/TruePeakMeter.hpp"
+
+#include "bench/audio/dsp/BenchAudio.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr double kRate = 44100;
+constexpr int64_t kFrames = int64_t(600 * kRate);
+
+const tq::AudioClip& tenMinutes() {
+    static const tq::AudioClip clip(
+        {tq::bench::programmeChannel(kFrames, kRate, 1), tq::bench::programmeChannel(kFrames, kRate, 2)},
+        kRate);
+    return clip;
+}
+
+// A slow crescendo: every run of samples sets a new peak, so no run can be skipped (the worst case).
+const tq::AudioClip& crescendo() {
+    static const tq::AudioClip clip = [] {
+        const tq::AudioClip& base = tenMinutes();
+        std::vector<tq::Samples> channels;
+        for (const tq::Channel& channel : base.channels) {
+            tq::Samples samples(*channel);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] *= float(double(i + 1) / double(samples.size()));
+            channels.push_back(std::move(samples));
+        }
+        return tq::AudioClip::fromSamples(std::move(channels), kRate);
+    }();
+    return clip;
+}
+
+// A quarter-rate tone: every sample sits at the same magnitude below the true peak, so every step
+// must be filtered.
+const tq::AudioClip& quarterRateTone() {
+    static const tq::AudioClip clip = [] {
+        tq::Samples samples(static_cast<size_t>(kFrames));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(std::sin(double(i) * M_PI * 0.5 + M_PI / 4) * 0.9);
+        return tq::AudioClip::fromSamples({samples, samples}, kRate);
+    }();
+    return clip;
+}
+
+// The programme as a float WAV file in a private scratch folder, removed at exit.
+const std::string& wavFile() {
+    static const std::string path = [] {
+        char pattern[] = "/tmp/tq-bench-loudness.XXXXXX";
+        const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+        const std::string file = folder + "/programme-stereo-44100hz-600s.wav";
+        const std::vector<uint8_t> bytes = tenMinutes().wav(true);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(wavFile()).parent_path(), ignored);
+        });
+        return file;
+    }();
+    return path;
+}
+
+void BM_TruePeakMeter(benchmark::State& state) {
+    const tq::AudioClip& clip = tenMinutes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tq::TruePeakMeter::measure(clip));
+    state.counters["dBTP"] = *tq::TruePeakMeter::measure(clip);
+}
+BENCHMARK(BM_TruePeakMeter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TruePeakMeterCrescendo(benchmark::State& state) {
+    const tq::AudioClip& clip = crescendo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tq::TruePeakMeter::measure(clip));
+}
+BENCHMARK(BM_TruePeakMeterCrescendo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TruePeakMeterEveryStep(benchmark::State& state) {
+    const tq::AudioClip& clip = quarterRateTone();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tq::TruePeakMeter::measure(clip));
+}
+BENCHMARK(BM_TruePeakMeterEveryStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the file counted in, as ffmpeg must decode it too.
+void BM_TruePeakMeterFromFile(benchmark::State& state) {
+    const std::string& file = wavFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tq::TruePeakMeter::measure(tq::AudioClip::read(file)));
+}
+BENCHMARK(BM_TruePeakMeterFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegEbur128TruePeak(benchmark::State& state) {
+    const std::string& file = wavFile();
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel",         "error", "-nostats", "-i",
+                                     file,     "-af",      "ebur128=peak=true", "-f",    "null",     "-"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            state.SkipWithError("ffmpeg did not start");
+            return;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FfmpegEbur128TruePeak)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
