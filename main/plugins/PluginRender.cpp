@@ -73,9 +73,9 @@ AudioClip renderAudioUnit(const AudioClip& clip, EffectUnit& unit, std::optional
     std::vector<float*> rows;
     try {
         output.assign(channels, std::vector<float>(kChunk, 0.0f));
-        result.resize(channels);
-        for (auto& row : result)
-            row.reserve(std::size_t(std::max<std::int64_t>(wanted, 0)));
+        // Huge-page backed: first touch of fresh pages is most of the cost of a long render.
+        for (std::size_t c = 0; c < channels; ++c)
+            result.push_back(reservedSamples(std::size_t(std::max<std::int64_t>(wanted, 0))));
     } catch (const std::bad_alloc&) {
         throw pluginError("Could not allocate audio buffers.");
     } catch (const std::length_error&) {
