@@ -69,14 +69,10 @@ TEST_F(RackVST3Slots, HelperAndInProcessSlotsChainWithTailAndSelection) {
     // Whole clip: -6 dB, high-pass, latency compensated, +6 dB; the VST3 slots earn the tail.
     const AudioClip whole = renderRackAudio(clip, rack, std::nullopt, 0.5, units);
     ASSERT_EQ(whole.frames(), clip.frames() + 22050);
-    AudioClip padded =
-        AudioClip::fromSamples({Samples(clip.channel(0)), Samples(clip.channel(1))}, clip.rate);
-    {
-        std::vector<Samples> rows = {clip.channel(0), clip.channel(1)};
-        for (auto& row : rows)
-            row.resize(row.size() + 22050, 0.0f);
-        padded = AudioClip::fromSamples(std::move(rows), clip.rate);
-    }
+    std::vector<Samples> rows = {clip.channel(0), clip.channel(1)};
+    for (auto& row : rows)
+        row.resize(row.size() + 22050, 0.0f);
+    const AudioClip padded = AudioClip::fromSamples(std::move(rows), clip.rate);
     const AudioClip expected = effectProcessed(renderVST3(*gain.vst3, padded), rack[1]);
     double worst = 0;
     for (std::size_t c = 0; c < 2; ++c)
