@@ -1,5 +1,6 @@
 #include "main/loudness/LoudnessDeliveryPreset.hpp"
 #include "main/history/ParameterUndoContext.hpp"
+#include "main/loudness/LoudnessPresetSelection.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QTimer>
@@ -134,4 +135,15 @@ TEST_F(PresetStudio, LoadSetsLufsTargetCeilingProtectionAndLeavesLimitingOff) {
     EXPECT_TRUE(atsc.matches(studio));
     studio.setLoudnessMode("RMS");
     EXPECT_FALSE(atsc.matches(studio));
+}
+
+TEST(LoudnessPresetSelection, StartsCustomAndAnnouncesOnlyChanges) {
+    LoudnessPresetSelection selection;
+    int announced = 0;
+    QObject::connect(&selection, &LoudnessPresetSelection::idChanged, [&announced] { ++announced; });
+    EXPECT_EQ(selection.id(), "custom");
+    selection.setId("ebu");
+    selection.setId("ebu");
+    EXPECT_EQ(selection.id(), "ebu");
+    EXPECT_EQ(announced, 1);
 }
