@@ -5,6 +5,7 @@
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
 #include <plist/plist.h>
 
@@ -18,7 +19,6 @@ namespace tq {
 
 namespace {
 
-constexpr std::size_t kAtomBytes = 8192;
 constexpr const char* kStateURI = "urn:brindlewick:rack-state";
 constexpr const char* kPlistError = "The data couldn’t be read because it isn’t in the correct format.";
 
@@ -89,6 +89,8 @@ LV2Unit::LV2Unit(const LilvPlugin* plugin) : plugin_(plugin) {
          world.urid(LV2_ATOM__Int), &minBlock_},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
+    sequenceType_ = world.urid(LV2_ATOM__Sequence);
+    chunkType_ = world.urid(LV2_ATOM__Chunk);
     mapFeature_ = {LV2_URID__map, world.map()};
     unmapFeature_ = {LV2_URID__unmap, world.unmap()};
     optionsFeature_ = {LV2_OPTIONS__options, options_.data()};
@@ -107,7 +109,8 @@ bool LV2Unit::describePorts() {
         cv(world, LV2_CORE__CVPort), atom(world, LV2_ATOM__AtomPort), input(world, LV2_CORE__InputPort),
         output(world, LV2_CORE__OutputPort), sidechain(world, LV2_CORE_PREFIX "isSideChain"),
         optional(world, LV2_CORE__connectionOptional), reportsLatency(world, LV2_CORE__reportsLatency),
-        enabled(world, LV2_CORE__enabled), latency(world, LV2_CORE__latency);
+        enabled(world, LV2_CORE__enabled), latency(world, LV2_CORE__latency),
+        minimumSize(world, LV2_RESIZE_PORT__minimumSize);
 
     const std::uint32_t count = lilv_plugin_get_num_ports(plugin_);
     std::vector<float> minimum(count), maximum(count), initial(count);
@@ -146,6 +149,13 @@ bool LV2Unit::describePorts() {
             port.kind = in ? PortKind::cvIn : PortKind::cvOut;
         } else if (lilv_port_is_a(plugin_, lport, atom)) {
             port.kind = in ? PortKind::atomIn : PortKind::atomOut;
+            if (LilvNodes* sizes = lilv_port_get_value(plugin_, lport, minimumSize)) {
+                const LilvNode* size = lilv_nodes_get_first(sizes);
+                if (size && lilv_node_is_int(size) && lilv_node_as_int(size) > 0)
+                    port.atomBytes = std::max(port.atomBytes, std::size_t(lilv_node_as_int(size)));
+                lilv_nodes_free(sizes);
+            }
+            port.atomBytes = (port.atomBytes + 7) / 8 * 8;
         }
         if (port.kind == PortKind::none && !lilv_port_has_property(plugin_, lport, optional)) return false;
     }
@@ -195,7 +205,7 @@ bool LV2Unit::createInstances(std::size_t count, double rate) {
                 break;
             case PortKind::atomIn:
             case PortKind::atomOut:
-                instance.atoms[p] = std::make_unique<std::uint64_t[]>(kAtomBytes / 8);
+                instance.atoms[p] = std::make_unique<std::uint64_t[]>(ports_[p].atomBytes / 8);
                 buffer = instance.atoms[p].get();
                 break;
             case PortKind::none:
@@ -226,18 +236,17 @@ void LV2Unit::prepareControls(Instance& instance) {
 }
 
 void LV2Unit::prepareAtoms(Instance& instance) {
-    auto& world = LV2World::shared();
     for (std::size_t p = 0; p < ports_.size(); ++p) {
         if (ports_[p].kind == PortKind::atomIn) {
             auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(instance.atoms[p].get());
             sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
-            sequence->atom.type = world.urid(LV2_ATOM__Sequence);
+            sequence->atom.type = sequenceType_;
             sequence->body.unit = 0;
             sequence->body.pad = 0;
         } else if (ports_[p].kind == PortKind::atomOut) {
             auto* atom = reinterpret_cast<LV2_Atom*>(instance.atoms[p].get());
-            atom->size = kAtomBytes - sizeof(LV2_Atom);
-            atom->type = world.urid(LV2_ATOM__Chunk);
+            atom->size = std::uint32_t(ports_[p].atomBytes - sizeof(LV2_Atom));
+            atom->type = chunkType_;
         }
     }
 }

@@ -90,6 +90,8 @@ class LV2Unit final : public EffectUnit {
         std::string symbol;
         std::string name;
         float minimum = 0, maximum = 1, initial = 0;
+        // Room of an atom port's buffer: at least what the plug-in asks for.
+        std::size_t atomBytes = 8192;
     };
     struct Instance {
         LilvInstance* handle = nullptr;
@@ -125,6 +127,7 @@ class LV2Unit final : public EffectUnit {
     double rate_ = 44100;
     std::uint32_t channels_ = 2;
     bool bypassed_ = false;
+    std::uint32_t sequenceType_ = 0, chunkType_ = 0;
     // Pulled input, one row per clip channel.
     std::vector<std::vector<float>> input_;
 

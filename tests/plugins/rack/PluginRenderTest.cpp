@@ -4,12 +4,14 @@
 #include "main/plugins/AudioTool.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
 #include "platform/lv2/LV2Unit.hpp"
+#include "platform/lv2/LV2World.hpp"
 #include "platform/lv2/TimePitchUnit.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace tq {
 namespace {
@@ -331,6 +333,53 @@ TEST(RenderAudioUnit, AgreesWithLv2applyOnDebianPlugins) {
                 worst = std::max(worst, double(std::fabs(reference.channel(ch)[i] - ours.channel(ch)[i])));
         EXPECT_LT(worst, 1e-5);
     }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// Every installed effect (mda, x42 and the fixtures) either renders the clip at full length or is
+// refused with the routing message; none crashes, hangs or returns a partial result. x42's
+// plug-ins ask for atom buffers larger than the default, so this also covers port sizing.
+TEST(RenderAudioUnit, EveryInstalledEffectRendersOrIsRefusedCleanly) {
+    const AudioClip clip = AudioClip::fromSamples({Samples(9000, 0.1f), Samples(9000, -0.1f)}, 48000);
+    int rendered = 0;
+    for (const auto& effect : LV2World::shared().effects()) {
+        SCOPED_TRACE(effect.uri);
+        auto unit = LV2Unit::instantiate(effect.uri);
+        if (!unit) continue; // needs a host feature we do not offer (the convolvers' worker)
+        try {
+            const AudioClip result = renderAudioUnit(clip, *unit);
+            EXPECT_EQ(result.frames(), clip.frames());
+            EXPECT_EQ(result.channelCount(), 2u);
+            ++rendered;
+        } catch (const PluginError& error) {
+            EXPECT_NE(std::string(error.what()).find("Only single-input"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_GT(rendered, 40);
+}
+
+// Renders on several threads at once, each with its own unit, give what one thread gives.
+TEST(RenderAudioUnit, ConcurrentRendersOfSeparateUnitsAgree) {
+    const AudioClip clip = rampClip(2, 20000, 44100);
+    auto reference = LV2Unit::instantiate("http://drobilla.net/plugins/mda/Combo");
+    ASSERT_TRUE(reference);
+    const AudioClip expected = renderAudioUnit(clip, *reference);
+    std::vector<AudioClip> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
+            auto unit = LV2Unit::instantiate("http://drobilla.net/plugins/mda/Combo");
+            results[t] = renderAudioUnit(clip, *unit);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result.channel(1), expected.channel(1));
 }
 
 } // namespace
