@@ -274,13 +274,13 @@ void LV2Unit::setFormat(double rate, std::uint32_t channels) {
         LilvState* state = captureLocked();
         destroyInstances();
         const bool made = createInstances(count, rate);
-        if (made && state) restoreLocked(state);
-        if (state) lilv_state_free(state);
-        if (!made) {
-            // Keep a working unit at the old format rather than none.
-            createInstances(instanceCountFor(channels_), rate_);
-            throw pluginError("The plug-in cannot process this audio format.");
+        // On failure keep a working unit at the old format, with its settings, rather than none.
+        if (!made) createInstances(instanceCountFor(channels_), rate_);
+        if (state) {
+            restoreLocked(state);
+            lilv_state_free(state);
         }
+        if (!made) throw pluginError("The plug-in cannot process this audio format.");
     }
     channels_ = channels;
     input_.assign(channels, std::vector<float>(maxFramesPerRender, 0.0f));
