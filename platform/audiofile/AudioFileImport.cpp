@@ -15,10 +15,18 @@ namespace {
 
 constexpr int64_t kBlockFrames = 65536;
 
-// True when any sample is NaN or infinite: all exponent bits set.
+// True when any sample is NaN or infinite: all exponent bits set. Whole groups of 16 first, a
+// fixed-size loop the compiler turns into vector instructions.
 bool holdsNonFinite(const float* samples, int64_t count) {
     uint32_t found = 0;
-    for (int64_t i = 0; i < count; ++i) {
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        uint32_t bits[16];
+        std::memcpy(bits, samples + i, sizeof bits);
+        for (int k = 0; k < 16; ++k)
+            found |= uint32_t((bits[k] & 0x7F800000u) == 0x7F800000u);
+    }
+    for (; i < count; ++i) {
         uint32_t bits;
         std::memcpy(&bits, samples + i, 4);
         found |= uint32_t((bits & 0x7F800000u) == 0x7F800000u);
@@ -78,22 +86,27 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
     std::vector<float*> targets(samples.size());
 
     if (reader->lengthIsExact()) {
-        // The announced length is the truth: allocate once and fill block by block.
+        // The announced length is the truth: allocate once and append block by block. Blocks
+        // pass through a small buffer that stays in the cache, so the channel memory is touched
+        // once, by the append (sizing the channels first would clear all of it in an extra pass).
         const int64_t total = reader->frames();
         if (!importFits(total, c, rate, budget)) refuseShape();
         if (reader->endsEarly()) throw corruptFileError();
-        for (auto& channel : samples) {
+        for (auto& channel : samples)
             channel = reservedSamples(size_t(total));
-            channel.resize(size_t(total));
-        }
+        const int64_t blockFrames = std::min(total, kBlockFrames);
+        std::vector<float> block(size_t(blockFrames) * size_t(c));
+        for (int ch = 0; ch < c; ++ch)
+            targets[size_t(ch)] = block.data() + size_t(ch) * size_t(blockFrames);
         int64_t position = 0;
         while (position < total) {
-            for (int ch = 0; ch < c; ++ch)
-                targets[size_t(ch)] = samples[size_t(ch)].data() + position;
-            const int64_t got = reader->read(targets.data(), std::min(total - position, kBlockFrames));
+            const int64_t got = reader->read(targets.data(), std::min(total - position, blockFrames));
             if (got <= 0) throw corruptFileError(); // the file ended before its announced length
-            for (int ch = 0; ch < c; ++ch)
-                if (holdsNonFinite(targets[size_t(ch)], got)) throw corruptFileError();
+            for (int ch = 0; ch < c; ++ch) {
+                const float* read = targets[size_t(ch)];
+                if (holdsNonFinite(read, got)) throw corruptFileError();
+                samples[size_t(ch)].insert(samples[size_t(ch)].end(), read, read + got);
+            }
             position += got;
             reporter.report(double(position) / double(total));
         }

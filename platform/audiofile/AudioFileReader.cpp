@@ -60,13 +60,22 @@ class SndfileReader final : public AudioFileReader {
         const int c = channelCount;
         int64_t total = 0;
         while (total < count) {
-            const int64_t want = std::min(count - total, kInterleavedBlock);
-            if (interleaved.size() < size_t(want * c)) interleaved.resize(size_t(kInterleavedBlock * c));
-            const sf_count_t got = sf_readf_float(handle, interleaved.data(), want);
+            // Mono needs no deinterleaving: the library reads straight into the caller's buffer.
+            const int64_t want = c == 1 ? count - total : std::min(count - total, kInterleavedBlock);
+            if (c > 1 && interleaved.size() < size_t(want * c))
+                interleaved.resize(size_t(kInterleavedBlock * c));
+            const sf_count_t got = sf_readf_float(handle, c == 1 ? out[0] + total : interleaved.data(), want);
             if (got < 0) throw FileError(FileError::readUnknown, sf_strerror(handle));
-            if (c == 1) {
-                std::memcpy(out[0] + total, interleaved.data(), size_t(got) * sizeof(float));
-            } else {
+            if (c == 2) {
+                // Stereo, the common case, with the stride fixed.
+                const float* source = interleaved.data();
+                float* left = out[0] + total;
+                float* right = out[1] + total;
+                for (sf_count_t i = 0; i < got; ++i) {
+                    left[i] = source[2 * i];
+                    right[i] = source[2 * i + 1];
+                }
+            } else if (c > 2) {
                 for (int ch = 0; ch < c; ++ch) {
                     float* target = out[ch] + total;
                     const float* source = interleaved.data() + ch;

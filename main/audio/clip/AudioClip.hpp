@@ -75,6 +75,18 @@ class AudioClip {
     std::vector<uint8_t> wav(bool floatSamples,
                              const std::optional<std::string>& spatialTag = std::nullopt) const;
 
+    // How writeWav puts the file in place: files users keep go through a temporary sibling and a
+    // rename (atomic), so a failure leaves the old file untouched; scratch files that nobody else
+    // reads yet may be written straight to their name (inPlace).
+    enum class WavWrite { atomic, inPlace };
+    // Writes the same bytes as wav() to `file`, streamed block by block so no copy of the whole
+    // file is held in memory. The clip is checked first: a clip wav() refuses throws the same
+    // PluginError before anything is created. Write failures throw PluginError and leave no
+    // partial file behind.
+    void writeWav(const std::filesystem::path& file, bool floatSamples,
+                  const std::optional<std::string>& spatialTag = std::nullopt,
+                  WavWrite mode = WavWrite::atomic) const;
+
     // Reads an audio file: Ogg/Opus through the Ogg helper, everything else through the platform
     // reader, as 32-bit float at the file's own rate. Throws on every failure; never returns a
     // partial clip. `progress` gets fractions 0...1, at most once per whole percent, on the
