@@ -1,10 +1,13 @@
 #pragma once
 // Session: one open document (one tab): its identity, title, the audio as opened and as edited,
-// and its undo and redo lists. A plain value; copies share the audio buffers, not the samples.
+// its undo and redo lists, the format of the file it came from and its markers. A plain value;
+// copies share the audio buffers, not the samples.
+#include "main/analysis/SourceAudioFormat.hpp"
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/SpatialFormat.hpp"
 #include "main/audio/clip/Uuid.hpp"
 #include "main/history/EditState.hpp"
+#include "main/waveform/Cue.hpp"
 
 #include <QString>
 
@@ -23,7 +26,12 @@ struct Session {
     std::vector<EditState> history;
     std::vector<EditState> redo;
     bool demo = false;
+    // The format of the file the audio came from; none for audio that never came from a file or
+    // whose format could not be read.
+    std::optional<SourceAudioFormat> sourceFormat;
     std::optional<SpatialFormat> spatialFormat;
+    // In the order they were added; every undo step carries a copy.
+    std::vector<Cue> markers;
 
     // What stands in for the active document while no file is open: a fresh id, no name, and one
     // channel of no samples at 44100 Hz as both original and edited audio.

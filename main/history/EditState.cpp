@@ -10,6 +10,14 @@ EditState EditState::settings(std::shared_ptr<ParameterGroup> group) {
     return state;
 }
 
+EditState EditState::audio(QString label, AudioClip clip, std::vector<Cue> markers) {
+    EditState state;
+    state.label = std::move(label);
+    state.clip = std::move(clip);
+    state.markers = std::move(markers);
+    return state;
+}
+
 int64_t EditState::sampleBytes() const {
     return int64_t(clip.channelCount()) * clip.frames() * 4;
 }

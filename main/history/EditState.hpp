@@ -1,10 +1,12 @@
 #pragma once
 // EditState: one step of a document's undo or redo list. An audio step holds the document's audio
-// on the other side of the step (in `history` the state before it, in `redo` the state after it);
-// a settings step holds the recorded group of setting changes and an empty clip. Clips share
-// their channel buffers, so a step holds references to samples, never copies.
+// and markers on the other side of the step (in `history` the state before it, in `redo` the
+// state after it); a settings step holds the recorded group of setting changes, an empty clip and
+// no markers. Clips share their channel buffers, so a step holds references to samples, never
+// copies.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/history/ParameterGroup.hpp"
+#include "main/waveform/Cue.hpp"
 
 #include <QString>
 
@@ -17,10 +19,14 @@ namespace tq {
 struct EditState {
     QString label;
     AudioClip clip;
+    std::vector<Cue> markers;
     // Present only in a settings step; shared with the tracker that may still merge into it.
     std::shared_ptr<ParameterGroup> parameters;
 
     bool isSettings() const { return parameters != nullptr; }
+
+    // An audio step: the document's audio and markers on the other side of an edit.
+    static EditState audio(QString label, AudioClip clip, std::vector<Cue> markers);
 
     // A settings step for a newly opened group: its label, a clip without channels at 48000 Hz.
     static EditState settings(std::shared_ptr<ParameterGroup> group);

@@ -30,7 +30,6 @@
 #include "main/documents/DocumentList.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterTracker.hpp"
-#include "main/studio/DocumentExtras.hpp"
 #include "main/studio/EditorTool.hpp"
 #include "main/studio/PlaybackPosition.hpp"
 #include "main/studio/RackPreviewState.hpp"
@@ -115,8 +114,11 @@ class Studio : public QObject {
     void stop();
 
     // Edit history.
-    // Records the active document's audio as one undo step and installs the edited audio.
-    void commit(const QString& label, const AudioClip& edited);
+    // Records the active document's audio and markers as one undo step and installs the edited
+    // audio with `markers` (the markers after the edit; none keeps the current ones). Markers past
+    // the new end are not kept.
+    void commit(const QString& label, const AudioClip& edited,
+                std::optional<std::vector<Cue>> markers = std::nullopt);
     void undo();
     void redo();
     // The document audio an edited clip stands for: with one channel selected and an edit of the
@@ -405,15 +407,17 @@ class Studio : public QObject {
     // The token of the running loudness job; set exactly while one runs.
     const std::shared_ptr<DirectCancellation>& loudnessCancellation() const { return loudnessCancellation_; }
 
-    // Markers and the source format of the open documents, kept by document id. Defined in
-    // StudioMarkers.cpp.
-    const std::vector<Cue>& markers() const;
+    // Markers and the source format of the active document (none while no file is open), read
+    // from its Session.
+    const std::vector<Cue>& markers() const { return active().markers; }
+    const std::optional<SourceAudioFormat>& sourceFormat() const { return active().sourceFormat; }
+    // The markers of the open document `document`; none for a document that is not open. This and
+    // the marker operations below are defined in StudioMarkers.cpp.
     const std::vector<Cue>& markersOf(const Uuid& document) const;
-    // Replaces a document's markers without an undo step (loading, audio edits); only finite times
-    // are kept.
+    // Replaces the markers of the open document `document` without an undo step (features that
+    // write the list directly); only finite times are kept. Nothing happens for a document that
+    // is not open.
     void setMarkersOf(const Uuid& document, std::vector<Cue> markers);
-    const std::optional<SourceAudioFormat>& sourceFormat() const;
-    void setSourceFormatOf(const Uuid& document, std::optional<SourceAudioFormat> format);
     // Marker operations; every change of a marker list goes through editMarkers as one settings
     // step under the key "markers-" + document id.
     void jumpMarker(bool forward);
@@ -578,7 +582,6 @@ class Studio : public QObject {
     LocalSettingsHistory* globalSettingsHistory_;
     QTimer* timer_;
     std::shared_ptr<DirectCancellation> loudnessCancellation_;
-    std::unordered_map<Uuid, DocumentExtras> documentExtras_;
 };
 
 } // namespace tq

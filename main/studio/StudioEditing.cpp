@@ -8,22 +8,6 @@
 #include <compare>
 
 namespace tq {
-namespace {
-
-// Commits an edit of the active document together with its markers after the edit; markers
-// past the new end are not kept.
-void commitWithMarkers(Studio& studio, const QString& label, const AudioClip& edited,
-                       std::vector<Cue> markers) {
-    const Uuid document = studio.active().id;
-    const int revision = studio.revision();
-    studio.commit(label, edited);
-    if (studio.revision() == revision) return; // refused: nothing changed
-    const double end = edited.duration();
-    std::erase_if(markers, [end](const Cue& marker) { return !(marker.time <= end); });
-    studio.setMarkersOf(document, std::move(markers));
-}
-
-} // namespace
 
 bool Studio::structuralEditAllowed() {
     if (!hasFile()) return false;
@@ -63,7 +47,7 @@ void Studio::pasteAudio() {
     std::vector<Cue> moved = Cue::inserting(markers(), at, double(pasted.frames()) / pasted.rate);
     setSelection(std::nullopt);
     setViewport(TimeRange{0, 1});
-    commitWithMarkers(*this, QStringLiteral("Paste audio"), *result, std::move(moved));
+    commit(QStringLiteral("Paste audio"), *result, std::move(moved));
 }
 
 void Studio::deleteSelection() {
@@ -78,7 +62,7 @@ void Studio::deleteSelection() {
     setSelection(std::nullopt);
     setViewport(TimeRange{0, 1});
     if (playhead() != removed.lower) setPlayhead(removed.lower);
-    commitWithMarkers(*this, QStringLiteral("Delete selection"), *result, std::move(moved));
+    commit(QStringLiteral("Delete selection"), *result, std::move(moved));
 }
 
 void Studio::trim() {
@@ -89,7 +73,7 @@ void Studio::trim() {
     setSelection(std::nullopt);
     setViewport(TimeRange{0, 1});
     if (playhead() != 0) setPlayhead(0);
-    commitWithMarkers(*this, QStringLiteral("Trim to selection"), result, std::move(moved));
+    commit(QStringLiteral("Trim to selection"), result, std::move(moved));
 }
 
 void Studio::prepareFadeCurve(bool fadeIn) {

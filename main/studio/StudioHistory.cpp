@@ -57,7 +57,7 @@ AudioClip Studio::mergeChannel(const AudioClip& edited) const {
     return merged;
 }
 
-void Studio::commit(const QString& label, const AudioClip& edited) {
+void Studio::commit(const QString& label, const AudioClip& edited, std::optional<std::vector<Cue>> markers) {
     if (!hasFile()) return;
     const AudioClip& current = active().clip;
     const std::optional<int> channel = selection_.selectedChannel;
@@ -77,14 +77,17 @@ void Studio::commit(const QString& label, const AudioClip& edited) {
     invalidatePreview();
 
     Session& document = *documents_.activeSession();
-    document.history.push_back(EditState{label, document.clip, nullptr});
+    document.history.push_back(EditState::audio(label, document.clip, document.markers));
     document.redo.clear();
     EditHistory::bound(document.history);
+    const double newDuration = merged.duration();
+    std::vector<Cue> kept = Cue::finiteOnly(markers ? std::move(*markers) : document.markers);
+    std::erase_if(kept, [newDuration](const Cue& marker) { return marker.time > newDuration; });
+    document.markers = std::move(kept);
     document.clip = merged;
     documentsEdited();
 
     setCompare(false);
-    const double newDuration = merged.duration();
     setPlayhead(std::min(newDuration, playhead()));
     if (selection_.selection && selection_.selection->upper > newDuration) setSelection(std::nullopt);
     setRevision(settings_.revision + 1);
@@ -137,8 +140,10 @@ void Studio::undoOrRedo(bool undoing) {
     stop();
     invalidatePreview();
     document = documents_.activeSession();
-    (undoing ? document->redo : document->history).push_back(EditState{step.label, document->clip, nullptr});
+    (undoing ? document->redo : document->history)
+        .push_back(EditState::audio(step.label, document->clip, document->markers));
     document->clip = step.clip;
+    document->markers = step.markers;
     documentsEdited();
     setCompare(false);
     setSelection(std::nullopt);

@@ -18,28 +18,19 @@ const std::vector<Cue> noMarkers;
 
 } // namespace
 
-const std::vector<Cue>& Studio::markers() const {
-    return hasFile() ? markersOf(active().id) : noMarkers;
-}
-
 const std::vector<Cue>& Studio::markersOf(const Uuid& document) const {
-    const auto found = documentExtras_.find(document);
-    return found == documentExtras_.end() ? noMarkers : found->second.markers;
+    for (const Session& session : documents_.sessions)
+        if (session.id == document) return session.markers;
+    return noMarkers;
 }
 
 void Studio::setMarkersOf(const Uuid& document, std::vector<Cue> markers) {
-    documentExtras_[document].markers = Cue::finiteOnly(std::move(markers));
-}
-
-const std::optional<SourceAudioFormat>& Studio::sourceFormat() const {
-    static const std::optional<SourceAudioFormat> none;
-    if (!hasFile()) return none;
-    const auto found = documentExtras_.find(active().id);
-    return found == documentExtras_.end() ? none : found->second.sourceFormat;
-}
-
-void Studio::setSourceFormatOf(const Uuid& document, std::optional<SourceAudioFormat> format) {
-    documentExtras_[document].sourceFormat = std::move(format);
+    for (Session& session : documents_.sessions)
+        if (session.id == document) {
+            session.markers = Cue::finiteOnly(std::move(markers));
+            documentsEdited();
+            return;
+        }
 }
 
 void Studio::jumpMarker(bool forward) {
@@ -80,6 +71,7 @@ void Studio::editMarkers(const QString& label, const std::function<void(std::vec
     if (after == before) return;
 
     QPointer<Studio> self(this);
+    // Looked up by id, not by tab: the step may be undone while another document is active.
     auto restore = [self, documentID](const std::vector<Cue>& list) {
         if (!self) return;
         const auto& open = self->sessions();
@@ -114,9 +106,8 @@ void Studio::auditionMarker(double time) {
     setSelection(std::nullopt);
     setLoop(false);
     seek(std::max(time - 2, 0.0), false);
-    // Playback from the play head starts here once the transport offers togglePlay().
-    setStatus(QStringLiteral(
-        "Auditioning marker with up to 2 seconds of pre-roll. Selection cleared; looping off."));
+    // Starting playback from the play head, and the status line that says so, wait for the
+    // transport: until it can play, saying that a marker is being auditioned would be untrue.
 }
 
 void Studio::selectMarkerRegion(std::optional<double> time) {

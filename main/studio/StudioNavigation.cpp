@@ -174,10 +174,9 @@ void Studio::copyToNew() {
     copy.original = audio;
     copy.clip = audio;
     if (!channel) copy.spatialFormat = active().spatialFormat;
-    const std::vector<Cue> copiedMarkers = Cue::cropped(markers(), span);
+    copy.markers = Cue::cropped(markers(), span);
     std::vector<Session> all = sessions();
     all.push_back(copy);
-    setMarkersOf(copy.id, copiedMarkers);
     setSessions(std::move(all));
     choose(int(sessions().size()) - 1, true);
 

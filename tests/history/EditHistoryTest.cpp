@@ -17,7 +17,7 @@ AudioClip sharedClip(size_t channels, size_t frames) {
 }
 
 EditState audio(const QString& label, AudioClip clip = sharedClip(1, 4)) {
-    return {label, std::move(clip), nullptr};
+    return EditState::audio(label, std::move(clip), {});
 }
 EditState setting(const QString& label) {
     return EditState::settings(std::make_shared<tq::ParameterGroup>(label));
@@ -49,7 +49,7 @@ TEST(EditHistory, KeepsTwelveAudioStepsAndDropsOlderEntriesOfEitherKind) {
 TEST(EditHistory, BoundsSampleMemoryCountingSharedBuffersInFull) {
     // 64 channels × 2^20 frames × 4 bytes = exactly 256 MiB, held in one 4 MiB buffer.
     const AudioClip quarter = sharedClip(16, 1 << 20); // 64 MiB
-    EXPECT_EQ(EditState({"q", quarter, nullptr}).sampleBytes(), 64 << 20);
+    EXPECT_EQ(EditState::audio("q", quarter, {}).sampleBytes(), 64 << 20);
     std::vector<EditState> history;
     for (int i = 0; i < 4; ++i)
         history.push_back(audio(QString::number(i), quarter));
@@ -78,6 +78,7 @@ TEST(EditHistory, ASettingsStepEmptiesRedoAndKeeps200Entries) {
     const EditState& last = history.back();
     EXPECT_EQ(last.clip.channelCount(), 0u);
     EXPECT_EQ(last.clip.rate, 48000);
+    EXPECT_TRUE(last.markers.empty());
     EXPECT_TRUE(last.isSettings());
 }
 

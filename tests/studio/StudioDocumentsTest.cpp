@@ -94,6 +94,58 @@ TEST_F(StudioDocuments, StepsStayWithTheirDocument) {
     EXPECT_EQ(studio->sessions()[0].clip.channel(0).front(), 1);
 }
 
+TEST_F(StudioDocuments, MarkersAndSourceFormatTravelWithTheirDocument) {
+    auto marker = [](double time, const char* name) { return tq::Cue{tq::Uuid::random(), time, name, ""}; };
+    tq::SourceAudioFormat flac;
+    flac.rate = 96000;
+    flac.channels = 1;
+    flac.bits = 24;
+    flac.container = "FLAC";
+    tq::Session a = document("a.flac", clip(1, 2000, 0));
+    a.sourceFormat = flac;
+    a.markers = {marker(0.5, "verse"), marker(1.5, "outro")};
+    const std::vector<tq::Cue> aOpened = a.markers;
+    open(a);
+    open(clip(1, 3000, 0), "b.wav");
+    const tq::Uuid b = studio->active().id;
+    EXPECT_FALSE(studio->sourceFormat());
+    EXPECT_TRUE(studio->markers().empty());
+    studio->setPlayhead(2);
+    wait(1000);
+    input(InputEventType::keyDown, [&] { studio->addMarker(); });
+    const std::vector<tq::Cue> bMarked = studio->markers();
+
+    // An edit of the first document moves its markers only.
+    ASSERT_TRUE(studio->choose(0, true));
+    EXPECT_EQ(studio->sourceFormat(), flac);
+    EXPECT_TRUE(studio->markers() == aOpened);
+    studio->commit("Trim", clip(1, 1000, 1), std::vector<tq::Cue>{marker(0.25, "verse")});
+    const std::vector<tq::Cue> aTrimmed = studio->markers();
+    EXPECT_TRUE(studio->markersOf(b) == bMarked);
+
+    // Undo on the second document takes back its own marker and nothing of the first's.
+    ASSERT_TRUE(studio->choose(1, true));
+    EXPECT_FALSE(studio->sourceFormat());
+    EXPECT_TRUE(studio->markers() == bMarked);
+    studio->undo();
+    EXPECT_TRUE(studio->markers().empty());
+    EXPECT_TRUE(studio->markersOf(studio->sessions()[0].id) == aTrimmed);
+
+    ASSERT_TRUE(studio->choose(0, true));
+    EXPECT_TRUE(studio->markers() == aTrimmed);
+    studio->undo();
+    EXPECT_TRUE(studio->markers() == aOpened);
+    EXPECT_EQ(studio->sourceFormat(), flac); // an edit never changes where the audio came from
+
+    // Without a document there are neither markers nor a source format, and nothing to write to.
+    studio->setSessions({});
+    EXPECT_FALSE(studio->hasFile());
+    EXPECT_TRUE(studio->markers().empty());
+    EXPECT_FALSE(studio->sourceFormat());
+    studio->setMarkersOf(b, {marker(0, "lost")});
+    EXPECT_TRUE(studio->markersOf(b).empty());
+}
+
 TEST_F(StudioDocuments, MovingATabKeepsTheSameDocumentActive) {
     for (const char* name : {"a", "b", "c"})
         open(clip(1, 10, 0), name);

@@ -301,6 +301,75 @@ TEST_F(StudioEditing, MarkerChangesUndoOnTheirOwnDocument) {
     EXPECT_EQ(studio->markersOf(first).size(), 1u);
 }
 
+TEST_F(StudioEditing, UndoAndRedoRestoreTheMarkersOfEveryStepExactly) {
+    openRamp(1, 2000);
+    setMarkers({0.5, 1.0, 1.5});
+    struct State {
+        const char* after;
+        std::vector<Cue> markers;
+        int64_t frames;
+        double gain;
+    };
+    std::vector<State> states;
+    auto note = [&](const char* after) {
+        states.push_back({after, studio->markers(), studio->active().clip.frames(), studio->gain()});
+    };
+    auto expectState = [&](const State& state, const char* how) {
+        EXPECT_TRUE(studio->markers() == state.markers)
+            << how << " " << state.after << ": markers at "
+            << ::testing::PrintToString(times(studio->markers())) << ", expected "
+            << ::testing::PrintToString(times(state.markers));
+        EXPECT_EQ(studio->active().clip.frames(), state.frames) << how << " " << state.after;
+        EXPECT_EQ(studio->gain(), state.gain) << how << " " << state.after;
+    };
+    note("opening");
+
+    // Audio edits, marker edits and a watched setting, interleaved.
+    keyGain(0.5);
+    note("gain");
+    studio->setPlayhead(0.25);
+    wait(1000);
+    input(tq::InputEventType::keyDown, [&] { studio->addMarker(); });
+    note("add marker");
+    studio->setSelection(TimeRange{0, 0.25});
+    studio->copySelection();
+    studio->setPlayhead(1.0);
+    studio->pasteAudio();
+    ASSERT_EQ(times(studio->markers()), (std::vector<double>{0.5, 1.25, 1.75, 0.25}));
+    note("paste");
+    wait(1000);
+    input(tq::InputEventType::keyDown, [&] {
+        studio->editMarkers("Marker name / notes", [](std::vector<Cue>& list) { list[2].notes = "chorus"; });
+    });
+    note("notes");
+    studio->setSelection(TimeRange{0.25, 0.75});
+    studio->deleteSelection();
+    ASSERT_EQ(times(studio->markers()), (std::vector<double>{0.75, 1.25}));
+    note("delete");
+    keyGain(0.75);
+    note("second gain");
+    wait(1000);
+    input(tq::InputEventType::leftMouseDown, [&] { studio->moveMarker(studio->markers()[1].id, 1.1); });
+    input(tq::InputEventType::leftMouseUp, [] {});
+    note("move marker");
+    studio->setSelection(TimeRange{0.5, 1.0});
+    studio->trim();
+    ASSERT_EQ(times(studio->markers()), (std::vector<double>{0.25}));
+    note("crop");
+    ASSERT_EQ(studio->active().history.size(), states.size() - 1);
+
+    for (size_t i = states.size() - 1; i-- > 0;) {
+        studio->undo();
+        expectState(states[i], "undo to after");
+    }
+    EXPECT_FALSE(studio->canUndo());
+    for (size_t i = 1; i < states.size(); ++i) {
+        studio->redo();
+        expectState(states[i], "redo to after");
+    }
+    EXPECT_FALSE(studio->canRedo());
+}
+
 TEST_F(StudioEditing, SelectionEdgeMarkersCanBeUndone) {
     openRamp();
     studio->setSelection(TimeRange{0.5, 1.25});
@@ -343,8 +412,12 @@ TEST_F(StudioEditing, RegionsBetweenMarkersAndAudition) {
     EXPECT_EQ(studio->selection()->upper, 2.0);
 
     studio->setLoop(true);
+    studio->setStatus("");
     studio->auditionMarker(1.0);
     EXPECT_EQ(studio->playhead(), 0);
     EXPECT_FALSE(studio->selection());
     EXPECT_FALSE(studio->loop());
+    // Nothing plays yet, so nothing may say that it does.
+    EXPECT_FALSE(studio->playing());
+    EXPECT_EQ(studio->status(), "");
 }

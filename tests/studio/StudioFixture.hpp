@@ -64,9 +64,10 @@ class StudioFixture : public ::testing::Test {
         return session;
     }
     // Opens documents the way openers do: append, then choose the new last tab.
-    void open(const tq::AudioClip& audio, const QString& name = "take.wav") {
+    void open(const tq::AudioClip& audio, const QString& name = "take.wav") { open(document(name, audio)); }
+    void open(tq::Session session) {
         auto sessions = studio->sessions();
-        sessions.push_back(document(name, audio));
+        sessions.push_back(std::move(session));
         studio->setSessions(sessions);
         ASSERT_TRUE(studio->choose(int(sessions.size()) - 1, true));
     }

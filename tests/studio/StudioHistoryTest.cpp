@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <limits>
+
 using tq::InputEventType;
 using tq::TimeRange;
 
@@ -112,16 +114,42 @@ TEST_F(StudioHistory, ASettingsStepOlderThanTheKeptAudioStepsGoesWithThem) {
     EXPECT_EQ(tq::EditHistory::audioSteps(studio->active().history), 11);
 }
 
-TEST_F(StudioHistory, AShorterEditClampsThePlayheadAndDropsASelectionPastTheEnd) {
+TEST_F(StudioHistory, AShorterEditClampsThePlayheadAndDropsASelectionAndMarkersPastTheEnd) {
+    auto times = [&] {
+        std::vector<double> out;
+        for (const tq::Cue& marker : studio->markers())
+            out.push_back(marker.time);
+        return out;
+    };
     open(clip(1, 4000, 0));
+    studio->setMarkersOf(studio->active().id, {tq::Cue{tq::Uuid::random(), 3.5, "late", ""},
+                                               tq::Cue{tq::Uuid::random(), 1, "early", ""},
+                                               tq::Cue{tq::Uuid::random(), 3, "end", ""}});
     studio->setPlayhead(3.5);
     studio->setSelection(TimeRange{1, 3});
+    // Without markers of its own the edit keeps the current ones that still fit.
     studio->commit("Trim", clip(1, 3000, 1));
     EXPECT_EQ(studio->playhead(), 3);
     EXPECT_TRUE(studio->selection()); // ends exactly at the new end
-    studio->commit("Trim", clip(1, 2000, 2));
+    EXPECT_EQ(times(), (std::vector<double>{1, 3}));
+    // Markers handed over by the edit replace them; the same end rule applies.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    studio->commit("Trim", clip(1, 2000, 2),
+                   std::vector<tq::Cue>{{tq::Uuid::random(), 2.5, "", ""},
+                                        {tq::Uuid::random(), 0.5, "", ""},
+                                        {tq::Uuid::random(), nan, "", ""}});
     EXPECT_EQ(studio->playhead(), 2);
     EXPECT_FALSE(studio->selection());
+    EXPECT_EQ(times(), (std::vector<double>{0.5}));
+
+    studio->undo();
+    EXPECT_EQ(times(), (std::vector<double>{1, 3}));
+    studio->undo();
+    EXPECT_EQ(times(), (std::vector<double>{3.5, 1, 3}));
+    EXPECT_EQ(studio->markers()[0].name, "late");
+    studio->redo();
+    studio->redo();
+    EXPECT_EQ(times(), (std::vector<double>{0.5}));
 }
 
 TEST_F(StudioHistory, AnEditOfOneChannelReplacesOnlyThatChannel) {

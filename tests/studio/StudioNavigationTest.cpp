@@ -227,13 +227,12 @@ TEST_F(StudioNavigation, ChannelNamesAndFormatSummary) {
         studio->timer()->stop();
         tq::Session session = document("x.wav", clip(c.channels, 10, 0));
         session.spatialFormat = c.format;
+        if (c.stored) {
+            session.sourceFormat.emplace();
+            session.sourceFormat->channelNames = c.stored;
+        }
         studio->setSessions({session});
         ASSERT_TRUE(studio->choose(0, false));
-        if (c.stored) {
-            tq::SourceAudioFormat source;
-            source.channelNames = c.stored;
-            studio->setSourceFormatOf(session.id, source);
-        }
         const std::vector<int> indexes = c.names.size() == 6   ? std::vector<int>{0, 1, 2, 3, 4, 15}
                                          : c.names.size() == 5 ? std::vector<int>{0, 1, 2, 3, 7}
                                          : c.channels == 6     ? std::vector<int>{0, 1, 5}
@@ -251,7 +250,9 @@ TEST_F(StudioNavigation, ChannelNamesAndFormatSummary) {
     source.bits = 16;
     source.pcm = true;
     source.bitrate = 1411200;
-    studio->setSourceFormatOf(studio->active().id, source);
+    tq::Session opened = document("cd.wav", clip(2, 48000, 0, 48000));
+    opened.sourceFormat = source;
+    open(opened);
     EXPECT_EQ(studio->formatSummary(), "Source · 44.1 kHz · 16-bit PCM · 1411.2 kb/s");
 }
 
