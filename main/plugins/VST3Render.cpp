@@ -36,8 +36,8 @@ AudioClip renderVST3(const VST3Descriptor& descriptor, const AudioClip& audio,
     const std::string input = scratch.file("input.wav");
     const std::string output = scratch.file("output.wav");
     writeBytes(state, descriptor.state.data(), descriptor.state.size());
-    const std::vector<uint8_t> wav = audio.wav(true);
-    writeBytes(input, wav.data(), wav.size());
+    // Streamed straight into the scratch file: no copy of the whole WAV file in memory.
+    audio.writeWav(input, true, std::nullopt, AudioClip::WavWrite::inPlace);
 
     const std::string tool = bundledTool("TonquillVSTHost");
     runAudioTool(tool, {"render", bundle, descriptor.classID, state, input, output}, 600);
