@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tq {
@@ -33,6 +35,36 @@ bool holdsNonFinite(const float* samples, int64_t count) {
     }
     return found != 0;
 }
+
+// Maps fresh channel memory in a second thread while the reader fills it. The kernel clears each
+// new page on its first touch, which costs as much as the reading itself for long files; done
+// here, the clearing runs beside the decoding instead of inside its copies. The worker walks the
+// channels in the order the reader fills them and stops early when the import ends.
+class Prefault {
+  public:
+    Prefault(std::vector<Samples>& channels, size_t frames) {
+        constexpr size_t chunk = (size_t(2) << 20) / sizeof(float);
+        if (frames < 4 * chunk) return;
+        std::vector<float*> bases;
+        for (Samples& channel : channels)
+            bases.push_back(channel.data());
+        worker = std::jthread([bases = std::move(bases), frames](std::stop_token stop) {
+            const uintptr_t page = uintptr_t(sysconf(_SC_PAGE_SIZE));
+            for (size_t at = 0; at < frames && !stop.stop_requested(); at += chunk)
+                for (float* base : bases) {
+                    const uintptr_t begin = reinterpret_cast<uintptr_t>(base + at) & ~(page - 1);
+                    const uintptr_t end = reinterpret_cast<uintptr_t>(base + std::min(at + chunk, frames));
+                    // Prefaulting changes no contents; a kernel without it just leaves the faults
+                    // to the reader.
+                    if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0)
+                        return;
+                }
+        });
+    }
+
+  private:
+    std::jthread worker;
+};
 
 // Reports progress at most once per whole percent.
 class ProgressReporter {
@@ -94,6 +126,9 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
         if (reader->endsEarly()) throw corruptFileError();
         for (auto& channel : samples)
             channel = reservedSamples(size_t(total));
+        // Declared after the channels, so it is stopped and joined before they can go away; the
+        // appends below stay within the reserved capacity, so the buffers never move.
+        const Prefault prefault(samples, size_t(total));
         const int64_t blockFrames = std::min(total, kBlockFrames);
         std::vector<float> block(size_t(blockFrames) * size_t(c));
         for (int ch = 0; ch < c; ++ch)

@@ -1,0 +1,68 @@
+// Files long enough that reading takes many blocks and maps the channel memory ahead of the
+// reader in a second thread: every sample must arrive where it belongs, and a bad sample near the
+// end must still refuse the file (with the second thread still at work).
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/clip/FileError.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
+#include "platform/audiofile/ToolRun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace tq;
+
+namespace {
+
+// About 2.2 million frames: over 8 MiB per channel, and ending in a partial block.
+constexpr size_t kFrames = 2200001;
+
+AudioClip noise(size_t channels) {
+    std::vector<Samples> samples(channels, Samples(kFrames));
+    uint32_t seed = 11;
+    for (Samples& channel : samples)
+        for (float& x : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            x = float(int32_t(seed)) * (0.9f / 2147483648.0f);
+        }
+    return AudioClip::fromSamples(std::move(samples), 48000);
+}
+
+} // namespace
+
+TEST(LongRead, everySampleInPlace) {
+    tqtest::Scratch scratch;
+    for (size_t channels : {1, 2, 3}) {
+        const AudioClip clip = noise(channels);
+        const auto file = scratch / ("noise-" + std::to_string(channels) + "ch-2200001f-f32.wav");
+        clip.writeWav(file, true);
+        const AudioClip back = importAudioFile(file);
+        ASSERT_EQ(back.channelCount(), channels);
+        for (size_t c = 0; c < channels; ++c) {
+            ASSERT_EQ(back.channel(c).size(), kFrames);
+            EXPECT_EQ(std::memcmp(back.channel(c).data(), clip.channel(c).data(), kFrames * 4), 0)
+                << channels << " channels, channel " << c;
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+TEST(LongRead, lateNonFiniteSampleRefusesTheFile) {
+    tqtest::Scratch scratch;
+    for (float bad : {std::nanf(""), INFINITY}) {
+        const AudioClip clip = noise(2);
+        Samples right = clip.channel(1);
+        right[kFrames - 3] = bad;
+        const AudioClip damaged(
+            std::vector<Channel>{clip.channels[0], std::make_shared<const Samples>(right)}, 48000);
+        const auto file = scratch / "noise-2ch-late-bad-sample.wav";
+        damaged.writeWav(file, true);
+        try {
+            importAudioFile(file);
+            ADD_FAILURE() << "read a file holding " << bad;
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.code(), corruptFileError().code());
+        }
+    }
+}
