@@ -1,38 +1,18 @@
 #include "bench/encoders/EncoderBenchmark.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <sndfile.h>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace tq::bench {
 
 namespace {
 
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/tq-encoder-bench.XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-Scratch& scratch() {
-    static Scratch folder;
+const testsupport::ScratchFolder& scratch() {
+    static const testsupport::ScratchFolder folder("tq-encoder-bench.");
     return folder;
 }
 
@@ -66,35 +46,11 @@ void writeInput(const std::string& path) {
     sf_close(file);
 }
 
-// Returns the exit status (-1 when it could not run or died by a signal) and adds the child's
-// CPU time (user + system) to `cpuSeconds`: on a shared machine that is steadier than wall time.
-int runQuietly(const std::vector<std::string>& command, double& cpuSeconds) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    cpuSeconds += double(usage.ru_utime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec) +
-                  double(usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_stime.tv_usec);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 } // namespace
 
 const std::string& tenMinuteStereo() {
     static const std::string path = [] {
-        const std::string p = scratch().path + "/noisy-partials-48000-stereo-16bit-600s.wav";
+        const std::string p = scratch().path() + "/noisy-partials-48000-stereo-16bit-600s.wav";
         writeInput(p);
         return p;
     }();
@@ -102,7 +58,7 @@ const std::string& tenMinuteStereo() {
 }
 
 std::string scratchPath(const std::string& name) {
-    return scratch().path + "/" + name;
+    return scratch().file(name);
 }
 
 std::string helperPath(const std::string& name) {
@@ -117,7 +73,7 @@ void timeCommand(benchmark::State& state, std::vector<std::string> command, cons
     }
     double cpuSeconds = 0;
     for (auto _ : state) {
-        if (runQuietly(command, cpuSeconds) != 0) {
+        if (testsupport::runQuietly(command, &cpuSeconds) != 0) {
             state.SkipWithError(("failed: " + command[0]).c_str());
             break;
         }

@@ -5,42 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sndfile.h>
-#include <spawn.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tq::test {
-
-namespace fs = std::filesystem;
-
-ScratchFolder::ScratchFolder() {
-    const char* base = std::getenv("TQ_TEST_SCRATCH");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tq-encoders.XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::vector<std::string> ScratchFolder::entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int start(const std::vector<std::string>& command, const std::string& logFolder) {
     // Some tests end helpers with crash signals; they must not leave core files behind.
@@ -49,35 +19,13 @@ int start(const std::vector<std::string>& command, const std::string& logFolder)
         return setrlimit(RLIMIT_CORE, &none) == 0;
     }();
     (void)noCoreFiles;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const std::string out = logFolder + "/.stdout", err = logFolder + "/.stderr";
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const auto& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + command[0]);
+    const pid_t pid = testsupport::startProcess(command, logFolder);
+    if (pid < 0) throw std::runtime_error("cannot start " + command[0]);
     return pid;
 }
 
 RunResult wait(int pid, const std::string& logFolder) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    RunResult result;
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.output = readBytes(logFolder + "/.stdout");
-    result.error = readBytes(logFolder + "/.stderr");
-    fs::remove(logFolder + "/.stdout");
-    fs::remove(logFolder + "/.stderr");
-    return result;
+    return testsupport::waitProcess(pid, logFolder);
 }
 
 RunResult run(const std::vector<std::string>& command) {
@@ -167,16 +115,6 @@ ProbedStream probe(const std::string& path) {
             stream.duration = std::strtod(value.c_str(), nullptr);
     }
     return stream;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 } // namespace tq::test

@@ -3,6 +3,8 @@
 // Shared by the encoder helper suites: real child processes, generated PCM fixtures, and the
 // third-party checkers' views of a file.
 
+#include "tests/support/TestSupport.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,33 +12,22 @@
 namespace tq::test {
 
 // A private folder (mode 0700) under the test's scratch area, removed with everything in it.
-class ScratchFolder {
+class ScratchFolder : public testsupport::ScratchFolder {
   public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // The names of the entries in the folder, sorted.
-    std::vector<std::string> entries() const;
-
-  private:
-    std::string path_;
+    ScratchFolder() : testsupport::ScratchFolder("tq-encoders.") {}
+    std::string operator/(const std::string& name) const { return file(name); }
 };
 
-struct RunResult {
-    int exitCode = -1;  // -1 when the process ended by a signal
-    int signal = 0;     // the signal that ended it, else 0
-    std::string output; // standard output
-    std::string error;  // standard error
-};
+using RunResult = testsupport::ProcessResult;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // Runs a program (looked up in PATH when the name has no slash) with the given arguments, no
 // shell, standard input from /dev/null, and waits for it.
 RunResult run(const std::vector<std::string>& command);
 
-// Starts a program the same way but returns at once; finish with wait().
+// Starts a program the same way but returns at once (throws when it cannot start); finish with
+// wait(). Child processes of the suite leave no core files.
 int start(const std::vector<std::string>& command, const std::string& logFolder);
 RunResult wait(int pid, const std::string& logFolder);
 
@@ -52,8 +43,8 @@ struct Audio {
 };
 
 // Writes `frames` frames of a sine, channel c at frequency x (c + 1) and peak amplitude / (c + 1)
-// so that swapped channels show; `silentFrom` silences the frames from there on. The format is a libsndfile format
-// (32-bit float WAV by default, the form the application hands over).
+// so that swapped channels show; `silentFrom` silences the frames from there on. The format is a libsndfile
+// format (32-bit float WAV by default, the form the application hands over).
 void writeSine(const std::string& path, int rate, int channels, std::int64_t frames, double frequency,
                double amplitude, std::int64_t silentFrom = -1, int format = 0);
 
@@ -74,8 +65,5 @@ struct ProbedStream {
     double duration = 0;
 };
 ProbedStream probe(const std::string& path);
-
-std::string readBytes(const std::string& path);
-void writeBytes(const std::string& path, const std::string& bytes);
 
 } // namespace tq::test

@@ -1,6 +1,7 @@
 // The helper-process runner against real child processes: small /bin/sh scripts written per test.
 #include "main/plugins/AudioTool.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,7 @@ namespace {
 const std::string kTimedOut = "The audio tool timed out. No output was committed.";
 const std::string kMissing = "A bundled audio component is missing. Reinstall Lorvane Brindlewick.";
 
-std::string makeTemporaryFolder(const std::string& label) {
-    const char* scratch = std::getenv("TQ_TEST_SCRATCH");
-    std::string pattern = std::string(scratch && *scratch ? scratch : "/tmp") + "/" + label + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tq::testsupport::readFile;
 
 // Each test gets its own temporary directory for the runner and a separate folder for its scripts,
 // so that anything the runner leaves behind shows up as an entry of the former.
@@ -45,8 +34,8 @@ class AudioToolTest : public ::testing::Test {
     void SetUp() override {
         const char* old = std::getenv("TMPDIR");
         oldTmp_ = old ? std::optional<std::string>(old) : std::nullopt;
-        tmp_ = makeTemporaryFolder("runner-tmp");
-        work_ = makeTemporaryFolder("runner-work");
+        tmp_ = tq::testsupport::makeScratchFolder("runner-tmp-");
+        work_ = tq::testsupport::makeScratchFolder("runner-work-");
         ::setenv("TMPDIR", tmp_.c_str(), 1);
     }
     void TearDown() override {

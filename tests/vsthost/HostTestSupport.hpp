@@ -3,6 +3,7 @@
 #pragma once
 
 #include "main/plugins/AudioTool.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
 // Lines of a fixture log (missing file: none).
-std::vector<std::string> readLines(const std::string& path);
+using testsupport::readLines;
 // Copies a folder tree (bundles into a private VST3 folder).
 void copyTree(const std::string& from, const std::string& to);
 

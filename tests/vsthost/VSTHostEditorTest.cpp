@@ -1,6 +1,7 @@
 // The helper's editor operation under a real X server: the suite starts its own Xvfb, runs the
 // helper as a child and looks at and talks to its window through Xlib, as a user's desktop would.
 #include "HostTestSupport.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,40 +65,11 @@ class HostEditor : public ::testing::Test {
     static inline pid_t server = -1;
 
     static void SetUpTestSuite() {
-        // Xvfb tells the display number it took on a pipe (-displayfd).
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::vector<std::string> args = {
-            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        ASSERT_EQ(posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string display;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') {
-            display += c;
-        }
-        close(fds[0]);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + display).c_str(), 1);
+        server = testsupport::startVirtualDisplay();
+        ASSERT_GT(server, 0) << "Xvfb did not start";
     }
 
-    static void TearDownTestSuite() {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-    }
+    static void TearDownTestSuite() { testsupport::stopVirtualDisplay(server); }
 
     void SetUp() override {
         ASSERT_GT(server, 0);

@@ -3,55 +3,33 @@
 // flac in a scratch folder at start. Counters: the clip's size and the process's peak resident
 // memory after the read, both in MiB (the target: about the clip plus one block).
 #include "main/audio/clip/AudioClip.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace tq;
 
 namespace {
 
 bool run(const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status == 0;
+    return testsupport::runQuietly(args, nullptr, testsupport::ErrorOutput::shown) == 0;
 }
 
 struct Fixtures {
     Fixtures() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tq-read-bench.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        wav = (dir / "stereo-48000-s24-600s.wav").string();
-        flac = (dir / "stereo-48000-s24-600s.flac").string();
+        wav = folder.file("stereo-48000-s24-600s.wav");
+        flac = folder.file("stereo-48000-s24-600s.flac");
         if (!run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", wav, "synth", "600", "pinknoise", "sine",
                   "440", "gain", "-6"}) ||
             !run({"flac", "-s", "-f", wav, "-o", flac}))
             std::abort();
     }
-    ~Fixtures() { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    testsupport::ScratchFolder folder{"tq-read-bench."};
     std::string wav, flac;
 };
 

@@ -4,23 +4,16 @@
 // file. "x_realtime" is audio seconds per second of wall time.
 #include "main/audio/model/EffectKind.hpp"
 #include "main/audio/render/EffectRenderer.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -108,47 +101,33 @@ BENCHMARK(BM_ComparableChain)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 // sox reads the clip from a 32-bit float WAV in a private scratch folder and discards its output
 // (-n), so its time is decoding plus the three effects.
 void BM_SoxChain(benchmark::State& state) {
-    char folderName[] = "/tmp/tq-render-bench-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    const std::filesystem::path folder(folderName);
-    const std::filesystem::path wav = folder / "programme-600s-48000Hz-stereo-float.wav";
+    const testsupport::ScratchFolder folder("tq-render-bench-");
+    const std::string wav = folder.file("programme-600s-48000Hz-stereo-float.wav");
     {
         const auto bytes = tenMinutes().wav(true);
         std::ofstream out(wav, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    std::vector<std::string> args = {
-        "sox",     "-q",        wav.string(),           "-n",     "equalizer", "1000", "1q", "3",
-        "compand", "0.01,0.15", "-60,-60,-18,-12,0,-6", "reverb", "18"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::vector<std::string> args = {"sox",
+                                           "-q",
+                                           wav,
+                                           "-n",
+                                           "equalizer",
+                                           "1000",
+                                           "1q",
+                                           "3",
+                                           "compand",
+                                           "0.01,0.15",
+                                           "-60,-60,-18,-12,0,-6",
+                                           "reverb",
+                                           "18"};
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, "sox", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            state.SkipWithError("sox did not start");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("sox failed");
+        if (testsupport::runQuietly(args, nullptr, testsupport::ErrorOutput::shown) != 0) {
+            state.SkipWithError("sox did not start or failed");
             break;
         }
     }
     reportRealTime(state, tenMinutes().duration());
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_SoxChain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

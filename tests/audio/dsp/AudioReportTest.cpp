@@ -3,21 +3,17 @@
 #include "main/audio/dsp/LoudnessProjection.hpp"
 
 #include "audio/dsp/DspTestSupport.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tq {
 namespace {
@@ -254,32 +250,19 @@ void writeWav(const std::string& path, const AudioClip& clip) {
 
 // Runs ffmpeg's loudness scanner on a file (no shell) and reads the last integrated value it reports.
 std::optional<double> ffmpegIntegrated(const std::string& wav, const std::string& log) {
-    std::vector<std::string> args = {"ffmpeg",
-                                     "-nostdin",
-                                     "-hide_banner",
-                                     "-nostats",
-                                     "-i",
-                                     wav,
-                                     "-af",
-                                     "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" + log,
-                                     "-f",
-                                     "null",
-                                     "-"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const std::vector<std::string> args = {"ffmpeg",
+                                           "-nostdin",
+                                           "-hide_banner",
+                                           "-nostats",
+                                           "-i",
+                                           wav,
+                                           "-af",
+                                           "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" +
+                                               log,
+                                           "-f",
+                                           "null",
+                                           "-"};
+    if (testsupport::runQuietly(args) != 0) return std::nullopt;
     FILE* f = std::fopen(log.c_str(), "r");
     if (!f) return std::nullopt;
     std::optional<double> last;
@@ -299,13 +282,13 @@ TEST(DspAudioReport, IntegratedLoudnessAgreesWithLibebur128AndFfmpeg) {
     ASSERT_TRUE(report.integrated);
     EXPECT_NEAR(*report.integrated, libebur128Integrated(clip), 0.05);
 
-    const char* scratch = std::getenv("TQ_TEST_SCRATCH");
-    std::string folder = (scratch ? std::string(scratch) : std::string("/tmp")) + "/dsp-loudnessXXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const std::string wav = folder + "/programme-20s-48000Hz-stereo-f32.wav";
-    writeWav(wav, clip);
-    const auto ffmpeg = ffmpegIntegrated(wav, folder + "/ebur128.log");
-    std::filesystem::remove_all(folder);
+    std::optional<double> ffmpeg;
+    {
+        const testsupport::ScratchFolder folder("dsp-loudness");
+        const std::string wav = folder.file("programme-20s-48000Hz-stereo-f32.wav");
+        writeWav(wav, clip);
+        ffmpeg = ffmpegIntegrated(wav, folder.file("ebur128.log"));
+    }
     ASSERT_TRUE(ffmpeg);
     EXPECT_NEAR(*report.integrated, *ffmpeg, 0.05);
 }

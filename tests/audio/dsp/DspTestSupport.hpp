@@ -1,22 +1,12 @@
 #pragma once
-// Small generators and probes shared by the DSP suites.
-#include "main/audio/clip/AudioClip.hpp"
-#include "main/audio/dsp/CancelTest.hpp"
+// Small generators shared by the DSP suites, beside the common ones.
+#include "tests/support/TestSignals.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace tq::test {
-
-inline Samples sine(double frequency, double rate, int64_t frames, double amplitude = 1.0,
-                    double phase = 0.0) {
-    Samples s(static_cast<size_t>(frames));
-    for (int64_t i = 0; i < frames; ++i)
-        s[size_t(i)] = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate + phase));
-    return s;
-}
 
 inline Samples noise(int64_t frames, double amplitude, unsigned seed) {
     std::mt19937 engine(seed);
@@ -25,38 +15,6 @@ inline Samples noise(int64_t frames, double amplitude, unsigned seed) {
     for (auto& v : s)
         v = float(uniform(engine));
     return s;
-}
-
-inline AudioClip clipOf(std::vector<Samples> channels, double rate) {
-    return AudioClip::fromSamples(std::move(channels), rate);
-}
-
-// RMS of samples [from, to).
-inline double rms(const Samples& s, size_t from, size_t to) {
-    double sum = 0;
-    for (size_t i = from; i < to; ++i)
-        sum += double(s[i]) * double(s[i]);
-    return std::sqrt(sum / double(to - from));
-}
-
-// A cancel test that counts its calls and answers true from call `cancelAt` on (1-based; 0 never).
-struct CountingCancel {
-    int calls = 0;
-    int cancelAt = 0;
-    CancelTest test() {
-        return [this] {
-            ++calls;
-            return cancelAt > 0 && calls >= cancelAt;
-        };
-    }
-};
-
-// True when both clips hold the very same channel buffers (nothing was copied or processed).
-inline bool sameBuffers(const AudioClip& a, const AudioClip& b) {
-    if (a.channels.size() != b.channels.size()) return false;
-    for (size_t c = 0; c < a.channels.size(); ++c)
-        if (a.channels[c] != b.channels[c]) return false;
-    return true;
 }
 
 } // namespace tq::test

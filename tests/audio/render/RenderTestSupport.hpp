@@ -1,23 +1,15 @@
 #pragma once
-// Generators and probes shared by the renderer suites.
-#include "main/audio/clip/AudioClip.hpp"
-#include "main/audio/dsp/CancelTest.hpp"
+// Generators and probes shared by the renderer suites, beside the common ones.
 #include "main/audio/model/RackEffect.hpp"
+#include "tests/support/TestSignals.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace tq::test {
-
-inline Samples sine(double frequency, double rate, int64_t frames, double amplitude = 1.0,
-                    double phase = 0.0) {
-    Samples s(static_cast<size_t>(frames));
-    for (int64_t i = 0; i < frames; ++i)
-        s[size_t(i)] = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate + phase));
-    return s;
-}
 
 inline Samples constant(int64_t frames, float value) {
     return Samples(static_cast<size_t>(frames), value);
@@ -47,19 +39,8 @@ inline Samples programme(double rate, int64_t frames, unsigned seed) {
     return s;
 }
 
-inline AudioClip clipOf(std::vector<Samples> channels, double rate) {
-    return AudioClip::fromSamples(std::move(channels), rate);
-}
-
 inline RackEffect slot(EffectKind kind, ParameterValues values = {}) {
     return RackEffect(kind, std::move(values));
-}
-
-inline double rms(const Samples& s, size_t from, size_t to) {
-    double sum = 0;
-    for (size_t i = from; i < to; ++i)
-        sum += double(s[i]) * double(s[i]);
-    return std::sqrt(sum / double(to - from));
 }
 
 inline double peak(const Samples& s, size_t from, size_t to) {
@@ -67,28 +48,6 @@ inline double peak(const Samples& s, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i)
         m = std::max(m, std::fabs(double(s[i])));
     return m;
-}
-
-// A cancel test that counts its calls; it answers true from call `from` on, or (oneShot) only at
-// that call, which shows whether a routine acts on every answer instead of polling again.
-struct CountingCancel {
-    int calls = 0;
-    int from = 0;
-    bool oneShot = false;
-    CancelTest test() {
-        return [this] {
-            ++calls;
-            if (from <= 0) return false;
-            return oneShot ? calls == from : calls >= from;
-        };
-    }
-};
-
-inline bool sameBuffers(const AudioClip& a, const AudioClip& b) {
-    if (a.channels.size() != b.channels.size()) return false;
-    for (size_t c = 0; c < a.channels.size(); ++c)
-        if (a.channels[c] != b.channels[c]) return false;
-    return true;
 }
 
 inline bool sameSamples(const AudioClip& a, const AudioClip& b) {

@@ -101,7 +101,7 @@ TEST(TonquillMP3Arguments, EachFailureHasItsMessageAndLeavesNothingBehind) {
                       text = folder / "not-audio.txt", missing = folder / "missing";
     writeSine(stereo, 44100, 2, 4410, 440, 0.5);
     writeSine(three, 44100, 3, 4410, 440, 0.3);
-    writeBytes(text, "this is not audio\n");
+    writeFile(text, "this is not audio\n");
     std::filesystem::create_directory(folder / "a-folder");
     struct Case {
         std::string what;
@@ -145,7 +145,7 @@ TEST(TonquillMP3Encode, OnlyTheExactWordVbrSelectsVariableBitRate) {
         EXPECT_EQ(probed.channels, 2);
         EXPECT_NEAR(probed.duration, 2.0, 0.06) << "'" << word << "'";
 
-        const std::string bytes = readBytes(out);
+        const std::string bytes = readFile(out);
         const std::vector<Mp3Frame> frames = mp3Frames(bytes);
         ASSERT_GT(frames.size(), 70u) << "'" << word << "'";
         EXPECT_EQ(informationTag(bytes, frames.front()), variable ? "Xing" : "Info") << "'" << word << "'";
@@ -178,7 +178,7 @@ TEST(TonquillMP3Encode, TheBitRateArgumentDoesNothingInVbrMode) {
     writeSine(in, 44100, 2, 44100, 1000, 0.5);
     ASSERT_EQ(mp3({in, folder / "a.mp3", "320", "vbr"}).exitCode, 0);
     ASSERT_EQ(mp3({in, folder / "b.mp3", "not-a-number", "vbr"}).exitCode, 0);
-    EXPECT_TRUE(readBytes(folder / "a.mp3") == readBytes(folder / "b.mp3"));
+    EXPECT_TRUE(readFile(folder / "a.mp3") == readFile(folder / "b.mp3"));
 }
 
 TEST(TonquillMP3Encode, PlaysBackAtTheSourceLevelInMonoAndStereo) {
@@ -194,7 +194,7 @@ TEST(TonquillMP3Encode, PlaysBackAtTheSourceLevelInMonoAndStereo) {
         writeSine(in, rate, channels, 2 * rate, 1000, 0.5);
         const Audio source = readAudio(in);
         ASSERT_EQ(mp3({in, out, kbps, "cbr"}).exitCode, 0) << name;
-        const std::vector<Mp3Frame> frames = mp3Frames(readBytes(out));
+        const std::vector<Mp3Frame> frames = mp3Frames(readFile(out));
         ASSERT_FALSE(frames.empty()) << name;
         EXPECT_EQ(frames.back().channels, channels) << name;
         EXPECT_EQ(frames.back().rate, rate) << name;
@@ -217,7 +217,7 @@ TEST(TonquillMP3Output, AnInterruptedEncodeKeepsTheFileAlreadyThereAndASuccessRe
     writeSine(in, 44100, 2, 44100 * 120, 440, 0.5, -1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     // SIGSEGV stands for a crash inside the codec library.
     for (int signalNumber : {SIGINT, SIGTERM, SIGSEGV}) {
-        writeBytes(out, "previous export");
+        writeFile(out, "previous export");
         const auto before = folder.entries();
         ScratchFolder logs;
         const int pid = start({helper("TonquillMP3"), in, out, "128", "cbr"}, logs.path());
@@ -229,7 +229,7 @@ TEST(TonquillMP3Output, AnInterruptedEncodeKeepsTheFileAlreadyThereAndASuccessRe
         kill(pid, signalNumber);
         const RunResult result = wait(pid, logs.path());
         EXPECT_EQ(result.signal, signalNumber);
-        EXPECT_TRUE(readBytes(out) == "previous export");
+        EXPECT_TRUE(readFile(out) == "previous export");
         EXPECT_EQ(folder.entries(), before);
     }
 
@@ -237,7 +237,7 @@ TEST(TonquillMP3Output, AnInterruptedEncodeKeepsTheFileAlreadyThereAndASuccessRe
     const std::string shortInput = folder / "sine-44100-stereo-1s.wav";
     writeSine(shortInput, 44100, 2, 44100, 440, 0.5);
     ASSERT_EQ(mp3({shortInput, out, "128", "cbr"}).exitCode, 0);
-    EXPECT_FALSE(mp3Frames(readBytes(out)).empty());
+    EXPECT_FALSE(mp3Frames(readFile(out)).empty());
     std::filesystem::remove(out);
     ASSERT_EQ(mp3({shortInput, out, "128", "cbr"}).exitCode, 0);
     const mode_t mask = umask(0);

@@ -42,7 +42,7 @@ struct OggView {
 };
 
 OggView readOgg(const std::string& path) {
-    const std::string bytes = readBytes(path);
+    const std::string bytes = readFile(path);
     OggView view;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
@@ -153,7 +153,7 @@ void writeVorbis(const std::string& path, const VorbisFixture& fixture) {
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
-    writeBytes(path, out);
+    writeFile(path, out);
 }
 
 TEST(TonquillOggArguments, WrongArgumentCountsAndWordsExitTwoWithTheMessage) {
@@ -183,7 +183,7 @@ TEST(TonquillOggArguments, FailuresAfterTheArgumentCheckExitOneAndLeaveNothingBe
                       text = folder / "not-audio.txt", opus = folder / "valid.opus";
     writeSine(stereo, 48000, 2, 4800, 440, 0.5);
     writeSine(three, 48000, 3, 4800, 440, 0.3);
-    writeBytes(text, "this is not audio\n");
+    writeFile(text, "this is not audio\n");
     ASSERT_EQ(ogg({"opus", stereo, opus, "96", "vbr", "6.0"}).exitCode, 0);
     std::filesystem::create_directory(folder / "a-folder");
     const std::string missing = folder / "missing";
@@ -392,7 +392,7 @@ TEST(TonquillOggDecode, RefusesChainedOpus) {
     ASSERT_EQ(run({"opusenc", "--quiet", "--serial", "1", in, folder / "first.opus"}).exitCode, 0);
     ASSERT_EQ(run({"opusenc", "--quiet", "--serial", "2", in, folder / "second.opus"}).exitCode, 0);
     const std::string chained = folder / "two-links.opus";
-    writeBytes(chained, readBytes(folder / "first.opus") + readBytes(folder / "second.opus"));
+    writeFile(chained, readFile(folder / "first.opus") + readFile(folder / "second.opus"));
     ASSERT_EQ(ogg({"decode", folder / "first.opus", folder / "one-link.wav"}).exitCode, 0);
     expectFailure(ogg({"decode", chained, folder / "two-links.wav"}), 1, "two links");
 }
@@ -425,10 +425,10 @@ TEST(TonquillOggOutput, AFailedRunKeepsTheFileAlreadyAtTheOutputPath) {
     writeSine(in, 48000, 2, 48000 * 5, 440, 0.5);
     ASSERT_EQ(ogg({"opus", in, opus, "128", "vbr", "6.0"}).exitCode, 0);
     // Damage a page in the middle: its checksum fails and the decoder meets a hole.
-    std::string bytes = readBytes(opus);
+    std::string bytes = readFile(opus);
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
         bytes[i] = char(bytes[i] ^ 0x5a);
-    writeBytes(damaged, bytes);
+    writeFile(damaged, bytes);
 
     const std::string kept = "a file the user already had";
     const std::string keptWav = folder / "kept.wav", keptOpus = folder / "kept.opus";
@@ -437,10 +437,10 @@ TEST(TonquillOggOutput, AFailedRunKeepsTheFileAlreadyAtTheOutputPath) {
         {keptOpus, {"opus", in, keptOpus, "0", "vbr", "6.0"}},
     };
     for (const auto& [out, call] : cases) {
-        writeBytes(out, kept);
+        writeFile(out, kept);
         const auto before = folder.entries();
         expectFailure(ogg(call), 1, out);
-        EXPECT_TRUE(readBytes(out) == kept) << out;
+        EXPECT_TRUE(readFile(out) == kept) << out;
         EXPECT_EQ(folder.entries(), before) << out;
     }
     // A successful run replaces it.
@@ -460,7 +460,7 @@ TEST(TonquillOggOutput, AnInterruptedEncodeLeavesNoPartialFile) {
     };
     for (const auto& [codec, name, signalNumber] : cases) {
         const std::string out = folder / name;
-        writeBytes(out, "previous export");
+        writeFile(out, "previous export");
         const auto before = folder.entries();
         ScratchFolder logs;
         const int pid = start({helper("TonquillOgg"), codec, in, out, "128", "vbr", "6.0"}, logs.path());
@@ -473,7 +473,7 @@ TEST(TonquillOggOutput, AnInterruptedEncodeLeavesNoPartialFile) {
         kill(pid, signalNumber);
         const RunResult result = wait(pid, logs.path());
         EXPECT_EQ(result.signal, signalNumber) << codec;
-        EXPECT_TRUE(readBytes(out) == "previous export") << codec;
+        EXPECT_TRUE(readFile(out) == "previous export") << codec;
         EXPECT_EQ(folder.entries(), before) << codec;
     }
 }

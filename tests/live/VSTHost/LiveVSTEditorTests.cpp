@@ -14,18 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
-
-extern char** environ;
 
 using namespace tq::vsttest;
 
@@ -36,33 +28,8 @@ const char* const geometryKey = "Tonquill.VSTWindow." TQ_EDITOR_CLASS;
 class LiveVSTEditor : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // Xvfb tells the display number it took on a pipe (-displayfd): no guessing.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                         "0",    "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        ASSERT_EQ(posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string display;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') {
-            display += c;
-        }
-        close(fds[0]);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + display).c_str(), 1);
+        server = tq::testsupport::startVirtualDisplay();
+        ASSERT_GT(server, 0) << "Xvfb did not start";
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         static int argc = 1;
         static char name[] = "vst_editor_tests";
@@ -75,11 +42,8 @@ class LiveVSTEditor : public ::testing::Test {
     static void TearDownTestSuite() {
         delete application;
         application = nullptr;
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-            server = 0;
-        }
+        tq::testsupport::stopVirtualDisplay(server);
+        server = 0;
     }
 
     void SetUp() override {

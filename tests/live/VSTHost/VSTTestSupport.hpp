@@ -2,6 +2,8 @@
 // fixtures' call log, and running a checker program (no shell) to read its output.
 #pragma once
 
+#include "tests/support/TestSupport.hpp"
+
 #include <string>
 #include <vector>
 
@@ -11,17 +13,9 @@ namespace tq::vsttest {
 std::string bundle(const std::string& name);
 
 // A mkdtemp folder (0700) removed with everything in it when the object goes.
-class ScratchFolder {
+class ScratchFolder : public testsupport::ScratchFolder {
   public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    ScratchFolder() : testsupport::ScratchFolder("vst.") {}
 };
 
 // Points TQ_FIXTURE_LOG at a fresh file for the life of the object; lines() reads it back.
@@ -42,7 +36,7 @@ struct ProgramResult {
 };
 ProgramResult runProgram(const std::vector<std::string>& arguments);
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
+using testsupport::readFile;
+using testsupport::writeFile;
 
 } // namespace tq::vsttest
