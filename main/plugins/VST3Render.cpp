@@ -3,9 +3,11 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/plugins/AudioTool.hpp"
 #include "main/plugins/VST3Folders.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <system_error>
 
 namespace tq {
@@ -40,9 +42,13 @@ AudioClip renderVST3(const VST3Descriptor& descriptor, const AudioClip& audio,
     audio.writeWav(input, true, std::nullopt, AudioClip::WavWrite::inPlace);
 
     const std::string tool = bundledTool("TonquillVSTHost");
+    // The result has the input's shape: its memory is reserved and mapped while the helper runs
+    // (the future waits for that on every way out).
+    auto storage =
+        std::async(std::launch::async, mappedChannels, audio.channelCount(), size_t(audio.frames()));
     runAudioTool(tool, {"render", bundle, descriptor.classID, state, input, output}, 600);
 
-    AudioClip result = AudioClip::read(output);
+    AudioClip result = importAudioFile(output, storage.get());
     const bool sameLayout =
         result.channelCount() == audio.channelCount() && result.rate == audio.rate &&
         (audio.channelCount() == 0 || result.channel(0).size() == audio.channel(0).size());

@@ -66,6 +66,14 @@ class Prefault {
     std::jthread worker;
 };
 
+void mapChannel(Samples& channel) {
+    if (channel.capacity() == 0) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGE_SIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(channel.data()) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(channel.data() + channel.capacity());
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 // Reports progress at most once per whole percent.
 class ProgressReporter {
   public:
@@ -107,8 +115,19 @@ bool importFits(int64_t frames, int channels, double rate, uint64_t budget) {
     return uint64_t(frames) <= (budget / uint64_t(channels)) / 4;
 }
 
-AudioClip importAudioFile(const std::filesystem::path& file, const std::function<void(double)>& progress,
-                          uint64_t budget) {
+std::vector<Samples> mappedChannels(size_t channels, size_t frames) {
+    std::vector<Samples> out;
+    for (size_t c = 0; c < channels; ++c) {
+        out.push_back(reservedSamples(frames));
+        mapChannel(out.back());
+    }
+    return out;
+}
+
+namespace {
+
+AudioClip importInto(const std::filesystem::path& file, const std::function<void(double)>& progress,
+                     uint64_t budget, std::vector<Samples> storage) {
     if (budget == 0) budget = importMemoryBudget(physicalMemoryBytes());
     auto reader = AudioFileReader::open(file);
     const int c = reader->channels();
@@ -124,8 +143,18 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
         const int64_t total = reader->frames();
         if (!importFits(total, c, rate, budget)) refuseShape();
         if (reader->endsEarly()) throw corruptFileError();
-        for (auto& channel : samples)
-            channel = reservedSamples(size_t(total));
+        const bool storageFits = storage.size() == samples.size() &&
+                                 std::all_of(storage.begin(), storage.end(), [&](const Samples& channel) {
+                                     return channel.capacity() >= size_t(total);
+                                 });
+        if (storageFits) {
+            samples = std::move(storage);
+            for (auto& channel : samples)
+                channel.clear();
+        } else {
+            for (auto& channel : samples)
+                channel = reservedSamples(size_t(total));
+        }
         // Declared after the channels, so it is stopped and joined before they can go away; the
         // appends below stay within the reserved capacity, so the buffers never move.
         const Prefault prefault(samples, size_t(total));
@@ -187,6 +216,17 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
     }
     reporter.finish();
     return AudioClip::fromSamples(std::move(samples), rate);
+}
+
+} // namespace
+
+AudioClip importAudioFile(const std::filesystem::path& file, const std::function<void(double)>& progress,
+                          uint64_t budget) {
+    return importInto(file, progress, budget, {});
+}
+
+AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples> storage) {
+    return importInto(file, {}, 0, std::move(storage));
 }
 
 } // namespace tq

@@ -30,4 +30,12 @@ bool importFits(int64_t frames, int channels, double rate, uint64_t budget);
 AudioClip importAudioFile(const std::filesystem::path& file, const std::function<void(double)>& progress = {},
                           uint64_t budget = 0);
 
+// Empty channel buffers with room for `frames` samples each, their memory already mapped. For a
+// caller that knows the shape of a file before it exists (the output of a helper process): made
+// while the helper runs, they spare the read the cost of fresh memory.
+std::vector<Samples> mappedChannels(size_t channels, size_t frames);
+// As above, reading into `storage` (from mappedChannels) when the file has exactly that many
+// channels and they have room for its length; otherwise into fresh memory.
+AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples> storage);
+
 } // namespace tq

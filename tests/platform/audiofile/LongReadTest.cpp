@@ -1,6 +1,7 @@
 // Files long enough that reading takes many blocks and maps the channel memory ahead of the
-// reader in a second thread: every sample must arrive where it belongs, and a bad sample near the
-// end must still refuse the file (with the second thread still at work).
+// reader in a second thread, or reads into memory prepared beforehand: every sample must arrive
+// where it belongs, and a bad sample near the end must still refuse the file (with the second
+// thread still at work).
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/FileError.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
@@ -37,12 +38,22 @@ TEST(LongRead, everySampleInPlace) {
         const AudioClip clip = noise(channels);
         const auto file = scratch / ("noise-" + std::to_string(channels) + "ch-2200001f-f32.wav");
         clip.writeWav(file, true);
-        const AudioClip back = importAudioFile(file);
-        ASSERT_EQ(back.channelCount(), channels);
-        for (size_t c = 0; c < channels; ++c) {
-            ASSERT_EQ(back.channel(c).size(), kFrames);
-            EXPECT_EQ(std::memcmp(back.channel(c).data(), clip.channel(c).data(), kFrames * 4), 0)
-                << channels << " channels, channel " << c;
+        // Fresh memory, prepared memory of the right shape, and prepared memory that does not fit
+        // (one channel too many, one frame too short) and must be passed over.
+        std::vector<std::pair<std::string, std::vector<Samples>>> storages = {
+            {"fresh", {}},
+            {"prepared", mappedChannels(channels, kFrames)},
+            {"extra channel", mappedChannels(channels + 1, kFrames)},
+            {"too short", mappedChannels(channels, kFrames - 1)},
+        };
+        for (auto& [name, storage] : storages) {
+            const AudioClip back = importAudioFile(file, std::move(storage));
+            ASSERT_EQ(back.channelCount(), channels) << name;
+            for (size_t c = 0; c < channels; ++c) {
+                ASSERT_EQ(back.channel(c).size(), kFrames);
+                EXPECT_EQ(std::memcmp(back.channel(c).data(), clip.channel(c).data(), kFrames * 4), 0)
+                    << channels << " channels, channel " << c << ", " << name;
+            }
         }
         std::filesystem::remove(file);
     }
