@@ -61,20 +61,6 @@ AudioClip concluded(const AudioClip& clip, KernelResult result, const CancelTest
     return std::move(result.clip);
 }
 
-bool isModulationKind(EffectKind kind) {
-    switch (kind) {
-    case EffectKind::lowpass:
-    case EffectKind::notch:
-    case EffectKind::chorus:
-    case EffectKind::flanger:
-    case EffectKind::tremolo:
-    case EffectKind::deesser:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The kinds after the first poll. Renders of the other offline families and of the live library
 // assume channels of one length.
 AudioClip dispatched(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
@@ -141,7 +127,6 @@ AudioClip effectProcessed(const AudioClip& clip, const RackEffect& effect, const
 
 AudioClip modulationEffect(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
     if (cancelled()) return clip;
-    if (!isModulationKind(effect.kind)) return clip;
     switch (effect.kind) {
     case EffectKind::lowpass:
         return concluded(clip, render::lowpassRendered(clip, effect, cancelled), cancelled);
@@ -155,6 +140,7 @@ AudioClip modulationEffect(const AudioClip& clip, const RackEffect& effect, cons
     case EffectKind::deesser:
         return concluded(clip, render::deesserRendered(clip, effect, cancelled), cancelled);
     default:
+        // Not a kind of this family: nothing changes.
         return clip;
     }
 }

@@ -1,6 +1,7 @@
 // Atomic file writing on real files in a private folder.
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -23,10 +23,7 @@ namespace {
 class AtomicFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* scratch = std::getenv("TQ_TEST_SCRATCH");
-        std::string pattern = std::string(scratch && *scratch ? scratch : "/tmp") + "/atomic-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = tq::testsupport::makeScratchFolder("atomic-");
         oldMask_ = ::umask(022);
     }
     void TearDown() override {
@@ -36,12 +33,7 @@ class AtomicFileTest : public ::testing::Test {
 
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read(const std::string& file) { return tq::testsupport::readFile(file); }
     static mode_t modeOf(const std::string& file) {
         struct stat info {};
         return ::stat(file.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;

@@ -2,6 +2,7 @@
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/WaveChunk.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +35,9 @@ AudioClip silence(int channels, int64_t frames, double rate = 44100) {
         std::vector<Samples>(static_cast<size_t>(channels), Samples(static_cast<size_t>(frames))), rate);
 }
 
-class ScratchFolder {
+class ScratchFolder : public tq::testsupport::ScratchFolder {
   public:
-    ScratchFolder() {
-        const char* base = std::getenv("TQ_TEST_SCRATCH");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tq-wave.XXXXXX";
-        if (mkdtemp(pattern.data())) dir = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    ScratchFolder() : tq::testsupport::ScratchFolder("tq-wave."), dir(path()) {}
     std::filesystem::path write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         std::ofstream out(dir / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
