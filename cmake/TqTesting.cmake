@@ -31,14 +31,20 @@ function(tq_add_test)
 endfunction()
 
 #   tq_add_mode_test(NAME <name> ARGS ... [PASS <regex>] [EXIT <code>])
-# Runs Marrowdeck with a command-line mode and checks its output line and exit code.
+# Runs Marrowdeck with a command-line mode and checks its output line and its exit code (0 unless
+# EXIT says otherwise).
 function(tq_add_mode_test)
-  cmake_parse_arguments(TQ "" "NAME;PASS;TIMEOUT" "ARGS" ${ARGN})
+  cmake_parse_arguments(TQ "" "NAME;PASS;TIMEOUT;EXIT" "ARGS" ${ARGN})
   if(NOT TQ_TIMEOUT)
     set(TQ_TIMEOUT 600)
   endif()
-  add_test(NAME ${TQ_NAME} COMMAND ${TQ_TEST_ENV} $<TARGET_FILE:Marrowdeck> ${TQ_ARGS})
-  set_tests_properties(${TQ_NAME} PROPERTIES TIMEOUT ${TQ_TIMEOUT} LABELS mode)
+  if(NOT DEFINED TQ_EXIT)
+    set(TQ_EXIT 0)
+  endif()
+  add_test(NAME ${TQ_NAME}
+    COMMAND ${TQ_TEST_ENV} ${CMAKE_SOURCE_DIR}/tools/check-mode ${TQ_EXIT} $<TARGET_FILE:Marrowdeck> ${TQ_ARGS})
+  set_tests_properties(${TQ_NAME} PROPERTIES TIMEOUT ${TQ_TIMEOUT} LABELS mode
+    FAIL_REGULAR_EXPRESSION "check-mode: exit code")
   if(TQ_PASS)
     set_tests_properties(${TQ_NAME} PROPERTIES PASS_REGULAR_EXPRESSION "${TQ_PASS}")
   endif()

@@ -26,6 +26,7 @@ RackPluginDescriptor describeRackUnit(EffectUnit& unit) {
     descriptor.type = component.type;
     descriptor.subtype = component.subtype;
     descriptor.manufacturer = component.manufacturer;
+    if (auto* lv2 = dynamic_cast<LV2Unit*>(&unit)) descriptor.uri = lv2->uri();
     capture(descriptor, unit);
     return descriptor;
 }
@@ -53,6 +54,16 @@ void restore(const RackPluginDescriptor& descriptor, EffectUnit& unit) {
 }
 
 std::optional<std::string> rackPluginURI(const RackPluginDescriptor& descriptor) {
+    // A stored URI is used only when it names an installed effect whose codes are the slot's own;
+    // otherwise the codes alone decide, as for slots saved without one.
+    if (descriptor.uri) {
+        const UnitComponent stored = lv2Component(*descriptor.uri);
+        bool sameCodes = stored.type == descriptor.type && stored.subtype == descriptor.subtype &&
+                         stored.manufacturer == descriptor.manufacturer;
+        if (sameCodes)
+            for (const LV2PluginInfo& effect : LV2World::shared().effects())
+                if (effect.uri == *descriptor.uri) return effect.uri;
+    }
     return LV2World::shared().findEffect({descriptor.type, descriptor.subtype, descriptor.manufacturer});
 }
 

@@ -31,8 +31,9 @@ ProgramRun runMarrowdeck(const QStringList& arguments) {
 }
 
 TEST(Marrowdeck, WithoutARecognisedSwitchTheInteractiveStartReportsWhatIsBuilt) {
-    const std::string line =
-        "Brindlewick: the editor window is not built yet; command-line modes: none yet.\n";
+    // The line names the modes built so far, in table order.
+    const std::string line = "Brindlewick: the editor window is not built yet; command-line modes: "
+                             "--evaluate-audio-for-qa, --test-true-peak, --test-loudness-presets.\n";
     for (const QStringList& arguments :
          {QStringList{}, QStringList{"--qa-case"}, QStringList{"--unknown", "x"},
           QStringList{"--evaluate-audio-for-qa", "fixture.wav"},

@@ -61,6 +61,7 @@ void encode(const RackPluginDescriptor& descriptor, KeyedContainer& container) {
     auto parameters = container.setContainer("parameters");
     for (const auto& [address, value] : descriptor.parameters)
         parameters->setNumber(address, floatNumber(value));
+    if (descriptor.uri) container.setString("uri", *descriptor.uri);
 }
 
 RackPluginDescriptor decodeRackPluginDescriptor(const KeyedContainer& container) {
@@ -78,6 +79,7 @@ RackPluginDescriptor decodeRackPluginDescriptor(const KeyedContainer& container)
             parameters->throwWrongKind(address);
         descriptor.parameters[address] = float(value);
     }
+    if (container.has("uri")) descriptor.uri = container.getString("uri");
     return descriptor;
 }
 

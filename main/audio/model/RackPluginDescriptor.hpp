@@ -21,6 +21,9 @@ struct RackPluginDescriptor {
     std::optional<Bytes> state;
     // Parameter address (decimal text) to value.
     std::map<std::string, float> parameters;
+    // The LV2 plug-in's URI, when known: it tells apart plug-ins whose derived codes collide.
+    // Stored as an optional key, so files without it still load.
+    std::optional<std::string> uri;
 
     bool operator==(const RackPluginDescriptor&) const = default;
 };

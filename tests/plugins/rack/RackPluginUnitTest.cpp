@@ -196,6 +196,15 @@ TEST(RackPluginDescriptor, InstantiatesInstalledUnitsByTheirCodes) {
     EXPECT_EQ(
         errorOf([] { instantiateRackUnit(descriptorFor("http://brindlewick.test/lv2/gone", "Gone EQ")); }),
         "Could not load Gone EQ. Check installation and licence.");
+    // A stored URI wins when it names the installed effect with the slot's codes, and is ignored
+    // when it names another plug-in than the codes do.
+    RackPluginDescriptor byURI = eq;
+    byURI.uri = kBandEq;
+    EXPECT_EQ(rackPluginURI(byURI), std::optional<std::string>(kBandEq));
+    byURI.uri = "http://brindlewick.test/lv2/gone";
+    EXPECT_EQ(rackPluginURI(byURI), std::optional<std::string>(kBandEq));
+    EXPECT_EQ(describeRackUnit(*unit).uri, std::optional<std::string>(kBandEq));
+
     RackPluginDescriptor oversized = eq;
     oversized.state = Bytes(33554433, 0);
     EXPECT_EQ(errorOf([&] { instantiateRackUnit(oversized); }), "Invalid or oversized plug-in state.");
