@@ -1,5 +1,6 @@
 // Offline render of the parametric EQ, de-hum, gate, saturation and width rack kinds.
 #include "main/audio/dsp/Biquad.hpp"
+#include "main/audio/dsp/FrameAligned.hpp"
 #include "main/audio/dsp/Restoration.hpp"
 
 #include "main/audio/model/RackEffect.hpp"
@@ -115,7 +116,8 @@ std::optional<std::vector<Channel>> width(const AudioClip& clip, const RackEffec
 
 } // namespace
 
-AudioClip advancedEffect(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
+AudioClip advancedEffect(const AudioClip& given, const RackEffect& effect, const CancelTest& cancelled) {
+    const AudioClip clip = frameAligned(given);
     if (cancelled()) return clip;
     std::optional<std::vector<Channel>> channels;
     switch (effect.kind) {

@@ -1,4 +1,5 @@
 #include "main/audio/dsp/AudioReport.hpp"
+#include "main/audio/dsp/FrameAligned.hpp"
 
 #include "main/audio/dsp/Biquad.hpp"
 #include "main/audio/dsp/LoudnessProjection.hpp"
@@ -191,8 +192,9 @@ bool scanLevels(const AudioClip& clip, const CancelTest& cancelled, Totals& tota
 
 } // namespace
 
-std::optional<AudioReport> AudioReport::measureCancellable(const AudioClip& clip,
+std::optional<AudioReport> AudioReport::measureCancellable(const AudioClip& given,
                                                            const CancelTest& cancelled) {
+    const AudioClip clip = frameAligned(given);
     if (cancelled()) return std::nullopt;
     AudioReport report;
     const size_t channels = clip.channelCount();

@@ -1,4 +1,5 @@
 #include "main/audio/dsp/NoisePrint.hpp"
+#include "main/audio/dsp/FrameAligned.hpp"
 
 #include "main/audio/dsp/SpectralFrames.hpp"
 #include "main/audio/dsp/Transform.hpp"
@@ -12,7 +13,8 @@ namespace {
 constexpr int kSize = 1024;
 }
 
-NoisePrint noisePrint(const AudioClip& clip) {
+NoisePrint noisePrint(const AudioClip& given) {
+    const AudioClip clip = frameAligned(given);
     std::vector<double> sums(kSize, 0.0);
     int64_t count = 0;
     const auto window = spectral::sineWindow(kSize);
@@ -39,7 +41,8 @@ NoisePrint noisePrint(const AudioClip& clip) {
     return print;
 }
 
-AudioClip denoised(const AudioClip& clip, const NoisePrint& print, double reduction, double strength) {
+AudioClip denoised(const AudioClip& given, const NoisePrint& print, double reduction, double strength) {
+    const AudioClip clip = frameAligned(given);
     if (print.rate != clip.rate || print.power.size() != size_t(kSize) || !(reduction > 0)) return clip;
     const double floor = std::pow(10.0, -reduction / 20);
     const auto window = spectral::sineWindow(kSize);

@@ -1,4 +1,5 @@
 #include "main/audio/dsp/Restoration.hpp"
+#include "main/audio/dsp/FrameAligned.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +7,8 @@
 
 namespace tq {
 
-AudioClip shortClickRepaired(const AudioClip& clip, const TimeRange& range) {
+AudioClip shortClickRepaired(const AudioClip& given, const TimeRange& range) {
+    const AudioClip clip = frameAligned(given);
     const FrameRange bounds = clip.bounds(range);
     const int64_t s = bounds.start, e = bounds.end, n = e - s;
     const int64_t frames = clip.frames();
@@ -25,7 +27,8 @@ AudioClip shortClickRepaired(const AudioClip& clip, const TimeRange& range) {
     return result;
 }
 
-AudioClip spikesRemoved(const AudioClip& clip, const std::optional<TimeRange>& range, double sensitivity) {
+AudioClip spikesRemoved(const AudioClip& given, const std::optional<TimeRange>& range, double sensitivity) {
+    const AudioClip clip = frameAligned(given);
     const FrameRange bounds = clip.bounds(range);
     if (bounds.end - bounds.start <= 6 || clip.channelCount() < 1) return clip;
     // A NaN sensitivity counts as 0, the least eager setting.
@@ -103,9 +106,10 @@ Bands split(const Samples& input, const Section& first, const Section& second) {
 
 } // namespace
 
-AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& range,
+AudioClip bandMastered(const AudioClip& given, const std::optional<TimeRange>& range,
                        const std::vector<double>& widths, const std::vector<double>& drives, double mix,
                        bool excite) {
+    const AudioClip clip = frameAligned(given);
     if (widths.size() != 3 || drives.size() != 3) return clip;
     if (!excite && clip.channelCount() != 2) return clip;
     const double rate = clip.rate;
@@ -174,7 +178,8 @@ AudioClip bandMastered(const AudioClip& clip, const std::optional<TimeRange>& ra
     return result;
 }
 
-double zeroBoundary(const AudioClip& clip, double seconds) {
+double zeroBoundary(const AudioClip& given, double seconds) {
+    const AudioClip clip = frameAligned(given);
     const double rate = clip.rate;
     const int64_t frames = clip.frames();
     const double position = std::round(seconds * rate);

@@ -1,4 +1,5 @@
 #include "main/audio/dsp/SpectralAttenuation.hpp"
+#include "main/audio/dsp/FrameAligned.hpp"
 
 #include "main/audio/dsp/SpectralFrames.hpp"
 #include "main/audio/dsp/Transform.hpp"
@@ -13,8 +14,9 @@ constexpr int kSize = 2048;
 constexpr int kHop = 512;
 } // namespace
 
-AudioClip spectralAttenuated(const AudioClip& clip, const TimeRange& time, const FrequencyRange& frequency,
+AudioClip spectralAttenuated(const AudioClip& given, const TimeRange& time, const FrequencyRange& frequency,
                              double gainDB) {
+    const AudioClip clip = frameAligned(given);
     if (gainDB == 0 || !std::isfinite(gainDB) || clip.channelCount() == 0) return clip;
     const FrameRange bounds = clip.bounds(time);
     if (bounds.empty()) return clip;

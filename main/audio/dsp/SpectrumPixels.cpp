@@ -1,4 +1,5 @@
 #include "main/audio/dsp/SpectrumPixels.hpp"
+#include "main/audio/dsp/FrameAligned.hpp"
 
 #include "main/audio/dsp/Transform.hpp"
 
@@ -32,7 +33,8 @@ int rowBin(int row, double rate) {
 
 } // namespace
 
-SpectrumPixels spectrum(const AudioClip& clip) {
+SpectrumPixels spectrum(const AudioClip& given) {
+    const AudioClip clip = frameAligned(given);
     const int width = SpectrumPixels::kWidth, height = SpectrumPixels::kHeight;
     SpectrumPixels pixels;
     pixels.width = width;

@@ -1,12 +1,14 @@
 #include "main/audio/dsp/ToneEqualizer.hpp"
+#include "main/audio/dsp/FrameAligned.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tq {
 
-AudioClip equalized(const AudioClip& clip, const std::optional<TimeRange>& range,
+AudioClip equalized(const AudioClip& given, const std::optional<TimeRange>& range,
                     const std::vector<double>& gains, const CancelTest& cancelled) {
+    const AudioClip clip = frameAligned(given);
     if (cancelled()) return clip;
     const FrameRange frames = clip.bounds(range);
     const double rate = clip.rate;
