@@ -20,8 +20,4 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
 // closed or an empty file appears at statePath + ".close". Needs an X11 display.
 void runEditor(vst::Plugin& plugin, const std::string& statePath, int& argc, char** argv);
 
-// Writes bytes to path through a temporary sibling and a rename; false on any failure (the
-// target is then untouched and the temporary file gone).
-bool writeFileAtomically(const std::string& path, const std::string& bytes);
-
 } // namespace tq::host

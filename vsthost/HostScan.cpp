@@ -1,3 +1,4 @@
+#include "live/VSTHost/AtomicWrite.hpp"
 #include "live/VSTHost/VSTFailure.hpp"
 #include "vsthost/HostOperations.hpp"
 
@@ -92,7 +93,7 @@ void scanPlugin(vst::Plugin& plugin, const std::string& outputPath) {
     } catch (const std::exception&) {
         throw vst::VSTFailure("Cannot save scan results.");
     }
-    if (!writeFileAtomically(outputPath, text)) {
+    if (!vst::writeFileAtomically(outputPath, text)) {
         throw vst::VSTFailure("Cannot save scan results.");
     }
 }

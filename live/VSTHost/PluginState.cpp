@@ -4,6 +4,7 @@
 // property-list format.
 #include "live/VSTHost/Plugin.hpp"
 
+#include "live/VSTHost/AtomicWrite.hpp"
 #include "live/VSTHost/VSTFailure.hpp"
 #include "public.sdk/source/common/memorystream.h"
 
@@ -32,44 +33,7 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// A sibling temporary file renamed over the target: a reader sees the old file or the new
-// one, never a partial one.
-bool writeAtomically(const std::string& path, const char* data, size_t size) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "/." + base + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, data, size) && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(temporary.c_str());
-    return false;
-}
-
-enum class ReadResult { ok, missing, failed };
+enum class ReadResult { ok, missing, failed, oversized };
 
 ReadResult readFile(const std::string& path, std::string& bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -80,6 +44,11 @@ ReadResult readFile(const std::string& path, std::string& bytes) {
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return ReadResult::failed;
+    }
+    // No state this host writes is larger; a bigger file is not read into memory at all.
+    if (static_cast<uint64_t>(info.st_size) > maximumStateBytes) {
+        ::close(fd);
+        return ReadResult::oversized;
     }
     bytes.clear();
     char buffer[65536];
@@ -180,7 +149,7 @@ void Plugin::save(const std::string& path) {
     uint32_t length = 0;
     plist_to_bin(root.get(), &binary, &length);
     const bool fits = binary != nullptr && length > 0 && length <= maximumStateBytes;
-    const bool written = fits && writeAtomically(path, binary, length);
+    const bool written = fits && writeFileAtomically(path, std::string_view(binary, length));
     if (binary != nullptr) {
         plist_to_bin_free(binary);
     }
@@ -201,11 +170,13 @@ void Plugin::restore(const std::string& path) {
     case ReadResult::failed:
         // A state that exists but cannot be read must not pass silently as "no state".
         throw VSTFailure("Cannot read VST3 saved state.");
+    case ReadResult::oversized:
+        throw VSTFailure("Invalid VST3 saved state.");
     case ReadResult::ok:
         break;
     }
     plist_t parsed = nullptr;
-    if (!bytes.empty() && bytes.size() <= UINT32_MAX) {
+    if (!bytes.empty() && bytes.size() <= maximumStateBytes) {
         plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
     }
     PlistPtr root(parsed);

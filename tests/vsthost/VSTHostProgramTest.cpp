@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 using namespace tq;
@@ -157,6 +158,10 @@ TEST_F(HostProgram, StateRoundTrip) {
     EXPECT_EQ(stateGain(readFile(state)), 0.25);
     EXPECT_EQ(readFile(state), gainState(0.25));
     writeFile(state, "not a property list");
+    EXPECT_EQ(runHelper({"state", fixture("TqGain"), kGainClass, state}), "Invalid VST3 saved state.\n");
+    // A file larger than any state this host writes is refused without being read.
+    writeFile(state, gainState(0.25));
+    std::filesystem::resize_file(state, 0x2000001);
     EXPECT_EQ(runHelper({"state", fixture("TqGain"), kGainClass, state}), "Invalid VST3 saved state.\n");
 }
 
