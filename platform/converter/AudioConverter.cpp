@@ -1,5 +1,7 @@
 #include "platform/converter/AudioConverter.hpp"
 
+#include "encoders/common/AtomicOutput.hpp"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,6 +17,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,40 +50,39 @@ struct Input {
     }
 };
 
+// The muxer writes through its own I/O context into the stream of an AtomicOutput, so the file
+// appears at its path only when complete, with an ordinary file's permissions.
 struct Output {
     AVFormatContext* format = nullptr;
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
+    AVIOContext* io = nullptr;
     ~Output() {
         avcodec_free_context(&encoder);
-        if (format) {
-            if (format->pb) avio_closep(&format->pb);
-            avformat_free_context(format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
         }
+        avformat_free_context(format);
     }
 };
 
-// A temporary file beside the output; removed unless it was renamed into place.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::string& target) {
-        std::string pattern = target + ".part-XXXXXX";
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            fail("The converted file could not be written: " + std::string(std::strerror(errno)) + ".");
-        ::close(fd);
-        path = pattern;
+int writeToStream(void* opaque, uint8_t* bytes, int size) {
+    auto* stream = static_cast<std::FILE*>(opaque);
+    return std::fwrite(bytes, 1, size_t(size), stream) == size_t(size) ? size : AVERROR(EIO);
+}
+
+// The container muxers go back to fill in sizes once the data is written.
+int64_t seekStream(void* opaque, int64_t offset, int whence) {
+    auto* stream = static_cast<std::FILE*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        if (std::fflush(stream) != 0 || ::fstat(fileno(stream), &info) != 0) return AVERROR(EIO);
+        return info.st_size;
     }
-    ~TemporaryFile() {
-        if (!path.empty()) ::unlink(path.c_str());
-    }
-    void commit(const std::string& target) {
-        if (::rename(path.c_str(), target.c_str()) != 0)
-            fail("The converted file could not be written: " + std::string(std::strerror(errno)) + ".");
-        path.clear();
-    }
-    std::string path;
-};
+    if (::fseeko(stream, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(EIO);
+    return ::ftello(stream);
+}
 
 // Small, fast and deterministic: the same input always converts to the same bytes.
 class Noise {
@@ -428,13 +430,20 @@ void convertAudio(const ConvertRequest& request) {
         fail("Out of memory.");
     output.stream->time_base = encoder->time_base;
 
-    TemporaryFile temporary(request.output);
+    AtomicOutput file(request.output);
+    if (!file.create("wb")) fail("The converted file could not be written.");
     {
-        AVDictionary* options = localFilesOnly();
-        const std::string url = "file:" + temporary.path;
-        const int opened = avio_open2(&output.format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
-        av_dict_free(&options);
-        if (opened < 0) fail("The converted file could not be written.");
+        constexpr int kBufferBytes = 65536;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+        if (!buffer) fail("Out of memory.");
+        output.io =
+            avio_alloc_context(buffer, kBufferBytes, 1, file.stream(), nullptr, writeToStream, seekStream);
+        if (!output.io) {
+            av_free(buffer);
+            fail("Out of memory.");
+        }
+        output.format->pb = output.io;
+        output.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
     if (avformat_write_header(output.format, nullptr) < 0) fail("The converted file could not be written.");
 
@@ -506,8 +515,8 @@ void convertAudio(const ConvertRequest& request) {
     encoding.finish();
 
     if (av_write_trailer(output.format) < 0) fail("The converted file could not be written.");
-    if (avio_closep(&output.format->pb) < 0) fail("The converted file could not be written.");
-    temporary.commit(request.output);
+    avio_flush(output.io);
+    if (output.io->error < 0 || !file.commit()) fail("The converted file could not be written.");
 }
 
 } // namespace tq

@@ -2,6 +2,7 @@
 // AAC, and for the resampling or quantising step before the other encoders. Exit status 0 after
 // writing the file; 1 with a message on standard error after a failure; 2 with a message for a
 // wrong command line.
+#include "encoders/common/AtomicOutput.hpp"
 #include "platform/converter/AudioConverter.hpp"
 #include "platform/converter/ConvertRequest.hpp"
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // An interrupted or crashing conversion leaves no partial file behind.
+    tq::AtomicOutput::removeOnInterrupt();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     auto request = tq::parseConvertRequest(arguments, error);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +119,12 @@ TEST(TonquillConvert, WritesEachFileTypeAndDataFormat) {
             EXPECT_EQ(fields["bits_per_sample"], std::to_string(c.bits));
         }
         EXPECT_NEAR(std::stod(fields["duration"]), 1.0, 0.03);
+        // A new file gets the permissions of any file the user makes, not a private temporary's.
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat status {};
+        ASSERT_EQ(stat(output.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
     }
 }
 
