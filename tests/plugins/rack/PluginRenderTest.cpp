@@ -282,7 +282,8 @@ TEST(RenderAudioUnit, TimePitchChangesLengthOrPitchAlone) {
 // renderer: the results must agree. lv2apply runs one frame per call, so the cases are plug-ins
 // whose output does not depend on the block size (mda Leslie and Degrade do).
 TEST(RenderAudioUnit, AgreesWithLv2applyOnDebianPlugins) {
-    const std::string folder = std::getenv("TQ_TEST_SCRATCH") ? std::getenv("TQ_TEST_SCRATCH") : "/tmp";
+    const ScratchFolder scratch;
+    const std::string& folder = scratch.path();
     const double rate = 44100;
     Samples left(30000), right(30000);
     for (std::size_t i = 0; i < left.size(); ++i) {
