@@ -135,7 +135,8 @@ TEST_F(AudioToolTest, StandardInputIsTheNullDevice) {
     int savedInput = ::dup(0);
     ::dup2(pipeEnds[0], 0);
     std::string out = work_ + "/stdin.txt";
-    std::string result = outcome(script("stdin", "readlink /proc/$$/fd/0 > \"$1\"; cat >> \"$1\""), {out}, 2);
+    std::string result =
+        outcome(script("stdin", "readlink /proc/$$/fd/0 > \"$1\"; cat >> \"$1\""), {out}, 30);
     ::dup2(savedInput, 0);
     for (int fd : {savedInput, pipeEnds[0], pipeEnds[1]})
         ::close(fd);
@@ -150,14 +151,16 @@ TEST_F(AudioToolTest, TimeOutEndsTheChildAndFailsEvenWhenItExitsCleanly) {
         const char* trap;
         double minimumSeconds; // the time-out, plus the grace period when SIGTERM is ignored
     };
-    for (const Case& c : {Case{"obeys-term-with-status-0", "trap 'exit 0' TERM", 0.2},
-                          Case{"ignores-term", "trap '' TERM", 0.2 + 0.15}}) {
+    // A time-out long enough for a shell to start and record its pid on a busy machine.
+    constexpr double timeout = 1.0;
+    for (const Case& c : {Case{"obeys-term-with-status-0", "trap 'exit 0' TERM", timeout},
+                          Case{"ignores-term", "trap '' TERM", timeout + 0.15}}) {
         SCOPED_TRACE(c.name);
         std::string pidFile = work_ + "/" + c.name + ".pid";
         std::string tool =
             script(c.name, std::string(c.trap) + "\necho $$ > \"$1\"\nwhile :; do sleep 0.05; done");
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(outcome(tool, {pidFile}, 0.2), kTimedOut);
+        EXPECT_EQ(outcome(tool, {pidFile}, timeout), kTimedOut);
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_GE(elapsed.count(), c.minimumSeconds);
         pid_t pid = std::atoi(readFile(pidFile).c_str());

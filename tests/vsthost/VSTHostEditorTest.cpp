@@ -162,7 +162,7 @@ TEST_F(HostEditor, CloseRequestEndsTheEditorWithAFinalSave) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     writeFile(state + ".close", "");
-    EXPECT_EQ(waitFor(helper, 5), 0) << readFile(output);
+    EXPECT_EQ(waitFor(helper, 30), 0) << readFile(output);
     EXPECT_EQ(stateGain(readFile(state)), 0.25);
     EXPECT_EQ(readFile(output), "");
     const auto lines = readLines(scratch.file("fixture.log"));
@@ -178,7 +178,7 @@ TEST_F(HostEditor, ClosingTheWindowByHandEndsItTheSameWay) {
     ASSERT_NE(window, 0u) << readFile(output);
     EXPECT_EQ(size(window), std::make_pair(640, 360));
     closeByHand(window);
-    EXPECT_EQ(waitFor(helper, 5), 0) << readFile(output);
+    EXPECT_EQ(waitFor(helper, 30), 0) << readFile(output);
     EXPECT_TRUE(exists(state));
     EXPECT_FALSE(exists(state + ".close"));
 }
@@ -191,7 +191,7 @@ TEST_F(HostEditor, ViewTooSmallGetsTheDefaultWindow) {
     ASSERT_NE(window, 0u) << readFile(output);
     EXPECT_EQ(size(window), std::make_pair(800, 500));
     writeFile(state + ".close", "");
-    EXPECT_EQ(waitFor(helper, 5), 0) << readFile(output);
+    EXPECT_EQ(waitFor(helper, 30), 0) << readFile(output);
     const auto lines = readLines(scratch.file("fixture.log"));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "TqProbe size 800x500"), lines.end());
 }

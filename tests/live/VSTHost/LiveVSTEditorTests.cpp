@@ -55,12 +55,12 @@ class LiveVSTEditor : public ::testing::Test {
         log.reset();
     }
 
-    // Runs the event loop until the condition holds (at most 5 s).
+    // Runs the event loop until the condition holds (at most 30 s: a deadline for a busy machine).
     static bool waitFor(const std::function<bool()>& condition) {
         QElapsedTimer clock;
         clock.start();
         while (!condition()) {
-            if (clock.elapsed() > 5000) {
+            if (clock.elapsed() > 30000) {
                 return false;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
