@@ -1,5 +1,6 @@
 #include "main/analysis/SourceAudioFormat.hpp"
 
+#include "main/audio/clip/NumberText.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/WaveChunk.hpp"
 #include "platform/audiofile/AudioFileReader.hpp"
@@ -12,7 +13,7 @@ extern "C" {
 #include <sndfile.h>
 
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace tq {
@@ -151,12 +152,12 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::string formatted(const char* pattern, double value) {
-    // "%g" and "%f" follow LC_NUMERIC; this program never changes it from "C", so the decimal
-    // separator is always a full stop.
+// Four significant digits as "%.4g" would give them, but never through LC_NUMERIC (which
+// QCoreApplication sets from the user's environment).
+std::string significant(double value) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4).ptr;
+    return std::string(buffer, end);
 }
 
 } // namespace
@@ -213,8 +214,8 @@ std::string SourceAudioFormat::depth() const {
 }
 
 std::string SourceAudioFormat::summary() const {
-    std::string text = formatted("%.4g kHz", rate / 1000) + " \u00B7 " + depth() + " \u00B7 ";
-    text += bitrate ? formatted("%.1f kb/s", *bitrate / 1000) : std::string("Bitrate unknown");
+    std::string text = significant(rate / 1000) + " kHz" + " \u00B7 " + depth() + " \u00B7 ";
+    text += bitrate ? fixedText(*bitrate / 1000, 1) + " kb/s" : std::string("Bitrate unknown");
     return text;
 }
 

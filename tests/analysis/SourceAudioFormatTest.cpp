@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using tq::SourceAudioFormat;
@@ -252,4 +255,26 @@ TEST(SourceAudioFormatCoding, RoundTripAndRequiredKeys) {
         mistyped[key] = nlohmann::ordered_json::array();
         EXPECT_THROW(SourceAudioFormat::fromJson(mistyped), tq::PluginError) << key;
     }
+}
+
+// QCoreApplication takes LC_NUMERIC from the environment; the summary still uses a full stop.
+TEST(SourceAudioFormatCoding, SummaryIgnoresTheNumericLocale) {
+    tqtest::Scratch scratch;
+    make({"localedef", "-i", "de_DE", "-f", "UTF-8", (scratch / "de_DE.UTF-8").string()});
+    ASSERT_EQ(setenv("LOCPATH", scratch.path().c_str(), 1), 0);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 0.5);
+    EXPECT_STREQ(check, "0,5"); // the locale really is in force
+
+    SourceAudioFormat format;
+    format.rate = 44100;
+    format.channels = 2;
+    format.bits = 24;
+    format.pcm = true;
+    format.bitrate = 2116800;
+    const std::string summary = format.summary();
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    EXPECT_EQ(summary, "44.1 kHz · 24-bit PCM · 2116.8 kb/s");
 }
