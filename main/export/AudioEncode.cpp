@@ -26,24 +26,6 @@ constexpr double kFinalTimeout = 600;
     throw pluginError(what + " (" + std::strerror(errno) + ")");
 }
 
-void writeScratchFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throwFileError("The audio could not be written for encoding.");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            throwFileError("The audio could not be written for encoding.");
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0) throwFileError("The audio could not be written for encoding.");
-}
-
 bool pwriteAll(int fd, const void* data, size_t size, off_t at) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
@@ -158,7 +140,8 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
     ScratchFolder scratch;
     const std::string input = scratch.file("input.wav");
     const std::string encoded = scratch.file("encoded." + std::string(ext(format)));
-    writeScratchFile(input, clip.wav(true));
+    // Streamed block by block: no second copy of a long export in memory.
+    clip.writeWav(input, true, std::nullopt, AudioClip::WavWrite::inPlace);
 
     const std::string rateText = std::to_string(rate);
     const std::string converter = bundledTool("TonquillConvert");
