@@ -30,9 +30,10 @@ class StudioLoudness : public ::testing::Test {
         ASSERT_TRUE(studio.choose(0, true));
     }
 
-    // Turns the main loop until the job has come back (or 10 s pass).
+    // Turns the main loop until the job has come back; the limit only stops a hung job, and is
+    // generous so a loaded machine never trips it.
     void awaitIdle() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (studio.busy() && std::chrono::steady_clock::now() < deadline) {
             QEventLoop loop;
             QTimer::singleShot(5, &loop, &QEventLoop::quit);
