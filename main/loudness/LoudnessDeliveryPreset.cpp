@@ -1,9 +1,9 @@
 #include "main/loudness/LoudnessDeliveryPreset.hpp"
 
+#include "main/audio/clip/NumberText.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/studio/Studio.hpp"
 
-#include <charconv>
 #include <cmath>
 
 namespace tq {
@@ -17,12 +17,9 @@ LoudnessDeliveryPreset preset(const char* id, const char* name, const char* fami
                                   tolerance, note, source, workingReference};
 }
 
-// printf's "%.Nf" (with "+" when `sign`), without the C locale.
+// fixedText, with "+" before a non-negative value when `sign`.
 std::string fixed(double value, int decimals, bool sign = false) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ptr);
+    std::string text = fixedText(value, decimals);
     if (sign && !text.empty() && text[0] != '-') text.insert(text.begin(), '+');
     return text;
 }
