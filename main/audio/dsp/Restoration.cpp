@@ -1,4 +1,5 @@
 #include "main/audio/dsp/Restoration.hpp"
+#include "main/audio/dsp/Biquad.hpp"
 #include "main/audio/dsp/FrameAligned.hpp"
 
 #include <algorithm>
@@ -61,11 +62,7 @@ AudioClip spikesRemoved(const AudioClip& given, const std::optional<TimeRange>& 
 
 namespace {
 
-struct Section {
-    double b0, b1, b2, a1, a2;
-};
-
-Section lowPass(double frequency, double rate) {
+Biquad lowPass(double frequency, double rate) {
     const double w = 2 * M_PI * frequency / rate;
     const double alpha = std::sin(w) / 1.4142135623730951;
     const double a0 = 1 + alpha;
@@ -73,28 +70,14 @@ Section lowPass(double frequency, double rate) {
     return {b0, 2 * b0, b0, -2 * std::cos(w) / a0, (1 - alpha) / a0};
 }
 
-// Runs a section over a whole channel from a zero state (transposed direct form II).
-std::vector<float> run(const Section& f, const Samples& input) {
-    std::vector<float> output(input.size());
-    double s1 = 0, s2 = 0;
-    for (size_t i = 0; i < input.size(); ++i) {
-        const double x = input[i];
-        const double y = f.b0 * x + s1;
-        s1 = f.b1 * x - f.a1 * y + s2;
-        s2 = f.b2 * x - f.a2 * y;
-        output[i] = float(y);
-    }
-    return output;
-}
-
 struct Bands {
     std::vector<float> low, mid, high;
 };
 
-Bands split(const Samples& input, const Section& first, const Section& second) {
+Bands split(const Samples& input, const Biquad& first, const Biquad& second) {
     Bands bands;
-    bands.low = run(first, input);
-    std::vector<float> upper = run(second, input);
+    bands.low = first.process(input);
+    const Samples upper = second.process(input);
     bands.mid.resize(input.size());
     bands.high.resize(input.size());
     for (size_t i = 0; i < input.size(); ++i) {
@@ -113,8 +96,8 @@ AudioClip bandMastered(const AudioClip& given, const std::optional<TimeRange>& r
     if (widths.size() != 3 || drives.size() != 3) return clip;
     if (!excite && clip.channelCount() != 2) return clip;
     const double rate = clip.rate;
-    const Section first = lowPass(std::min(200.0, 0.45 * rate), rate);
-    const Section second = lowPass(std::min(0.35 * rate, 4000.0), rate);
+    const Biquad first = lowPass(std::min(200.0, 0.45 * rate), rate);
+    const Biquad second = lowPass(std::min(0.35 * rate, 4000.0), rate);
     const FrameRange bounds = clip.bounds(range);
 
     // Mixes a processed channel back over the range, fading in and out over 128 frames.
