@@ -47,24 +47,8 @@ inline tq::AudioClip sineClip(int channels, double rate, double seconds, double 
     return tq::AudioClip::fromSamples(std::move(samples), rate);
 }
 
-// ffprobe's view of the first audio stream and the container, as key=value pairs.
 inline std::map<std::string, std::string> probe(const std::filesystem::path& file) {
-    auto result =
-        runTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                 "stream=codec_name,sample_rate,channels,bits_per_sample,bits_per_raw_sample,sample_fmt:"
-                 "format=format_name,duration",
-                 "-of", "default=nw=1", file.string()});
-    std::map<std::string, std::string> fields;
-    size_t start = 0;
-    while (start < result.output.size()) {
-        size_t end = result.output.find('\n', start);
-        if (end == std::string::npos) end = result.output.size();
-        const std::string line = result.output.substr(start, end - start);
-        if (auto eq = line.find('='); eq != std::string::npos)
-            fields[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
-    return fields;
+    return tqtest::probeAudio(file);
 }
 
 // The message of what `action` throws, or "" when it returns.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,26 @@ inline std::vector<std::vector<float>> ffmpegDecode(const std::filesystem::path&
         for (size_t c = 0; c < size_t(channels); ++c)
             out[c][i] = samples[i * size_t(channels) + c];
     return out;
+}
+
+// ffprobe's view of the first audio stream and the container, as key=value pairs.
+inline std::map<std::string, std::string> probeAudio(const std::filesystem::path& file) {
+    auto result =
+        runTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                 "stream=codec_name,sample_rate,channels,bits_per_sample,bits_per_raw_sample,sample_fmt:"
+                 "format=format_name,duration",
+                 "-of", "default=nw=1", file.string()});
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start < result.output.size()) {
+        size_t end = result.output.find('\n', start);
+        if (end == std::string::npos) end = result.output.size();
+        const std::string line = result.output.substr(start, end - start);
+        if (auto eq = line.find('='); eq != std::string::npos)
+            fields[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return fields;
 }
 
 } // namespace tqtest

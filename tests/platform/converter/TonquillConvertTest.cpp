@@ -13,28 +13,9 @@ namespace {
 
 using tqtest::runTool;
 using tqtest::Scratch;
+const auto probe = tqtest::probeAudio;
 
 const std::string kConvert = std::string(TQ_BIN_DIR) + "/TonquillConvert";
-
-// ffprobe's view of the first audio stream, as key=value pairs.
-std::map<std::string, std::string> probe(const std::filesystem::path& file) {
-    auto result =
-        runTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                 "stream=codec_name,sample_rate,channels,bits_per_sample,bits_per_raw_sample:format="
-                 "format_name,duration",
-                 "-of", "default=nw=1", file.string()});
-    std::map<std::string, std::string> fields;
-    size_t start = 0;
-    while (start < result.output.size()) {
-        size_t end = result.output.find('\n', start);
-        if (end == std::string::npos) end = result.output.size();
-        const std::string line = result.output.substr(start, end - start);
-        if (auto eq = line.find('='); eq != std::string::npos)
-            fields[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
-    return fields;
-}
 
 // A 32-bit float WAV written byte by byte: channel c holds `value(c, i)`.
 template <class F>
