@@ -7,6 +7,7 @@
 #include "main/audio/clip/SpatialFormat.hpp"
 #include "main/audio/clip/Uuid.hpp"
 #include "main/history/EditState.hpp"
+#include "main/musical/MusicalGrid.hpp"
 #include "main/waveform/Cue.hpp"
 
 #include <QString>
@@ -32,6 +33,8 @@ struct Session {
     std::optional<SpatialFormat> spatialFormat;
     // In the order they were added; every undo step carries a copy.
     std::vector<Cue> markers;
+    // The bars-and-beats grid; none means the default grid.
+    std::optional<MusicalGrid> music;
 
     // What stands in for the active document while no file is open: a fresh id, no name, and one
     // channel of no samples at 44100 Hz as both original and edited audio.

@@ -10,11 +10,13 @@ EditState EditState::settings(std::shared_ptr<ParameterGroup> group) {
     return state;
 }
 
-EditState EditState::audio(QString label, AudioClip clip, std::vector<Cue> markers) {
+EditState EditState::audio(QString label, AudioClip clip, std::vector<Cue> markers,
+                           std::optional<MusicalGrid> music) {
     EditState state;
     state.label = std::move(label);
     state.clip = std::move(clip);
     state.markers = std::move(markers);
+    state.music = std::move(music);
     return state;
 }
 

@@ -6,12 +6,14 @@
 // copies.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/history/ParameterGroup.hpp"
+#include "main/musical/MusicalGrid.hpp"
 #include "main/waveform/Cue.hpp"
 
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tq {
@@ -20,13 +22,16 @@ struct EditState {
     QString label;
     AudioClip clip;
     std::vector<Cue> markers;
+    // The document's own grid on the other side of an audio step (none: the default grid).
+    std::optional<MusicalGrid> music;
     // Present only in a settings step; shared with the tracker that may still merge into it.
     std::shared_ptr<ParameterGroup> parameters;
 
     bool isSettings() const { return parameters != nullptr; }
 
-    // An audio step: the document's audio and markers on the other side of an edit.
-    static EditState audio(QString label, AudioClip clip, std::vector<Cue> markers);
+    // An audio step: the document's audio, markers and grid on the other side of an edit.
+    static EditState audio(QString label, AudioClip clip, std::vector<Cue> markers,
+                           std::optional<MusicalGrid> music = std::nullopt);
 
     // A settings step for a newly opened group: its label, a clip without channels at 48000 Hz.
     static EditState settings(std::shared_ptr<ParameterGroup> group);

@@ -30,6 +30,7 @@
 #include "main/documents/DocumentList.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterTracker.hpp"
+#include "main/musical/MusicalGrid.hpp"
 #include "main/studio/EditorTool.hpp"
 #include "main/studio/PlaybackPosition.hpp"
 #include "main/studio/RackPreviewState.hpp"
@@ -114,11 +115,12 @@ class Studio : public QObject {
     void stop();
 
     // Edit history.
-    // Records the active document's audio and markers as one undo step and installs the edited
-    // audio with `markers` (the markers after the edit; none keeps the current ones). Markers past
-    // the new end are not kept.
+    // Records the active document's audio, markers and grid as one undo step and installs the
+    // edited audio with `markers` and `music` (the markers and grid after the edit; none keeps the
+    // current ones). Markers past the new end are not kept.
     void commit(const QString& label, const AudioClip& edited,
-                std::optional<std::vector<Cue>> markers = std::nullopt);
+                std::optional<std::vector<Cue>> markers = std::nullopt,
+                std::optional<MusicalGrid> music = std::nullopt);
     void undo();
     void redo();
     // The document audio an edited clip stands for: with one channel selected and an edit of the
@@ -411,6 +413,8 @@ class Studio : public QObject {
     // from its Session.
     const std::vector<Cue>& markers() const { return active().markers; }
     const std::optional<SourceAudioFormat>& sourceFormat() const { return active().sourceFormat; }
+    // The active document's grid, or the default grid when it has none of its own.
+    MusicalGrid musicGrid() const { return active().music.value_or(MusicalGrid{}); }
     // The markers of the open document `document`; none for a document that is not open. This and
     // the marker operations below are defined in StudioMarkers.cpp.
     const std::vector<Cue>& markersOf(const Uuid& document) const;

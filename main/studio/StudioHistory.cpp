@@ -57,7 +57,8 @@ AudioClip Studio::mergeChannel(const AudioClip& edited) const {
     return merged;
 }
 
-void Studio::commit(const QString& label, const AudioClip& edited, std::optional<std::vector<Cue>> markers) {
+void Studio::commit(const QString& label, const AudioClip& edited, std::optional<std::vector<Cue>> markers,
+                    std::optional<MusicalGrid> music) {
     if (!hasFile()) return;
     const AudioClip& current = active().clip;
     const std::optional<int> channel = selection_.selectedChannel;
@@ -77,13 +78,14 @@ void Studio::commit(const QString& label, const AudioClip& edited, std::optional
     invalidatePreview();
 
     Session& document = *documents_.activeSession();
-    document.history.push_back(EditState::audio(label, document.clip, document.markers));
+    document.history.push_back(EditState::audio(label, document.clip, document.markers, document.music));
     document.redo.clear();
     EditHistory::bound(document.history);
     const double newDuration = merged.duration();
     std::vector<Cue> kept = Cue::finiteOnly(markers ? std::move(*markers) : document.markers);
     std::erase_if(kept, [newDuration](const Cue& marker) { return marker.time > newDuration; });
     document.markers = std::move(kept);
+    if (music) document.music = std::move(music);
     document.clip = merged;
     documentsEdited();
 
@@ -141,9 +143,10 @@ void Studio::undoOrRedo(bool undoing) {
     invalidatePreview();
     document = documents_.activeSession();
     (undoing ? document->redo : document->history)
-        .push_back(EditState::audio(step.label, document->clip, document->markers));
+        .push_back(EditState::audio(step.label, document->clip, document->markers, document->music));
     document->clip = step.clip;
     document->markers = step.markers;
+    document->music = step.music;
     documentsEdited();
     setCompare(false);
     setSelection(std::nullopt);
