@@ -10,7 +10,14 @@
 
 namespace {
 
-int startInteractive(const tq::ModeTable& modes) {
+int startInteractive(int argc, char** argv, const tq::ModeTable& modes) {
+    // Qt reads only what precedes the files, so no file name is ever taken as a Qt option.
+    const tq::InteractiveArguments interactive =
+        tq::splitInteractiveArguments(std::vector<std::string>(argv, argv + argc));
+    int qtArgumentCount = interactive.qtArgumentCount;
+    tq::useOffscreenPlatformWithoutDisplay();
+    QApplication application(qtArgumentCount, argv);
+
     std::string list = tq::builtModeList(modes);
     std::printf("Brindlewick: the editor window is not built yet; command-line modes: %s.\n",
                 list.empty() ? "none yet" : list.c_str());
@@ -20,12 +27,15 @@ int startInteractive(const tq::ModeTable& modes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Read before Qt takes the arguments it knows out of argv.
     const std::vector<std::string> arguments(argv, argv + argc);
-    tq::useOffscreenPlatformWithoutDisplay();
-    QApplication application(argc, argv);
-
     const tq::ModeTable modes = tq::marrowdeckModes();
-    if (auto match = tq::matchMode(modes, arguments)) return tq::runMode(*match);
-    return startInteractive(modes);
+    if (auto match = tq::matchMode(modes, arguments)) {
+        // No mode shows a window, and every value belongs to the mode: Qt gets the offscreen
+        // platform and the program name alone.
+        tq::useOffscreenPlatform();
+        int qtArgumentCount = 1;
+        QApplication application(qtArgumentCount, argv);
+        return tq::runMode(*match);
+    }
+    return startInteractive(argc, argv, modes);
 }

@@ -92,8 +92,8 @@ ModeTable marrowdeckModes() {
         row("--self-test", 0, true, E::Fail),             // selfTestChain()
     };
 
-    // The chain is offered only once every member is built: a partial chain would report a pass
-    // for checks that never ran.
+    // The chain runs only once every member is built: a partial chain would report a pass for
+    // checks that never ran, so until then "--self-test" ends blocked like any row not built.
     auto chain = selfTestChain();
     if (std::all_of(chain.begin(), chain.end(), [](const ChainMember& member) { return bool(member.run); })) {
         table.back().run = [chain](const std::vector<std::string>&) {

@@ -3,13 +3,14 @@
 #include "main/audio/clip/PluginError.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 namespace tq {
 
 std::optional<ModeMatch> matchMode(const ModeTable& table, const std::vector<std::string>& arguments) {
     for (const ModeRow& row : table) {
-        if (!row.run) continue;
         auto first = std::find(arguments.begin(), arguments.end(), row.flag);
         if (first == arguments.end()) continue;
         size_t index = size_t(first - arguments.begin());
@@ -27,6 +28,12 @@ std::optional<ModeMatch> matchMode(const ModeTable& table, const std::vector<std
 int runMode(const ModeMatch& match, std::FILE* out) {
     const ModeRow& row = *match.row;
     if (row.unbuffered) std::setvbuf(out, nullptr, _IONBF, 0);
+    if (!row.run) {
+        const std::string line = "FAIL: " + row.flag + " is not available in this build.\n";
+        std::fputs(line.c_str(), out);
+        std::fflush(out);
+        return blockedExitCode;
+    }
     std::string description;
     try {
         return row.run(match.values);
@@ -82,13 +89,49 @@ std::string builtModeList(const ModeTable& table) {
     return list;
 }
 
+void useOffscreenPlatform() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 void useOffscreenPlatformWithoutDisplay() {
     auto given = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
-    if (!given("DISPLAY") && !given("WAYLAND_DISPLAY") && !given("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!given("DISPLAY") && !given("WAYLAND_DISPLAY") && !given("QT_QPA_PLATFORM")) useOffscreenPlatform();
+}
+
+InteractiveArguments splitInteractiveArguments(const std::vector<std::string>& arguments) {
+    // Qt's own options that take the next argument as their value (also accepted with "--").
+    static const std::array<std::string_view, 16> valueOptions = {"platform",      "platformpluginpath",
+                                                                  "platformtheme", "plugin",
+                                                                  "qmljsdebugger", "qwindowgeometry",
+                                                                  "geometry",      "qwindowtitle",
+                                                                  "title",         "qwindowicon",
+                                                                  "icon",          "display",
+                                                                  "name",          "session",
+                                                                  "style",         "stylesheet"};
+    InteractiveArguments split;
+    size_t index = arguments.empty() ? 0 : 1;
+    split.qtArgumentCount = int(index);
+    while (index < arguments.size()) {
+        const std::string& argument = arguments[index];
+        if (argument == "--") {
+            split.files.assign(arguments.begin() + std::ptrdiff_t(index) + 1, arguments.end());
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            split.files.assign(arguments.begin() + std::ptrdiff_t(index), arguments.end());
+            break;
+        }
+        std::string_view name(argument);
+        name.remove_prefix(name.starts_with("--") ? 2 : 1);
+        const bool takesValue =
+            std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
+        index += takesValue && index + 1 < arguments.size() ? 2 : 1;
+        split.qtArgumentCount = int(index);
+    }
+    return split;
 }
 
 } // namespace tq

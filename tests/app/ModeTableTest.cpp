@@ -69,9 +69,9 @@ TEST(ModeTable, MatchingRules) {
         {{"Marrowdeck", "--evaluate-audio-for-qa", "a", "--evaluate-audio-for-qa"},
          "--evaluate-audio-for-qa",
          {"a", "--evaluate-audio-for-qa"}},
-        // a mode not built yet is not there: the run falls through
-        {{"Marrowdeck", "--not-built"}, "", {}},
-        {{"Marrowdeck", "--not-built", "--self-test"}, "--self-test", {}},
+        // a mode not built yet matches like any other row, in its place
+        {{"Marrowdeck", "--not-built"}, "--not-built", {}},
+        {{"Marrowdeck", "--self-test", "--not-built"}, "--not-built", {}},
     };
     const tq::ModeTable table = sampleTable();
     for (const Case& c : cases) {
@@ -161,6 +161,12 @@ TEST(ModeTable, ErrorsBecomeOneLineInTheRowsFormAndExitOne) {
          []() -> int { throw tq::pluginError("Peak too high: 1.5 > 1.0"); },
          "QA_SUITE loud FAIL: " + ownError + "\n",
          1},
+        {"not built",
+         tq::ErrorForm::QaSuite,
+         {"loud"},
+         nullptr,
+         "FAIL: --mode is not available in this build.\n",
+         77},
         {"system error in form B",
          tq::ErrorForm::Fail,
          {},
@@ -173,11 +179,44 @@ TEST(ModeTable, ErrorsBecomeOneLineInTheRowsFormAndExitOne) {
         tq::ModeRow row;
         row.flag = "--mode";
         row.errorForm = c.form;
-        row.run = [&](const std::vector<std::string>&) { return c.body(); };
+        if (c.body) row.run = [&](const std::vector<std::string>&) { return c.body(); };
         PipeOutput pipe;
         EXPECT_EQ(tq::runMode({&row, c.values}, pipe.out), c.exitCode);
         std::fflush(pipe.out);
         EXPECT_EQ(pipe.available(), c.output);
+    }
+}
+
+TEST(ModeTable, InteractiveStartHandsQtOnlyWhatPrecedesTheFiles) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int qtArgumentCount;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, {}},
+        {{"Marrowdeck"}, 1, {}},
+        {{"Marrowdeck", "a.wav", "b.flac"}, 1, {"a.wav", "b.flac"}},
+        // Qt's options before the files, with their values
+        {{"Marrowdeck", "-style", "fusion", "-reverse", "a.wav"}, 4, {"a.wav"}},
+        {{"Marrowdeck", "--platform", "xcb", "a.wav"}, 3, {"a.wav"}},
+        {{"Marrowdeck", "-style=fusion", "a.wav"}, 2, {"a.wav"}},
+        // after the first file, everything is a file
+        {{"Marrowdeck", "a.wav", "-platform", "-style"}, 1, {"a.wav", "-platform", "-style"}},
+        {{"Marrowdeck", "-", "-platform"}, 1, {"-", "-platform"}},
+        // "--" ends Qt's part
+        {{"Marrowdeck", "-reverse", "--", "-platform", "x.wav"}, 2, {"-platform", "x.wav"}},
+        // an option missing its value takes nothing
+        {{"Marrowdeck", "-style"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& argument : c.arguments)
+            line += argument + " ";
+        SCOPED_TRACE(line);
+        const tq::InteractiveArguments split = tq::splitInteractiveArguments(c.arguments);
+        EXPECT_EQ(split.qtArgumentCount, c.qtArgumentCount);
+        EXPECT_EQ(split.files, c.files);
     }
 }
 
