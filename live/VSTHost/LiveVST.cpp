@@ -1,7 +1,7 @@
 #include "live/VSTHost/LiveVST.hpp"
 
 #include "live/LiveError.hpp"
-#include "live/VSTHost/TonquillLiveVST.h"
+#include "live/TonquillLive.h"
 #include "live/VSTHost/VSTFailure.hpp"
 
 #include <algorithm>
@@ -279,6 +279,15 @@ template <class Operation> int guarded(Operation&& operation) {
     return 0;
 }
 
+// Runs a main-thread operation whose failure the interface does not report: it must not replace
+// the message of an earlier failure that the caller may be about to read.
+template <class Operation> void quietly(Operation&& operation) noexcept {
+    try {
+        operation();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -298,11 +307,11 @@ int tq_vst_attach(TqLiveVST* vst, void* view) {
 }
 
 void tq_vst_detach(TqLiveVST* vst, void* view) {
-    guarded([&] { vst->effect.detachFrom(view); });
+    quietly([&] { vst->effect.detachFrom(view); });
 }
 
 void tq_vst_name(TqLiveVST* vst, const char* name) {
-    guarded([&] { vst->effect.setName(text(name)); });
+    quietly([&] { vst->effect.setName(text(name)); });
 }
 
 int tq_vst_show(TqLiveVST* vst) {
@@ -322,7 +331,7 @@ int tq_vst_process(TqLiveVST* vst, float* left, float* right, int frames) {
 
 void tq_vst_free(TqLiveVST* vst) {
     if (vst != nullptr) {
-        guarded([&] { delete vst; });
+        quietly([&] { delete vst; });
     }
 }
 

@@ -1,6 +1,8 @@
-/* The live library driven from plain C, the way a C caller sees it: the public header alone must
- * compile as C11, and every family must work through it. Exits non-zero on the first failure. */
-#include "live/TonquillLive.h"
+/* The live library driven from plain C, the way a C caller sees it: compiled against the installed
+ * include folder alone, as C11 with implicit declarations refused, it calls every one of the
+ * library's functions. Arguments: a VST3 bundle of the gain test effect, its class id, and a path
+ * for a state file. Exits non-zero after the first failure. */
+#include <TonquillLive.h>
 
 #include <math.h>
 #include <stdio.h>
@@ -94,11 +96,43 @@ static void repairSource(void) {
     tq_repair_free(src);
 }
 
-int main(void) {
+static void vstEffect(const char* bundle, const char* classID, const char* statePath) {
+    CHECK(tq_vst_create("/nonexistent/Nothing.vst3", classID, NULL) == NULL);
+    char created[512];
+    snprintf(created, sizeof created, "%s", tq_vst_error());
+    CHECK(created[0] != '\0');
+
+    TqLiveVST* vst = tq_vst_create(bundle, classID, NULL);
+    CHECK(vst != NULL);
+    if (vst == NULL) return;
+    CHECK(tq_vst_configure(vst, 2, 48000.0) == 1);
+    tq_vst_name(vst, "Gain");
+    tq_vst_detach(vst, NULL);
+    float left[64], right[64];
+    for (int i = 0; i < 64; ++i)
+        left[i] = right[i] = 1.0f;
+    CHECK(tq_vst_process(vst, left, right, 64) == 1);
+    CHECK(left[63] < 0.6f && right[63] < 0.6f); /* the effect's -6 dB */
+    CHECK(tq_vst_save(vst, statePath) == 1);
+    CHECK(strcmp(tq_vst_error(), created) == 0); /* successes leave the message alone */
+    /* The gain effect has no editor: both fail with their message, before any window is made. */
+    CHECK(tq_vst_show(vst) == 0);
+    CHECK(strcmp(tq_vst_error(), created) != 0);
+    CHECK(tq_vst_attach(vst, NULL) == 0);
+    tq_vst_free(vst);
+    tq_vst_free(NULL);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        fprintf(stderr, "usage: LiveFromC BUNDLE CLASSID STATE\n");
+        return 2;
+    }
     controlBlock();
     builtinEffect();
     spectrumRing();
     repairSource();
+    vstEffect(argv[1], argv[2], argv[3]);
     tq_control_free(NULL);
     tq_builtin_free(NULL);
     tq_spectrum_free(NULL);

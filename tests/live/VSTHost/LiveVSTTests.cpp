@@ -22,11 +22,16 @@ using namespace tq::vsttest;
 namespace {
 thread_local bool trapArmed = false;
 std::atomic<int> trappedAllocations{0};
+// While set, every operator new on this thread fails, as when memory runs out.
+thread_local bool allocationsFail = false;
 } // namespace
 
 void* operator new(std::size_t size) {
     if (trapArmed) {
         ++trappedAllocations;
+    }
+    if (allocationsFail) {
+        throw std::bad_alloc();
     }
     if (void* p = std::malloc(size != 0 ? size : 1)) {
         return p;
@@ -108,6 +113,27 @@ TEST(LiveVST, CreationFailuresLeaveTheirMessage) {
     EXPECT_STREQ(tq_vst_error(), "Cannot read VST3 saved state.");
     EXPECT_EQ(tq_vst_configure(ok.vst, 3, 48000), 0);
     EXPECT_STREQ(tq_vst_error(), "VST3 effects currently support mono or stereo.");
+}
+
+// Only create, configure, attach, show and save report through the message: a failing name, detach
+// or free must not overwrite the one a caller is about to read.
+TEST(LiveVST, OnlyTheFiveReportingFunctionsSetTheMessage) {
+    Effect effect("TqGain", TQ_GAIN_CLASS);
+    ASSERT_NE(effect.vst, nullptr) << tq_vst_error();
+    EXPECT_EQ(tq_vst_create("/nonexistent/Nothing.vst3", TQ_GAIN_CLASS, ""), nullptr);
+    const std::string created = tq_vst_error();
+    ASSERT_FALSE(created.empty());
+
+    const std::string longName(4096, 'n'); // storing it needs memory
+    allocationsFail = true;
+    tq_vst_name(effect.vst, longName.c_str());
+    tq_vst_detach(effect.vst, &effect);
+    allocationsFail = false;
+    EXPECT_EQ(tq_vst_error(), created);
+
+    // The reporting functions still replace it.
+    EXPECT_EQ(tq_vst_show(effect.vst), 0);
+    EXPECT_NE(tq_vst_error(), created);
 }
 
 // 2500 frames run as 1024 + 1024 + 452: the delay line carries over every chunk boundary.
