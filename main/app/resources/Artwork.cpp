@@ -2,6 +2,8 @@
 
 namespace tq {
 
-QString artworkPath(const QString& name) { return QStringLiteral(":/artwork/%1.svg").arg(name); }
+QString artworkPath(const QString& name) {
+    return QStringLiteral(":/artwork/%1.svg").arg(name);
+}
 
 } // namespace tq

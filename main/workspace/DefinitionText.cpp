@@ -1,0 +1,489 @@
+#include "main/workspace/DefinitionText.hpp"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+
+namespace tq::DefinitionText {
+
+namespace {
+
+// Terms that share one explanation are listed together.
+struct Entry {
+    std::vector<std::string_view> terms;
+    std::string_view text;
+};
+
+const std::vector<Entry>& table() {
+    static const std::vector<Entry> entries{
+        {{"Input drive"},
+         "Level fed into the stage before processing. More drive pushes the signal harder and adds density "
+         "or colour."},
+        {{"Envelope Pen", "Pen", "Gain envelope"},
+         "Add or move gain-envelope points. Switch back to Pointer to select audio; Apply envelope commits "
+         "the gain changes."},
+        {{"Output trim"},
+         "Final level correction after processing, used to match the processed sound to the original level."},
+        {{"Detector", "Detection"},
+         "How the level detector reads the signal: peak follows every sample, RMS follows average power for "
+         "smoother action."},
+        {{"Max reduction", "Maximum reduction"},
+         "Upper limit on how much gain the processor may remove. Lower values keep the effect gentle."},
+        {{"Points"},
+         "Number of editable points in the curve. More points allow finer shaping but take more care to "
+         "set."},
+        {{"Enabled"},
+         "Turns this band or module on or off. A disabled item keeps its settings and does not affect the "
+         "sound."},
+        {{"Pointer"},
+         "Select audio by dragging. Double-click selects the whole waveform; select a channel to edit it "
+         "separately."},
+        {{"Hand"}, "Drag the waveform to scroll through time without changing the selection."},
+        {{"Analysis", "Analyse"},
+         "Measure level, loudness, stereo image and spectrum of the selection or the whole file."},
+        {{"Metadata"},
+         "Edit the descriptive tags stored in WAV files, such as title, artist, BWF fields and cover "
+         "artwork."},
+        {{"Normalise", "Normalise…"},
+         "Raise or lower the level so the peak or loudness reaches a chosen target."},
+        {{"Tempo / Pitch", "Tempo"},
+         "Change tempo or pitch, detect pitch and align audio to a bars-and-beats grid."},
+        {{"Loop Builder", "Loops"},
+         "Build a seamless loop from the selection, with seam search, crossfade and beat fitting."},
+        {{"Quick Actions"}, "Search and run any command by name from one list."},
+        {{"Focus Editor"}, "Hide the side panels and the dock so the waveform gets the whole window."},
+        {{"Title"}, "Title of the recording, stored as the INFO title tag."},
+        {{"Artist / creator"}, "Person or group credited with the recording, stored as the INFO artist tag."},
+        {{"Album / project"}, "Album, production or project the recording belongs to."},
+        {{"Comment"}, "Free text note stored in the file's INFO comment tag."},
+        {{"Copyright"}, "Copyright notice stored with the file, for example the year and the rights holder."},
+        {{"Creation date"}, "Date the recording was made, stored in the INFO creation date tag."},
+        {{"Genre"}, "Musical or production genre, stored in the INFO genre tag."},
+        {{"Keywords"}, "Search words for libraries and catalogues, separated by commas or semicolons."},
+        {{"Engineer"}, "Person who recorded or engineered the audio, stored in the INFO engineer tag."},
+        {{"Source"}, "Original source of the material, such as a tape, a session or a field location."},
+        {{"Software"}, "Name of the program that wrote the file, stored in the INFO software tag."},
+        {{"BWF description"},
+         "Broadcast Wave description field, up to 256 characters, read by broadcast and archive systems."},
+        {{"Originator"},
+         "Broadcast Wave originator field: the organisation or person that created the audio."},
+        {{"Originator reference"},
+         "Broadcast Wave originator reference: a unique identifier for this recording."},
+        {{"BWF date (YYYY-MM-DD)"}, "Broadcast Wave origination date, written as year, month and day."},
+        {{"BWF time (HH:MM:SS)"}, "Broadcast Wave origination time, written as hours, minutes and seconds."},
+        {{"Time reference (samples)"},
+         "Broadcast Wave time stamp: the first sample's position since midnight, counted in samples."},
+        {{"Coding history"},
+         "Broadcast Wave record of the processing and conversions the audio has been through."},
+        {{"Duration", "Length"}, "Length of the measured audio in seconds."},
+        {{"Change tempo", "Target BPM"},
+         "Changes the speed of the audio to a new tempo. Pitch is kept when Preserve pitch is on."},
+        {{"Shift pitch", "Semitones"},
+         "Moves the pitch up or down in semitones; twelve semitones make one octave."},
+        {{"Stop"}, "Stop playback. The browser preview stops independently of the editor transport."},
+        {{"Open VST3", "Open plug-in"},
+         "Open the plug-in's own editor window to change its settings directly."},
+        {{"Seconds"}, "Time shown and typed in seconds."},
+        {{"Samples"}, "Time shown and typed in samples at the file's sample rate, for exact positions."},
+        {{"Adjustment"}, "Gain change that Apply gain will add to the selection, in decibels."},
+        {{"Apply gain"},
+         "Applies the adjustment to the selection, or to the whole file when nothing is selected, as one "
+         "undoable edit."},
+        {{"Use the entire selection"},
+         "Fade across the whole selection instead of a fixed duration from its edges."},
+        {{"Show on waveform"},
+         "Draw the gain envelope over the waveform so its points can be seen and edited."},
+        {{"Remove point"}, "Delete this envelope point. The first and last points stay."},
+        {{"Insert silence at playhead"},
+         "Insert the given number of seconds of silence at the playhead position."},
+        {{"Delete selected audio"}, "Remove the selected audio and close the gap. Undo brings it back."},
+        {{"Clear"}, "Remove the selection so edits and playback apply to the whole file."},
+        {{"All"}, "Select the whole file, from its first sample to its last."},
+        {{"Fit"}, "Zoom out so the whole file fits the width of the waveform view."},
+        {{"Selection"}, "Start, end and length of the selected region."},
+        {{"A Original"}, "Listen to the audio as it was before the current processing."},
+        {{"B Edited"}, "Listen to the audio with the current processing applied."},
+        {{"Create loop in new tab"},
+         "Render the loop with its seam crossfade and open it as a new document."},
+        {{"Fit source"},
+         "Zoom the source view out so the whole file shows, with the loop region in context."},
+        {{"Zoom to loop"}, "Zoom the waveform to the loop region and its seam."},
+        {{"Convert entire file to a new document"},
+         "Convert every channel of the file to the chosen layout and open the result as a new document."},
+        {{"Create stereo monitoring copy"},
+         "Decode the spatial audio to a stereo copy for listening on speakers or headphones."},
+        {{"Encode mono to first-order ambisonics"},
+         "Place a mono source in a first-order ambisonic field at the chosen azimuth and elevation."},
+        {{"Reduce to first order · discard higher-order channels"},
+         "Keep the first four ambisonic channels and drop the higher orders."},
+        {{"Locate highest sample peak"}, "Find the loudest sample in the file and move the playhead to it."},
+        {{"Mark selection edges"}, "Add markers at the start and end of the selection."},
+        {{"Select between markers"}, "Select the audio between the two markers nearest the playhead."},
+        {{"Add at playhead"}, "Add a marker at the current playhead position."},
+        {{"Add WAV files…", "Add files…"},
+         "Choose files to add to the batch list. Nothing changes until the batch is run."},
+        {{"Clear batch", "Clear list"},
+         "Remove every file from the list. The files themselves are not changed."},
+        {{"Name"}, "Name shown for this item in lists and on the waveform."},
+        {{"Update section"}, "Store the changed settings in the selected section."},
+        {{"Section settings"}, "Fades and gain of the selected section in the arrangement."},
+        {{"Quantise audio timing", "Quantise", "Quantise audio"},
+         "Move detected hits towards the nearest grid positions to tighten the timing."},
+        {{"Smooth the join"}, "Crossfade the loop's end into its start so the seam plays without a click."},
+        {{"Browse computer…"}, "Browse folders on this computer, preview audio files and open them."},
+        {{"Integrated", "Integrated LUFS", "INTEGRATED", "Loudness · LUFS"},
+         "Average perceived loudness using K-weighting and gating. More negative LUFS is quieter. This app’s "
+         "estimate is not a certified broadcast measurement."},
+        {{"Correlation", "CORRELATION"},
+         "Phase agreement of left and right: +1 is mono-like, 0 is wide, negative values risk cancellation "
+         "in mono."},
+        {{"Peak / RMS"}, "Highest sample level and average power level of the audio, in dBFS."},
+        {{"Crest / DC"},
+         "Crest is the gap between peak and RMS; DC is a constant offset from zero that wastes headroom."},
+        {{"Clipping", "Samples ≥ full scale"},
+         "Samples at or above full scale. They may have been clipped and can sound distorted."},
+        {{"Peak at"}, "Time of the highest sample in the measured audio."},
+        {{"Headroom to 0 dBFS"}, "Distance from the highest sample peak to digital full scale."},
+        {{"Positive / negative peak"},
+         "Highest sample above zero and lowest below it; a large difference suggests asymmetry or DC "
+         "offset."},
+        {{"Quiet blocks / longest run"},
+         "Count of near-silent blocks and the longest stretch of them, useful to find gaps and dropouts."},
+        {{"RMS spread · P95−P10"},
+         "Range between loud and quiet passages measured from short RMS blocks; larger means more dynamic."},
+        {{"Spectral bandwidth"}, "How widely the energy spreads around the spectral centre, in hertz."},
+        {{"95% energy rolloff"}, "Frequency below which 95% of the spectral energy lies."},
+        {{"Spectral flatness · 0–1"},
+         "Noise-likeness of the spectrum: near 0 is tonal, near 1 is noise-like."},
+        {{"Spectral entropy · 0–1"},
+         "Disorder of the spectrum: low values are simple and tonal, high values complex or noisy."},
+        {{"Mid RMS"}, "Average level of the sum of left and right, the centre of the stereo image."},
+        {{"Side RMS", "Side energy"},
+         "Level of the difference between left and right, the width of the stereo image."},
+        {{"L−R RMS balance"}, "Difference in average level between left and right; 0 dB means balanced."},
+        {{"Left / mono spectral peak", "Right spectral peak"},
+         "Frequency with the most energy in this channel."},
+        {{"Spectral energy distribution"},
+         "Share of the energy in each frequency band, from bass to treble."},
+        {{"Sample-level distribution"},
+         "Histogram of sample values; shows how often the audio reaches each level."},
+        {{"Stereo phase scope", "STEREO IMAGE"},
+         "Left against right plotted as a shape: vertical lines are mono, wide clouds are wide stereo."},
+        {{"Frequency analysis"},
+         "Level of the audio across the frequency range, averaged over the measured region."},
+        {{"Spectrum", "LIVE SPECTRUM"},
+         "Live level by frequency of the playing audio, before and after the rack."},
+        {{"Signal character"}, "Summary of tone, dynamics and stereo width measured from the audio."},
+        {{"RMS", "RMS dBFS", "RMS · dBFS"},
+         "Average power level in dBFS. Closer to perceived level than the sample peak."},
+        {{"SAMPLE PEAK", "Sample peak dBFS", "Peak · dBFS", "Peak"},
+         "Highest sample level in dBFS. Inter-sample peaks may be higher; see true peak."},
+        {{"SAMPLE PEAK / RMS · dBFS"}, "Highest sample level and average power level side by side, in dBFS."},
+        {{"FFT size", "FFT size · samples"},
+         "Number of samples per analysis frame. Larger sizes resolve frequency better but react more "
+         "slowly."},
+        {{"Smoothing", "Frequency smoothing"},
+         "Averages neighbouring frequencies so the curve is easier to read."},
+        {{"Averaging"}, "Averages successive frames so the display moves more calmly."},
+        {{"Window"}, "Shape applied to each analysis frame. It trades frequency sharpness against leakage."},
+        {{"Peak hold", "Hold peaks"},
+         "Keep the highest level of each frequency on screen until the peaks are reset."},
+        {{"Reset peaks"}, "Clear the held peaks and start collecting them again."},
+        {{"Display ceiling", "Display ceiling · dBFS"}, "Level at the top of the display, in dBFS."},
+        {{"Display floor", "Display floor · dBFS"},
+         "Level at the bottom of the display, in dBFS. Lower floors show quieter detail."},
+        {{"Bass detail"}, "Gives low frequencies more room on the frequency axis."},
+        {{"Before", "— Before rack"},
+         "The signal before the effects rack, for comparison with the processed result."},
+        {{"— After rack"}, "The signal after the effects rack, as you hear it."},
+        {{"GR", "Reduction"},
+         "Gain reduction: how much the processor is lowering the level right now, in dB."},
+        {{"RMS · 10 ms"}, "Average power over a 10 ms window, a smoother reading than sample peaks."},
+        {{"Solo"}, "Hear only this band. Solo also affects applied and exported rack processing."},
+        {{"Bypass", "Bypass all"},
+         "Temporarily disable processing while retaining its settings for comparison."},
+        {{"Gain", "dB"},
+         "Level adjustment in decibels. Positive boosts, negative cuts; 0 dB leaves the level unchanged."},
+        {{"Hz", "Frequency"},
+         "Frequency in cycles per second. Low values control bass; high values control treble."},
+        {{"Q", "Resonance Q"},
+         "Bandwidth of the filter. Higher Q affects a narrower range; lower Q a broader one."},
+        {{"Notch Q"},
+         "Narrowness of the notch. High values remove a thin slice and leave neighbours untouched."},
+        {{"Cutoff"}, "Frequency where the filter starts to attenuate."},
+        {{"Slope"}, "How steeply the filter attenuates beyond its cutoff, in dB per octave."},
+        {{"12 dB/oct"}, "Gentle filter slope: 12 dB less level for every octave beyond the cutoff."},
+        {{"24 dB/oct"}, "Medium filter slope: 24 dB less level for every octave beyond the cutoff."},
+        {{"48 dB/oct"}, "Steep filter slope: 48 dB less level for every octave beyond the cutoff."},
+        {{"Filter", "Type"}, "Filter shape of this band, such as bell, shelf, pass or notch."},
+        {{"Threshold", "Band threshold"},
+         "Level where dynamics processing begins. Compression reduces levels above it; a noise gate "
+         "attenuates levels below it."},
+        {{"Ratio"},
+         "Compression strength above threshold. At 4:1, a 4 dB input increase produces roughly a 1 dB output "
+         "increase once compression settles."},
+        {{"Attack"},
+         "How quickly dynamics processing responds. Short times catch transients; longer times let more of "
+         "the initial attack through."},
+        {{"Release"},
+         "How quickly processing returns toward normal after the detector level falls. Too-short settings "
+         "may sound uneven or distorted."},
+        {{"Knee", "Soft knee"},
+         "Softness of the transition into compression, in dB. A wider knee starts compression more gradually "
+         "around threshold."},
+        {{"Makeup"},
+         "Output gain after compression to compensate for level reduction. Increasing it also increases "
+         "peaks."},
+        {{"Ceiling", "Sample-peak ceiling"}, "Highest sample level the limiter allows at its output."},
+        {{"Wet mix", "Mix"},
+         "Balance between original (dry) and processed (wet) audio. 0% is dry; 100% is fully processed where "
+         "supported."},
+        {{"Rate"}, "Speed of the modulation, in cycles per second."},
+        {{"Depth"}, "Amount of modulation. Higher values give a stronger, more obvious effect."},
+        {{"Base delay"}, "Shortest delay time the modulation sweeps from, in milliseconds."},
+        {{"Time"}, "Delay time between the original and its echo."},
+        {{"Feedback"},
+         "Share of the output fed back into the effect; more feedback gives more repeats or resonance."},
+        {{"Drive"}, "Amount of saturation. Higher drive adds harmonics and thickness but can sound harsh."},
+        {{"Width"}, "Stereo width: 0% is mono, 100% leaves the image unchanged, higher values widen it."},
+        {{"Decay"}, "How long the reverb tail lasts before it fades away."},
+        {{"Damping"}, "Softens the high frequencies of the reverb tail, like absorbent surfaces in a room."},
+        {{"Mains frequency"},
+         "Frequency of the electrical hum to remove: 50 Hz in most of the world, 60 Hz in the Americas."},
+        {{"Harmonics"}, "Number of hum multiples above the mains frequency that are removed too."},
+        {{"Attenuation"}, "How strongly the unwanted component is lowered, in dB."},
+        {{"Sibilance cutoff"}, "Frequency above which harsh s and sh sounds are detected and reduced."},
+        {{"Sensitivity"}, "How readily the detector reacts. Higher values catch quieter events."},
+        {{"Low · 120 Hz"}, "Level of the bass band around 120 Hz."},
+        {{"Mid · 1 kHz"}, "Level of the middle band around 1 kHz."},
+        {{"High · 8 kHz"}, "Level of the treble band around 8 kHz."},
+        {{"Sample rate"},
+         "Samples per second per channel. It determines time resolution and the Nyquist frequency (half the "
+         "sample rate). Resampling cannot restore missing high frequencies."},
+        {{"Bit depth"},
+         "PCM amplitude precision. Greater bit depth lowers quantisation noise; 32-bit float also supports "
+         "levels above full scale internally."},
+        {{"Bit rate"},
+         "Data rate of compressed formats in kilobits per second. Higher rates keep more detail."},
+        {{"Channels"},
+         "Separate audio signals in the file, such as mono, Left/Right stereo or multichannel. Channel "
+         "conversion can mix or discard spatial information."},
+        {{"Channel"}, "Channel to edit or inspect. All channels are edited together unless one is chosen."},
+        {{"Format"}, "File format of the export, such as WAV, FLAC, MP3 or Opus."},
+        {{"Quality"}, "Encoder quality setting. Higher quality gives better sound and larger files."},
+        {{"Dither integer output"},
+         "Adds low-level noise when reducing to 16 or 24 bits to avoid distortion of quiet passages."},
+        {{"Normalise peaks to −1 dBFS", "Peak normalise to −1 dB"},
+         "Sets the gain so the highest sample peak reaches −1 dBFS."},
+        {{"Selection only"}, "Process or export only the selected region."},
+        {{"Selected channel only"}, "Apply the change to the chosen channel and leave the others untouched."},
+        {{"Keep source"}, "Keep the source file's sample rate and format instead of converting."},
+        {{"16-bit PCM"},
+         "CD-quality integer samples. Dither is recommended when reducing from higher precision."},
+        {{"24-bit PCM"}, "Studio integer samples with about 144 dB of dynamic range."},
+        {{"32-bit float"}, "Floating-point samples that keep levels above full scale without clipping."},
+        {{"Target", "Target level"}, "Loudness or level the normalisation aims for."},
+        {{"Measurement"}, "What the target refers to: sample peak, true peak, RMS or integrated loudness."},
+        {{"Allow limiting to approach the loudness target",
+          "Use limiting to approach the target (changes dynamics)"},
+         "Lets a limiter hold peaks down so the loudness target can be reached; this changes dynamics."},
+        {{"Remove DC offset first", "Remove DC offset", "Remove DC offset before normalization"},
+         "Removes a constant offset from zero so the waveform is centred and peaks are measured fairly."},
+        {{"Learn noise from selection"},
+         "Select a passage of noise alone and learn its spectrum as the profile to reduce."},
+        {{"Reduce noise"}, "Lowers the learned noise profile across the file or selection."},
+        {{"BPM", "Grid BPM"}, "Tempo in beats per minute used by the bars-and-beats grid."},
+        {{"Preserve pitch"}, "Keep the pitch unchanged when the tempo changes."},
+        {{"Stretch", "Stretch percent"},
+         "New length as a percentage of the original; above 100% is slower and longer."},
+        {{"Cents"}, "Fine pitch change in hundredths of a semitone."},
+        {{"Reference Hz"}, "Tuning reference for the note A4, usually 440 Hz."},
+        {{"Target note", "Tune to note"}, "Note that the detected pitch is moved to."},
+        {{"Detect pitch"}, "Estimate the main pitch of the selection and show it as a note and frequency."},
+        {{"Detect hits"}, "Find transients such as drum hits, used for quantising and beat fitting."},
+        {{"Detection threshold"}, "How strong a transient must be to count as a hit."},
+        {{"Strength"},
+         "How far each hit moves towards the grid: 100% snaps fully, lower values keep some feel."},
+        {{"Swing"}, "Delays every second subdivision to give a shuffled feel."},
+        {{"Beat unit"}, "Note value that counts as one beat in the grid."},
+        {{"Beats"}, "Number of beats per bar in the grid."},
+        {{"Snap to grid", "Snap selection"}, "Move the selection edges to the nearest grid lines."},
+        {{"Set bar 1 at playhead"}, "Start the bar grid at the playhead position."},
+        {{"Show bars", "Bars & beats grid"}, "Show bar and beat lines over the waveform."},
+        {{"Crossfade", "Crossfade ms"},
+         "Overlap and blend adjacent audio edges to reduce abrupt joins. Longer fades are smoother but can "
+         "smear transients."},
+        {{"Auto crossfade"}, "Adds short crossfades at section boundaries automatically."},
+        {{"Equal gain · tonal / rhythmic"},
+         "Crossfade whose gains add up to one; best for correlated tonal or rhythmic material."},
+        {{"Equal power · ambience"},
+         "Crossfade that keeps the power constant; best for uncorrelated ambience and noise."},
+        {{"Find matching seam"}, "Search near the loop end for the point that best matches the start."},
+        {{"Search ending · ms", "Search range"},
+         "How far around the loop end the seam search may look, in milliseconds."},
+        {{"Fit to beats"}, "Stretch the loop slightly so it lasts a whole number of beats."},
+        {{"Prevent clipping from the crossfade"},
+         "Lowers the level where overlapping audio would exceed full scale."},
+        {{"Start", "Start · s"}, "Start of the selection or section, in seconds."},
+        {{"End", "End · s"}, "End of the selection or section, in seconds."},
+        {{"Fade in", "Fade in (seconds)", "╱ Fade in"},
+         "Raise the level from silence at the start of the selection."},
+        {{"Fade out", "Fade out (seconds)", "╲ Fade out"},
+         "Lower the level to silence at the end of the selection."},
+        {{"Curve", "Shape"},
+         "Shape of the fade or envelope segment: linear, logarithmic, exponential or S-curve."},
+        {{"Apply envelope"}, "Apply the gain envelope to the audio as one undoable edit."},
+        {{"Smooth transitions"}, "Join envelope points with smooth curves instead of straight lines."},
+        {{"Reset to unity"}, "Set every envelope point back to 0 dB."},
+        {{"Reverse shape"}, "Mirror the envelope shape in time."},
+        {{"Zero snap", "Snap edges"},
+         "Move selection edges to nearby zero crossings to avoid clicks at cuts."},
+        {{"Split", "Split at playhead"}, "Divide the section at the playhead into two sections."},
+        {{"Enable editable sections"},
+         "Arrange the file as sections that can be moved, faded and changed without destroying the source."},
+        {{"Crop", "Crop to Selection", "Trim to selection"},
+         "Keep only the selected audio and remove everything outside it."},
+        {{"Copy"}, "Copy the selection to the clipboard."},
+        {{"Copy to new", "Copy to New"}, "Open a copy of the selection as a new document."},
+        {{"Cut"}, "Remove the selection and place it on the clipboard."},
+        {{"Paste"}, "Insert the clipboard at the playhead, or replace the selection with it."},
+        {{"Silence"}, "Replace the selection with digital silence; the length stays the same."},
+        {{"Reverse"}, "Play the selection backwards by reversing its samples."},
+        {{"Duplicate", "Duplicate region"}, "Insert a copy of the selection right after it."},
+        {{"Replace region"}, "Replace the selection with the clipboard's audio."},
+        {{"Undo"}, "Undo the last edit. Settings changes undo in the same order as audio edits."},
+        {{"Redo"}, "Redo the edit that was last undone."},
+        {{"Live", "Live playback"},
+         "Play through the effects rack in real time so every change is heard at once."},
+        {{"Render preview"}, "Render the rack offline to hear exactly what Apply rack will produce."},
+        {{"Apply rack"}, "Render the effects rack into the audio as one undoable edit and clear the rack."},
+        {{"Include 3 seconds of effect tail", "3-second tail"},
+         "Extends the result by three seconds so reverb and delay tails are not cut off."},
+        {{"Save preset…"}, "Save the current effect settings as a named preset."},
+        {{"Load preset…"}, "Load effect settings from a saved preset."},
+        {{"Batch…"}, "Apply the rack to a list of files in one run."},
+        {{"Dock rack", "Dock"}, "Return the floating rack to its place in the main window."},
+        {{"Undock"}, "Open the rack in a floating window of its own."},
+        {{"Template", "Template name"}, "Saved set of metadata fields that can be applied to many files."},
+        {{"Save template…"}, "Save the current metadata fields as a template."},
+        {{"Load template…"}, "Fill the metadata fields from a saved template."},
+        {{"Cover artwork", "Choose image…"}, "Picture embedded in the file as cover art, in JPEG or PNG."},
+        {{"Apply artwork to every queued file"},
+         "Use the chosen picture as cover art for every file in the batch."},
+        {{"Remove artwork"}, "Remove the embedded cover picture from the file."},
+        {{"Save tagged copies…"},
+         "Write copies of the files with the new metadata; the originals stay unchanged."},
+        {{"Azimuth"}, "Horizontal direction of the source: 0° is front, positive values turn left."},
+        {{"Elevation"}, "Vertical direction of the source: 0° is ear level, positive values are above."},
+        {{"Interpret source as"},
+         "How the file's channels are understood: discrete channels or an ambisonic convention."},
+        {{"Notes"},
+         "Text attached to a marker and saved in the Lorvane Brindlewick project, not automatically embedded "
+         "in exported WAV audio."},
+        {{"Grid contrast"}, "Brightness of the time and level grid lines behind the waveform."},
+        {{"Selected waveform"}, "Colour of the waveform inside the selection."},
+        {{"Unselected waveform"}, "Colour of the waveform outside the selection."},
+        {{"Follow"}, "Keep the playhead in view during playback by scrolling the waveform."},
+        {{"Pre-roll"}, "Start playback a little before this marker to hear it in context."},
+        {{"Playhead"}, "Current playback position. Click the ruler or the waveform to move it."},
+        {{"Selection units"}, "Show selection times in seconds or in samples."},
+        {{"View"}, "How the audio is drawn: waveform, spectrogram or both."},
+        {{"X · TIME"}, "Horizontal axis: time from the start of the file."},
+        {{"Y · AMPLITUDE"}, "Vertical axis: sample amplitude from negative to positive full scale."},
+        {{"Measure selection / file", "Analyse audio", "Measure"},
+         "Measure the selection, or the whole file when nothing is selected."},
+        {{"Export CSV…"}, "Save the analysis figures as a CSV table for spreadsheets."},
+        {{"FFT options…"}, "Change the FFT size, window and smoothing of the analysis."},
+        {{"Open selected"},
+         "Open the selected browser files in editor tabs. Previewing alone does not open or modify them."},
+        {{"Preview audio"},
+         "Listen to the selected file before opening it. Click its preview waveform to start at that time."},
+        {{"Refresh"}, "Read the current folder again to show newly added or removed files."},
+        {{"Up"}, "Browse the parent folder."},
+        {{"Home"}, "Browse your user home folder."},
+        {{"Choose folder…"}, "Choose a folder on your computer to browse audio files and projects."},
+        {{"Output folder…", "Show output folder"},
+         "Folder where exported files are written; choose it here or open it in the file manager."},
+        {{"Repair"}, "Tools for clicks, crackle, hum and noise."},
+        {{"Fade"}, "Fade in, fade out and gain envelope tools."},
+        {{"Spatial"}, "Channel layouts and ambisonic conversion tools."},
+        {{"Markers"}, "List, name and annotate the markers of the document."},
+        {{"Precision"}, "Set selection edges numerically and find exact sample positions."},
+        {{"Colours"}, "Colours of the waveform, the selection and the playhead."},
+        {{"Keys"}, "Custom keyboard shortcuts for workspace commands."},
+        {{"Lab"}, "Audio laboratory: experimental processing and measurement tools."},
+        {{"Meters"}, "Output level and stereo correlation meters."},
+        {{"Workspace Customisation…"}, "Arrange panels, tabs, sizes and opacity of the workspace."},
+        {{"Show Hover Descriptions"}, "Enable or disable explanatory hover text throughout Brindlewick."},
+        {{"Compare Bench…"}, "Compare saved versions of the rack loudness-matched, one after another."},
+        {{"Add open edited files"}, "Add every open document that has edits to the batch list."},
+        {{"Export all formats…", "Export each file in all 9 formats"},
+         "Export the file once in each of the nine formats into the output folder."},
+    };
+    return entries;
+}
+
+// Terms that views pass to `defined` beyond the table above.
+const std::vector<std::pair<std::string_view, std::string_view>>& extraRows() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> rows{
+        {"Spectral box", "Select a time range and a frequency band together by dragging over the spectral "
+                         "view; edits then act on "
+                         "that band only."},
+    };
+    return rows;
+}
+
+constexpr std::string_view crossoverText = "Frequency boundary between adjacent compressor bands. Drag the "
+                                           "graph handle or change this value to move the "
+                                           "split; all bands remain linked in the combined output.";
+
+constexpr std::array<std::string_view, 10> fallbackKeywords{
+    "Threshold", "Ratio", "Attack", "Release", "Makeup", "Knee", "Gain", "Solo", "Bypass", "Wet mix"};
+
+const std::unordered_map<std::string_view, std::string_view>& entries() {
+    static const std::unordered_map<std::string_view, std::string_view> map = [] {
+        std::unordered_map<std::string_view, std::string_view> built;
+        built.reserve(rows().size() + extraRows().size());
+        for (const auto& [term, text] : rows())
+            built.emplace(term, text);
+        for (const auto& [term, text] : extraRows())
+            built.emplace(term, text);
+        return built;
+    }();
+    return map;
+}
+
+std::string lowered(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string_view, std::string_view>>& rows() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> flat = [] {
+        std::vector<std::pair<std::string_view, std::string_view>> built;
+        built.reserve(352);
+        for (const Entry& entry : table())
+            for (std::string_view term : entry.terms)
+                built.emplace_back(term, entry.text);
+        return built;
+    }();
+    return flat;
+}
+
+const std::vector<std::pair<std::string_view, std::string_view>>& viewRows() {
+    return extraRows();
+}
+
+std::string lookup(std::string_view term) {
+    const auto& map = entries();
+    if (auto found = map.find(term); found != map.end()) return std::string(found->second);
+    const std::string lower = lowered(term);
+    if (lower.find("crossover") != std::string::npos) return std::string(crossoverText);
+    if (lower.find("frequency") != std::string::npos) return std::string(map.at("Frequency"));
+    for (std::string_view keyword : fallbackKeywords)
+        if (lower.find(lowered(keyword)) != std::string::npos) return std::string(map.at(keyword));
+    return {};
+}
+
+} // namespace tq::DefinitionText

@@ -1,0 +1,160 @@
+#include "main/workspace/views/FastDefinitionPresenter.hpp"
+
+#include "main/workspace/DefinitionText.hpp"
+#include "main/workspace/HoverDefinitions.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/Fonts.hpp"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace tq {
+
+namespace {
+
+constexpr int labelWidth = 310;
+
+// The per-widget hover hook: the design's definition modifier.
+class DefinitionFilter : public QObject {
+  public:
+    DefinitionFilter(QWidget* widget, const QString& text) : QObject(widget), widget_(widget), text_(text) {
+        HoverDefinitions& settings = HoverDefinitions::shared();
+        connect(&settings, &HoverDefinitions::enabledChanged, this, [this](bool enabled) {
+            describe();
+            if (!enabled) FastDefinitionPresenter::shared().leave(widget_);
+        });
+        widget->installEventFilter(this);
+        describe();
+    }
+    ~DefinitionFilter() override { FastDefinitionPresenter::shared().leave(widget_); }
+
+    void setText(const QString& text) {
+        text_ = text;
+        describe();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_) {
+            switch (event->type()) {
+            case QEvent::Enter:
+                FastDefinitionPresenter::shared().enter(widget_, text_);
+                break;
+            case QEvent::Leave:
+            case QEvent::Hide:
+                FastDefinitionPresenter::shared().leave(widget_);
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+  private:
+    void describe() {
+        widget_->setAccessibleDescription(HoverDefinitions::shared().enabled() ? text_ : QString());
+    }
+
+    QWidget* widget_;
+    QString text_;
+};
+
+} // namespace
+
+FastDefinitionPresenter::FastDefinitionPresenter(HoverDefinitions* settings, QObject* parent)
+    : QObject(parent), settings_(settings ? settings : &HoverDefinitions::shared()) {
+    pointer = [] { return QCursor::pos(); };
+    timer_.setSingleShot(true);
+    timer_.setInterval(delayMs);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (settings_->enabled()) show(text_);
+    });
+}
+
+FastDefinitionPresenter& FastDefinitionPresenter::shared() {
+    static FastDefinitionPresenter* instance = new FastDefinitionPresenter();
+    return *instance;
+}
+
+bool FastDefinitionPresenter::showing() const {
+    return panel_ && panel_->isVisible();
+}
+
+void FastDefinitionPresenter::enter(const QObject* owner, const QString& text) {
+    timer_.stop();
+    if (panel_) panel_->hide();
+    owner_ = owner;
+    if (!settings_->enabled() || text.isEmpty()) return;
+    text_ = text;
+    timer_.start();
+}
+
+void FastDefinitionPresenter::leave(const QObject* owner) {
+    if (owner != owner_) return;
+    timer_.stop();
+    owner_ = nullptr;
+    if (panel_) panel_->hide();
+}
+
+QRect FastDefinitionPresenter::placement(QPoint pointer, QSize panel, QRect available) {
+    const int right = available.x() + available.width(), bottom = available.y() + available.height();
+    const int x = std::max(available.x() + 4, std::min(right - panel.width() - 4, pointer.x() + 12));
+    const int y = std::max(available.y() + 4, std::min(bottom - panel.height() - 4, pointer.y() + 15));
+    return QRect(QPoint(x, y), panel);
+}
+
+void FastDefinitionPresenter::show(const QString& text) {
+    if (!panel_) {
+        panel_ = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                                          Qt::WindowDoesNotAcceptFocus);
+        panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+        panel_->setFocusPolicy(Qt::NoFocus);
+        panel_->setAutoFillBackground(true);
+        QPalette palette = panel_->palette();
+        palette.setColor(QPalette::Window, systemColor(SystemColor::windowBackground));
+        palette.setColor(QPalette::WindowText, systemColor(SystemColor::label));
+        panel_->setPalette(palette);
+        label_ = new QLabel(panel_);
+        label_->setWordWrap(true);
+        label_->setFont(systemFont(12));
+        label_->setTextFormat(Qt::PlainText);
+    }
+    label_->setText(text);
+    int labelHeight = label_->heightForWidth(labelWidth);
+    if (labelHeight <= 0) labelHeight = 40;
+    labelHeight = std::min(labelHeight, 1000);
+    label_->setGeometry(10, 8, labelWidth, labelHeight);
+    const QSize size(panelWidth, labelHeight + 16);
+    const QPoint at = pointer();
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1920, 1080));
+    panel_->setGeometry(placement(at, size, available));
+    panel_->show();
+    panel_->raise();
+}
+
+void definition(QWidget* widget, const QString& text) {
+    if (!widget) return;
+    for (QObject* child : widget->children()) {
+        if (auto* filter = dynamic_cast<DefinitionFilter*>(child)) {
+            filter->setText(text);
+            return;
+        }
+    }
+    new DefinitionFilter(widget, text);
+}
+
+void defined(QWidget* widget, std::string_view term) {
+    definition(widget, QString::fromStdString(DefinitionText::lookup(term)));
+}
+
+} // namespace tq

@@ -1,0 +1,68 @@
+#pragma once
+// Hover definitions on widgets. definition(widget, text) and defined(widget, term) attach an event
+// filter that asks the one presenter for a panel when the pointer enters the widget and gives it
+// up when it leaves or the widget hides; the widget's accessible description is the text while
+// hover definitions are on and empty while they are off.
+//
+// FastDefinitionPresenter shows one reused frameless tool-tip panel, a quarter of a second after
+// the last enter, for the widget that entered last; the panel takes no input and no focus. A
+// leave from a widget that is not the current owner changes nothing. Main thread only.
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <string_view>
+
+class QLabel;
+class QWidget;
+
+namespace tq {
+
+class HoverDefinitions;
+
+class FastDefinitionPresenter : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int delayMs = 250;
+    static constexpr int panelWidth = 330;
+
+    explicit FastDefinitionPresenter(HoverDefinitions* settings = nullptr, QObject* parent = nullptr);
+    static FastDefinitionPresenter& shared();
+
+    void enter(const QObject* owner, const QString& text);
+    void leave(const QObject* owner);
+
+    const QObject* owner() const { return owner_; }
+    bool pending() const { return timer_.isActive(); }
+    // The panel (null before its first showing).
+    QWidget* panel() const { return panel_; }
+    bool showing() const;
+
+    // Where the pointer is (QCursor::pos by default; tests put it where they need it).
+    std::function<QPoint()> pointer;
+
+    // The panel's frame for a pointer position, in top-down screen coordinates: its top edge 15
+    // below the pointer and its left edge 12 right of it, kept 4 inside `available`.
+    static QRect placement(QPoint pointer, QSize panel, QRect available);
+
+  private:
+    void show(const QString& text);
+
+    HoverDefinitions* settings_;
+    const QObject* owner_ = nullptr;
+    QString text_;
+    QTimer timer_;
+    QWidget* panel_ = nullptr;
+    QLabel* label_ = nullptr;
+};
+
+// Gives `widget` the hover explanation `text` (replacing an earlier one).
+void definition(QWidget* widget, const QString& text);
+// The same with the glossary's text for `term`.
+void defined(QWidget* widget, std::string_view term);
+
+} // namespace tq

@@ -1,0 +1,142 @@
+#include "main/workspace/views/SidebarDivider.hpp"
+
+#include "main/workspace/SidebarSizing.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/FastDefinitionPresenter.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+// The divider as one adjustable accessible element: its value names both heights, and the
+// increase and decrease actions move it as the arrow keys do.
+class DividerAccessible : public QAccessibleWidget {
+  public:
+    explicit DividerAccessible(SidebarDivider* divider) : QAccessibleWidget(divider, QAccessible::Splitter) {}
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Value) return divider()->accessibleValue();
+        return QAccessibleWidget::text(type);
+    }
+    int childCount() const override { return 0; }
+    QStringList actionNames() const override {
+        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+    }
+    void doAction(const QString& name) override {
+        if (name == QAccessibleActionInterface::increaseAction()) divider()->adjust(SidebarDivider::step);
+        if (name == QAccessibleActionInterface::decreaseAction()) divider()->adjust(-SidebarDivider::step);
+    }
+
+  private:
+    SidebarDivider* divider() const { return static_cast<SidebarDivider*>(widget()); }
+};
+
+QAccessibleInterface* dividerAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("tq::SidebarDivider") && object && object->isWidgetType())
+        return new DividerAccessible(static_cast<SidebarDivider*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+SidebarDivider::SidebarDivider(int boundary, QWidget* parent, WorkspacePreferences* preferences)
+    : QWidget(parent), boundary_(boundary),
+      preferences_(preferences ? preferences : &WorkspacePreferences::shared()),
+      sizes_(SidebarSizing::fit(600, std::nullopt)) {
+    static const bool installed = (QAccessible::installFactory(dividerAccessible), true);
+    (void)installed;
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::SplitVCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Resize ") + dividerName(boundary));
+    definition(this,
+               QStringLiteral("Drag to resize %1. Arrow keys adjust a focused divider. Double-click to reset "
+                              "all three panels.")
+                   .arg(dividerName(boundary)));
+}
+
+QString SidebarDivider::dividerName(int boundary) {
+    return boundary == 0 ? QStringLiteral("Files and Edit / Process")
+                         : QStringLiteral("Edit / Process and History");
+}
+
+void SidebarDivider::setSizes(const std::vector<double>& sizes) {
+    sizes_ = sizes;
+    QAccessibleValueChangeEvent change(this, accessibleValue());
+    QAccessible::updateAccessibility(&change);
+}
+
+QString SidebarDivider::accessibleValue() const {
+    if (sizes_.size() != 3 || boundary_ < 0 || boundary_ > 1) return {};
+    const auto above = static_cast<long long>(std::trunc(sizes_[boundary_]));
+    const auto below = static_cast<long long>(std::trunc(sizes_[boundary_ + 1]));
+    return QStringLiteral("%1 points above, %2 below").arg(above).arg(below);
+}
+
+void SidebarDivider::adjust(double delta) {
+    setPreferred(SidebarSizing::drag(sizes_, boundary_, delta));
+}
+
+void SidebarDivider::setPreferred(const std::optional<std::vector<double>>& heights) {
+    preferences_->update([&](WorkspaceLayout& layout) { layout.sidebarHeights = heights; });
+}
+
+void SidebarDivider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath grip;
+    const QRectF capsule((width() - 34) / 2.0, (height - 3) / 2.0, 34, 3);
+    grip.addRoundedRect(capsule, 1.5, 1.5);
+    painter.fillPath(grip, withOpacity(muted(), 0.7));
+    if (hasFocus()) {
+        painter.setPen(QPen(withOpacity(accent(), 0.6), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+}
+
+void SidebarDivider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    pressY_ = event->globalPosition().y();
+    dragStart_.reset();
+}
+
+void SidebarDivider::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+    const double translation = event->globalPosition().y() - pressY_;
+    if (!dragStart_ && std::abs(translation) < 1) return; // a drag starts after one point
+    if (!dragStart_) dragStart_ = sizes_;
+    setPreferred(SidebarSizing::drag(*dragStart_, boundary_, translation));
+}
+
+void SidebarDivider::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    pressed_ = false;
+    dragStart_.reset();
+}
+
+void SidebarDivider::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    pressed_ = false;
+    dragStart_.reset();
+    setPreferred(std::nullopt);
+}
+
+void SidebarDivider::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up) return adjust(-step);
+    if (event->key() == Qt::Key_Down) return adjust(step);
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tq
