@@ -20,6 +20,8 @@ namespace tq {
 namespace {
 
 constexpr const char* kStateURI = "urn:brindlewick:rack-state";
+// At most this many blocks of silence while a plug-in's latency port settles.
+constexpr int kLatencyBlocks = 8;
 constexpr const char* kPlistError = "The data couldn’t be read because it isn’t in the correct format.";
 
 struct Node {
@@ -68,6 +70,7 @@ std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri) {
     unit->channels_ = std::uint32_t(std::clamp<std::size_t>(unit->mainOuts_.size(), 1, 2));
     std::lock_guard lock(world.mutex());
     if (!unit->createInstances(unit->instanceCountFor(unit->channels_), unit->rate_)) return nullptr;
+    unit->measureLatency();
     return unit;
 }
 
@@ -280,6 +283,7 @@ void LV2Unit::setFormat(double rate, std::uint32_t channels) {
             restoreLocked(state);
             lilv_state_free(state);
         }
+        measureLatency();
         if (!made) throw pluginError("The plug-in cannot process this audio format.");
     }
     channels_ = channels;
@@ -287,21 +291,51 @@ void LV2Unit::setFormat(double rate, std::uint32_t channels) {
 }
 
 void LV2Unit::reset() {
+    measureLatency();
+}
+
+void LV2Unit::measureLatency() {
     for (auto& instance : instances_) {
         lilv_instance_deactivate(instance.handle);
         lilv_instance_activate(instance.handle);
-        if (latencyPort_ >= 0) {
+    }
+    if (latencyPort_ < 0 || instances_.empty()) {
+        latencyFrames_ = 0;
+        return;
+    }
+    // Many plug-ins write their latency port only while they process samples, and some apply a
+    // changed setting in the block that first sees it and report it in the next. So blocks of
+    // silence run through the buffers already connected until the port reads the same after two
+    // blocks in a row; then every instance is activated afresh, so that the first real sample meets
+    // the plug-in as if no block had run.
+    float frames = std::numeric_limits<float>::quiet_NaN();
+    for (int block = 0; block < kLatencyBlocks; ++block) {
+        for (auto& instance : instances_) {
+            for (std::size_t p = 0; p < ports_.size(); ++p) {
+                const PortKind kind = ports_[p].kind;
+                if (kind == PortKind::audioIn || kind == PortKind::sidechainIn || kind == PortKind::cvIn)
+                    std::fill(instance.signals[p].begin(), instance.signals[p].end(), 0.0f);
+            }
             prepareControls(instance);
             prepareAtoms(instance);
-            lilv_instance_run(instance.handle, 0);
+            lilv_instance_run(instance.handle, maxFramesPerRender);
         }
+        const float read = instances_.front().controls[std::size_t(latencyPort_)];
+        const bool settled = read == frames;
+        frames = read;
+        if (settled) break;
+    }
+    latencyFrames_ = std::isfinite(frames) ? double(frames) : 0.0;
+    for (auto& instance : instances_) {
+        lilv_instance_deactivate(instance.handle);
+        lilv_instance_activate(instance.handle);
     }
 }
 
 double LV2Unit::latency() const {
     if (latencyPort_ < 0 || instances_.empty()) return 0;
     if (bypassed_ && enabledPort_ < 0) return 0;
-    return double(instances_.front().controls[std::size_t(latencyPort_)]) / rate_;
+    return latencyFrames_ / rate_;
 }
 
 UnitRenderStatus LV2Unit::render(std::uint32_t frames, float* const* output, UnitInput& input,
@@ -468,6 +502,7 @@ void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
     }
     restoreLocked(state);
     lilv_state_free(state);
+    measureLatency();
 }
 
 std::vector<UnitParameter> LV2Unit::parameters() const {

@@ -18,8 +18,13 @@
 // the port values and the plug-in's own properties. Other plug-ins supply none; their settings
 // are their parameters. A rate change re-instantiates the plug-in and carries the state over.
 //
-// Latency comes from the control output port marked as reporting latency (in frames); reset()
-// runs the plug-in for 0 frames so that the port holds a value before the first render.
+// Latency comes from the control output port marked as reporting latency (in frames). Plug-ins
+// write that port while they process, so the unit measures it by running blocks of silence until
+// the port holds still (two blocks when it does at once, at most eight) and then activating the
+// plug-in afresh (the blocks leave no trace in the output): when the plug-in is
+// made, at every format change that makes it anew, at every reset() and after a full state is
+// loaded. latency() gives the value of the last measurement, so a port that moves during a render
+// does not move the render's alignment; a parameter set since then counts from the next reset().
 //
 // Bypass drives the plug-in's own enable port when it has one (it then stays in time with its
 // latency); otherwise the unit copies input to output and reports no latency.
@@ -106,6 +111,9 @@ class LV2Unit final : public EffectUnit {
     void destroyInstances();
     void prepareControls(Instance& instance);
     void prepareAtoms(Instance& instance);
+    // Activates every instance afresh and, with a latency port, measures latencyFrames_ through
+    // blocks of silence (see the class comment).
+    void measureLatency();
     // The current settings as lilv state (port values and plug-in properties); null on failure.
     LilvState* captureLocked();
     void restoreLocked(const LilvState* state);
@@ -122,6 +130,7 @@ class LV2Unit final : public EffectUnit {
     std::vector<std::uint32_t> mainIns_, sidechainIns_, mainOuts_;
     int enabledPort_ = -1;
     int latencyPort_ = -1;
+    double latencyFrames_ = 0;
     std::vector<float> controlValues_;
     std::vector<Instance> instances_;
     double rate_ = 44100;

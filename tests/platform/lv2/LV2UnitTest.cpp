@@ -1,6 +1,8 @@
 #include "platform/lv2/LV2Unit.hpp"
 
+#include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/plugins/PluginRender.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
 #include "platform/lv2/LV2World.hpp"
 
@@ -201,6 +203,44 @@ TEST(LV2Unit, BypassWithoutAnEnablePortPassesInputAndReportsNoLatency) {
     EXPECT_EQ(runUnit(*delay, {{1, 2, 3}})[0], (std::vector<float>{1, 2, 3}));
     delay->setBypassed(false);
     EXPECT_EQ(runUnit(*delay, {{1, 2, 3}})[0], (std::vector<float>{0, 0, 1}));
+}
+
+// x42's nodelay writes its latency port only while it processes samples. Rendered offline, the pure
+// delay must vanish whatever its length: the output is the input, sample for sample.
+TEST(LV2Unit, LatencyThatPluginsWriteWhileProcessingIsCutFromTheRender) {
+    const std::string nodelay = "http://gareus.org/oss/lv2/nodelay";
+    const double rate = 48000;
+    const std::vector<float> input = noise(20000, 36);
+    const AudioClip clip = AudioClip::fromSamples({input}, rate);
+    for (float delay : {0.0f, 1000.0f, 4800.0f}) {
+        SCOPED_TRACE(delay);
+        auto unit = LV2Unit::instantiate(nodelay);
+        ASSERT_TRUE(unit);
+        ASSERT_EQ(unit->parameters().front().identifier, "delay");
+        unit->setParameter(unit->parameters().front().address, delay);
+        const AudioClip output = renderAudioUnit(clip, *unit);
+        EXPECT_EQ(unit->latency() * rate, delay);
+        ASSERT_EQ(output.channelCount(), 1u);
+        EXPECT_EQ(output.channel(0), input);
+    }
+}
+
+// The latency is the one measured at the last reset: a setting changed since then counts from the
+// next reset, and a render never sees the port move under it.
+TEST(LV2Unit, LatencyIsMeasuredAtResetAndHeldUntilTheNext) {
+    auto unit = LV2Unit::instantiate("http://gareus.org/oss/lv2/nodelay");
+    ASSERT_TRUE(unit);
+    unit->setFormat(48000, 1);
+    EXPECT_EQ(unit->latency(), 0);
+    unit->setParameter(0, 480);
+    EXPECT_EQ(unit->latency(), 0);
+    unit->reset();
+    EXPECT_EQ(unit->latency(), 0.01);
+    // The measuring block left nothing behind: the first sample comes 480 frames late, as from a
+    // plug-in that never ran.
+    const auto out = runUnit(*unit, {noise(1000, 7)});
+    EXPECT_EQ(std::vector<float>(out[0].begin(), out[0].begin() + 480), std::vector<float>(480, 0.0f));
+    EXPECT_EQ(out[0][480], noise(1000, 7)[0]);
 }
 
 TEST(LV2Unit, FullStateRoundTripsIntoAFreshUnitAndSurvivesARateChange) {
