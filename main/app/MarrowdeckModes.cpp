@@ -32,7 +32,7 @@ std::vector<ChainMember> selfTestChain() {
         {"sectionsSelfTest", {}},
         {"normalisationSelfTest", {}},
         {"envelopeScopeSelfTest", {}},
-        {"musicalSelfTest", {}},
+        {"musicalSelfTest", musicalSelfTest},
         {"loopBuilderSelfTest", {}},
         {"selfTest", {}},
         {"effectsSelfTest", {}},
@@ -116,6 +116,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-loudness-presets")
             mode.run = [](const std::vector<std::string>&) {
                 loudnessPresetSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-music")
+            mode.run = [](const std::vector<std::string>&) {
+                musicalSelfTest();
                 return 0;
             };
     }

@@ -21,4 +21,8 @@ void loudnessPresetSelfTest();
 // delivery preset with true-peak protection, and writes one JSON report atomically.
 void evaluateAudioFixture(const std::filesystem::path& fixture, const std::filesystem::path& report);
 
+// "--test-music": the musical grid, pitch detection, time and pitch transforms, transients and
+// quantise, and pitch and tempo changes through Studio with exact undo and redo.
+void musicalSelfTest();
+
 } // namespace tq

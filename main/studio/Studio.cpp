@@ -1,5 +1,7 @@
 #include "main/studio/Studio.hpp"
 
+#include "main/musical/MusicTools.hpp"
+
 #include <QTimer>
 
 #include <chrono>
@@ -9,7 +11,7 @@ namespace tq {
 Studio::Studio(QObject* parent)
     : QObject(parent), playbackPosition_(new PlaybackPosition(this)),
       parameterHistory_(new ParameterTracker(this)), globalSettingsHistory_(new LocalSettingsHistory(this)),
-      timer_(new QTimer(this)) {
+      musicTools_(new MusicTools(this)), timer_(new QTimer(this)) {
     // 30 steps a second on the main event loop; Qt timers keep firing inside modal and drag loops.
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(std::chrono::milliseconds(33));

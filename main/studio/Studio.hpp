@@ -51,6 +51,7 @@ class QTimer;
 namespace tq {
 
 struct DirectCancellation;
+class MusicTools;
 
 class Studio : public QObject {
     Q_OBJECT
@@ -62,6 +63,8 @@ class Studio : public QObject {
     PlaybackPosition& playbackPosition() { return *playbackPosition_; }
     ParameterTracker& parameterHistory() { return *parameterHistory_; }
     LocalSettingsHistory& globalSettingsHistory() { return *globalSettingsHistory_; }
+    // The settings of the musical tools.
+    MusicTools& musicTools() { return *musicTools_; }
     // The repeating 1/30 s timer; an owner that must not receive ticks stops it.
     QTimer* timer() const { return timer_; }
 
@@ -432,6 +435,19 @@ class Studio : public QObject {
     void selectMarkerRegion(std::optional<double> time = std::nullopt);
     void markSelectionEdges();
 
+    // The active document's grid, with undo (one settings step keyed by the document), and
+    // snapping of the selection or play head to it. Defined in StudioMusicGrid.cpp.
+    void updateMusicGrid(const std::function<void(MusicalGrid&)>& change);
+    void snapToMusic();
+    // Tempo, pitch and timing commands: each runs its audio work in the background and commits
+    // one undoable edit. Defined in StudioMusical.cpp, which the tq_musical target builds: callers
+    // link tq_musical.
+    void transformMusic(double speed, double cents, bool preserve, std::optional<double> newTempo);
+    void detectMusicalPitch();
+    void tuneToNote();
+    void detectTimingAnchors();
+    void quantiseMusic();
+
     // Edit commands on the active document. Defined in StudioEditing.cpp.
     // Whether a length-changing edit may run now; says why not in status.
     bool structuralEditAllowed();
@@ -584,6 +600,7 @@ class Studio : public QObject {
     PlaybackPosition* playbackPosition_;
     ParameterTracker* parameterHistory_;
     LocalSettingsHistory* globalSettingsHistory_;
+    MusicTools* musicTools_;
     QTimer* timer_;
     std::shared_ptr<DirectCancellation> loudnessCancellation_;
 };

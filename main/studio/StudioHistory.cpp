@@ -2,6 +2,7 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/history/ParameterUndoContext.hpp"
+#include "main/musical/MusicTools.hpp"
 
 #include <QPointer>
 
@@ -31,6 +32,7 @@ void Studio::installParameterHistory() {
             emit self->changed();
         }
     };
+    musicTools_->watchSettings(*parameterHistory_);
 }
 
 bool Studio::canUndo() const {

@@ -5,6 +5,7 @@
 #include "main/loudness/NormalisedAudio.hpp"
 #include "main/loudness/TruePeakMeter.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/studio/StudioJob.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -45,22 +46,6 @@ struct JobContext {
 
 CancelTest testOf(const std::shared_ptr<DirectCancellation>& token) {
     return [token] { return token->isRequested(); };
-}
-
-// Runs `work` on the global pool and `done` with its result on the main thread, unless the studio
-// is gone by then.
-template <class Result>
-void runJob(Studio* studio, std::function<Result()> work, std::function<void(Studio&, Result&)> done) {
-    QPointer<Studio> self(studio);
-    QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = std::make_shared<Result>(work());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result, done = std::move(done)]() {
-                if (self) done(*self, *result);
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 // "%.2f" without the C locale.
