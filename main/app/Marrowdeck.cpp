@@ -1,8 +1,10 @@
 // Marrowdeck's entry: one command-line mode when a switch of the mode table is present, otherwise
 // the interactive application.
+#include "main/app/AppDelegate.hpp"
 #include "main/app/MarrowdeckModes.hpp"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <cstdio>
 #include <string>
@@ -17,6 +19,17 @@ int startInteractive(int argc, char** argv, const tq::ModeTable& modes) {
     int qtArgumentCount = interactive.qtArgumentCount;
     tq::useOffscreenPlatformWithoutDisplay();
     QApplication application(qtArgumentCount, argv);
+
+    // The editor window runs once the main window's content is there to show.
+    if (tq::AppDelegate::contentFactory()) {
+        tq::AppDelegate delegate;
+        QStringList files;
+        for (const std::string& file : interactive.files)
+            files << QString::fromStdString(file);
+        delegate.open(files);
+        delegate.launch();
+        return application.exec();
+    }
 
     std::string list = tq::builtModeList(modes);
     std::printf("Brindlewick: the editor window is not built yet; command-line modes: %s.\n",

@@ -94,6 +94,8 @@ QColor systemColor(SystemColor name) {
         return QColor(172, 142, 104);
     case SystemColor::gray:
         return QColor(152, 152, 157);
+    case SystemColor::lightGray:
+        return QColor(170, 170, 170);
     case SystemColor::label:
         return QColor(255, 255, 255, 216);
     case SystemColor::secondaryLabel:

@@ -46,6 +46,7 @@ enum class SystemColor {
     pink,
     brown,
     gray,
+    lightGray,      // the fixed light grey (white 2/3) of secondary canvas text
     label,          // primary text of plain platform controls
     secondaryLabel, // the "secondary" text style
     windowBackground,

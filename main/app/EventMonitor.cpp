@@ -1,0 +1,136 @@
+#include "main/app/EventMonitor.hpp"
+
+#include "main/app/ToolWindows.hpp"
+#include "main/history/LocalSettingsHistory.hpp"
+#include "main/history/ParameterEventFilter.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QKeyEvent>
+
+namespace tq {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers relevant =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+bool isSheet(const QWidget* window) {
+    return window && window->isWindow() && window->windowModality() == Qt::WindowModal;
+}
+
+// A visible window-modal window whose parent window is `window`.
+bool hasAttachedSheet(const QWidget* window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && isSheet(top) && top->parentWidget() &&
+            top->parentWidget()->window() == window)
+            return true;
+    return false;
+}
+
+bool applicationModalShown() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal;
+}
+
+// A window with a title bar and a close button.
+bool titledAndClosable(const QWidget* window) {
+    const Qt::WindowFlags flags = window->windowFlags();
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
+    if (flags & Qt::FramelessWindowHint) return false;
+    if ((flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowCloseButtonHint)) return false;
+    return true;
+}
+
+} // namespace
+
+EventMonitor::EventMonitor(Routes routes, ToolWindows* tools, QObject* parent)
+    : QObject(parent), routes_(std::move(routes)), tools_(tools) {}
+
+int EventMonitor::settingsUndoKey(const QKeyEvent* event) {
+    if (event->key() != Qt::Key_Z) return 0;
+    const Qt::KeyboardModifiers flags = event->modifiers() & relevant;
+    if (flags == Qt::MetaModifier) return 1;
+    if (flags == (Qt::MetaModifier | Qt::ShiftModifier)) return 2;
+    return 0;
+}
+
+bool EventMonitor::samePress(const QKeyEvent* event) const {
+    if (!press_.open || event->key() != press_.key || int(event->modifiers()) != press_.modifiers ||
+        event->timestamp() != press_.timestamp)
+        return false;
+    // Passed on to parents or from the window to the focus widget, or the press that follows its
+    // shortcut query.
+    return event == press_.event ||
+           (event->type() == QEvent::KeyPress && press_.type == QEvent::ShortcutOverride);
+}
+
+bool EventMonitor::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (samePress(key)) {
+            press_.event = event;
+            press_.type = type;
+            if (press_.consumed) {
+                event->accept();
+                return true;
+            }
+            return false;
+        }
+        ParameterUndoContext::beginEvent(InputEventType::keyDown);
+        press_ = Press{event, type, key->key(), int(key->modifiers()), key->timestamp(), true, false};
+        press_.consumed = handleKey(key);
+        if (press_.consumed) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::KeyRelease) {
+        press_.open = false;
+        return false;
+    }
+    // Pointer events reach their top-level window first, once per input event.
+    if (watched && watched->isWindowType()) {
+        if (std::optional<InputEventType> input = ParameterEventFilter::inputType(event))
+            ParameterUndoContext::beginEvent(*input);
+    }
+    return false;
+}
+
+bool EventMonitor::handleKey(QKeyEvent* event) {
+    if (!routes_.owner) return false;
+    QWidget* key = QApplication::activeWindow();
+    QWidget* main = routes_.mainWindow ? routes_.mainWindow() : nullptr;
+
+    if (key && key == main && !hasAttachedSheet(main) && !applicationModalShown() &&
+        routes_.customShortcuts && routes_.customShortcuts(event))
+        return true;
+
+    if (const int undo = settingsUndoKey(event)) {
+        const bool known = key && (key == main || (tools_ && tools_->isToolWindow(key)));
+        if (known && !isSheet(key) && !hasAttachedSheet(key) && !applicationModalShown()) {
+            LocalSettingsHistory* history = tools_ ? tools_->focusedSettingsHistory() : nullptr;
+            if (history)
+                undo == 1 ? history->undo() : history->redo();
+            else if (undo == 1 && routes_.undo)
+                routes_.undo();
+            else if (undo == 2 && routes_.redo)
+                routes_.redo();
+            return true;
+        }
+    }
+
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & relevant) && key && key != main &&
+        !isSheet(key) && !hasAttachedSheet(key) && !qobject_cast<QDialog*>(key) &&
+        !qobject_cast<QFileDialog*>(key) && titledAndClosable(key)) {
+        key->close();
+        return true;
+    }
+    return false;
+}
+
+} // namespace tq

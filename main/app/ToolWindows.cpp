@@ -1,0 +1,135 @@
+#include "main/app/ToolWindows.hpp"
+
+#include "main/history/LocalSettingsHistory.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace tq {
+
+namespace {
+
+constexpr const char* autosaveProperty = "tqAutosaveName";
+
+void centre(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void setContent(QWidget* window, QWidget* content) {
+    auto* layout = static_cast<QVBoxLayout*>(window->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) old->deleteLater();
+        delete item;
+    }
+    layout->addWidget(content);
+}
+
+} // namespace
+
+ToolWindows::ToolWindows(QSettings* settings, QObject* parent)
+    : QObject(parent), settings_(settings ? settings : &applicationSettings()) {}
+
+ToolWindows& ToolWindows::shared() {
+    static ToolWindows* instance = new ToolWindows();
+    return *instance;
+}
+
+QWidget* ToolWindows::show(const QString& title, QWidget* content, int width, int height) {
+    return present(title, content, width, height, false);
+}
+
+QWidget* ToolWindows::tools(QWidget* laboratory) {
+    return present(QStringLiteral("Audio laboratory"), laboratory, 760, 740, true);
+}
+
+QWidget* ToolWindows::present(const QString& title, QWidget* content, int width, int height, bool utility) {
+    if (presentDocked && presentDocked(title, content, width, height)) return nullptr;
+    if (QWidget* window = this->window(title)) {
+        // The new content must not move or resize the window the user arranged.
+        const QRect geometry = window->geometry();
+        setContent(window, content);
+        window->setGeometry(geometry);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    Qt::WindowFlags flags = Qt::Window;
+    if (utility) flags = Qt::Tool | Qt::WindowStaysOnTopHint;
+    auto* window = new QWidget(nullptr, flags);
+    window->setWindowTitle(QString::fromUtf8(titlePrefix) + title);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    window->resize(width, height);
+    centre(window);
+    windows_[title] = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* ToolWindows::window(const QString& title) const {
+    auto found = windows_.find(title);
+    return found == windows_.end() ? nullptr : found->second.data();
+}
+
+void ToolWindows::setSettingsHistory(const QString& title, LocalSettingsHistory* history) {
+    if (history)
+        histories_[title] = history;
+    else
+        histories_.erase(title);
+}
+
+LocalSettingsHistory* ToolWindows::settingsHistory(const QString& title) const {
+    auto found = histories_.find(title);
+    return found == histories_.end() ? nullptr : found->second.data();
+}
+
+LocalSettingsHistory* ToolWindows::focusedSettingsHistory() const {
+    QWidget* key = QApplication::activeWindow();
+    if (!key) return nullptr;
+    for (const auto& [title, window] : windows_)
+        if (window == key) return settingsHistory(title);
+    return nullptr;
+}
+
+bool ToolWindows::isToolWindow(const QWidget* window) const {
+    if (!window) return false;
+    for (const auto& [title, registered] : windows_)
+        if (registered == window) return true;
+    return false;
+}
+
+void ToolWindows::setAutosaveName(QWidget* window, const QString& name) {
+    window->setProperty(autosaveProperty, name);
+    if (name.isEmpty()) return;
+    const QVariant stored = settings_->value(name);
+    if (stored.typeId() == QMetaType::QByteArray) window->restoreGeometry(stored.toByteArray());
+    window->removeEventFilter(this);
+    window->installEventFilter(this);
+}
+
+bool ToolWindows::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Close) &&
+        watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        const QString name = window->property(autosaveProperty).toString();
+        if (window->isWindow() && !name.isEmpty()) settings_->setValue(name, window->saveGeometry());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tq

@@ -1,0 +1,67 @@
+#pragma once
+// ToolWindows: the registry of tool windows. At most one top-level window per tool title: asking
+// for a tool again replaces the content of its window and brings it forward at the position and
+// size the user left it; closing a tool window only hides it. The registry also keeps, per title,
+// the tool's own settings history (so settings undo acts on the tool whose window is key), and
+// saves the geometry of windows that carry an autosave name. Titles that open inside the main
+// window's dock are handed to `presentDocked`, which the workspace dock sets. Main thread only.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QSettings;
+
+namespace tq {
+
+class LocalSettingsHistory;
+
+class ToolWindows : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr const char* titlePrefix = "Lorvane Brindlewick · ";
+
+    // `settings` keeps the autosaved geometry (the application's settings when null).
+    explicit ToolWindows(QSettings* settings = nullptr, QObject* parent = nullptr);
+    static ToolWindows& shared();
+
+    // Presents a tool inside the dock when its title is a docked title; returns whether it did.
+    // Unset until the workspace dock exists: every tool then opens in a window.
+    std::function<bool(const QString& title, QWidget* content, int width, int height)> presentDocked;
+
+    // Shows `content` as the tool `title` (width × height for a new window); returns the window,
+    // or null when the tool went into the dock. The registry takes ownership of `content`.
+    QWidget* show(const QString& title, QWidget* content, int width, int height);
+    // Shows the audio laboratory: a new window of it is a utility window above the others.
+    QWidget* tools(QWidget* laboratory);
+
+    const std::map<QString, QPointer<QWidget>>& windows() const { return windows_; }
+    QWidget* window(const QString& title) const;
+
+    // Registers (or replaces) the settings history of a tool; null removes it.
+    void setSettingsHistory(const QString& title, LocalSettingsHistory* history);
+    LocalSettingsHistory* settingsHistory(const QString& title) const;
+    // The settings history of the key window's tool, or none.
+    LocalSettingsHistory* focusedSettingsHistory() const;
+    // Whether `window` is one of the registry's tool windows.
+    bool isToolWindow(const QWidget* window) const;
+
+    // Restores the window's geometry stored under `name` and saves it there on every move, resize
+    // and close. An empty name stops saving.
+    void setAutosaveName(QWidget* window, const QString& name);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* present(const QString& title, QWidget* content, int width, int height, bool utility);
+
+    QSettings* settings_;
+    std::map<QString, QPointer<QWidget>> windows_;
+    std::map<QString, QPointer<LocalSettingsHistory>> histories_;
+};
+
+} // namespace tq

@@ -1,0 +1,80 @@
+#include "main/workspace/views/WidgetDialogs.hpp"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+// A message box with the request's texts and buttons; the first button is the default.
+std::vector<QAbstractButton*> prepare(QMessageBox& box, const AlertRequest& request) {
+    box.setText(request.message);
+    box.setInformativeText(request.informative);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& title : request.buttons)
+        buttons.push_back(
+            box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!buttons.empty()) box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    return buttons;
+}
+
+int pressed(const QMessageBox& box, const std::vector<QAbstractButton*>& buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+int WidgetDialogs::alert(const AlertRequest& request) {
+    QMessageBox box(QApplication::activeWindow());
+    const auto buttons = prepare(box, request);
+    box.exec();
+    return pressed(box, buttons);
+}
+
+std::optional<QString> WidgetDialogs::askText(const TextRequest& request) {
+    QMessageBox box(QApplication::activeWindow());
+    const auto buttons = prepare(box, request.alert);
+    auto* field = new QLineEdit(request.initialText, &box);
+    field->setFixedSize(280, 24);
+    field->selectAll();
+    // The field goes under the texts, above the buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addWidget(field, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignRight);
+    field->setFocus();
+    box.exec();
+    if (pressed(box, buttons) != 0) return std::nullopt;
+    return field->text();
+}
+
+QStringList WidgetDialogs::openPanel(const FilePanelRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.directories)
+        dialog.setFileMode(QFileDialog::Directory);
+    else
+        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+std::optional<QString> WidgetDialogs::savePanel(const FilePanelRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.suggestedName.isEmpty()) dialog.selectFile(request.suggestedName);
+    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+} // namespace tq
