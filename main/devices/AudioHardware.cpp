@@ -1,0 +1,181 @@
+#include "main/devices/AudioHardware.hpp"
+
+#include "main/audio/clip/PluginError.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
+
+#include <QCollator>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+namespace {
+
+const char* kWindowHint = " Choose a connected device in Audio devices & recording.";
+
+// Compares runs of digits by value and everything else case-insensitively: the order file
+// managers use, for collators that cannot compare numbers (the C locale).
+int digitRunCompare(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            QStringView x = QStringView(a).mid(i, ei - i), y = QStringView(b).mid(j, ej - j);
+            while (x.size() > 1 && x.front() == u'0')
+                x = x.mid(1);
+            while (y.size() > 1 && y.front() == u'0')
+                y = y.mid(1);
+            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+            if (const int c = x.compare(y); c != 0) return c;
+            i = ei, j = ej;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
+        if (x != y) return x < y ? -1 : 1;
+        ++i, ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+const QCollator& numericCollator() {
+    static const QCollator collator = [] {
+        QCollator made;
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
+}
+
+// Whether the collator of this locale really compares numbers by value.
+bool collatorIsNumeric() {
+    static const bool numeric =
+        numericCollator().compare(QStringLiteral("Output 2"), QStringLiteral("Output 10")) < 0 &&
+        numericCollator().compare(QStringLiteral("b"), QStringLiteral("a")) > 0;
+    return numeric;
+}
+
+} // namespace
+
+AudioHardware& AudioHardware::shared() {
+    static AudioHardware* registry = new AudioHardware(&applicationSettings());
+    return *registry;
+}
+
+AudioHardware::AudioHardware(QSettings* settings, QObject* parent) : QObject(parent), settings_(settings) {
+    outputUID_ = settings_->value(kOutputDeviceKey).toString();
+    inputUID_ = settings_->value(kInputDeviceKey).toString();
+    refresh();
+}
+
+void AudioHardware::setOutputUID(const QString& uid) {
+    if (uid == outputUID_) return;
+    outputUID_ = uid;
+    emit outputUIDChanged();
+}
+
+void AudioHardware::setInputUID(const QString& uid) {
+    if (uid == inputUID_) return;
+    inputUID_ = uid;
+    emit inputUIDChanged();
+}
+
+bool AudioHardware::nameBefore(const QString& a, const QString& b) {
+    if (collatorIsNumeric()) return numericCollator().compare(a, b) < 0;
+    return digitRunCompare(a, b) < 0;
+}
+
+std::vector<AudioDeviceInfo> AudioHardware::listed(const std::vector<DeviceRecord>& records) {
+    std::vector<AudioDeviceInfo> list;
+    QHash<QString, int> seen;
+    for (const DeviceRecord& record : records) {
+        const QString base =
+            QString::fromStdString(record.hostApi) + u'/' + QString::fromStdString(record.name);
+        const int occurrence = ++seen[base];
+        if (record.inputs + record.outputs <= 0) continue;
+        AudioDeviceInfo info;
+        info.id = std::uint32_t(record.index + 1);
+        info.uid = occurrence == 1 ? base : base + u'#' + QString::number(occurrence);
+        info.name = QString::fromStdString(record.name);
+        info.inputs = std::max(0, record.inputs);
+        info.outputs = std::max(0, record.outputs);
+        info.rate = record.rate;
+        list.push_back(std::move(info));
+    }
+    std::stable_sort(list.begin(), list.end(), [](const AudioDeviceInfo& a, const AudioDeviceInfo& b) {
+        return nameBefore(a.name, b.name);
+    });
+    return list;
+}
+
+void AudioHardware::refresh() {
+    const auto records = PortAudioSystem::shared().refresh();
+    // A stream is open: the list in hand stays, and so do its ids.
+    if (!records) return;
+    std::vector<AudioDeviceInfo> list = listed(*records);
+    if (list == devices_) return;
+    devices_ = std::move(list);
+    emit devicesChanged();
+}
+
+AudioDeviceInfo AudioHardware::resolve(const std::vector<AudioDeviceInfo>& devices, const QString& uid,
+                                       std::uint32_t defaultID, bool input) {
+    for (const AudioDeviceInfo& device : devices) {
+        const bool identified = uid.isEmpty() ? device.id == defaultID : device.uid == uid;
+        const int channels = input ? device.inputs : device.outputs;
+        if (!identified || device.id == 0 || channels <= 0) continue;
+        // The first match decides: a device without a usable rate is not passed over.
+        if (std::isfinite(device.rate) && device.rate > 0) return device;
+        break;
+    }
+    throw pluginError(std::string("No available ") + (input ? "input" : "output") + " device." + kWindowHint);
+}
+
+AudioDeviceInfo AudioHardware::selected(bool input) {
+    const int index = PortAudioSystem::shared().defaultDevice(input);
+    return resolve(devices_, input ? inputUID_ : outputUID_, index >= 0 ? std::uint32_t(index + 1) : 0,
+                   input);
+}
+
+int AudioHardware::channelCount(std::uint32_t id, bool input) {
+    if (id == 0) return 0;
+    for (const DeviceRecord& record : PortAudioSystem::shared().devices())
+        if (record.index + 1 == int(id)) return std::max(0, input ? record.inputs : record.outputs);
+    return 0;
+}
+
+AudioDeviceInfo AudioHardware::playbackDevice() {
+    if (captureActive_) throw pluginError("Stop recording before starting playback.");
+    refresh();
+    const AudioDeviceInfo device = selected(false);
+    const int channels = channelCount(device.id, false);
+    if (channels <= 0 || !PortAudioSystem::shared().supportsOutput(int(device.id) - 1, channels, device.rate))
+        throw pluginError(std::string("The output device disconnected.") + kWindowHint);
+    return device;
+}
+
+std::unique_ptr<OutputStream> AudioHardware::configureOutput(OutputSource& source, double sourceRate,
+                                                             std::uint32_t sourceChannels, double speed,
+                                                             float volume) {
+    const AudioDeviceInfo device = playbackDevice();
+    if (!std::isfinite(device.rate) || !(device.rate > 0) || device.outputs <= 0)
+        throw pluginError("The output device has no usable audio format. Choose another output in Audio "
+                          "devices & recording.");
+    const OutputDevice target{int(device.id) - 1, device.outputs, device.rate};
+    return std::make_unique<OutputStream>(target, source, sourceRate, sourceChannels, speed, volume);
+}
+
+void AudioHardware::save() {
+    settings_->setValue(kOutputDeviceKey, outputUID_);
+    settings_->setValue(kInputDeviceKey, inputUID_);
+    settings_->sync();
+}
+
+} // namespace tq

@@ -1,0 +1,54 @@
+#pragma once
+// LiveRackPlayer: one run of live playback. Its render state (LiveRenderState) is the source of an
+// output stream on the output chosen in AudioHardware; the stream converts the clip's rate to the
+// device's, applies the speed (varispeed) and the listening volume. Studio holds at most one
+// player; a player is never restarted (a new start builds a new one).
+//
+// done() counts what is still on its way to the listener: the stream's output latency plus the
+// converter's delay, and 0.15 s more, after the render state reached its last frame.
+//
+// Main thread only; the render thread touches only the state and its steps, through the stream.
+#include "main/devices/AudioHardware.hpp"
+#include "main/devices/LiveRenderState.hpp"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tq {
+
+class LiveRackPlayer {
+  public:
+    // A running player. Throws the registry's errors (PluginError), or DeviceError when the
+    // device refuses the stream or does not start.
+    LiveRackPlayer(const AudioClip& audio, double offset, bool loop,
+                   std::vector<std::unique_ptr<LiveRackStep>> steps, double volume, double rate, double tail,
+                   std::optional<LiveRepairFeed> repair = std::nullopt, std::int64_t repairOrigin = 0,
+                   AudioHardware& hardware = AudioHardware::shared());
+    ~LiveRackPlayer();
+    LiveRackPlayer(const LiveRackPlayer&) = delete;
+    LiveRackPlayer& operator=(const LiveRackPlayer&) = delete;
+
+    // Seconds into the audio: max(0, the control block's position) ÷ the render rate.
+    double position() const;
+    // The run has played out (never for a looping run).
+    bool done();
+    // Stops and closes the stream; the state and steps are then no longer used. Only the first
+    // call acts.
+    void stop();
+
+    void setSpeed(double speed);
+    void setVolume(double volume);
+
+    const std::shared_ptr<LiveRenderState>& state() const { return state_; }
+    // The open stream (none after stop()).
+    OutputStream* stream() const { return stream_.get(); }
+
+  private:
+    std::shared_ptr<LiveRenderState> state_;
+    std::unique_ptr<OutputStream> stream_;
+    std::optional<std::chrono::steady_clock::time_point> endedAt_;
+    bool stopped_ = false;
+};
+
+} // namespace tq

@@ -1,0 +1,121 @@
+// Live playback on the JACK server of the test run (dummy backend, 48 kHz, 256-frame periods):
+// what our output ports play is recorded by a JACK client of the test, then measured: pitch and
+// length at each speed and document rate, the listening volume, and the end of a run.
+#include "DevicesTestSupport.hpp"
+#include "main/devices/LiveRackPlayer.hpp"
+#include "tests/support/TestSignals.hpp"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+using namespace tq;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string ourClient = "tq-live-" + std::to_string(getpid());
+
+class LivePlayback : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { PortAudioSystem::setJackClientName(ourClient); }
+    void SetUp() override {
+        settings = std::make_unique<QSettings>(QString::fromStdString(folder.file("settings.ini")),
+                                               QSettings::IniFormat);
+        hardware = std::make_unique<AudioHardware>(settings.get());
+    }
+
+    // 0.3 s of silence (room for the recorder to connect), then `seconds` of a 1 kHz tone.
+    static AudioClip tone(double rate, double seconds, double amplitude, size_t channels = 2) {
+        Samples samples(size_t(0.3 * rate), 0.0f);
+        const Samples sine = test::sine(1000, rate, int64_t(seconds * rate), amplitude);
+        samples.insert(samples.end(), sine.begin(), sine.end());
+        return AudioClip::fromSamples(std::vector<Samples>(channels, samples), rate);
+    }
+
+    // Plays the clip to its end and returns what reached our ports.
+    std::vector<std::vector<float>> record(const AudioClip& clip, double speed, double volume) {
+        devicestest::JackCapture capture("tq-capture-" + std::to_string(getpid()), 2, 48000 * 12);
+        LiveRackPlayer player(clip, 0, false, {}, volume, speed, 0, std::nullopt, 0, *hardware);
+        EXPECT_EQ(capture.connectFrom(ourClient), 2);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!player.done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(player.done());
+        std::this_thread::sleep_for(50ms);
+        player.stop();
+        return capture.take();
+    }
+
+    testsupport::ScratchFolder folder;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<AudioHardware> hardware;
+};
+
+// "Pk lev dB" and "RMS lev dB" of the first channel, as sox reads the file.
+std::pair<double, double> soxLevels(const std::string& wav) {
+    const auto result = testsupport::runProcess({"sox", wav, "-n", "stats"});
+    const std::string text = result.output + result.error;
+    std::smatch peak, rms;
+    EXPECT_TRUE(std::regex_search(text, peak, std::regex(R"(Pk lev dB\s+(-?[0-9.]+))"))) << text;
+    EXPECT_TRUE(std::regex_search(text, rms, std::regex(R"(RMS lev dB\s+(-?[0-9.]+))"))) << text;
+    return {std::stod(peak[1]), std::stod(rms[1])};
+}
+
+} // namespace
+
+TEST_F(LivePlayback, PitchAndLengthAtEverySpeedAndRate) {
+    struct Case {
+        double rate;
+        double speed;
+    };
+    const double seconds = 0.5;
+    for (const Case c : std::vector<Case>{
+             {44100, 1}, {44100, 0.5}, {44100, 2}, {8000, 1}, {8000, 2}, {192000, 1}, {192000, 0.5}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz at speed " + std::to_string(c.speed));
+        const auto recorded = record(tone(c.rate, seconds, 0.5), c.speed, 1);
+        ASSERT_EQ(recorded.size(), 2u);
+        const auto [first, last] = devicestest::audibleSpan(recorded[0]);
+        ASSERT_LT(first, last) << "nothing was heard";
+        EXPECT_NEAR(double(last - first), seconds * 48000 / c.speed, 256);
+        const double frequency = devicestest::toneFrequency(recorded[0], first + 480, last - 480, 48000);
+        EXPECT_NEAR(frequency, 1000 * c.speed, 1000 * c.speed * 0.001);
+        EXPECT_EQ(devicestest::audibleSpan(recorded[1]), std::make_pair(first, last));
+    }
+}
+
+TEST_F(LivePlayback, HalfVolumeIsMinusSixDecibels) {
+    const auto recorded = record(tone(48000, 0.5, 1.0, 1), 1, 0.5);
+    const auto [first, last] = devicestest::audibleSpan(recorded[0], 0.01f);
+    ASSERT_LT(first + 9600, last);
+    // The steady middle of the tone, mono to both outputs.
+    Samples middle(recorded[0].begin() + std::ptrdiff_t(first + 2400),
+                   recorded[0].begin() + std::ptrdiff_t(last - 2400));
+    EXPECT_EQ(recorded[1][first + 3000], recorded[0][first + 3000]);
+    const std::string wav = folder.file("half.wav");
+    AudioClip::fromSamples({middle}, 48000).writeWav(wav, true);
+    const auto [peak, rms] = soxLevels(wav);
+    EXPECT_NEAR(peak, -6.02, 0.05);
+    EXPECT_NEAR(rms, -9.03, 0.05);
+}
+
+TEST_F(LivePlayback, EndOfARun) {
+    // A looping run is never done; a run with a tail plays the tail out before it is.
+    LiveRackPlayer looping(tone(48000, 0.1, 0.5), 0, true, {}, 1, 1, 0, std::nullopt, 0, *hardware);
+    std::this_thread::sleep_for(800ms);
+    EXPECT_FALSE(looping.done());
+    looping.stop();
+    looping.stop();
+
+    const auto started = std::chrono::steady_clock::now();
+    LiveRackPlayer tailed(tone(48000, 0.1, 0.5), 0, false, {}, 1, 1, 0.5, std::nullopt, 0, *hardware);
+    EXPECT_EQ(tailed.state()->frames(), int64_t(0.4 * 48000) + 24000);
+    while (!tailed.done() && std::chrono::steady_clock::now() - started < 10s)
+        std::this_thread::sleep_for(5ms);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(elapsed, 0.9 + 0.15);
+    EXPECT_GT(tailed.position(), 0.89);
+}
