@@ -43,7 +43,7 @@ std::vector<ChainMember> selfTestChain() {
         {"rackPluginSelfTest", {}},
         {"compactEQSelfTest", {}},
         {"workflowSelfTest", {}},
-        {"waveformZoomSelfTest", {}},
+        {"waveformZoomSelfTest", waveformZoomSelfTest},
         {"audioExportSelfTest", {}},
         {"liveRackSelfTest with devices", {}},
         {"liveSpectrumSelfTest with devices", {}},

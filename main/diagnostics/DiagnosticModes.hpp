@@ -25,4 +25,8 @@ void evaluateAudioFixture(const std::filesystem::path& fixture, const std::files
 // quantise, and pitch and tempo changes through Studio with exact undo and redo.
 void musicalSelfTest();
 
+// A member of "--self-test" without a switch of its own: the waveform trace is one continuous line
+// at every zoom up to 8 samples per point and at fractional viewport edges. Hard checks only.
+void waveformZoomSelfTest();
+
 } // namespace tq

@@ -1,0 +1,66 @@
+#pragma once
+// WaveGeometry: the one coordinate system of the waveform canvas, shared by the cached image, the
+// overlays and the event handlers, so that what is drawn is where it is hit. All values are view
+// points, origin top left, y downwards. A plain value made from the model's state at one moment;
+// any thread.
+#include "main/audio/clip/AudioClip.hpp"
+
+#include <QRectF>
+#include <QString>
+
+namespace tq {
+
+// The display modes (Studio::mode); any other text draws as "Waveform".
+namespace WaveMode {
+inline const QString waveform = QStringLiteral("Waveform");
+inline const QString rectified = QStringLiteral("Rectified");
+inline const QString peakRMS = QStringLiteral("Peak / RMS");
+inline const QString hybrid = QStringLiteral("Hybrid");
+inline const QString spectral = QStringLiteral("Spectral");
+} // namespace WaveMode
+
+struct WaveGeometry {
+    // The dBFS gutter at the right of every mode but "Spectral" and the overview strip.
+    static constexpr double gutterWidth = 42;
+
+    double width = 0;  // bounds
+    double height = 0; // H
+    QString mode = WaveMode::waveform;
+    bool overview = false;
+    int channels = 0;
+    int64_t frames = 0;
+    double rate = 44100;
+    TimeRange viewport{0, 1};
+    double verticalZoom = 1;
+
+    // The overview strip shows the whole file at vertical zoom 1 in "Waveform" style.
+    static WaveGeometry make(double width, double height, const QString& mode, bool overview,
+                             const AudioClip& clip, const TimeRange& viewport, double verticalZoom);
+
+    double plotWidth() const;
+    // Seconds of the clip (0 without channels).
+    double duration() const { return channels > 0 && rate > 0 ? double(frames) / rate : 0; }
+    bool spectral() const { return mode == WaveMode::spectral; }
+    bool hybrid() const { return mode == WaveMode::hybrid; }
+    bool rectified() const { return mode == WaveMode::rectified; }
+
+    // Time to x and back; timeAt rounds to a whole sample and stays within 0 ... duration.
+    double x(double time) const;
+    double timeAt(double x) const;
+    // Whether a single-time overlay at x is drawn.
+    bool visible(double x) const { return x >= 0 && x <= plotWidth(); }
+
+    // Lanes fill the waveform area: the upper half in "Hybrid", nothing in "Spectral".
+    double areaHeight() const { return hybrid() ? height / 2 : height; }
+    double laneHeight() const { return channels > 0 ? areaHeight() / channels : areaHeight(); }
+    double laneTop(int channel) const { return channel * laneHeight(); }
+    QRectF lane(int channel) const { return {0, laneTop(channel), plotWidth(), laneHeight()}; }
+    // The baseline: the lane's middle, near its bottom in "Rectified".
+    double mid(int channel) const { return (channel + (rectified() ? 0.94 : 0.5)) * laneHeight(); }
+    // Points per unit of sample value.
+    double amplitude() const { return (rectified() ? 0.88 : 0.45) * laneHeight() * verticalZoom; }
+    // A gain 0 ... 2 of the envelope.
+    double envelopeY(double gain) const { return (1 - gain / 2) * (height - 30) + 15; }
+};
+
+} // namespace tq
