@@ -3,6 +3,8 @@
 #include "main/musical/MusicalGrid.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/model/JsonContainer.hpp"
+#include "main/audio/model/PlistContainer.hpp"
+#include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +226,34 @@ TEST(MusicalGridCoding, JsonRoundTripAndStrictKeys) {
     const MusicalGrid decoded = MusicalGrid::decode(tq::JsonContainer(extra));
     EXPECT_EQ(decoded.bpm, 1000);
     EXPECT_FALSE(decoded.valid());
+}
+
+TEST(MusicalGridCoding, PropertyListRoundTripReadByPlistlib) {
+    MusicalGrid grid;
+    grid.bpm = 133.25;
+    grid.beats = 6;
+    grid.denominator = 8;
+    grid.division = 64;
+    grid.origin = 0.75;
+    grid.enabled = true;
+    grid.swing = 0.5;
+    const tq::KeyedContainer::Bytes bytes = tq::encodePlist([&](tq::KeyedContainer& c) { grid.encode(c); });
+    const tq::PlistDocument document = tq::PlistDocument::parse(bytes);
+    EXPECT_EQ(MusicalGrid::decode(document.root()), grid);
+    EXPECT_EQ(document.root().keys(), (std::vector<std::string>{"bpm", "beats", "denominator", "division",
+                                                                "origin", "enabled", "snap", "swing"}));
+
+    // An independent reader sees the eight keys with their kinds.
+    tq::testsupport::ScratchFolder folder("tq-grid.");
+    const std::string file = folder.file("grid.plist");
+    tq::testsupport::writeFile(file, std::string(bytes.begin(), bytes.end()));
+    const auto result = tq::testsupport::runProcess(
+        {"python3", "-c",
+         "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
+         "print(' '.join(k+'='+type(v).__name__+':'+repr(v) for k,v in d.items()))",
+         file});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output,
+              "bpm=float:133.25 beats=int:6 denominator=int:8 division=int:64 origin=float:0.75 "
+              "enabled=bool:True snap=bool:False swing=float:0.5\n");
 }
