@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 
 using namespace tq;
 
@@ -42,6 +43,40 @@ AudioClip musicLike(size_t channels, double rate, double seconds, double level =
                                  0.6 * std::sin(2 * std::numbers::pi * 277.2 * t + double(c)) +
                                  0.4 * std::sin(2 * std::numbers::pi * 329.6 * t);
             samples[c][i] = float(level * (0.5 * chord * (0.7 + 0.3 * std::sin(t)) + 0.4 * pluck) / 1.4);
+        }
+    return AudioClip::fromSamples(std::move(samples), rate);
+}
+
+// Speech-like material: a voiced tone with falling pitch in syllables of a quarter second, with
+// pauses between phrases.
+AudioClip speechLike(double rate, double seconds) {
+    Samples samples(size_t(rate * seconds));
+    double phase = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / rate;
+        const double syllable = std::fmod(t, 0.25) / 0.25;
+        const bool pause = std::fmod(t, 2.0) > 1.5;
+        const double envelope = pause ? 0 : std::sin(std::numbers::pi * syllable);
+        phase += 2 * std::numbers::pi * (150 - 30 * syllable) / rate;
+        double voice = 0;
+        for (int harmonic = 1; harmonic <= 12; ++harmonic)
+            voice += std::sin(harmonic * phase) / harmonic;
+        samples[i] = float(0.25 * envelope * envelope * voice);
+    }
+    return AudioClip::fromSamples({std::move(samples)}, rate);
+}
+
+// Short quarter-rate bursts at 45 degrees, whose true peak lies 3 dB above their samples, over a
+// quiet bed: loud targets need the true-peak protection.
+AudioClip intersamplePeaks(double rate, double seconds) {
+    std::vector<Samples> samples(2, Samples(size_t(rate * seconds)));
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < samples[c].size(); ++i) {
+            const double t = double(i) / rate;
+            const bool burst = std::fmod(t + 0.3 * double(c), 1.0) < 0.01;
+            const double tone =
+                burst ? 0.5 * std::sin(std::numbers::pi * 0.5 * double(i) + std::numbers::pi / 4) : 0;
+            samples[c][i] = float(tone + 0.05 * std::sin(2 * std::numbers::pi * 440 * t));
         }
     return AudioClip::fromSamples(std::move(samples), rate);
 }
@@ -179,4 +214,41 @@ TEST(LoudnessModes, RefusedFixturesEndWithTheErrorAndLeaveTheReportAlone) {
     const tqtest::ToolResult missing = tqtest::runTool(
         {kProgram, "--evaluate-audio-for-qa", (scratch / "absent.wav").string(), reportPath.string()});
     EXPECT_EQ(missing.status, 1);
+}
+
+// The reports of three generated programmes, pinned from the first version of the evaluation: any
+// later change to how it is computed must leave every byte but the timing as it was.
+TEST(LoudnessModes, FixtureReportsStayByteForByteTheSame) {
+    const std::filesystem::path pinned =
+        std::filesystem::path(TQ_SOURCE_DIR) / "tests/diagnostics/fixture/reports";
+    const struct {
+        const char* name;
+        AudioClip clip;
+    } cases[] = {
+        {"music-like-stereo-44100hz-8s", musicLike(2, 44100, 8)},
+        {"speech-like-mono-48000hz-6s", speechLike(48000, 6)},
+        {"intersample-peaks-stereo-96000hz-5s", intersamplePeaks(96000, 5)},
+    };
+    // The report without its one timing line.
+    const auto untimed = [](const std::string& text) {
+        std::string out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"elapsed_seconds\"") == std::string::npos) out += line + "\n";
+        return out;
+    };
+    tqtest::Scratch scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fixture = writeFixture(scratch, std::string(c.name) + ".wav", c.clip);
+        const auto reportPath = scratch / (std::string(c.name) + ".json");
+        const tqtest::ToolResult run =
+            tqtest::runTool({kProgram, "--evaluate-audio-for-qa", fixture.string(), reportPath.string()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<uint8_t> written = tqtest::readBytes(reportPath);
+        const std::vector<uint8_t> expected = tqtest::readBytes(pinned / (std::string(c.name) + ".json"));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(untimed(std::string(written.begin(), written.end())),
+                  untimed(std::string(expected.begin(), expected.end())));
+    }
 }

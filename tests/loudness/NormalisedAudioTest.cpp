@@ -193,3 +193,99 @@ TEST(Normalisation, EveryDeliveryPresetKeepsTheTruePeakUnderItsCeiling) {
         EXPECT_LE(*reading.truePeak, preset.ceiling + 0.05) << preset.id; // one printed decimal
     }
 }
+
+namespace {
+
+// FNV-1a over the bits of everything a normalisation gives back: every output sample and every
+// number of both reports. One value per case pins a result bit for bit.
+struct Fingerprint {
+    uint64_t value = 1469598103934665603ull;
+    void bytes(const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            value ^= static_cast<const unsigned char*>(data)[i];
+            value *= 1099511628211ull;
+        }
+    }
+    void number(double x) { bytes(&x, sizeof x); }
+    void optional(const std::optional<double>& x) { x ? number(*x) : number(-1e300); }
+    void report(const AudioReport& r) {
+        number(r.peak);
+        number(r.rms);
+        for (double dc : r.dc)
+            number(dc);
+        number(double(r.clipped));
+        optional(r.integrated);
+        for (double m : r.momentary)
+            number(m);
+        optional(r.correlation);
+        optional(r.truePeak);
+        if (r.momentaryPlot)
+            for (const auto& [t, v] : *r.momentaryPlot) {
+                number(t);
+                number(v);
+            }
+    }
+};
+
+uint64_t fingerprint(const NormalisedAudio& result) {
+    Fingerprint f;
+    for (const Channel& channel : result.audio.channels)
+        f.bytes(channel->data(), channel->size() * sizeof(float));
+    f.number(result.audio.rate);
+    f.report(result.report);
+    f.report(result.before);
+    return f.value;
+}
+
+// The programme at 48 kHz with a DC offset on its right channel, and at 44.1 kHz (the 8-phase
+// true-peak bank).
+const AudioClip& offsetProgramme() {
+    static const AudioClip clip = [] {
+        const AudioClip base = tqtest::programme(48000, 3, 0.6);
+        Samples right = *base.channels[1];
+        for (float& x : right)
+            x += 0.05f;
+        return AudioClip({base.channels[0], std::make_shared<const Samples>(std::move(right))}, 48000);
+    }();
+    return clip;
+}
+
+} // namespace
+
+// Every mode, with and without limiting, DC removal and true-peak protection, gives exactly the
+// numbers the first version of the normalisation gave: its results were pinned bit for bit.
+TEST(Normalisation, ResultsAreBitIdenticalToTheirPinnedValues) {
+    const AudioClip programme441 = tqtest::programme(44100, 3, 0.9);
+    struct Case {
+        const AudioClip* clip;
+        const char* mode;
+        double target, ceiling;
+        bool limit, removeDC, protect;
+        uint64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {&offsetProgramme(), "LUFS", -16, -1, false, false, false, 0xc2dda747284a1c28ull},
+        {&offsetProgramme(), "LUFS", -16, -1, false, true, false, 0x5c413f210fc3a087ull},
+        {&offsetProgramme(), "LUFS", -14, -1, false, false, true, 0xbe7a0370f62fe99ull},
+        {&offsetProgramme(), "LUFS", -14, -2, false, true, true, 0xb6753b072c98fe24ull},
+        {&offsetProgramme(), "LUFS", -9, -1, true, false, false, 0x3bc4b1ac1396594eull},
+        {&offsetProgramme(), "LUFS", -9, -1, true, true, true, 0xd7c082a1be48937bull},
+        {&offsetProgramme(), "RMS", -12, -3, false, false, false, 0x74b5356ae8623c4dull},
+        {&offsetProgramme(), "RMS", -8, -1, true, true, true, 0x350c743cdc8670b4ull},
+        {&offsetProgramme(), "Peak", -1, -6, false, false, false, 0xfa90e0ca85809455ull},
+        {&offsetProgramme(), "Peak", -0.5, -1, true, true, true, 0xccaaead7eabab10cull},
+        {&offsetProgramme(), "Peak", -20, -12, false, true, false, 0x1c02db079cac6ea7ull},
+        {&programme441, "LUFS", -23, -1, false, false, true, 0x87e474fbcddebea1ull},
+        {&programme441, "LUFS", -10, -1, false, true, true, 0xe38cca383fd474a4ull},
+        {&programme441, "Peak", 0, 0, false, false, true, 0x42e96921d6f71cdull},
+        {&programme441, "RMS", -20, -2, true, false, true, 0x3ae13993e3a8a381ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.target) + " " + std::to_string(c.ceiling) +
+                     (c.limit ? " limit" : "") + (c.removeDC ? " dc" : "") + (c.protect ? " protect" : "") +
+                     " at " + std::to_string(int(c.clip->rate)));
+        const NormalisedAudio result =
+            normalised(*c.clip, c.mode, c.target, c.ceiling, c.limit, c.removeDC, c.protect);
+        EXPECT_EQ(fingerprint(result), c.expected) << "0x" << std::hex << fingerprint(result);
+    }
+}
