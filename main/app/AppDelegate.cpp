@@ -85,8 +85,8 @@ void AppDelegate::open(const QStringList& files) {
 
 void AppDelegate::showAbout(std::function<void()> openManual) {
     ToolWindows::shared().show(QString::fromLatin1(BrindlewickAboutView::toolTitle),
-                               new BrindlewickAboutView(std::move(openManual)), BrindlewickAboutView::width,
-                               BrindlewickAboutView::height);
+                               new BrindlewickAboutView(std::move(openManual)), BrindlewickAboutView::windowWidth,
+                               BrindlewickAboutView::windowHeight);
 }
 
 } // namespace tq

@@ -71,7 +71,7 @@ BrindlewickAboutView::BrindlewickAboutView(std::function<void()> openManual, QWi
 BrindlewickAboutView::BrindlewickAboutView(std::function<void()> openManual, const QString& version,
                                            const QString& build, QWidget* parent)
     : QWidget(parent), openManual_(std::move(openManual)) {
-    setFixedWidth(width);
+    setFixedWidth(windowWidth);
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, textColor());
     setPalette(colours);

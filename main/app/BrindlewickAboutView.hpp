@@ -16,8 +16,8 @@ class BrindlewickAboutView : public QWidget {
     Q_OBJECT
   public:
     static constexpr const char* toolTitle = "About Lorvane Brindlewick";
-    static constexpr int width = 610;
-    static constexpr int height = 510;
+    static constexpr int windowWidth = 610;
+    static constexpr int windowHeight = 510;
 
     // `version` and `build` default to the ones this program was built with.
     explicit BrindlewickAboutView(std::function<void()> openManual, QWidget* parent = nullptr);

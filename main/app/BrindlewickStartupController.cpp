@@ -29,7 +29,7 @@ BrindlewickStartupView::BrindlewickStartupView(QWidget* parent)
 
 BrindlewickStartupView::BrindlewickStartupView(std::optional<QImage> picture, QWidget* parent)
     : QWidget(parent), picture_(std::move(picture)) {
-    setFixedSize(width, height);
+    setFixedSize(panelWidth, panelHeight);
     setAccessibleName(QStringLiteral("Lorvane Brindlewick is starting"));
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, Qt::white);
@@ -65,7 +65,7 @@ void BrindlewickStartupView::paintEvent(QPaintEvent*) {
     if (picture_ && !picture_->isNull()) {
         // Scaled to fill the whole frame, the overflow clipped.
         const QSizeF filled = QSizeF(picture_->size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((width - filled.width()) / 2, (height - filled.height()) / 2, filled.width(),
+        const QRectF target((panelWidth - filled.width()) / 2, (panelHeight - filled.height()) / 2, filled.width(),
                             filled.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(rect());
@@ -74,11 +74,11 @@ void BrindlewickStartupView::paintEvent(QPaintEvent*) {
     QLinearGradient fromTop(0, 0, 0, topStrip);
     fromTop.setColorAt(0, withOpacity(Qt::black, 0.85));
     fromTop.setColorAt(1, Qt::transparent);
-    painter.fillRect(QRect(0, 0, width, topStrip), fromTop);
-    QLinearGradient toBottom(0, height - bottomStrip, 0, height);
+    painter.fillRect(QRect(0, 0, panelWidth, topStrip), fromTop);
+    QLinearGradient toBottom(0, panelHeight - bottomStrip, 0, panelHeight);
     toBottom.setColorAt(0, Qt::transparent);
     toBottom.setColorAt(1, withOpacity(Qt::black, 0.9));
-    painter.fillRect(QRect(0, height - bottomStrip, width, bottomStrip), toBottom);
+    painter.fillRect(QRect(0, panelHeight - bottomStrip, panelWidth, bottomStrip), toBottom);
 }
 
 BrindlewickStartupController::BrindlewickStartupController(QObject* parent) : QObject(parent) {}

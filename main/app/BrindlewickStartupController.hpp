@@ -16,8 +16,8 @@ namespace tq {
 class BrindlewickStartupView : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int width = 680;
-    static constexpr int height = 340;
+    static constexpr int panelWidth = 680;
+    static constexpr int panelHeight = 340;
 
     // `picture` is the splash picture (the program's artwork by default); none shows black.
     explicit BrindlewickStartupView(QWidget* parent = nullptr);

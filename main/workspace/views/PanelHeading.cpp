@@ -24,7 +24,7 @@ constexpr double spacing = 7;
 
 PanelHeading::PanelHeading(const QString& title, const QString& symbol, const QColor& color, QWidget* parent)
     : QWidget(parent), title_(title), symbol_(symbol), color_(color) {
-    setFixedHeight(height);
+    setFixedHeight(headingHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(headingFont());
     setAccessibleName(title);
@@ -41,11 +41,11 @@ QSize PanelHeading::sizeHint() const {
     const QFontMetricsF metrics(font());
     return QSize(static_cast<int>(
                      std::ceil(2 * padding + metrics.height() + spacing + metrics.horizontalAdvance(title_))),
-                 height);
+                 headingHeight);
 }
 
 QSize PanelHeading::minimumSizeHint() const {
-    return QSize(static_cast<int>(2 * padding), height);
+    return QSize(static_cast<int>(2 * padding), headingHeight);
 }
 
 void PanelHeading::paintEvent(QPaintEvent*) {

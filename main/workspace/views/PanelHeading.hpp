@@ -10,7 +10,7 @@ namespace tq {
 class PanelHeading : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int height = 27;
+    static constexpr int headingHeight = 27;
 
     PanelHeading(const QString& title, const QString& symbol, const QColor& color, QWidget* parent = nullptr);
 

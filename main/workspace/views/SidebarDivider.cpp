@@ -55,7 +55,7 @@ SidebarDivider::SidebarDivider(int boundary, QWidget* parent, WorkspacePreferenc
       sizes_(SidebarSizing::fit(600, std::nullopt)) {
     static const bool installed = (QAccessible::installFactory(dividerAccessible), true);
     (void)installed;
-    setFixedHeight(height);
+    setFixedHeight(stripHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::SplitVCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -96,7 +96,7 @@ void SidebarDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath grip;
-    const QRectF capsule((width() - 34) / 2.0, (height - 3) / 2.0, 34, 3);
+    const QRectF capsule((width() - 34) / 2.0, (stripHeight - 3) / 2.0, 34, 3);
     grip.addRoundedRect(capsule, 1.5, 1.5);
     painter.fillPath(grip, withOpacity(muted(), 0.7));
     if (hasFocus()) {

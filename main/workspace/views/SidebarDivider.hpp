@@ -16,7 +16,7 @@ class WorkspacePreferences;
 class SidebarDivider : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int height = 10;
+    static constexpr int stripHeight = 10;
     static constexpr double step = 20;
 
     // boundary 0: between Files and Edit / Process; 1: between Edit / Process and History.

@@ -1,0 +1,132 @@
+// The hover-definition panel: its delay, its owner rules, its placement and the accessible texts.
+#include "main/workspace/DefinitionText.hpp"
+#include "main/workspace/HoverDefinitions.hpp"
+#include "main/workspace/views/DefinitionsToggle.hpp"
+#include "main/workspace/views/FastDefinitionPresenter.hpp"
+
+#include <QEnterEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using tq::FastDefinitionPresenter;
+
+namespace {
+
+void enter(QWidget& widget) {
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&widget, &event);
+}
+
+void leave(QWidget& widget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(&widget, &event);
+}
+
+class Hover : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tq::HoverDefinitions::shared().setEnabled(true);
+        presenter.pointer = [] { return QPoint(100, 100); };
+        // Away from the platform's pointer, which would send enter and leave events of its own.
+        first.setGeometry(400, 400, 80, 30);
+        second.setGeometry(600, 400, 80, 30);
+        first.show();
+        second.show();
+    }
+    void TearDown() override {
+        presenter.leave(presenter.owner());
+        tq::HoverDefinitions::shared().setEnabled(true);
+    }
+
+    FastDefinitionPresenter& presenter = FastDefinitionPresenter::shared();
+    QPushButton first{QStringLiteral("Gain")};
+    QPushButton second{QStringLiteral("Other")};
+};
+
+TEST_F(Hover, ShowsAfterAQuarterSecondAndOnlyForTheLastEnteredControl) {
+    tq::defined(&first, "Gain");
+    tq::definition(&second, QStringLiteral("Another explanation."));
+    enter(first);
+    EXPECT_TRUE(presenter.pending());
+    EXPECT_FALSE(presenter.showing());
+    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
+    ASSERT_TRUE(presenter.showing());
+    QWidget* panel = presenter.panel();
+    EXPECT_TRUE(panel->windowFlags() & Qt::ToolTip);
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(panel->width(), 330);
+    EXPECT_EQ(panel->geometry().topLeft(), QPoint(112, 115));
+
+    // A leave from a control that does not own the panel changes nothing.
+    leave(second);
+    EXPECT_TRUE(presenter.showing());
+    // Moving to another control hides at once and shows again after the delay, reusing the panel.
+    enter(second);
+    EXPECT_FALSE(presenter.showing());
+    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
+    EXPECT_TRUE(presenter.showing());
+    EXPECT_EQ(presenter.panel(), panel);
+    leave(second);
+    EXPECT_FALSE(presenter.showing());
+}
+
+TEST_F(Hover, LeavingBeforeTheDelayOrAnEmptyTextShowsNothing) {
+    tq::definition(&first, QStringLiteral("Some text."));
+    tq::definition(&second, QString());
+    enter(first);
+    leave(first);
+    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
+    EXPECT_FALSE(presenter.showing());
+
+    enter(first);
+    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
+    ASSERT_TRUE(presenter.showing());
+    enter(second); // nothing to explain: the other control's panel goes
+    EXPECT_FALSE(presenter.showing());
+    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
+    EXPECT_FALSE(presenter.showing());
+
+    enter(first); // a control that disappears gives the panel up
+    EXPECT_TRUE(presenter.pending());
+    first.hide();
+    EXPECT_FALSE(presenter.pending());
+}
+
+TEST_F(Hover, SwitchedOffHidesThePanelAndEmptiesTheAccessibleTexts) {
+    tq::defined(&first, "Threshold");
+    EXPECT_EQ(first.accessibleDescription().toStdString(), tq::DefinitionText::lookup("Threshold"));
+    enter(first);
+    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
+    ASSERT_TRUE(presenter.showing());
+    tq::DefinitionsToggle toggle;
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(toggle.text(), "Show definitions");
+    toggle.click();
+    EXPECT_FALSE(tq::HoverDefinitions::shared().enabled());
+    EXPECT_FALSE(presenter.showing());
+    EXPECT_TRUE(first.accessibleDescription().isEmpty());
+    enter(first);
+    EXPECT_FALSE(presenter.pending());
+    toggle.click();
+    EXPECT_FALSE(first.accessibleDescription().isEmpty());
+}
+
+TEST(HoverPlacement, StaysInsideTheAvailableAreaAtItsEdges) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize panel(330, 60);
+    const std::pair<QPoint, QPoint> cases[] = {
+        {{100, 100}, {112, 115}}, {{1270, 100}, {1280 - 330 - 4, 115}}, {{100, 1020}, {112, 1024 - 60 - 4}},
+        {{-50, -50}, {4, 4}},     {{1279, 1023}, {946, 960}},
+    };
+    for (const auto& [pointer, origin] : cases)
+        EXPECT_EQ(FastDefinitionPresenter::placement(pointer, panel, screen).topLeft(), origin)
+            << pointer.x();
+    const QRect offset(1280, 24, 1920, 1056); // a second screen below a panel bar
+    EXPECT_EQ(FastDefinitionPresenter::placement({1300, 30}, panel, offset).topLeft(), QPoint(1312, 45));
+    EXPECT_EQ(FastDefinitionPresenter::placement({1300, 30}, panel, offset).size(), panel);
+}
+
+} // namespace
