@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace tq {
 
@@ -44,6 +46,24 @@ bool titledAndClosable(const QWidget* window) {
     return true;
 }
 
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 EventMonitor::EventMonitor(Routes routes, ToolWindows* tools, QObject* parent)
@@ -67,10 +87,12 @@ bool EventMonitor::samePress(const QKeyEvent* event) const {
            (event->type() == QEvent::KeyPress && press_.type == QEvent::ShortcutOverride);
 }
 
-bool EventMonitor::eventFilter(QObject* watched, QEvent* event) {
+bool EventMonitor::eventFilter(QObject*, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // A modifier pressed alone is not a key press of its own (it only changes the flags).
+        if (isModifierKey(key->key())) return false;
         if (samePress(key)) {
             press_.event = event;
             press_.type = type;
@@ -90,14 +112,19 @@ bool EventMonitor::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::KeyRelease) {
-        press_.open = false;
+        if (!isModifierKey(static_cast<QKeyEvent*>(event)->key())) press_.open = false;
         return false;
     }
-    // Pointer events reach their top-level window first, once per input event.
-    if (watched && watched->isWindowType()) {
-        if (std::optional<InputEventType> input = ParameterEventFilter::inputType(event))
-            ParameterUndoContext::beginEvent(*input);
-    }
+    std::optional<InputEventType> input = ParameterEventFilter::inputType(event);
+    if (!input) return false;
+    // A pointer event reaches its window, then the widget under it, then that widget's parents, as
+    // copies that keep its time, position and buttons: only the first delivery is a new event.
+    const auto* pointer = static_cast<const QSinglePointEvent*>(event);
+    const Pointer signature{int(type), int(pointer->button()), int(pointer->buttons()), pointer->timestamp(),
+                            pointer->globalPosition()};
+    if (signature == pointer_) return false;
+    pointer_ = signature;
+    ParameterUndoContext::beginEvent(*input);
     return false;
 }
 

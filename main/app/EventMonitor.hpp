@@ -2,13 +2,15 @@
 // EventMonitor: the application's input monitor, installed on the application object. Every left
 // or right button press or release, left-button drag, key press and wheel event opens one
 // settings-undo window (ParameterUndoContext::beginEvent), once per event however many widgets
-// it passes through, before any widget handles it. Key presses then go through the shell's key
+// it passes through, before any widget handles it (a modifier key pressed alone is no key press).
+// Key presses then go through the shell's key
 // rules before menu shortcuts and the focused widget see them: custom workspace shortcuts while
 // the main window is key; Meta+Z and Meta+Shift+Z (the settings undo keys) to the key tool
 // window's settings history or the document's undo; Escape closes a tool window. A consumed key
 // press is consumed in every later delivery too (the shortcut query and the press itself).
 // Main thread only.
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 
 #include <functional>
@@ -61,6 +63,15 @@ class EventMonitor : public QObject {
         bool open = false;
         bool consumed = false;
     } press_;
+    // The pointer event last taken, to know its later deliveries.
+    struct Pointer {
+        int type = 0;
+        int button = 0;
+        int buttons = 0;
+        unsigned long timestamp = 0;
+        QPointF global;
+        bool operator==(const Pointer&) const = default;
+    } pointer_;
 };
 
 } // namespace tq
