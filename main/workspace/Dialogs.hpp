@@ -29,9 +29,13 @@ struct FilePanelRequest {
     QString directory;
     QString suggestedName;    // save panels
     QStringList nameFilters;  // "Audio files (*.wav *.flac)"
+    QStringList mimeTypes;    // or file types by name (projectMimeType), as the desktop knows them
     bool multiple = false;    // open panels: more than one file
     bool directories = false; // open panels: choose folders instead of files
 };
+
+// The project document type, as the installed shared-mime-info package declares it.
+inline constexpr const char* projectMimeType = "application/x-brindlewick-project";
 
 class Dialogs {
   public:

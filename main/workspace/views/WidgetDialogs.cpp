@@ -31,6 +31,11 @@ int pressed(const QMessageBox& box, const std::vector<QAbstractButton*>& buttons
     return -1;
 }
 
+void filter(QFileDialog& dialog, const FilePanelRequest& request) {
+    if (!request.mimeTypes.isEmpty()) dialog.setMimeTypeFilters(request.mimeTypes);
+    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+}
+
 } // namespace
 
 int WidgetDialogs::alert(const AlertRequest& request) {
@@ -62,7 +67,7 @@ QStringList WidgetDialogs::openPanel(const FilePanelRequest& request) {
         dialog.setFileMode(QFileDialog::Directory);
     else
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    filter(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
@@ -72,7 +77,7 @@ std::optional<QString> WidgetDialogs::savePanel(const FilePanelRequest& request)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.suggestedName.isEmpty()) dialog.selectFile(request.suggestedName);
-    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    filter(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
 }
