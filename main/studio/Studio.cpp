@@ -22,8 +22,6 @@ Studio::Studio(QObject* parent)
 
 Studio::~Studio() = default;
 
-void Studio::tick() {}
-
 void Studio::setSessions(std::vector<Session> sessions) {
     documents_.sessions = std::move(sessions);
     documentsEdited();
@@ -56,13 +54,6 @@ void Studio::toggleSidebar() {
     } else {
         setSidebarVisible(!settings_.sidebarVisible);
     }
-}
-
-void Studio::stop() {
-    // A start still under way finds its token replaced and gives up.
-    transport_.liveStartID = Uuid::random();
-    setPlaying(false);
-    transport_.meter = 0;
 }
 
 } // namespace tq

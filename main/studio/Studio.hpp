@@ -27,10 +27,13 @@
 #include "main/audio/dsp/AudioReport.hpp"
 #include "main/audio/dsp/NoisePrint.hpp"
 #include "main/audio/model/RackEffect.hpp"
+#include "main/devices/LiveRackPlayer.hpp"
+#include "main/devices/LiveVSTStore.hpp"
 #include "main/documents/DocumentList.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterTracker.hpp"
 #include "main/musical/MusicalGrid.hpp"
+#include "main/studio/AuditionPlan.hpp"
 #include "main/studio/EditorTool.hpp"
 #include "main/studio/PlaybackPosition.hpp"
 #include "main/studio/RackPreviewState.hpp"
@@ -113,9 +116,46 @@ class Studio : public QObject {
     bool canRedo() const;
     void toggleSidebar();
 
-    // Transport.
-    // Ends playback; the play head stays where it is.
+    // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
+    // StudioPlayback.cpp.
+    // Ends every playback and audition; the play head stays where it is. A live start still under
+    // way gives up, and the busy state it took is released.
     void stop();
+    // Pauses at the live time, or starts live playback.
+    void togglePlay();
+    void startLoop(bool wholeFile);
+    // Inverts loop, restarting playback when it was playing.
+    void setLoop();
+    void toggleCompare();
+    void playFromTimeline(double time);
+    // The spectrogram of the audio on screen, computed in the background; only the latest lands.
+    void analyse();
+    // A throwing check of the output, run first by a start; none: the device registry's.
+    using OutputPreflight = std::function<void()>;
+    // Starts live playback of playbackRange() from the play head; returns at once.
+    void startLiveRack(const OutputPreflight& outputPreflight = {});
+    // Brings a running playback up to date after a change of the rack or its bypass.
+    void rackChanged();
+    void updateSelectionGainPreview();
+    void openLiveVST(const RackEffect& effect);
+    // Writes the live VST3 instances' states into the rack (stopping playback first); throws.
+    void captureLiveVSTs();
+    // The running live playback (none while stopped), its VST3 instances, and the file time it
+    // has reached.
+    LiveRackPlayer* livePlayer() const { return livePlayer_.get(); }
+    LiveVSTStore& liveVSTs() { return liveVSTs_; }
+    double liveTime() const;
+    // The cut or edge audition that is playing.
+    const std::optional<AuditionPlan>& auditionPlan() const { return auditionPlan_; }
+
+    // Selection bookmarks, In and Out at the play head, and auditions ("cut", "start", "end").
+    // Defined in StudioAudition.cpp.
+    const std::unordered_map<Uuid, SelectionBookmark>& selectionBookmarks() const { return selectionBookmarks_; }
+    void bookmarkSelection();
+    bool canRecallSelection() const;
+    void recallSelection();
+    void markSelectionEdge(bool out);
+    void audition(const QString& mode);
 
     // Edit history.
     // Records the active document's audio, markers and grid as one undo step and installs the
@@ -232,12 +272,16 @@ class Studio : public QObject {
         publish(transport_.followPlayhead, value, &Studio::followPlayheadChanged);
     }
     double playbackSpeed() const { return transport_.playbackSpeed; }
+    // Also sets the speed of a running playback.
     void setPlaybackSpeed(double value) {
         publish(transport_.playbackSpeed, value, &Studio::playbackSpeedChanged);
+        if (livePlayer_) livePlayer_->setSpeed(value);
     }
     double listeningVolume() const { return transport_.listeningVolume; }
+    // Also sets the volume of a running playback.
     void setListeningVolume(double value) {
         publish(transport_.listeningVolume, value, &Studio::listeningVolumeChanged);
+        if (livePlayer_) livePlayer_->setVolume(value);
     }
     bool loop() const { return transport_.loop; }
     void setLoop(bool value) { publish(transport_.loop, value, &Studio::loopChanged); }
@@ -248,9 +292,8 @@ class Studio : public QObject {
     bool compare() const { return transport_.compare; }
     void setCompare(bool value) { publish(transport_.compare, value, &Studio::compareChanged); }
     bool liveRackEnabled() const { return transport_.liveRackEnabled; }
-    void setLiveRackEnabled(bool value) {
-        publish(transport_.liveRackEnabled, value, &Studio::liveRackEnabledChanged);
-    }
+    // Every assignment restarts a running playback with or without the rack.
+    void setLiveRackEnabled(bool value);
 
     // Status and work in progress.
     const QString& status() const { return settings_.status; }
@@ -575,8 +618,8 @@ class Studio : public QObject {
     void noiseReductionChanged();
     void noiseStrengthChanged();
 
-  private slots:
-    // One step of the 1/30 s timer.
+  public slots:
+    // One step of the 1/30 s timer: follows the live run, ends it at its end or on a failure.
     void tick();
 
   private:
@@ -603,6 +646,17 @@ class Studio : public QObject {
     MusicTools* musicTools_;
     QTimer* timer_;
     std::shared_ptr<DirectCancellation> loudnessCancellation_;
+
+    // Live playback.
+    struct LiveStart;
+    void finishLiveStart(const std::shared_ptr<LiveStart>& start);
+    void releaseStartBusy();
+    std::unique_ptr<LiveRackPlayer> livePlayer_;
+    LiveVSTStore liveVSTs_;
+    std::optional<AuditionPlan> auditionPlan_;
+    std::unordered_map<Uuid, SelectionBookmark> selectionBookmarks_;
+    // The start that set busy (and so may clear it), while it holds it.
+    std::optional<Uuid> busyStart_;
 };
 
 } // namespace tq

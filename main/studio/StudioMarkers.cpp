@@ -106,8 +106,9 @@ void Studio::auditionMarker(double time) {
     setSelection(std::nullopt);
     setLoop(false);
     seek(std::max(time - 2, 0.0), false);
-    // Starting playback from the play head, and the status line that says so, wait for the
-    // transport: until it can play, saying that a marker is being auditioned would be untrue.
+    togglePlay();
+    setStatus(QStringLiteral(
+        "Auditioning marker with up to 2 seconds of pre-roll. Selection cleared; looping off."));
 }
 
 void Studio::selectMarkerRegion(std::optional<double> time) {

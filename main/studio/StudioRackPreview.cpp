@@ -8,11 +8,13 @@ namespace tq {
 void Studio::setRack(const std::vector<RackEffect>& value) {
     publish(rackPreview_.rack, value, &Studio::rackSlotsChanged);
     invalidatePreview();
+    rackChanged();
 }
 
 void Studio::setRackBypassed(bool value) {
     publish(rackPreview_.rackBypassed, value, &Studio::rackBypassedChanged);
     invalidatePreview();
+    rackChanged();
 }
 
 void Studio::setRackTail(bool value) {

@@ -417,7 +417,10 @@ TEST_F(StudioEditing, RegionsBetweenMarkersAndAudition) {
     EXPECT_EQ(studio->playhead(), 0);
     EXPECT_FALSE(studio->selection());
     EXPECT_FALSE(studio->loop());
-    // Nothing plays yet, so nothing may say that it does.
-    EXPECT_FALSE(studio->playing());
-    EXPECT_EQ(studio->status(), "");
+    // Playback from the pre-roll is under way.
+    EXPECT_TRUE(studio->busy());
+    EXPECT_EQ(studio->status(),
+              "Auditioning marker with up to 2 seconds of pre-roll. Selection cleared; looping off.");
+    studio->stop();
+    EXPECT_FALSE(studio->busy());
 }

@@ -1,0 +1,206 @@
+// Studio: live playback through the rack. Starting it (the LV2 units are made on a worker thread,
+// the start's one wait), keeping a running playback in step with the rack, the selection gain
+// preview, and the live VST3 instances' editors and states.
+#include "main/studio/Studio.hpp"
+
+#include "live/TonquillLive.h"
+#include "main/audio/clip/PluginError.hpp"
+#include "main/plugins/RackPluginUnit.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+
+// What a start carries from its synchronous part to the main-thread continuation.
+struct Studio::LiveStart {
+    Uuid id;
+    AudioClip audio;
+    std::vector<RackEffect> effects;
+    double offset = 0;
+    std::unordered_map<Uuid, std::shared_ptr<EffectUnit>> units;
+    std::optional<std::string> error;
+};
+
+void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
+    if (!hasFile() || busy()) return;
+    try {
+        if (outputPreflight)
+            outputPreflight();
+        else
+            AudioHardware::shared().playbackDevice();
+    } catch (const std::exception& error) {
+        stop();
+        setBusy(false);
+        setStatus(QStringLiteral("Playback unavailable: ") + QString::fromStdString(error.what()));
+        return;
+    }
+
+    auto start = std::make_shared<LiveStart>();
+    start->id = Uuid::random();
+    transport_.liveStartID = start->id;
+    const TimeRange range = playbackRange();
+    if (playhead() < range.lower || playhead() >= range.upper) setPlayhead(range.lower);
+
+    const AudioClip trimmed = clip().trim(range);
+    const std::optional<int> channel = selectedChannel();
+    if (channel && *channel >= 0 && size_t(*channel) < trimmed.channelCount())
+        start->audio = AudioClip({trimmed.channels[size_t(*channel)]}, trimmed.rate);
+    else
+        // More than two channels play discretely until a monitor mix of the channel layout exists.
+        start->audio = trimmed;
+    start->offset = playhead() - range.lower;
+    if (transport_.liveRackEnabled && !transport_.compare && !rackPreview_.previewEnabled)
+        start->effects = rack();
+
+    transport_.playbackStart = range.lower;
+    transport_.playbackEnd = range.upper;
+    setBusy(true);
+    busyStart_ = start->id;
+    setStatus(QStringLiteral("Starting live rack…"));
+
+    const bool needsUnits = std::any_of(start->effects.begin(), start->effects.end(),
+                                        [](const RackEffect& e) { return e.kind == EffectKind::audioUnit; });
+    if (!needsUnits) {
+        QMetaObject::invokeMethod(
+            this, [this, start] { finishLiveStart(start); }, Qt::QueuedConnection);
+        return;
+    }
+    QPointer<Studio> self(this);
+    QThreadPool::globalInstance()->start([self, start] {
+        const double rate = start->audio.rate;
+        const auto channels = std::uint32_t(start->audio.channelCount());
+        try {
+            for (const RackEffect& effect : start->effects) {
+                if (effect.kind != EffectKind::audioUnit) continue;
+                if (!effect.plugin) throw pluginError("Missing plug-in identity in rack slot.");
+                std::shared_ptr<EffectUnit> unit = instantiateRackUnit(*effect.plugin);
+                restore(*effect.plugin, *unit);
+                unit->setFormat(rate, channels);
+                start->units[effect.id] = std::move(unit);
+            }
+        } catch (const std::exception& error) {
+            start->error = error.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, start] {
+                if (self) self->finishLiveStart(start);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
+    // A stop or a newer start came first: this one is no longer wanted.
+    if (transport_.liveStartID != start->id) return;
+    try {
+        if (start->error) throw pluginError(*start->error);
+        const PcmFormat format =
+            PcmFormat::standard(start->audio.rate, std::uint32_t(start->audio.channelCount()));
+        std::vector<std::unique_ptr<LiveRackStep>> steps;
+        for (const RackEffect& effect : start->effects) {
+            const auto current = std::find_if(rack().begin(), rack().end(),
+                                              [&](const RackEffect& slot) { return slot.id == effect.id; });
+            const RackEffect& slot = current != rack().end() ? *current : effect;
+            std::unique_ptr<LiveRackStep> step;
+            if (effect.kind == EffectKind::vst3) {
+                step = std::make_unique<LiveRackStep>(effect, format, nullptr, liveVSTs_.ready(slot));
+            } else if (effect.kind == EffectKind::audioUnit) {
+                const auto unit = start->units.find(effect.id);
+                step = std::make_unique<LiveRackStep>(
+                    effect, format, unit != start->units.end() ? unit->second : nullptr, nullptr);
+            } else {
+                step = std::make_unique<LiveRackStep>(effect, format, nullptr, nullptr);
+            }
+            step->update(slot, rackPreview_.rackBypassed);
+            steps.push_back(std::move(step));
+        }
+        const double tail = rackPreview_.rackTail && !selection() ? 3.0 : 0.0;
+        auto player =
+            std::make_unique<LiveRackPlayer>(start->audio, start->offset, transport_.loop, std::move(steps),
+                                             transport_.listeningVolume, transport_.playbackSpeed, tail);
+        livePlayer_ = std::move(player);
+        busyStart_.reset();
+        setBusy(false);
+        setPlaying(true);
+        updateSelectionGainPreview();
+        setStatus(start->effects.empty()
+                      ? QStringLiteral("Playing · live spectrum active.")
+                      : QStringLiteral("LIVE RACK · Adjust effects while playing. Apply commits the sound."));
+    } catch (const std::exception& error) {
+        if (transport_.liveStartID != start->id) return;
+        busyStart_.reset();
+        setBusy(false);
+        setPlaying(false);
+        setStatus(QStringLiteral("Live rack could not start: ") + QString::fromStdString(error.what()));
+    }
+}
+
+void Studio::rackChanged() {
+    if (livePlayer_) {
+        const auto& steps = livePlayer_->state()->steps();
+        const auto& rackSlots = rack();
+        const bool same =
+            std::equal(steps.begin(), steps.end(), rackSlots.begin(), rackSlots.end(),
+                       [](const auto& step, const RackEffect& slot) { return step->id() == slot.id; });
+        if (same) {
+            for (std::size_t i = 0; i < steps.size(); ++i)
+                steps[i]->update(rackSlots[i], rackPreview_.rackBypassed);
+        } else {
+            // A slot came, went or moved: play on from here with a new chain.
+            setPlayhead(liveTime());
+            stop();
+            if (hasFile()) togglePlay();
+        }
+    }
+    liveVSTs_.reconcile(rack());
+}
+
+void Studio::updateSelectionGainPreview() {
+    if (!livePlayer_) return;
+    const std::optional<TimeRange>& chosen = selection();
+    const bool neutral = !chosen || transport_.compare || rackPreview_.previewEnabled;
+    const float gain = neutral ? 1.0f : float(std::pow(10.0, selection_.selectionGainDB / 20));
+    std::int64_t start = 0, end = 0;
+    if (chosen) {
+        const double rate = clip().rate;
+        start = std::max<std::int64_t>(
+            0, std::int64_t(std::round((chosen->lower - transport_.playbackStart) * rate)));
+        end = std::max<std::int64_t>(
+            0, std::int64_t(std::round((chosen->upper - transport_.playbackStart) * rate)));
+    }
+    tq_gain_set(livePlayer_->state()->control(), start, end, gain);
+}
+
+void Studio::openLiveVST(const RackEffect& effect) {
+    if (busy()) return;
+    try {
+        const auto current = std::find_if(rack().begin(), rack().end(),
+                                          [&](const RackEffect& slot) { return slot.id == effect.id; });
+        const std::shared_ptr<LiveVSTInstance> instance =
+            liveVSTs_.ready(current != rack().end() ? *current : effect);
+        // A playing step keeps the format it configured.
+        if (!livePlayer_) {
+            const double rate = hasFile() ? clip().rate : 48000;
+            const int channels = selectedChannel() || clip().channelCount() < 2 ? 1 : 2;
+            if (tq_vst_configure(instance->handle(), channels, rate) != 1) throw pluginError(tq_vst_error());
+        }
+        if (tq_vst_show(instance->handle()) != 1) throw pluginError(tq_vst_error());
+        setStatus(QStringLiteral("Adjust the plug-in while playing to hear the live rack."));
+    } catch (const std::exception& error) {
+        setStatus(QString::fromStdString(error.what()));
+    }
+}
+
+void Studio::captureLiveVSTs() {
+    // No render thread may use a plug-in while its state is read.
+    if (livePlayer_) stop();
+    if (auto updated = liveVSTs_.captured(rack())) setRack(*updated);
+}
+
+} // namespace tq

@@ -1,0 +1,363 @@
+// Studio's transport and live playback on the JACK server of the test run: starting and stopping
+// (with the busy state of a start that a stop overtook), the meter, rack changes while playing, a
+// failing effect, the end of a run and of an audition, seeking, A/B compare, the spectrogram
+// request, and the live VST3 instances.
+// Before Qt: the LV2 unit has a member that Qt's keyword macros would rename.
+#include "platform/lv2/LV2Unit.hpp"
+
+#include "StudioFixture.hpp"
+#include "live/TonquillLive.h"
+#include "main/audio/clip/PluginError.hpp"
+#include "main/plugins/RackPluginUnit.hpp"
+#include "main/plugins/VST3Catalogue.hpp"
+#include "tests/devices/DevicesTestSupport.hpp"
+#include "tests/live/VSTHost/VSTTestSupport.hpp"
+#include "tests/support/TestSignals.hpp"
+
+#include <QTest>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+using namespace tq;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the event loop until `done` answers true or `seconds` pass.
+template <class Condition> bool waitUntil(Condition done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+AudioClip steady(double seconds, float level = 0.1f, double rate = 48000, size_t channels = 2) {
+    return AudioClip::fromSamples(std::vector<Samples>(channels, Samples(size_t(seconds * rate), level)),
+                                  rate);
+}
+
+RackEffect lv2Delay() {
+    auto unit = LV2Unit::instantiate("http://drobilla.net/plugins/mda/Delay");
+    RackEffect slot(EffectKind::audioUnit);
+    slot.plugin = describeRackUnit(*unit);
+    return slot;
+}
+
+class StudioPlayback : public StudioFixture {
+  protected:
+    // Starts playback and waits until it runs.
+    void play() {
+        studio->togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return studio->playing() || !studio->busy(); }));
+        ASSERT_TRUE(studio->playing()) << studio->status().toStdString();
+        ASSERT_TRUE(studio->livePlayer());
+    }
+    // Ticks (as the timer would) until playback stops.
+    bool tickUntilStopped(double seconds = 10) {
+        return waitUntil(
+            [&] {
+                studio->tick();
+                return !studio->playing();
+            },
+            seconds);
+    }
+    void TearDown() override {
+        if (studio) studio->stop();
+        StudioFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(StudioPlayback, StopBeforeTheStartFinishesReleasesBusy) {
+    open(steady(1));
+    studio->setRack({lv2Delay()});
+    studio->togglePlay();
+    EXPECT_TRUE(studio->busy());
+    EXPECT_EQ(studio->status(), "Starting live rack…");
+    studio->stop(); // before the worker's LV2 unit is back
+    EXPECT_FALSE(studio->busy());
+    QTest::qWait(1500); // the start's continuation arrives and must give up
+    EXPECT_FALSE(studio->busy());
+    EXPECT_FALSE(studio->livePlayer());
+    EXPECT_FALSE(studio->playing());
+    EXPECT_EQ(studio->status(), "Starting live rack…");
+
+    // Another job's busy state is not the transport's to clear.
+    studio->setBusy(true);
+    studio->stop();
+    EXPECT_TRUE(studio->busy());
+    studio->setBusy(false);
+
+    // The same rack starts normally when left alone.
+    play();
+    EXPECT_EQ(studio->status(), "LIVE RACK · Adjust effects while playing. Apply commits the sound.");
+}
+
+TEST_F(StudioPlayback, DoublePlayStartsOneRun) {
+    open(steady(2));
+    studio->togglePlay();
+    studio->togglePlay(); // finds the start busy
+    ASSERT_TRUE(waitUntil([&] { return studio->playing(); }));
+    EXPECT_EQ(studio->status(), "Playing · live spectrum active.");
+    LiveRackPlayer* first = studio->livePlayer();
+    QTest::qWait(100);
+    EXPECT_EQ(studio->livePlayer(), first);
+
+    // Pressing it again pauses at the live time.
+    QTest::qWait(200);
+    studio->togglePlay();
+    EXPECT_FALSE(studio->playing());
+    EXPECT_GT(studio->playhead(), 0.1);
+    EXPECT_LT(studio->playhead(), 2);
+}
+
+TEST_F(StudioPlayback, OneLoudPeriodBetweenTicksReachesTheMeter) {
+    AudioClip audio = steady(1, 0.1f);
+    std::vector<Samples> channels;
+    for (const Channel& c : audio.channels)
+        channels.push_back(*c);
+    channels[1][14400] = -0.8f; // 0.3 s in, one sample
+    open(AudioClip::fromSamples(std::move(channels), 48000));
+    studio->setListeningVolume(0.5);
+    play();
+    studio->tick();
+    QTest::qWait(400); // several hundred periods, one of them loud
+    studio->tick();
+    EXPECT_FLOAT_EQ(studio->meter(), 0.4f);
+    QTest::qWait(50);
+    studio->tick();
+    EXPECT_FLOAT_EQ(studio->meter(), 0.05f);
+}
+
+TEST_F(StudioPlayback, RackChangesWhilePlaying) {
+    open(steady(5));
+    RackEffect width(EffectKind::width), tremolo(EffectKind::tremolo);
+    studio->setRack({width, tremolo});
+    play();
+    LiveRackPlayer* player = studio->livePlayer();
+
+    // A parameter change and a switch reach the running steps: same player, no restart.
+    width.values["width"] = 150;
+    tremolo.enabled = false;
+    studio->setRack({width, tremolo});
+    EXPECT_EQ(studio->livePlayer(), player);
+    studio->setRackBypassed(true);
+    EXPECT_EQ(studio->livePlayer(), player);
+    studio->setRackBypassed(false);
+
+    // A moved slot restarts playback at the position reached.
+    QTest::qWait(300);
+    const double reached = studio->liveTime();
+    studio->setRack({tremolo, width});
+    EXPECT_NEAR(studio->playhead(), reached, 0.1);
+    ASSERT_TRUE(waitUntil([&] { return studio->playing(); }));
+    EXPECT_NE(studio->livePlayer(), nullptr);
+    EXPECT_EQ(studio->livePlayer()->state()->steps().front()->id(), tremolo.id);
+}
+
+TEST_F(StudioPlayback, FailingEffectStopsPlayback) {
+    testsupport::ScratchFolder folder;
+    open(steady(3));
+    studio->setRack({devicestest::installedVST3(folder, "TqNaN", TQ_NAN_CLASS)});
+    play();
+    studio->setPlayhead(0.5);
+    ASSERT_TRUE(tickUntilStopped());
+    EXPECT_EQ(studio->status(), "Live effect failed. Playback stopped.");
+    EXPECT_FALSE(studio->livePlayer());
+    EXPECT_EQ(studio->meter(), 0);
+}
+
+TEST_F(StudioPlayback, EndOfARunAndOfAnAudition) {
+    open(steady(3));
+    studio->setSelection(TimeRange{1.0, 1.25});
+    play();
+    ASSERT_TRUE(tickUntilStopped());
+    EXPECT_DOUBLE_EQ(studio->playhead(), 1.0); // back to the start of what played
+
+    // An edge audition ends at its own end: two seconds past the selection's start.
+    studio->setSelection(TimeRange{0.5, 1.0});
+    studio->audition("start");
+    EXPECT_EQ(studio->status(), "EDGE PREVIEW · two seconds before and after the edge.");
+    ASSERT_TRUE(studio->auditionPlan());
+    EXPECT_DOUBLE_EQ(studio->playbackStart(), 0);
+    EXPECT_DOUBLE_EQ(studio->playbackEnd(), 2.5);
+    ASSERT_TRUE(tickUntilStopped());
+    EXPECT_DOUBLE_EQ(studio->playhead(), 2.5);
+    EXPECT_FALSE(studio->auditionPlan());
+}
+
+TEST_F(StudioPlayback, PlayFromTimeline) {
+    open(steady(1, 0.1f, 1000));
+    struct Case {
+        double time;
+        std::optional<TimeRange> selection;
+        double playhead;
+        bool keepsSelection;
+        bool plays;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : std::vector<Case>{{-3, std::nullopt, 0, true, true},
+                                           {7, std::nullopt, 0.999, true, true},
+                                           {0.4004, TimeRange{0.2, 0.6}, 0.4, true, true},
+                                           {0.6, TimeRange{0.2, 0.6}, 0.6, false, true},
+                                           {nan, TimeRange{0.2, 0.6}, 0.25, true, false},
+                                           {inf, std::nullopt, 0.25, true, false}}) {
+        SCOPED_TRACE(c.time);
+        studio->stop();
+        studio->setSelection(c.selection);
+        studio->setPlayhead(0.25);
+        studio->playFromTimeline(c.time);
+        EXPECT_DOUBLE_EQ(studio->playhead(), c.playhead);
+        EXPECT_EQ(studio->selection().has_value(), c.selection && c.keepsSelection);
+        EXPECT_EQ(studio->busy(), c.plays);
+        waitUntil([&] { return !studio->busy(); });
+    }
+}
+
+TEST_F(StudioPlayback, ToggleCompare) {
+    Session document = StudioFixture::document("take.wav", steady(2, 0.1f, 1000));
+    document.original = steady(1, 0.1f, 1000);
+    struct Case {
+        std::optional<TimeRange> selection;
+        double playhead;
+        double playheadAfter;
+        bool selectionKept;
+    };
+    open(document);
+    for (const Case& c : std::vector<Case>{{TimeRange{0.5, 1.5}, 1.7, 1.0, false},
+                                           {TimeRange{0.5, 1.0}, 0.3, 0.3, true},
+                                           {std::nullopt, 1.0, 1.0, true}}) {
+        studio->setSelection(c.selection);
+        studio->setPlayhead(c.playhead);
+        const int revision = studio->revision();
+        studio->toggleCompare();
+        EXPECT_TRUE(studio->compare());
+        EXPECT_EQ(studio->status(), "A · Untouched original. Switch to Edited to make changes.");
+        EXPECT_DOUBLE_EQ(studio->playhead(), c.playheadAfter);
+        EXPECT_EQ(studio->selection().has_value(), c.selectionKept && c.selection);
+        EXPECT_EQ(studio->revision(), revision + 1);
+        studio->toggleCompare();
+        EXPECT_EQ(studio->status(), "B · Your edited audio.");
+    }
+
+    // While playing, compare restarts playback of the original, without the rack.
+    studio->setRack({RackEffect(EffectKind::width)});
+    play();
+    studio->toggleCompare();
+    ASSERT_TRUE(waitUntil([&] { return studio->playing(); }));
+    EXPECT_TRUE(studio->livePlayer()->state()->steps().empty());
+    EXPECT_EQ(studio->livePlayer()->state()->samples().frames(), 1000);
+}
+
+TEST_F(StudioPlayback, OnlyTheLastAnalysisLands) {
+    open(steady(1, 0.1f, 8000));
+    int images = 0;
+    QObject::connect(studio.get(), &Studio::spectralImageChanged, [&] { ++images; });
+    const int revision = studio->revision();
+    studio->analyse();
+    const Uuid first = studio->analysisID();
+    studio->analyse();
+    EXPECT_NE(studio->analysisID(), first);
+    ASSERT_TRUE(waitUntil([&] { return !studio->analysing(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(studio->revision(), revision + 1);
+    EXPECT_FALSE(studio->spectralImage().isNull());
+    EXPECT_EQ(images, 1);
+}
+
+TEST_F(StudioPlayback, LoopAndListeningSettings) {
+    open(steady(2, 0.1f, 1000));
+    studio->setLoop();
+    EXPECT_EQ(studio->status(), "Loop enabled · entire file. Press Play to listen.");
+    studio->setLoop();
+    EXPECT_EQ(studio->status(), "Loop disabled.");
+    studio->startLoop(false); // no selection: nothing
+    EXPECT_FALSE(studio->loop());
+
+    studio->setSelection(TimeRange{0.5, 0.6});
+    studio->setPlayhead(1.5);
+    studio->startLoop(false);
+    EXPECT_TRUE(studio->loop());
+    EXPECT_FALSE(studio->loopWholeFile());
+    EXPECT_DOUBLE_EQ(studio->playhead(), 0.5);
+    ASSERT_TRUE(waitUntil([&] { return studio->playing(); }));
+    // A looping run never passes the end of its range, and never ends.
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(25);
+        studio->tick();
+        EXPECT_LE(studio->playhead(), 0.6);
+    }
+    EXPECT_TRUE(studio->playing());
+
+    studio->setPlaybackSpeed(2);
+    studio->setListeningVolume(0.25);
+    EXPECT_EQ(studio->livePlayer()->stream()->speed(), 2);
+    EXPECT_EQ(studio->livePlayer()->stream()->volume(), 0.25f);
+    LiveRackPlayer* player = studio->livePlayer();
+    studio->setLiveRackEnabled(true); // every assignment restarts
+    ASSERT_TRUE(waitUntil([&] { return studio->playing(); }));
+    EXPECT_NE(studio->livePlayer(), player);
+    EXPECT_EQ(studio->livePlayer()->stream()->speed(), 2);
+}
+
+TEST_F(StudioPlayback, LiveVST3InstancesLastAcrossRuns) {
+    vsttest::ScratchFolder folder;
+    vsttest::FixtureLog log(folder);
+    open(steady(2));
+    const RackEffect gain = devicestest::installedVST3(folder, "TqGain", TQ_GAIN_CLASS);
+    studio->setRack({gain});
+    play();
+    const auto instance = studio->liveVSTs().instances().at(gain.id);
+    studio->stop();
+    play();
+    EXPECT_EQ(studio->liveVSTs().instances().at(gain.id), instance);
+    EXPECT_EQ(log.count("TqGain entry"), 1);
+    EXPECT_EQ(log.count("TqGain exit"), 0);
+
+    // Capturing stops playback and stores a state that plistutil reads.
+    studio->captureLiveVSTs();
+    EXPECT_FALSE(studio->playing());
+    const Bytes state = studio->rack().front().vst3->state;
+    ASSERT_FALSE(state.empty());
+    vsttest::writeFile(folder.file("state.plist"), std::string(state.begin(), state.end()));
+    const auto read = vsttest::runProgram({"plistutil", "-i", folder.file("state.plist"), "-f", "xml"});
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_NE(read.output.find("<plist"), std::string::npos);
+
+    // Removing the slot drops its instance.
+    studio->setRack({});
+    EXPECT_TRUE(studio->liveVSTs().instances().empty());
+}
+
+TEST_F(StudioPlayback, UnscannedBundleLoadsNothing) {
+    vsttest::ScratchFolder folder;
+    vsttest::FixtureLog log(folder);
+    setenv("TQ_VST3_PATH", TQ_VST3_FIXTURE_DIR, 1);
+    saveVST3Catalogue({});
+    RackEffect slot(EffectKind::vst3);
+    slot.vst3 =
+        VST3Descriptor{std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3", TQ_GAIN_CLASS, "TqGain", {}};
+    open(steady(1));
+    studio->setRack({slot});
+    studio->togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy(); }));
+    EXPECT_FALSE(studio->playing());
+    EXPECT_EQ(
+        studio->status(),
+        "Live rack could not start: TqGain is unavailable: it is not a scanned effect of the VST3 folders.");
+    EXPECT_EQ(log.count("TqGain entry"), 0);
+}
+
+TEST_F(StudioPlayback, UnavailableOutput) {
+    open(steady(1));
+    studio->startLiveRack([] { throw pluginError("No available output device."); });
+    EXPECT_FALSE(studio->busy());
+    EXPECT_EQ(studio->status(), "Playback unavailable: No available output device.");
+}
