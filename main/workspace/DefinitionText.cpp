@@ -481,8 +481,14 @@ std::string lookup(std::string_view term) {
     const std::string lower = lowered(term);
     if (lower.find("crossover") != std::string::npos) return std::string(crossoverText);
     if (lower.find("frequency") != std::string::npos) return std::string(map.at("Frequency"));
-    for (std::string_view keyword : fallbackKeywords)
-        if (lower.find(lowered(keyword)) != std::string::npos) return std::string(map.at(keyword));
+    static const std::vector<std::pair<std::string, std::string_view>> keywords = [] {
+        std::vector<std::pair<std::string, std::string_view>> built;
+        for (std::string_view keyword : fallbackKeywords)
+            built.emplace_back(lowered(keyword), keyword);
+        return built;
+    }();
+    for (const auto& [lowerKeyword, keyword] : keywords)
+        if (lower.find(lowerKeyword) != std::string::npos) return std::string(map.at(keyword));
     return {};
 }
 
