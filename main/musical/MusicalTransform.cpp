@@ -18,7 +18,7 @@ std::unique_ptr<EffectUnit> makeUnit(bool preservePitch, double speed, double ce
     std::unique_ptr<EffectUnit> unit;
     try {
         if (preservePitch) {
-            unit = std::make_unique<TimePitchUnit>();
+            unit = std::make_unique<TimePitchUnit>(true);
             unit->setParameter(0, float(speed));
             unit->setParameter(1, float(cents));
         } else {

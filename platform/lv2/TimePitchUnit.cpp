@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kPullBlock = 1024;
 }
 
-TimePitchUnit::TimePitchUnit() {
+TimePitchUnit::TimePitchUnit(bool steadyPitch) : steadyPitch_(steadyPitch) {
     rebuild();
 }
 TimePitchUnit::~TimePitchUnit() = default;
@@ -22,7 +22,9 @@ void TimePitchUnit::rebuild() {
     using RubberBand::RubberBandStretcher;
     stretcher_ = std::make_unique<RubberBandStretcher>(
         std::size_t(std::lround(rate_)), channels_,
-        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionPitchHighConsistency |
+        RubberBandStretcher::OptionProcessRealTime |
+            (steadyPitch_ ? RubberBandStretcher::OptionPitchHighQuality
+                          : RubberBandStretcher::OptionPitchHighConsistency) |
             RubberBandStretcher::OptionChannelsTogether,
         1.0 / double(speed_), std::pow(2.0, double(cents_) / 1200.0));
     stretcher_->setMaxProcessSize(kPullBlock);

@@ -21,7 +21,9 @@ namespace tq {
 
 class TimePitchUnit final : public EffectUnit {
   public:
-    TimePitchUnit();
+    // `steadyPitch`: for renders whose pitch never changes, a higher-quality shift that leaves
+    // unshifted audio unresampled; otherwise a shift that follows pitch changes without clicks.
+    explicit TimePitchUnit(bool steadyPitch = false);
     ~TimePitchUnit() override;
 
     std::string name() const override { return "Time Pitch"; }
@@ -52,6 +54,7 @@ class TimePitchUnit final : public EffectUnit {
     std::uint32_t channels_ = 2;
     float speed_ = 1;
     float cents_ = 0;
+    bool steadyPitch_ = false;
     bool bypassed_ = false;
     std::size_t startDelay_ = 0;
     std::vector<std::vector<float>> input_;
