@@ -82,6 +82,43 @@ TEST_F(StudioMusical, GridChangeIsOneSettingsStepPerDocument) {
     EXPECT_EQ(studio->musicGrid().bpm, 100);
 }
 
+TEST_F(StudioMusical, ToolSettingsAreUndoneInTheDocumentHistory) {
+    openTone(1);
+    MusicTools& tools = studio->musicTools();
+    const struct {
+        std::function<void()> change;
+        const char* label;
+    } settings[] = {
+        {[&] { tools.setTargetBPM(90); }, "Target tempo"},
+        {[&] { tools.setStretch(150); }, "Stretch amount"},
+        {[&] { tools.setPreservePitch(false); }, "Preserve pitch"},
+        {[&] { tools.setSemitones(3); }, "Pitch semitones"},
+        {[&] { tools.setCents(-20); }, "Pitch cents"},
+        {[&] { tools.setTargetNote(60); }, "Target note"},
+        {[&] { tools.setReference(432); }, "Tuning reference"},
+        {[&] { tools.setStrength(40); }, "Quantisation strength"},
+        {[&] { tools.setSensitivity(0.5); }, "Transient sensitivity"},
+    };
+    for (const auto& setting : settings) {
+        wait(1000);
+        input(InputEventType::keyDown, setting.change);
+        EXPECT_EQ(studio->active().history.back().label, QString::fromUtf8(setting.label));
+    }
+    EXPECT_EQ(studio->active().history.size(), 9u);
+    for (int i = 0; i < 9; ++i)
+        studio->undo();
+    EXPECT_EQ(tools.targetBPM(), 120);
+    EXPECT_EQ(tools.stretch(), 100);
+    EXPECT_TRUE(tools.preservePitch());
+    EXPECT_EQ(tools.cents(), 0);
+    EXPECT_EQ(tools.targetNote(), 69);
+    EXPECT_EQ(tools.reference(), 440);
+    EXPECT_EQ(tools.sensitivity(), 0.2);
+    // Changes outside an input event are applied but not recorded.
+    tools.setStrength(10);
+    EXPECT_TRUE(studio->active().history.empty());
+}
+
 TEST_F(StudioMusical, SnapMovesSelectionOrPlayhead) {
     openTone(1);
     // No selection: the play head goes to the nearest step, never past the end.
