@@ -15,6 +15,7 @@ namespace tq {
 namespace {
 
 constexpr const char* autosaveProperty = "tqAutosaveName";
+constexpr const char* compactProperty = "tqCompactTool";
 
 void centre(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -130,6 +131,18 @@ bool ToolWindows::eventFilter(QObject* watched, QEvent* event) {
         if (window->isWindow() && !name.isEmpty()) settings_->setValue(name, window->saveGeometry());
     }
     return QObject::eventFilter(watched, event);
+}
+
+void setCompactTool(QWidget* view, bool compact) {
+    view->setProperty(compactProperty, compact);
+}
+
+bool compactTool(const QWidget* view) {
+    for (const QWidget* widget = view; widget; widget = widget->parentWidget()) {
+        const QVariant flag = widget->property(compactProperty);
+        if (flag.isValid()) return flag.toBool();
+    }
+    return false;
 }
 
 } // namespace tq

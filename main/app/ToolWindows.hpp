@@ -64,4 +64,9 @@ class ToolWindows : public QObject {
     std::map<QString, QPointer<LocalSettingsHistory>> histories_;
 };
 
+// The compact-tool flag: whether a tool view is shown in its compact (docked) form. The dock sets it
+// on the views it hosts; a view reads it for itself or the nearest container that has it.
+void setCompactTool(QWidget* view, bool compact);
+bool compactTool(const QWidget* view);
+
 } // namespace tq

@@ -99,4 +99,13 @@ TEST(ToolWindows, SavesTheGeometryOfWindowsWithAnAutosaveNameOnly) {
     EXPECT_EQ(restored.size(), named.size());
 }
 
+TEST(ToolWindows, CompactToolFlagIsFalseUnlessAContainerSetsIt) {
+    QWidget dock, view(&dock), inner(&view);
+    EXPECT_FALSE(tq::compactTool(&inner));
+    tq::setCompactTool(&dock, true);
+    EXPECT_TRUE(tq::compactTool(&inner));
+    tq::setCompactTool(&view, false);
+    EXPECT_FALSE(tq::compactTool(&inner));
+}
+
 } // namespace
