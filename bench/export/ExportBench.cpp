@@ -3,6 +3,7 @@
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/export/AudioEncode.hpp"
 #include "tests/platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestSignals.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,23 +21,7 @@ constexpr double kSeconds = 600;
 
 // Music-like material: a few tones with a slow tremolo and some noise, peaking below 0 dBFS.
 const tq::AudioClip& tenMinutes() {
-    static const tq::AudioClip clip = [] {
-        const size_t frames = size_t(kRate * kSeconds);
-        std::vector<tq::Samples> samples(2, tq::Samples(frames));
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-        for (size_t i = 0; i < frames; ++i) {
-            const double t = double(i) / kRate;
-            const double tremolo = 0.6 + 0.3 * std::sin(2 * M_PI * 0.3 * t);
-            samples[0][i] =
-                float(tremolo * 0.3 * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 1330 * t))) +
-                noise(random);
-            samples[1][i] =
-                float(tremolo * 0.3 * (std::sin(2 * M_PI * 330 * t) + 0.4 * std::sin(2 * M_PI * 2710 * t))) +
-                noise(random);
-        }
-        return tq::AudioClip::fromSamples(std::move(samples), kRate);
-    }();
+    static const tq::AudioClip clip = tq::test::musicLike(kRate, kSeconds, 0.05f);
     return clip;
 }
 

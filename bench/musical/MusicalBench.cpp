@@ -4,33 +4,18 @@
 #include "main/musical/MusicalTransform.hpp"
 #include "main/musical/Transients.hpp"
 #include "tests/platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestSignals.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 
 namespace {
 
 constexpr double kRate = 48000;
 
-// Music-like material: two tones per channel with a slow tremolo and a little noise.
 tq::AudioClip music(double seconds) {
-    const std::size_t frames = std::size_t(kRate * seconds);
-    std::vector<tq::Samples> samples(2, tq::Samples(frames));
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / kRate;
-        const double tremolo = 0.6 + 0.3 * std::sin(2 * M_PI * 0.3 * t);
-        samples[0][i] =
-            float(tremolo * 0.3 * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 1330 * t))) +
-            noise(random);
-        samples[1][i] =
-            float(tremolo * 0.3 * (std::sin(2 * M_PI * 330 * t) + 0.4 * std::sin(2 * M_PI * 2710 * t))) +
-            noise(random);
-    }
-    return tq::AudioClip::fromSamples(std::move(samples), kRate);
+    return tq::test::musicLike(kRate, seconds, 0.02f);
 }
 
 const tq::AudioClip& fiveMinutes() {

@@ -6,6 +6,7 @@
 #include "main/audio/dsp/LoudnessProjection.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/ReferenceLoudness.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/loudness/LoudnessDeliveryPreset.hpp"
 #include "main/loudness/LoudnessProjectionGain.hpp"
 #include "main/loudness/NormalisedAudio.hpp"
@@ -79,13 +80,8 @@ class PresetRun {
 
     // Lets the main loop turn until the studio's job has handed back its result.
     void awaitIdle(Studio& studio) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (studio.busy() && std::chrono::steady_clock::now() < deadline) {
-            QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        check(!studio.busy(), "Worker drains before next operation");
+        using namespace std::chrono_literals;
+        check(tq::awaitIdle(studio, 8s, 5ms), "Worker drains before next operation");
     }
 };
 
@@ -99,13 +95,7 @@ void loudnessPresetSelfTest() {
     };
 
     Studio studio;
-    studio.timer()->stop();
-    Session document;
-    document.name = QStringLiteral("Preset test");
-    document.original = tone;
-    document.clip = tone;
-    studio.setSessions({document});
-    studio.choose(0, true);
+    openOnlyDocument(studio, QStringLiteral("Preset test"), tone);
 
     for (const LoudnessDeliveryPreset& preset : LoudnessDeliveryPreset::all()) {
         studio.setLimitPeaks(true);

@@ -5,16 +5,14 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/model/PlistContainer.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/musical/MusicalGrid.hpp"
 #include "main/musical/MusicalTransform.hpp"
 #include "main/musical/PitchDetection.hpp"
 #include "main/musical/Transients.hpp"
 #include "main/studio/Studio.hpp"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -62,15 +60,10 @@ bool allFinite(const AudioClip& clip) {
     return true;
 }
 
-// Runs the event loop in 0.01 s slices until the studio's job is done, at most 20 s.
+// Waits for a document operation: the event loop in 0.01 s slices, at most 20 s.
 void finish(Studio& studio) {
-    QDeadlineTimer deadline(20000);
-    while (studio.busy() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    check(!studio.busy(), "Pitch operation completed");
+    using namespace std::chrono_literals;
+    check(awaitIdle(studio, 20s, 10ms), "Pitch operation completed");
 }
 
 void gridChecks(MusicalGrid& grid) {
@@ -129,13 +122,7 @@ void audioChecks(const AudioClip& tone, const MusicalGrid& grid) {
 
 void documentChecks(const AudioClip& tone) {
     Studio studio;
-    studio.timer()->stop();
-    Session document;
-    document.name = QStringLiteral("Pitch undo");
-    document.original = tone;
-    document.clip = tone;
-    studio.setSessions({document});
-    studio.choose(0, true);
+    openOnlyDocument(studio, QStringLiteral("Pitch undo"), tone);
 
     studio.transformMusic(1, 700, true, std::nullopt);
     finish(studio);

@@ -5,6 +5,7 @@
 //
 // A unit is used by one thread at a time. attach() marks it as taken by a render (or the live
 // rack) so that a second user is refused instead of running the same plug-in instance twice.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -103,5 +104,16 @@ class EffectUnit {
   private:
     std::atomic<bool> attached_{false};
 };
+
+// What a bypassed unit renders: the next `frames` of its input, pulled through `scratch` (rows
+// with room for them) into `output`.
+inline UnitRenderStatus passThrough(UnitInput& input, float* const* scratch, float* const* output,
+                                    std::uint32_t channels, std::uint32_t frames, std::uint32_t& produced) {
+    input.pull(scratch, frames);
+    for (std::uint32_t c = 0; c < channels; ++c)
+        std::copy_n(scratch[c], frames, output[c]);
+    produced = frames;
+    return UnitRenderStatus::success;
+}
 
 } // namespace tq

@@ -67,13 +67,7 @@ UnitRenderStatus TimePitchUnit::render(std::uint32_t frames, float* const* outpu
     frames = std::min(frames, maxFramesPerRender);
     produced = 0;
     float* rows[2] = {input_[0].data(), channels_ > 1 ? input_[1].data() : nullptr};
-    if (bypassed_) {
-        input.pull(rows, frames);
-        for (std::uint32_t c = 0; c < channels_; ++c)
-            std::copy_n(rows[c], frames, output[c]);
-        produced = frames;
-        return UnitRenderStatus::success;
-    }
+    if (bypassed_) return passThrough(input, rows, output, channels_, frames, produced);
     while (stretcher_->available() < int(frames)) {
         std::size_t need = std::clamp<std::size_t>(stretcher_->getSamplesRequired(), 1, kPullBlock);
         input.pull(rows, std::uint32_t(need));

@@ -56,13 +56,7 @@ UnitRenderStatus VarispeedUnit::render(std::uint32_t frames, float* const* outpu
     produced = 0;
     if (stale_ || !resampler_) rebuild();
     float* rows[2] = {input_[0].data(), channels_ > 1 ? input_[1].data() : nullptr};
-    if (bypassed_) {
-        input.pull(rows, frames);
-        for (std::uint32_t c = 0; c < channels_; ++c)
-            std::copy_n(rows[c], frames, output[c]);
-        produced = frames;
-        return UnitRenderStatus::success;
-    }
+    if (bypassed_) return passThrough(input, rows, output, channels_, frames, produced);
     while (pending_[0].size() < frames) {
         // Enough input for the missing output, and a little more for the filter to move on.
         const std::size_t missing = frames - pending_[0].size();

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/clip/PluginError.hpp"
 #include "support/TestSignals.hpp"
 #include "support/TestSupport.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,16 @@ inline AudioClip bursts(const std::vector<std::int64_t>& starts, std::int64_t fr
         for (std::int64_t k = 0; k < 100 && start + k < frames; ++k)
             samples[std::size_t(start + k)] = float(std::exp(-double(k) / 20));
     return AudioClip::fromSamples({std::move(samples)}, rate);
+}
+
+// The message of the PluginError that `work` throws.
+inline std::string messageOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const PluginError& error) {
+        return error.what();
+    }
+    return "(no error)";
 }
 
 inline double centsBetween(double hz, double reference) {

@@ -18,15 +18,6 @@ namespace {
 const char* kRangeMessage =
     "Use mono/stereo audio, a speed from 25% to 400%, and pitch within ±24 semitones.";
 
-std::string messageOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const PluginError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 } // namespace
 
 TEST(MusicalTransform, ExactLengthsInBothModes) {

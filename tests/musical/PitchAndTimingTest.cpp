@@ -18,15 +18,6 @@ namespace {
 const char* kOverlap = "Timing anchors would overlap or cross a selection boundary. Use a finer grid, less "
                        "strength, or adjust the Hit markers.";
 
-std::string messageOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const PluginError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 } // namespace
 
 TEST(PitchDetection, SinesAcrossRatesMatchTruthAndAubio) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace tq::test {
@@ -17,6 +18,24 @@ inline Samples sine(double frequency, double rate, int64_t frames, double amplit
     for (int64_t i = 0; i < frames; ++i)
         s[size_t(i)] = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / rate + phase));
     return s;
+}
+
+// Music-like stereo for benchmarks: two tones per channel under a slow tremolo, plus uniform noise
+// of up to `noise` (seeded, so every run gets the same samples).
+inline AudioClip musicLike(double rate, double seconds, float noise) {
+    const size_t frames = size_t(rate * seconds);
+    std::vector<Samples> samples(2, Samples(frames));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> hiss(-noise, noise);
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        const double tremolo = 0.6 + 0.3 * std::sin(2 * M_PI * 0.3 * t);
+        samples[0][i] =
+            float(tremolo * 0.3 * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 1330 * t))) + hiss(random);
+        samples[1][i] =
+            float(tremolo * 0.3 * (std::sin(2 * M_PI * 330 * t) + 0.4 * std::sin(2 * M_PI * 2710 * t))) + hiss(random);
+    }
+    return AudioClip::fromSamples(std::move(samples), rate);
 }
 
 inline AudioClip clipOf(std::vector<Samples> channels, double rate) {

@@ -1,0 +1,37 @@
+#pragma once
+// What the self-tests that drive a Studio share: a studio holding one document, and waiting on the
+// main loop for its background job. Main thread only.
+#include "main/studio/Studio.hpp"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+
+namespace tq {
+
+// Stops the studio's ticks and makes one document named `name`, holding `audio` as opened and as
+// edited, its only and current one.
+inline void openOnlyDocument(Studio& studio, const QString& name, const AudioClip& audio) {
+    studio.timer()->stop();
+    Session document;
+    document.name = name;
+    document.original = audio;
+    document.clip = audio;
+    studio.setSessions({document});
+    studio.choose(0, true);
+}
+
+// Lets the main loop turn in slices of `slice` until the studio's job has handed back its result,
+// for at most `limit`; false when it is still busy then.
+inline bool awaitIdle(Studio& studio, std::chrono::milliseconds limit, std::chrono::milliseconds slice) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (studio.busy() && std::chrono::steady_clock::now() < deadline) {
+        QEventLoop loop;
+        QTimer::singleShot(slice, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !studio.busy();
+}
+
+} // namespace tq
