@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 
 namespace tq {
 
@@ -48,11 +47,7 @@ void AppDelegate::launch() {
     window_ = window;
     if (const ContentFactory& factory = contentFactory()) window->setCentralWidget(factory(*studio_, *this));
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), window->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    centreOnScreen(window);
     window->show();
     window->raise();
     window->activateWindow();
@@ -85,8 +80,8 @@ void AppDelegate::open(const QStringList& files) {
 
 void AppDelegate::showAbout(std::function<void()> openManual) {
     ToolWindows::shared().show(QString::fromLatin1(BrindlewickAboutView::toolTitle),
-                               new BrindlewickAboutView(std::move(openManual)), BrindlewickAboutView::windowWidth,
-                               BrindlewickAboutView::windowHeight);
+                               new BrindlewickAboutView(std::move(openManual)),
+                               BrindlewickAboutView::windowWidth, BrindlewickAboutView::windowHeight);
 }
 
 } // namespace tq

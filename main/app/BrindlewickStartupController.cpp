@@ -1,17 +1,16 @@
 #include "main/app/BrindlewickStartupController.hpp"
 
 #include "main/app/BrindlewickProductMark.hpp"
+#include "main/app/ToolWindows.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/BrandFooters.hpp"
 #include "main/workspace/views/BrandImages.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,8 +64,8 @@ void BrindlewickStartupView::paintEvent(QPaintEvent*) {
     if (picture_ && !picture_->isNull()) {
         // Scaled to fill the whole frame, the overflow clipped.
         const QSizeF filled = QSizeF(picture_->size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((panelWidth - filled.width()) / 2, (panelHeight - filled.height()) / 2, filled.width(),
-                            filled.height());
+        const QRectF target((panelWidth - filled.width()) / 2, (panelHeight - filled.height()) / 2,
+                            filled.width(), filled.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(rect());
         painter.drawImage(target, *picture_);
@@ -94,11 +93,7 @@ void BrindlewickStartupController::show(QWidget* over) {
     splash->setAttribute(Qt::WA_ShowWithoutActivating);
     splash->setAttribute(Qt::WA_TransparentForMouseEvents);
     splash->setFocusPolicy(Qt::NoFocus);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), splash->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        splash->move(frame.topLeft());
-    }
+    centreOnScreen(splash);
     splash->show();
     splash->raise();
     delete panel_.data();

@@ -17,14 +17,6 @@ namespace {
 constexpr const char* autosaveProperty = "tqAutosaveName";
 constexpr const char* compactProperty = "tqCompactTool";
 
-void centre(QWidget* window) {
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
-
 void setContent(QWidget* window, QWidget* content) {
     auto* layout = static_cast<QVBoxLayout*>(window->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -73,7 +65,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
     layout->setSpacing(0);
     layout->addWidget(content);
     window->resize(width, height);
-    centre(window);
+    centreOnScreen(window);
     windows_[title] = window;
     window->show();
     window->raise();
@@ -131,6 +123,14 @@ bool ToolWindows::eventFilter(QObject* watched, QEvent* event) {
         if (window->isWindow() && !name.isEmpty()) settings_->setValue(name, window->saveGeometry());
     }
     return QObject::eventFilter(watched, event);
+}
+
+void centreOnScreen(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 void setCompactTool(QWidget* view, bool compact) {

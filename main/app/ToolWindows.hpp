@@ -64,6 +64,10 @@ class ToolWindows : public QObject {
     std::map<QString, QPointer<LocalSettingsHistory>> histories_;
 };
 
+// Centres a top-level window on its screen's available area (the primary screen's before it is
+// shown).
+void centreOnScreen(QWidget* window);
+
 // The compact-tool flag: whether a tool view is shown in its compact (docked) form. The dock sets it
 // on the views it hosts; a view reads it for itself or the nearest container that has it.
 void setCompactTool(QWidget* view, bool compact);
