@@ -7,15 +7,19 @@
 #include "main/audio/dsp/AudioReport.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/loudness/LoudnessDeliveryPreset.hpp"
+#include "main/loudness/MeasurementCache.hpp"
 #include "main/loudness/NormalisedAudio.hpp"
+#include "main/loudness/SampleBufferReuse.hpp"
 #include "main/loudness/SoundCharacter.hpp"
 #include "main/loudness/TruePeakMeter.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace tq {
 
@@ -30,36 +34,55 @@ nlohmann::json optionalNumber(const std::optional<double>& value) {
 void evaluateAudioFixture(const std::filesystem::path& fixture, const std::filesystem::path& reportPath) {
     const AudioClip clip = AudioClip::read(fixture);
     const auto start = std::chrono::steady_clock::now();
+    // One normalisation after another: each writes its result into the memory of the one before.
+    const SampleBufferReuse reuse;
 
-    const AudioReport measured = AudioReport::measure(clip);
+    // Kept by the measurement cache: every normalisation below measures the same unchanged buffers
+    // and takes this report instead of measuring again.
+    const AudioReport measured = *MeasurementCache::report(clip);
     const std::optional<double> truePeak = TruePeakMeter::measure(clip);
     const int channels = int(clip.channelCount());
 
+    // Presets that share a target and a ceiling get the same normalisation: each distinct one is
+    // computed once, and only its report is kept (the audio is freed as soon as it was checked).
+    struct Outcome {
+        double target, ceiling;
+        AudioReport report;
+    };
+    std::vector<Outcome> outcomes;
     nlohmann::json presets = nlohmann::json::array();
     for (const LoudnessDeliveryPreset& preset : LoudnessDeliveryPreset::all()) {
-        const NormalisedAudio result =
-            normalised(clip, "LUFS", preset.target, preset.ceiling, false, false, true);
-        const bool shapeKept =
-            result.audio.channelCount() == clip.channelCount() && result.audio.frames() == clip.frames();
-        if (!shapeKept || !result.report.truePeak || !(*result.report.truePeak <= preset.ceiling - 0.099))
+        auto outcome = std::find_if(outcomes.begin(), outcomes.end(), [&preset](const Outcome& known) {
+            return known.target == preset.target && known.ceiling == preset.ceiling;
+        });
+        if (outcome == outcomes.end()) {
+            NormalisedAudio result =
+                normalised(clip, "LUFS", preset.target, preset.ceiling, false, false, true);
+            const bool shapeKept =
+                result.audio.channelCount() == clip.channelCount() && result.audio.frames() == clip.frames();
+            if (!shapeKept) throw pluginError("Fixture protection failure");
+            result.audio = AudioClip();
+            outcomes.push_back({preset.target, preset.ceiling, std::move(result.report)});
+            outcome = outcomes.end() - 1;
+        }
+        const AudioReport& report = outcome->report;
+        if (!report.truePeak || !(*report.truePeak <= preset.ceiling - 0.099))
             throw pluginError("Fixture protection failure");
-        const double achieved = result.report.integrated.value_or(-150);
+        const double achieved = report.integrated.value_or(-150);
         presets.push_back({
             {"preset", preset.id},
             {"target_lufs", preset.target},
-            {"achieved_lufs", optionalNumber(result.report.integrated)},
-            {"true_peak_dbtp", *result.report.truePeak},
+            {"achieved_lufs", optionalNumber(report.integrated)},
+            {"true_peak_dbtp", *report.truePeak},
             {"target_reached", preset.tolerance >= std::fabs(achieved - preset.target)},
-            {"assessment", preset.assessment(result.report, true, true, channels)},
+            {"assessment", preset.assessment(report, true, true, channels)},
         });
     }
 
-    std::vector<std::vector<float>> samples;
-    samples.reserve(clip.channelCount());
+    std::vector<std::span<const float>> samples;
     for (const Channel& channel : clip.channels)
-        samples.emplace_back(channel->begin(), channel->end());
+        samples.emplace_back(*channel);
     const CharacterProfile character = SoundCharacter::analyse(samples, clip.rate);
-    samples.clear();
 
     // nlohmann::json keeps object keys sorted, as the report's readers expect.
     nlohmann::json report;

@@ -3,6 +3,9 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/model/RackEffect.hpp"
 #include "main/audio/render/EffectRenderer.hpp"
+#include "main/loudness/MeasurementCache.hpp"
+#include "main/loudness/SampleBufferReuse.hpp"
+#include "main/loudness/SideBySide.hpp"
 #include "main/loudness/TruePeakMeter.hpp"
 
 #include <algorithm>
@@ -14,6 +17,8 @@ namespace tq {
 namespace {
 
 constexpr int64_t kPoll = 4096;
+// Below this many samples per channel the two closing measurements run one after the other.
+constexpr size_t kParallelSamples = size_t(1) << 20;
 
 PluginError cancelledError() {
     return pluginError("Cancelled");
@@ -30,34 +35,60 @@ struct WatchedCancel {
     }
 };
 
-// Multiplies every sample of every channel by `factor`, asking the cancel test every 4096 samples
-// of each channel.
-bool scale(std::vector<Samples>& channels, float factor, WatchedCancel& cancel) {
-    for (Samples& samples : channels) {
-        const int64_t n = int64_t(samples.size());
+// The audio being processed. While `owned` holds its buffers nobody else has seen them, so a gain
+// may be applied in place; otherwise they belong to someone else and are only read.
+struct Working {
+    AudioClip clip;
+    std::vector<std::shared_ptr<Samples>> owned;
+
+    static Working of(std::vector<std::shared_ptr<Samples>> buffers, double rate) {
+        Working working;
+        working.clip = AudioClip(std::vector<Channel>(buffers.begin(), buffers.end()), rate);
+        working.owned = std::move(buffers);
+        return working;
+    }
+};
+
+// Writes `transform(sample)` of every sample of `from` into new buffers, one pass per channel,
+// asking the cancel test every 4096 samples of each channel.
+template <class Transform>
+std::vector<std::shared_ptr<Samples>> transformed(const AudioClip& from, WatchedCancel& cancel,
+                                                  const Transform& transform) {
+    std::vector<std::shared_ptr<Samples>> out;
+    out.reserve(from.channelCount());
+    for (size_t c = 0; c < from.channelCount(); ++c) {
+        const Samples& in = *from.channels[c];
+        auto samples = SampleBufferReuse::take(in.size());
+        const int64_t n = int64_t(in.size());
         for (int64_t begin = 0; begin < n; begin += kPoll) {
-            if (cancel()) return false;
+            if (cancel()) throw cancelledError();
             const int64_t end = std::min(n, begin + kPoll);
             for (int64_t i = begin; i < end; ++i)
-                samples[size_t(i)] *= factor;
+                samples->push_back(transform(in[size_t(i)], c));
+        }
+        out.push_back(std::move(samples));
+    }
+    return out;
+}
+
+// Multiplies every sample by `factor`: in place when the buffers are the working's own, otherwise
+// into new buffers (the gain is applied while they are written, never after a copy).
+void scale(Working& working, float factor, WatchedCancel& cancel) {
+    if (working.owned.empty()) {
+        working =
+            Working::of(transformed(working.clip, cancel, [factor](float x, size_t) { return x * factor; }),
+                        working.clip.rate);
+        return;
+    }
+    for (const auto& samples : working.owned) {
+        const int64_t n = int64_t(samples->size());
+        for (int64_t begin = 0; begin < n; begin += kPoll) {
+            if (cancel()) throw cancelledError();
+            const int64_t end = std::min(n, begin + kPoll);
+            for (int64_t i = begin; i < end; ++i)
+                (*samples)[size_t(i)] *= factor;
         }
     }
-    return true;
-}
-
-AudioClip asClip(std::vector<Samples> channels, double rate) {
-    return AudioClip::fromSamples(std::move(channels), rate);
-}
-
-std::vector<Samples> copyChannels(const AudioClip& clip) {
-    std::vector<Samples> channels;
-    channels.reserve(clip.channelCount());
-    for (const Channel& channel : clip.channels) {
-        Samples copy = reservedSamples(channel->size());
-        copy.assign(channel->begin(), channel->end());
-        channels.push_back(std::move(copy));
-    }
-    return channels;
 }
 
 } // namespace
@@ -77,9 +108,13 @@ NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, doubl
     const CancelTest poll = [&cancel] { return cancel(); };
     if (cancel()) throw cancelledError();
 
-    std::vector<Samples> channels = copyChannels(clip);
+    // The input itself until something changes it: its buffers are only read, and a measurement
+    // of them made before (by the caller, or by an earlier normalisation) is taken as it stands.
+    Working working{clip, {}};
     if (removeDC) {
-        for (Samples& samples : channels) {
+        std::vector<float> means(clip.channelCount(), 0.0f);
+        for (size_t c = 0; c < clip.channelCount(); ++c) {
+            const Samples& samples = *clip.channels[c];
             if (samples.empty()) continue;
             double sum = 0;
             const int64_t n = int64_t(samples.size());
@@ -89,18 +124,17 @@ NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, doubl
                 for (int64_t i = begin; i < end; ++i)
                     sum += samples[size_t(i)];
             }
-            const float mean = float(sum / double(n));
-            for (int64_t begin = 0; begin < n; begin += kPoll) {
-                if (cancel()) throw cancelledError();
-                const int64_t end = std::min(n, begin + kPoll);
-                for (int64_t i = begin; i < end; ++i)
-                    samples[size_t(i)] -= mean;
-            }
+            means[c] = float(sum / double(n));
         }
+        // Subtracting a mean of exactly zero changes no sample.
+        if (std::any_of(means.begin(), means.end(), [](float mean) { return mean != 0.0f; }))
+            working = Working::of(
+                transformed(clip, cancel, [&means](float x, size_t c) { return x - means[c]; }), clip.rate);
     }
-    AudioClip working = asClip(std::move(channels), clip.rate);
 
-    std::optional<AudioReport> before = AudioReport::measureCancellable(working, poll);
+    std::optional<AudioReport> before = working.owned.empty()
+                                            ? MeasurementCache::report(working.clip, poll)
+                                            : AudioReport::measureCancellable(working.clip, poll);
     if (!before) throw cancelledError();
     std::optional<double> level;
     if (mode == "LUFS")
@@ -114,43 +148,70 @@ NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, doubl
 
     double gain = std::clamp(target - *level, -120.0, 120.0);
     if (mode != "Peak" && !limit) gain = std::min(gain, ceiling - before->peak);
-
-    channels = copyChannels(working);
-    if (!scale(channels, float(std::pow(10.0, gain / 20)), cancel)) throw cancelledError();
-    working = asClip(std::move(channels), clip.rate);
+    scale(working, float(std::pow(10.0, gain / 20)), cancel);
 
     if (limit && mode != "Peak") {
         RackEffect limiter(EffectKind::limiter, {{"ceiling", ceiling}});
-        working = effectProcessed(working, limiter, poll);
+        AudioClip limited = effectProcessed(working.clip, limiter, poll);
         if (cancel.seen) throw cancelledError();
+        working = Working{std::move(limited), {}};
     }
 
+    // On long audio the report is measured beside the true peak: both only read the audio, and
+    // unless the protection then changes it, that report is the final one.
+    const bool besides = working.clip.frames() >= int64_t(kParallelSamples);
+    const auto alongside = [&](const auto& here, const auto& there) {
+        if (!besides) {
+            here(poll);
+            there(poll);
+        } else if (!sideBySide(poll, here, there)) {
+            throw cancelledError();
+        }
+    };
+
+    std::optional<AudioReport> report;
+    std::optional<double> truePeak;
+    bool rescaled = false;
     if (protectTruePeak) {
-        const std::optional<double> truePeak = TruePeakMeter::measure(working, poll);
+        // A rate the meter refuses gives no reading at once: then nothing runs beside it.
+        if (besides && TruePeakMeter::measures(working.clip.rate))
+            alongside([&](const CancelTest& test) { truePeak = TruePeakMeter::measure(working.clip, test); },
+                      [&](const CancelTest& test) {
+                          report = AudioReport::measureCancellable(working.clip, test);
+                      });
+        else
+            truePeak = TruePeakMeter::measure(working.clip, poll);
         if (!truePeak) {
             if (cancel()) throw cancelledError();
             throw pluginError("True-peak protection supports 32\u2013384 kHz finite audio.");
         }
         const double d = ceiling - 0.1 - *truePeak;
         if (d < 0) {
-            channels = copyChannels(working);
-            if (!scale(channels, float(std::pow(10.0, d / 20)), cancel)) throw cancelledError();
-            working = asClip(std::move(channels), clip.rate);
+            scale(working, float(std::pow(10.0, d / 20)), cancel);
+            rescaled = true;
+            report.reset();
         }
     }
 
-    std::optional<AudioReport> report = AudioReport::measureCancellable(working, poll);
+    // The output check reads the final audio again only when the protection changed it; otherwise
+    // the true peak measured above is already its reading.
+    std::optional<double> check = truePeak;
+    if (rescaled)
+        alongside(
+            [&](const CancelTest& test) { report = AudioReport::measureCancellable(working.clip, test); },
+            [&](const CancelTest& test) { check = TruePeakMeter::measure(working.clip, test); });
+    else if (!report)
+        report = AudioReport::measureCancellable(working.clip, poll);
     if (!report) throw cancelledError();
 
     if (protectTruePeak) {
-        const std::optional<double> check = TruePeakMeter::measure(working, poll);
         if (!check || *check > ceiling - 0.099) {
             if (cancel()) throw cancelledError();
             throw pluginError("True-peak output check failed; audio unchanged.");
         }
         report->truePeak = check;
     }
-    return NormalisedAudio{std::move(working), std::move(*report), std::move(*before)};
+    return NormalisedAudio{std::move(working.clip), std::move(*report), std::move(*before)};
 }
 
 } // namespace tq

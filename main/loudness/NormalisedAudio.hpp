@@ -2,8 +2,13 @@
 // Loudness, RMS and peak normalisation of a clip with one linked gain for all channels, optional
 // DC removal first, an optional limiter pass towards a sample ceiling, and optional true-peak
 // protection with an output check. Pure: the caller's clip is never changed and nothing is stored.
-// Any thread; the cancel test is asked on the calling thread. Cost: two loudness measurements, one
-// or two sample passes, plus the limiter and two oversampled sweeps when those are asked for.
+// Any thread; the cancel test is asked on the calling thread only (on long audio some measurements
+// run on threads of their own beside it). Cost: the result is written once, the gain applied while
+// it is written (one more buffer when DC is removed first); the input's report comes from the
+// measurement cache when its buffers were measured before; one loudness measurement of the result,
+// plus the limiter and one oversampled sweep when asked for, and a second sweep (beside the report)
+// only when the protection had to lower the level. Output buffers come from the calling thread's
+// SampleBufferReuse when it has one.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/dsp/AudioReport.hpp"
 #include "main/audio/dsp/CancelTest.hpp"

@@ -93,6 +93,11 @@ void fft(std::vector<double>& real, std::vector<double>& imaginary) {
 
 CharacterProfile analyse(const std::vector<std::vector<float>>& channels, double rate,
                          const CancelTest& cancelled) {
+    return analyse(std::vector<std::span<const float>>(channels.begin(), channels.end()), rate, cancelled);
+}
+
+CharacterProfile analyse(const std::vector<std::span<const float>>& channels, double rate,
+                         const CancelTest& cancelled) {
     CharacterProfile profile;
     const size_t count = channels.size();
     const size_t n = count == 0 ? 0 : channels[0].size();

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ inline constexpr std::array<double, 10> centers = {31.5, 63, 125, 250, 500, 1000
 // Never throws: a refused or stopped analysis is a profile with a `reason`. `cancelled` is asked
 // once before each window.
 CharacterProfile analyse(const std::vector<std::vector<float>>& channels, double rate,
+                         const CancelTest& cancelled = neverCancelled);
+// The same over channels held elsewhere (a clip's buffers), read in place.
+CharacterProfile analyse(const std::vector<std::span<const float>>& channels, double rate,
                          const CancelTest& cancelled = neverCancelled);
 
 // At most three cuts where `profile` lies more than 3 dB above `reference`, largest excess first

@@ -1,8 +1,10 @@
 #include "main/loudness/TruePeakMeter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace tq::TruePeakMeter {
@@ -22,6 +24,8 @@ constexpr std::array<double, 12> kPhase1 = {
 };
 
 constexpr int64_t kPoll = 4096;
+// Channels at least this long are scanned on threads of their own.
+constexpr size_t kParallelSamples = size_t(1) << 20;
 
 } // namespace
 
@@ -244,18 +248,57 @@ const Bank<12, 4>& highRateBank() {
 
 } // namespace
 
+bool measures(double rate) {
+    return rate >= 32000 && rate <= 384000;
+}
+
 std::optional<double> measure(const AudioClip& clip, const CancelTest& cancelled) {
-    if (!(clip.rate >= 32000 && clip.rate <= 384000)) return std::nullopt;
+    if (!measures(clip.rate)) return std::nullopt;
     if (cancelled()) return std::nullopt;
-    double peak = 0;
-    if (clip.rate < 48000) {
-        for (const Channel& channel : clip.channels)
-            if (!scanChannel<64, 8>(*channel, lowRateFilters(), cancelled, peak)) return std::nullopt;
-    } else {
-        for (const Channel& channel : clip.channels)
-            if (!scanChannel<12, 4>(*channel, highRateBank(), cancelled, peak)) return std::nullopt;
-    }
+    const bool lowRate = clip.rate < 48000;
+    const auto scan = [lowRate](const Samples& samples, const CancelTest& test, double& peak) {
+        return lowRate ? scanChannel<64, 8>(samples, lowRateFilters(), test, peak)
+                       : scanChannel<12, 4>(samples, highRateBank(), test, peak);
+    };
+
+    // Long channels are scanned side by side, each participant with a running maximum of its own:
+    // every scan gives the exact largest value of its channels, so the result does not depend on
+    // how they were shared out. Only the calling thread asks the cancel test; the others stop when
+    // it has answered true.
+    const size_t count = clip.channels.size();
+    size_t longest = 0;
+    for (const Channel& channel : clip.channels)
+        longest = std::max(longest, channel->size());
+    const size_t participants =
+        longest < kParallelSamples
+            ? 1
+            : std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<double> peaks(std::max<size_t>(participants, 1), 0.0);
+    std::vector<char> finished(peaks.size(), 1);
+    std::atomic<bool> stop{false};
+    const CancelTest others = [&stop] { return stop.load(std::memory_order_relaxed); };
+    const CancelTest first = [&] {
+        if (!cancelled()) return false;
+        stop = true;
+        return true;
+    };
+    const auto run = [&](size_t participant) {
+        for (size_t c = participant; c < count; c += participants)
+            if (!scan(*clip.channels[c], participant == 0 ? first : others, peaks[participant])) {
+                finished[participant] = 0;
+                stop = true;
+                return;
+            }
+    };
+    std::vector<std::thread> threads;
+    for (size_t participant = 1; participant < participants; ++participant)
+        threads.emplace_back(run, participant);
+    run(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    if (std::find(finished.begin(), finished.end(), 0) != finished.end()) return std::nullopt;
     if (cancelled()) return std::nullopt;
+    const double peak = *std::max_element(peaks.begin(), peaks.end());
     return 20 * std::log10(std::max(peak, 1e-15));
 }
 

@@ -4,7 +4,9 @@
 // filter of ITU-R BS.1770-4 oversamples 4 times; below 48 kHz eight 64-tap windowed-sinc phases
 // oversample 8 times. The samples themselves take part in the maximum, so the reading is never
 // below the sample peak. Stateless: the coefficient tables are built once per process (thread-safe
-// statics); any thread may measure, several at once. Cost: 48 (or 512) multiply-adds per sample.
+// statics); any thread may measure, several at once. Cost: 48 (or 512) multiply-adds per sample;
+// the channels of a long clip are scanned on threads of their own, and only the calling thread
+// asks the cancel test.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/dsp/CancelTest.hpp"
 
@@ -20,6 +22,9 @@ using LowRateFilters = std::array<std::array<double, 64>, 8>;
 
 const PhaseRows& rows();
 const LowRateFilters& lowRateFilters();
+
+// Whether audio at this rate can be measured (32000...384000 Hz).
+bool measures(double rate);
 
 // The true peak in dBTP (silence and an empty clip give -300), or nothing for a rate outside
 // 32000...384000 Hz, for any non-finite sample, or when the cancel test answers true (asked before

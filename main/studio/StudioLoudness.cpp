@@ -2,7 +2,9 @@
 // captured copies and come back to the main thread once; a result counts only while its token is
 // still the studio's and the document, revision, selection and channel are those it started from.
 #include "main/loudness/DirectCancellation.hpp"
+#include "main/loudness/MeasurementCache.hpp"
 #include "main/loudness/NormalisedAudio.hpp"
+#include "main/loudness/SideBySide.hpp"
 #include "main/loudness/TruePeakMeter.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
@@ -166,8 +168,15 @@ void Studio::measureAudio() {
         [=]() -> Outcome {
             const AudioClip part = input.trim(span);
             const CancelTest cancelled = testOf(token);
-            std::optional<AudioReport> report = AudioReport::measureCancellable(part, cancelled);
-            if (report) report->truePeak = TruePeakMeter::measure(part, cancelled);
+            // The loudness and the true peak read the same audio, so they are measured side by side;
+            // audio measured before and not changed since is not measured again.
+            std::optional<AudioReport> report;
+            std::optional<double> truePeak;
+            if (!sideBySide(
+                    cancelled, [&](const CancelTest& test) { report = MeasurementCache::report(part, test); },
+                    [&](const CancelTest& test) { truePeak = TruePeakMeter::measure(part, test); }))
+                return std::nullopt;
+            if (report) report->truePeak = truePeak;
             return report;
         },
         [=](Studio& studio, Outcome& report) {

@@ -289,3 +289,53 @@ TEST(Normalisation, ResultsAreBitIdenticalToTheirPinnedValues) {
         EXPECT_EQ(fingerprint(result), c.expected) << "0x" << std::hex << fingerprint(result);
     }
 }
+
+namespace {
+
+void expectSameReport(const AudioReport& a, const AudioReport& b) {
+    EXPECT_EQ(a.peak, b.peak);
+    EXPECT_EQ(a.rms, b.rms);
+    EXPECT_EQ(a.dc, b.dc);
+    EXPECT_EQ(a.clipped, b.clipped);
+    EXPECT_EQ(a.integrated, b.integrated);
+    EXPECT_EQ(a.momentary, b.momentary);
+    EXPECT_EQ(a.correlation, b.correlation);
+}
+
+} // namespace
+
+// Long audio is measured on several threads at once (channels of the true peak, the report beside
+// the true peak): the numbers are those of measuring it alone, one channel after the other.
+TEST(Normalisation, LongAudioMeasuredSideBySideGivesTheNumbersOfOneThread) {
+    const AudioClip clip = tqtest::programme(48000, 25, 0.9); // more than 2^20 frames
+    const auto mono = [&](size_t c) { return AudioClip({clip.channels[c]}, clip.rate); };
+    EXPECT_EQ(*TruePeakMeter::measure(clip),
+              std::max(*TruePeakMeter::measure(mono(0)), *TruePeakMeter::measure(mono(1))));
+    struct Case {
+        const char* mode;
+        double target, ceiling;
+        bool limit, removeDC;
+    };
+    for (const Case& c : {Case{"LUFS", -14, -1, false, false}, Case{"LUFS", -23, -1, false, false},
+                          Case{"RMS", -12, -2, true, true}}) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.target));
+        const NormalisedAudio result =
+            normalised(clip, c.mode, c.target, c.ceiling, c.limit, c.removeDC, true);
+        expectSameReport(result.report, AudioReport::measure(result.audio));
+        EXPECT_EQ(result.report.truePeak, TruePeakMeter::measure(result.audio));
+        if (!c.removeDC) expectSameReport(result.before, AudioReport::measure(clip));
+    }
+
+    // Cancelled at any poll, early or late, side by side or not: no audio.
+    int total = 0;
+    normalised(clip, "LUFS", -14, -1, false, true, true, [&] { return ++total < 0; });
+    for (int firstTrue : {1, total / 3, 2 * total / 3, total}) {
+        int asked = 0;
+        EXPECT_EQ(failure([&] {
+                      normalised(clip, "LUFS", -14, -1, false, true, true,
+                                 [&] { return ++asked >= firstTrue; });
+                  }),
+                  "Cancelled")
+            << firstTrue << " of " << total;
+    }
+}
