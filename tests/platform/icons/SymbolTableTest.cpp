@@ -2,6 +2,7 @@
 // has one.
 #include "platform/icons/SymbolTable.hpp"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
@@ -41,6 +42,20 @@ TEST(SymbolTable, EverySymbolRendersInTheTintAskedFor) {
     const QPixmap sharp = tq::SymbolTable::pixmap(QStringLiteral("play.fill"), tint, 16, 2.0);
     EXPECT_EQ(sharp.size(), QSize(32, 32));
     EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+}
+
+TEST(SymbolTable, ContactSheetForReview) {
+    const QStringList names = tq::SymbolTable::names();
+    const int columns = 12, cell = 40;
+    QImage sheet(columns * cell, int((names.size() + columns - 1) / columns) * cell, QImage::Format_RGB32);
+    sheet.fill(QColor(26, 33, 38));
+    QPainter painter(&sheet);
+    for (int i = 0; i < names.size(); ++i)
+        tq::SymbolTable::paint(painter, QRectF((i % columns) * cell + 8, (i / columns) * cell + 8, 24, 24),
+                               names[i], QColor(222, 232, 235));
+    painter.end();
+    QDir().mkpath(QStringLiteral(TQ_BUILD_DIR "/review"));
+    EXPECT_TRUE(sheet.save(QStringLiteral(TQ_BUILD_DIR "/review/symbols.png")));
 }
 
 TEST(SymbolTable, PaintsCentredInTheRect) {
