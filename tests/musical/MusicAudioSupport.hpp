@@ -65,13 +65,15 @@ inline std::vector<std::vector<double>> aubioRows(const std::vector<std::string>
     return rows;
 }
 
-// The median of aubiopitch's voiced frames for `clip` (written as a WAV file), or 0.
-inline double aubioPitch(const AudioClip& clip) {
+// The median of aubiopitch's voiced frames for `clip` (written as a WAV file), or 0. Its yin method
+// sees periods up to half of `buffer` frames.
+inline double aubioPitch(const AudioClip& clip, int buffer = 2048) {
     ScratchFolder folder("tq-aubio.");
     const std::string file = folder.file("pitch.wav");
     clip.writeWav(file, false);
     std::vector<double> pitches;
-    for (const auto& row : aubioRows({"aubiopitch", "-i", file, "-p", "yin", "-s", "-60"}))
+    for (const auto& row : aubioRows({"aubiopitch", "-i", file, "-p", "yin", "-B", std::to_string(buffer),
+                                      "-H", std::to_string(buffer / 4), "-s", "-60"}))
         if (row.size() >= 2 && row[1] > 0) pitches.push_back(row[1]);
     if (pitches.empty()) return 0;
     std::nth_element(pitches.begin(), pitches.begin() + std::ptrdiff_t(pitches.size() / 2), pitches.end());

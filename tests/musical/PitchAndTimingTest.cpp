@@ -27,10 +27,9 @@ TEST(PitchDetection, SinesAcrossRatesMatchTruthAndAubio) {
             const std::optional<double> found = detectedPitch(clip);
             ASSERT_TRUE(found) << hz << " Hz at " << rate;
             EXPECT_LT(std::fabs(*found - hz) / hz, 0.001) << hz << " Hz at " << rate << ": " << *found;
-            if (rate == 48000) {
-                const double aubio = aubioPitch(clip);
-                EXPECT_LT(std::fabs(centsBetween(*found, aubio)), 10) << hz << ": aubio " << aubio;
-            }
+            const double aubio = aubioPitch(clip, rate > 48000 ? 4096 : 2048);
+            EXPECT_LT(std::fabs(centsBetween(*found, aubio)), 10)
+                << hz << " Hz at " << rate << ": aubio " << aubio;
         }
 }
 

@@ -311,6 +311,11 @@ TEST_F(StudioMusical, AnchorsReplaceEachOtherAndQuantiseMovesThem) {
     studio->undo();
     EXPECT_TRUE(test::sameBuffers(studio->active().clip, before));
     EXPECT_NEAR(studio->active().markers[3].time, 2.13, 0.001);
+    // Undoing both detections leaves only the user's marker.
+    studio->undo();
+    studio->undo();
+    ASSERT_EQ(studio->active().markers.size(), 1u);
+    EXPECT_EQ(studio->active().markers[0].name, QStringLiteral("Chorus"));
 }
 
 TEST_F(StudioMusical, QuantiseLeavesUnusedAnchorsWhereTheAudioIs) {
