@@ -15,7 +15,8 @@ constexpr double kStepLimit = 4503599627370496.0; // 2^52
 // The label of a time `rel` seconds after the origin.
 QString labelAfterOrigin(const MusicalGrid& grid, double rel) {
     const double x = rel / grid.beatLength();
-    if (!(x >= 0) || !std::isfinite(x) || x >= kStepLimit) return QStringLiteral("—");
+    // An invalid grid (no beats in a bar) has no labels rather than a division by zero.
+    if (!(x >= 0) || !std::isfinite(x) || x >= kStepLimit || grid.beats < 1) return QStringLiteral("—");
     const std::int64_t bar = std::int64_t(std::floor(x / double(grid.beats))) + 1;
     const std::int64_t beat = std::int64_t(std::floor(x)) % grid.beats + 1;
     return QString::number(bar) + QLatin1Char('.') + QString::number(beat);

@@ -119,6 +119,7 @@ TEST(MusicalGridTime, LabelsIn44And68) {
     for (const Case& c : cases)
         EXPECT_EQ(c.grid->label(c.time), QString::fromUtf8(c.label)) << c.time;
     EXPECT_EQ(with([](MusicalGrid& g) { g.origin = 1; }).label(0.5), QStringLiteral("—"));
+    EXPECT_EQ(with([](MusicalGrid& g) { g.beats = 0; }).label(1), QStringLiteral("—"));
     EXPECT_EQ(with([](MusicalGrid& g) { g.origin = 1; }).label(3.5), QStringLiteral("2.2"));
 }
 
