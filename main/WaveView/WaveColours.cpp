@@ -24,6 +24,12 @@ QPen dashedPen(const QColor& colour, double width, double on, double off) {
     return pen;
 }
 
+QPen tracePen(const QColor& colour, double ratio) {
+    QPen pen(colour, ratio);
+    pen.setCosmetic(true);
+    return pen;
+}
+
 QFont monospacedFont(double size, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(std::max(1, int(std::lround(size))));

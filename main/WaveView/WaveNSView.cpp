@@ -335,7 +335,7 @@ void WaveNSView::paintImage(QPainter& p, const WaveGeometry& g, const AudioClip&
         } else {
             trace = waveformTrace(samples, g.viewport, W, mid, scale, index);
         }
-        p.strokePath(trace.path, QPen(withOpacity(colour, waveOpacity), 1));
+        p.strokePath(trace.path, tracePen(withOpacity(colour, waveOpacity), p.device()->devicePixelRatioF()));
         p.fillPath(trace.dots, withOpacity(colour, dotOpacity));
         waveformGeometry_.push_back({c, trace.path, trace.dots, lane, mid});
 
@@ -347,7 +347,8 @@ void WaveNSView::paintImage(QPainter& p, const WaveGeometry& g, const AudioClip&
                 rms.moveTo(double(k), mid - level * scale);
                 rms.lineTo(double(k), mid + level * scale);
             }
-            p.strokePath(rms, QPen(withOpacity(systemColor(SystemColor::orange), rmsOpacity), 1));
+            p.strokePath(rms, tracePen(withOpacity(systemColor(SystemColor::orange), rmsOpacity),
+                                       p.device()->devicePixelRatioF()));
             waveformGeometry_.push_back({c, rms, QPainterPath(), lane, mid});
         }
 

@@ -113,7 +113,7 @@ void WaveNSView::paintOverlays(QPainter& p, const WaveGeometry& g) {
                              QPen(calibratedWhite(std::min(0.4 * s.gridContrast(), 0.65)), 0.6));
             }
             const QTransform scaled(1, 0, 0, gain, 0, entry.mid - gain * entry.mid);
-            p.strokePath(scaled.map(entry.path), QPen(selectionColour, 1));
+            p.strokePath(scaled.map(entry.path), tracePen(selectionColour, p.device()->devicePixelRatioF()));
             p.fillPath(scaled.map(entry.dots), selectionColour);
             QPainterPath centre;
             centre.moveTo(0, entry.mid);

@@ -1,9 +1,8 @@
 #include "main/waveform/WavePeakIndex.hpp"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tq {
@@ -16,48 +15,67 @@ struct Scan {
     double sum = 0;
 };
 
+typedef float Floats __attribute__((vector_size(16 * sizeof(float))));
+typedef float Eight __attribute__((vector_size(8 * sizeof(float))));
+typedef float Four __attribute__((vector_size(4 * sizeof(float))));
+typedef double Doubles __attribute__((vector_size(8 * sizeof(double))));
+typedef double DoubleFour __attribute__((vector_size(4 * sizeof(double))));
+
 // Minimum, maximum and sum of squares (each sample widened to double before squaring) of n
-// samples, added to `into`. Eight double accumulators keep the adds from waiting on each other;
-// their order of combination is fixed, so a range always gives the same sum. A NaN sample leaves
-// minimum and maximum as they were (x < m is false), in the vector and the scalar loop alike.
-void scan(const float* p, int64_t n, Scan& into) {
+// samples, added to `into`. 32 samples a step in four accumulators of eight doubles, so the adds
+// do not wait on one another; lane j of the accumulators always sums the samples j, j + 32, ... and
+// the lanes are combined in one fixed tree, so a range gives the same numbers on every processor
+// whichever vector width runs it. A NaN sample leaves minimum and maximum as they were (x < m is
+// false), in the vector and the scalar loop alike.
+[[gnu::always_inline]] inline void scanKernel(const float* p, int64_t n, Scan& into) {
     int64_t i = 0;
     float minimum = into.minimum, maximum = into.maximum;
     double sum = 0;
-    if (n >= 16) {
-        __m128 lo0 = _mm_set1_ps(minimum), lo1 = lo0, hi0 = _mm_set1_ps(maximum), hi1 = hi0;
-        __m128d s[8];
-        for (auto& v : s)
-            v = _mm_setzero_pd();
-        for (; i + 16 <= n; i += 16) {
-            const __m128 a = _mm_loadu_ps(p + i), b = _mm_loadu_ps(p + i + 4);
-            const __m128 c = _mm_loadu_ps(p + i + 8), d = _mm_loadu_ps(p + i + 12);
-            lo0 = _mm_min_ps(_mm_min_ps(a, b), lo0);
-            lo1 = _mm_min_ps(_mm_min_ps(c, d), lo1);
-            hi0 = _mm_max_ps(_mm_max_ps(a, b), hi0);
-            hi1 = _mm_max_ps(_mm_max_ps(c, d), hi1);
-            const __m128 quads[4] = {a, b, c, d};
-            for (int q = 0; q < 4; ++q) {
-                const __m128d low = _mm_cvtps_pd(quads[q]);
-                const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(quads[q], quads[q]));
-                s[2 * q] = _mm_add_pd(s[2 * q], _mm_mul_pd(low, low));
-                s[2 * q + 1] = _mm_add_pd(s[2 * q + 1], _mm_mul_pd(high, high));
-            }
+    if (n >= 32) {
+        Floats lo0 = minimum - Floats{}, lo1 = lo0, hi0 = maximum - Floats{}, hi1 = hi0;
+        Doubles s0 = {}, s1 = {}, s2 = {}, s3 = {};
+        for (; i + 32 <= n; i += 32) {
+            Floats a, b;
+            std::memcpy(&a, p + i, sizeof a);
+            std::memcpy(&b, p + i + 16, sizeof b);
+            lo0 = a < lo0 ? a : lo0;
+            lo1 = b < lo1 ? b : lo1;
+            hi0 = a > hi0 ? a : hi0;
+            hi1 = b > hi1 ? b : hi1;
+            Eight a0, a1, b0, b1;
+            std::memcpy(&a0, p + i, sizeof a0);
+            std::memcpy(&a1, p + i + 8, sizeof a1);
+            std::memcpy(&b0, p + i + 16, sizeof b0);
+            std::memcpy(&b1, p + i + 24, sizeof b1);
+            const Doubles da0 = __builtin_convertvector(a0, Doubles),
+                          da1 = __builtin_convertvector(a1, Doubles);
+            const Doubles db0 = __builtin_convertvector(b0, Doubles),
+                          db1 = __builtin_convertvector(b1, Doubles);
+            s0 += da0 * da0;
+            s1 += da1 * da1;
+            s2 += db0 * db0;
+            s3 += db1 * db1;
         }
-        alignas(16) float lows[8], highs[8];
-        _mm_store_ps(lows, lo0);
-        _mm_store_ps(lows + 4, lo1);
-        _mm_store_ps(highs, hi0);
-        _mm_store_ps(highs + 4, hi1);
-        for (int k = 0; k < 8; ++k) {
-            minimum = lows[k] < minimum ? lows[k] : minimum;
-            maximum = highs[k] > maximum ? highs[k] : maximum;
-        }
-        alignas(16) double sums[16];
-        for (int k = 0; k < 8; ++k)
-            _mm_store_pd(sums + 2 * k, s[k]);
-        for (double value : sums)
-            sum += value;
+        // Halves against halves: a tree, so no lane waits on all the others.
+        const Floats lo = lo1 < lo0 ? lo1 : lo0, hi = hi1 > hi0 ? hi1 : hi0;
+        const Eight loA = __builtin_shufflevector(lo, lo, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight loB = __builtin_shufflevector(lo, lo, 8, 9, 10, 11, 12, 13, 14, 15);
+        const Eight hiA = __builtin_shufflevector(hi, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Eight hiB = __builtin_shufflevector(hi, hi, 8, 9, 10, 11, 12, 13, 14, 15);
+        const Eight lo8 = loB < loA ? loB : loA, hi8 = hiB > hiA ? hiB : hiA;
+        const Four lo4A = __builtin_shufflevector(lo8, lo8, 0, 1, 2, 3);
+        const Four lo4B = __builtin_shufflevector(lo8, lo8, 4, 5, 6, 7);
+        const Four hi4A = __builtin_shufflevector(hi8, hi8, 0, 1, 2, 3);
+        const Four hi4B = __builtin_shufflevector(hi8, hi8, 4, 5, 6, 7);
+        const Four lo4 = lo4B < lo4A ? lo4B : lo4A, hi4 = hi4B > hi4A ? hi4B : hi4A;
+        const float l = std::min(std::min(lo4[0], lo4[2]), std::min(lo4[1], lo4[3]));
+        const float h = std::max(std::max(hi4[0], hi4[2]), std::max(hi4[1], hi4[3]));
+        minimum = l < minimum ? l : minimum;
+        maximum = h > maximum ? h : maximum;
+        const Doubles s8 = (s0 + s1) + (s2 + s3);
+        const DoubleFour s4 =
+            __builtin_shufflevector(s8, s8, 0, 1, 2, 3) + __builtin_shufflevector(s8, s8, 4, 5, 6, 7);
+        sum = (s4[0] + s4[2]) + (s4[1] + s4[3]);
     }
     for (; i < n; ++i) {
         const float x = p[i];
@@ -68,6 +86,25 @@ void scan(const float* p, int64_t n, Scan& into) {
     into.minimum = minimum;
     into.maximum = maximum;
     into.sum += sum;
+}
+
+// The same kernel built for wider vectors; chosen at run time by what the processor has.
+[[gnu::target("avx512f")]] void scan512(const float* p, int64_t n, Scan& into) {
+    scanKernel(p, n, into);
+}
+[[gnu::target("avx")]] void scan256(const float* p, int64_t n, Scan& into) {
+    scanKernel(p, n, into);
+}
+void scan128(const float* p, int64_t n, Scan& into) {
+    scanKernel(p, n, into);
+}
+
+void scan(const float* p, int64_t n, Scan& into) {
+    using Kernel = void (*)(const float*, int64_t, Scan&);
+    static const Kernel kernel = __builtin_cpu_supports("avx512f") ? scan512
+                                 : __builtin_cpu_supports("avx")   ? scan256
+                                                                   : scan128;
+    kernel(p, n, into);
 }
 
 } // namespace
