@@ -6,6 +6,7 @@
 
 #include "../../workspace/Pictures.hpp"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 
 using pictures::near;
@@ -68,6 +69,32 @@ TEST(ButtonStyles, ADisabledEditorActionIsDimmedTwiceOver) {
     };
     EXPECT_GT(brightest(enabled), 180);
     EXPECT_LT(brightest(disabled), int(tq::muted().green() * 0.4 * 0.55) + 20);
+}
+
+TEST(ButtonStyles, ReviewSheet) {
+    QWidget sheet;
+    auto* row = new QHBoxLayout(&sheet);
+    auto add = [&](const QString& label, std::shared_ptr<tq::ButtonLook> look, bool enabled = true,
+                   const QString& symbol = {}) {
+        auto* button = new QPushButton(label, &sheet);
+        if (!symbol.isEmpty()) button->setProperty("symbol", symbol);
+        tq::applyLook(button, std::move(look));
+        button->setEnabled(enabled);
+        row->addWidget(button);
+        return button;
+    };
+    add("Studio", std::make_shared<tq::StudioButton>(false));
+    add("Prominent", std::make_shared<tq::StudioButton>(true), true, "checkmark");
+    add("Action", std::make_shared<tq::EditorActionButton>());
+    add("Disabled", std::make_shared<tq::EditorActionButton>(), false);
+    add("Expand", std::make_shared<tq::ExpanderButtonStyle>(true, tq::WorkbenchPalette::plugins()), true,
+        "chevron.down");
+    add("Outline", std::make_shared<tq::ExpanderButtonStyle>(false, tq::WorkbenchPalette::plugins()));
+    add("Back", std::make_shared<tq::ToolBackButtonStyle>(), true, "chevron.left");
+    add("Function", std::make_shared<tq::FunctionButton>(tq::WorkbenchPalette::files()));
+    sheet.resize(sheet.sizeHint());
+    const QImage image = pictures::grab(sheet, tq::panel(), "button-styles");
+    EXPECT_FALSE(image.isNull());
 }
 
 TEST(ButtonStyles, TheLogoKeepsItsSquare) {
