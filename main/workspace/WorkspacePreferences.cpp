@@ -171,8 +171,8 @@ void WorkspacePreferences::persistSaved() {
         map[name] = layout.toJson();
     }
     if (unreadable_) {
-        // Keep the first unreadable map only: a later one would be our own readable rewrite.
-        if (!settings_->contains(unreadableKey)) settings_->setValue(unreadableKey, *unreadable_);
+        // The stored map is about to be replaced by what could be read of it: keep its bytes.
+        settings_->setValue(unreadableKey, *unreadable_);
         unreadable_.reset();
     }
     settings_->setValue(layoutsKey, QByteArray::fromStdString(map.dump()));
