@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tq {
 
@@ -43,9 +44,7 @@ WaveTrace waveformTrace(std::span<const float> samples, const TimeRange& viewpor
         const int64_t to = std::max(std::min(end, count), centre + 1);
         float low, high;
         if (index) {
-            const WavePeakStatistics column = index->statistics(samples, from, to);
-            low = column.minimum;
-            high = column.maximum;
+            std::tie(low, high) = index->extremes(samples, from, to);
         } else {
             const auto [minimum, maximum] = std::minmax_element(samples.begin() + from, samples.begin() + to);
             low = *minimum;

@@ -27,7 +27,7 @@ typedef double DoubleFour __attribute__((vector_size(4 * sizeof(double))));
 // the lanes are combined in one fixed tree, so a range gives the same numbers on every processor
 // whichever vector width runs it. A NaN sample leaves minimum and maximum as they were (x < m is
 // false), in the vector and the scalar loop alike.
-[[gnu::always_inline]] inline void scanKernel(const float* p, int64_t n, Scan& into) {
+template <bool withSum> [[gnu::always_inline]] inline void scanKernel(const float* p, int64_t n, Scan& into) {
     int64_t i = 0;
     float minimum = into.minimum, maximum = into.maximum;
     double sum = 0;
@@ -42,19 +42,21 @@ typedef double DoubleFour __attribute__((vector_size(4 * sizeof(double))));
             lo1 = b < lo1 ? b : lo1;
             hi0 = a > hi0 ? a : hi0;
             hi1 = b > hi1 ? b : hi1;
-            Eight a0, a1, b0, b1;
-            std::memcpy(&a0, p + i, sizeof a0);
-            std::memcpy(&a1, p + i + 8, sizeof a1);
-            std::memcpy(&b0, p + i + 16, sizeof b0);
-            std::memcpy(&b1, p + i + 24, sizeof b1);
-            const Doubles da0 = __builtin_convertvector(a0, Doubles),
-                          da1 = __builtin_convertvector(a1, Doubles);
-            const Doubles db0 = __builtin_convertvector(b0, Doubles),
-                          db1 = __builtin_convertvector(b1, Doubles);
-            s0 += da0 * da0;
-            s1 += da1 * da1;
-            s2 += db0 * db0;
-            s3 += db1 * db1;
+            if constexpr (withSum) {
+                Eight a0, a1, b0, b1;
+                std::memcpy(&a0, p + i, sizeof a0);
+                std::memcpy(&a1, p + i + 8, sizeof a1);
+                std::memcpy(&b0, p + i + 16, sizeof b0);
+                std::memcpy(&b1, p + i + 24, sizeof b1);
+                const Doubles da0 = __builtin_convertvector(a0, Doubles),
+                              da1 = __builtin_convertvector(a1, Doubles);
+                const Doubles db0 = __builtin_convertvector(b0, Doubles),
+                              db1 = __builtin_convertvector(b1, Doubles);
+                s0 += da0 * da0;
+                s1 += da1 * da1;
+                s2 += db0 * db0;
+                s3 += db1 * db1;
+            }
         }
         // Halves against halves: a tree, so no lane waits on all the others.
         const Floats lo = lo1 < lo0 ? lo1 : lo0, hi = hi1 > hi0 ? hi1 : hi0;
@@ -81,7 +83,7 @@ typedef double DoubleFour __attribute__((vector_size(4 * sizeof(double))));
         const float x = p[i];
         minimum = x < minimum ? x : minimum;
         maximum = x > maximum ? x : maximum;
-        sum += double(x) * double(x);
+        if constexpr (withSum) sum += double(x) * double(x);
     }
     into.minimum = minimum;
     into.maximum = maximum;
@@ -89,21 +91,22 @@ typedef double DoubleFour __attribute__((vector_size(4 * sizeof(double))));
 }
 
 // The same kernel built for wider vectors; chosen at run time by what the processor has.
-[[gnu::target("avx512f")]] void scan512(const float* p, int64_t n, Scan& into) {
-    scanKernel(p, n, into);
+template <bool withSum> [[gnu::target("avx512f")]] void scan512(const float* p, int64_t n, Scan& into) {
+    scanKernel<withSum>(p, n, into);
 }
-[[gnu::target("avx")]] void scan256(const float* p, int64_t n, Scan& into) {
-    scanKernel(p, n, into);
+template <bool withSum> [[gnu::target("avx")]] void scan256(const float* p, int64_t n, Scan& into) {
+    scanKernel<withSum>(p, n, into);
 }
-void scan128(const float* p, int64_t n, Scan& into) {
-    scanKernel(p, n, into);
+template <bool withSum> void scan128(const float* p, int64_t n, Scan& into) {
+    scanKernel<withSum>(p, n, into);
 }
 
-void scan(const float* p, int64_t n, Scan& into) {
+// `withSum` false leaves the sum of squares alone: extremes only.
+template <bool withSum> void scan(const float* p, int64_t n, Scan& into) {
     using Kernel = void (*)(const float*, int64_t, Scan&);
-    static const Kernel kernel = __builtin_cpu_supports("avx512f") ? scan512
-                                 : __builtin_cpu_supports("avx")   ? scan256
-                                                                   : scan128;
+    static const Kernel kernel = __builtin_cpu_supports("avx512f") ? scan512<withSum>
+                                 : __builtin_cpu_supports("avx")   ? scan256<withSum>
+                                                                   : scan128<withSum>;
     kernel(p, n, into);
 }
 
@@ -118,7 +121,7 @@ WavePeakIndex::WavePeakIndex(std::span<const float> samples) : count_(int64_t(sa
     for (int64_t b = 0; b < blocks; ++b) {
         Scan block;
         const int64_t start = b * blockSize;
-        scan(samples.data() + start, std::min(blockSize, count_ - start), block);
+        scan<true>(samples.data() + start, std::min(blockSize, count_ - start), block);
         low[size_t(b)] = block.minimum;
         high[size_t(b)] = block.maximum;
         sum[size_t(b)] = block.sum;
@@ -145,30 +148,41 @@ WavePeakIndex::WavePeakIndex(std::span<const float> samples) : count_(int64_t(sa
     }
 }
 
-WavePeakStatistics WavePeakIndex::statistics(std::span<const float> samples, int64_t start,
-                                             int64_t end) const {
+template <bool withSum>
+WavePeakStatistics WavePeakIndex::gather(std::span<const float> samples, int64_t start, int64_t end) const {
     const int64_t count = std::min(count_, int64_t(samples.size()));
     const int64_t lo = std::max<int64_t>(start, 0), hi = std::min(end, count);
     if (hi <= lo) return {};
     const int64_t headEnd = std::min((lo + blockSize - 1) / blockSize * blockSize, hi);
     const int64_t tailStart = std::max(hi / blockSize * blockSize, headEnd);
     Scan total;
-    scan(samples.data() + lo, headEnd - lo, total);
-    scan(samples.data() + tailStart, hi - tailStart, total);
+    scan<withSum>(samples.data() + lo, headEnd - lo, total);
+    scan<withSum>(samples.data() + tailStart, hi - tailStart, total);
     int64_t a = headEnd / blockSize, b = tailStart / blockSize;
     for (size_t level = 0; a < b && level < lows.size(); ++level) {
         const auto take = [&](int64_t entry) {
             const size_t e = size_t(entry);
             total.minimum = std::min(total.minimum, lows[level][e]);
             total.maximum = std::max(total.maximum, highs[level][e]);
-            total.sum += sums[level][e];
+            if constexpr (withSum) total.sum += sums[level][e];
         };
         if (a % 2 == 1) take(a++);
         if (b % 2 == 1) take(--b);
         a /= 2;
         b /= 2;
     }
-    return {total.minimum, total.maximum, std::sqrt(total.sum / double(hi - lo))};
+    return {total.minimum, total.maximum, withSum ? std::sqrt(total.sum / double(hi - lo)) : 0.0};
+}
+
+WavePeakStatistics WavePeakIndex::statistics(std::span<const float> samples, int64_t start,
+                                             int64_t end) const {
+    return gather<true>(samples, start, end);
+}
+
+std::pair<float, float> WavePeakIndex::extremes(std::span<const float> samples, int64_t start,
+                                                int64_t end) const {
+    const WavePeakStatistics range = gather<false>(samples, start, end);
+    return {range.minimum, range.maximum};
 }
 
 int64_t WavePeakIndex::bytes() const {

@@ -10,6 +10,7 @@
 // samples. A built index is immutable: any thread may read it; building may run on any thread.
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -33,6 +34,10 @@ class WavePeakIndex {
     // the channel the index was built from (a shorter one is read only as far as it goes).
     WavePeakStatistics statistics(std::span<const float> samples, int64_t start, int64_t end) const;
 
+    // Minimum and maximum alone, as statistics() gives them: what a waveform column needs, without
+    // reading the sums.
+    std::pair<float, float> extremes(std::span<const float> samples, int64_t start, int64_t end) const;
+
     // The samples the index was built from.
     int64_t count() const { return count_; }
     // Bytes held by the levels.
@@ -45,6 +50,8 @@ class WavePeakIndex {
     std::vector<std::vector<double>> sums;
 
   private:
+    template <bool withSum>
+    WavePeakStatistics gather(std::span<const float> samples, int64_t start, int64_t end) const;
     int64_t count_ = 0;
 };
 

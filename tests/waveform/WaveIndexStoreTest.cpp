@@ -152,3 +152,22 @@ TEST_F(WaveIndexStoreTest, PrimedIndexesAreFoundWithoutABuildOrSignal) {
     QCoreApplication::processEvents();
     EXPECT_EQ(ready.count(), 0);
 }
+
+TEST_F(WaveIndexStoreTest, AFreedBuffersEntryIsNotFoundThroughANewBufferAtItsAddress) {
+    QString oldKey;
+    {
+        const Channel old = std::make_shared<const Samples>(Samples(5000, 0.1f));
+        store.prime({old}, {std::make_shared<const WavePeakIndex>(*old)});
+        ASSERT_TRUE(store.request({old}));
+        oldKey = WaveIndexStore::key({old});
+    }
+    // The allocator usually hands the same place to the next buffer of the same size.
+    const Channel fresh = std::make_shared<const Samples>(Samples(5000, 0.9f));
+    SCOPED_TRACE(WaveIndexStore::key({fresh}) == oldKey ? "same address" : "new address");
+    EXPECT_FALSE(store.request({fresh}));
+    QSignalSpy ready(&store, &WaveIndexStore::peaksReady);
+    ASSERT_TRUE(ready.wait(20000));
+    const auto found = store.request({fresh});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(((*found)[0])->statistics(*fresh, 0, 5000).maximum, 0.9f);
+}

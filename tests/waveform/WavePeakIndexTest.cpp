@@ -96,8 +96,12 @@ TEST(WavePeakIndex, RangesMatchABruteForceScan) {
         {"beyond the end", 1200, 1300},
         {"last short block", 768, 1000},
     };
-    for (const auto& r : ranges)
-        expectSame(index.statistics(samples, r.start, r.end), bruteForce(samples, r.start, r.end), r.name);
+    for (const auto& r : ranges) {
+        const WavePeakStatistics want = bruteForce(samples, r.start, r.end);
+        expectSame(index.statistics(samples, r.start, r.end), want, r.name);
+        EXPECT_EQ(index.extremes(samples, r.start, r.end), std::make_pair(want.minimum, want.maximum))
+            << r.name;
+    }
 
     for (size_t count : {0u, 255u, 256u, 257u}) {
         const auto channel = noise(count, unsigned(count));
