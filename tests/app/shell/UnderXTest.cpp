@@ -1,0 +1,158 @@
+// Under a private X server with real input events (xdotool): a click on the splash reaches the
+// window beneath it, and the event monitor opens one settings event per X input event, however
+// the platform delivers it. The test runs its own program again on the X server (Qt's platform
+// cannot change inside one process); the children run only there.
+#include "main/app/BrindlewickStartupController.hpp"
+#include "main/app/EventMonitor.hpp"
+#include "main/app/ToolWindows.hpp"
+#include "main/history/ParameterUndoContext.hpp"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <map>
+#include <set>
+
+#include "tests/support/TestSupport.hpp"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+namespace support = tq::testsupport;
+
+TEST(UnderX, RealInputEvents) {
+    const pid_t server = support::startVirtualDisplay();
+    if (server <= 0) GTEST_SKIP() << "no Xvfb";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("TQ_SPLASH_CHILD", "1", 1);
+    const auto result =
+        support::runProcess({"/proc/self/exe", "--gtest_filter=UnderXChild.*"}, support::ErrorStream::merged);
+    unsetenv("TQ_SPLASH_CHILD");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    support::stopVirtualDisplay(server);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 2 tests"), std::string::npos) << result.output;
+}
+
+void xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const auto result = support::runProcess(command);
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+}
+
+TEST(UnderXChild, ClicksPassThroughTheSplash) {
+    if (!std::getenv("TQ_SPLASH_CHILD")) GTEST_SKIP() << "runs inside the X server test";
+    QPushButton beneath(QStringLiteral("Beneath the splash"));
+    beneath.setGeometry(0, 0, 1280, 1024); // the whole screen: the splash lies over it
+    int clicks = 0;
+    QObject::connect(&beneath, &QPushButton::clicked, [&] { ++clicks; });
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
+    tq::BrindlewickStartupController startup;
+    startup.show(&beneath);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.panel()));
+    QTest::qWait(300);
+    const QPoint centre = startup.panel()->geometry().center();
+    xdotool({"mousemove", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
+    QTest::qWait(500);
+    EXPECT_TRUE(startup.panel()); // still shown: the click went through it
+    EXPECT_EQ(clicks, 1);
+}
+
+// Notes the settings event current at every delivery of an input event, by the X event it came
+// from (its kind and time): one X event must show exactly one settings event.
+class DeliveryProbe : public QObject {
+  public:
+    std::map<std::pair<int, unsigned long>, std::set<tq::Uuid>> byEvent;
+    bool eventFilter(QObject*, QEvent* event) override {
+        int kind = 0;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Meta || key == Qt::Key_Alt)
+                return false;
+            kind = 1;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            kind = 2;
+            break;
+        case QEvent::MouseButtonRelease:
+            kind = 3;
+            break;
+        case QEvent::MouseMove:
+            if (!(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) return false;
+            kind = 4;
+            break;
+        case QEvent::Wheel:
+            kind = 5;
+            break;
+        default:
+            return false;
+        }
+        byEvent[{kind, static_cast<QInputEvent*>(event)->timestamp()}].insert(
+            tq::ParameterUndoContext::event);
+        return false;
+    }
+};
+
+TEST(UnderXChild, OneSettingsEventPerXInputEvent) {
+    if (!std::getenv("TQ_SPLASH_CHILD")) GTEST_SKIP() << "runs inside the X server test";
+    DeliveryProbe probe;
+    qApp->installEventFilter(&probe);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    column->addWidget(field);
+    window.setGeometry(200, 200, 400, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QObject owner;
+    tq::ToolWindows tools(nullptr);
+    tq::EventMonitor::Routes routes;
+    routes.owner = &owner;
+    routes.mainWindow = [&]() -> QWidget* { return &window; };
+    tq::EventMonitor monitor(routes, &tools);
+    qApp->installEventFilter(&monitor);
+
+    const QPoint centre = field->mapToGlobal(field->rect().center());
+    const std::string x = std::to_string(centre.x()), y = std::to_string(centre.y());
+    xdotool({"mousemove", x, y, "click", "1"});
+    QTest::qWait(200);
+    xdotool({"type", "--delay", "50", "abc"});
+    xdotool({"key", "ctrl+z", "shift+Left"});
+    xdotool({"mousedown", "1"});
+    xdotool(
+        {"mousemove", std::to_string(centre.x() + 20), y, "mousemove", std::to_string(centre.x() + 40), y});
+    xdotool({"mouseup", "1", "click", "4", "click", "5"});
+    QTest::qWait(500);
+    qApp->removeEventFilter(&monitor);
+    qApp->removeEventFilter(&probe);
+
+    std::set<tq::Uuid> all;
+    std::map<int, int> kinds;
+    for (const auto& [event, ids] : probe.byEvent) {
+        EXPECT_EQ(ids.size(), 1u) << "kind " << event.first << " at " << event.second;
+        all.insert(ids.begin(), ids.end());
+        ++kinds[event.first];
+    }
+    EXPECT_EQ(all.size(), probe.byEvent.size()); // and no two X events shared one
+    EXPECT_EQ(kinds[1], 5);                      // a, b, c, z, Left
+    EXPECT_EQ(kinds[2], 2);                      // the click and the drag's press
+    EXPECT_EQ(kinds[3], 2);
+    EXPECT_GE(kinds[4], 1);
+    EXPECT_GE(kinds[5], 2);
+}
+
+} // namespace
