@@ -4,20 +4,15 @@
 #include "main/loudness/TruePeakMeter.hpp"
 
 #include "bench/audio/dsp/BenchAudio.hpp"
+#include "bench/loudness/BenchChild.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -109,28 +104,9 @@ BENCHMARK(BM_TruePeakMeterFromFile)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_FfmpegEbur128TruePeak(benchmark::State& state) {
     const std::string& file = wavFile();
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel",         "error", "-nostats", "-i",
-                                     file,     "-af",      "ebur128=peak=true", "-f",    "null",     "-"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            state.SkipWithError("ffmpeg did not start");
-            return;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const tq::bench::ChildRun run = tq::bench::runFfmpegEbur128(file);
+        if (!run.ok) {
             state.SkipWithError("ffmpeg failed");
             return;
         }

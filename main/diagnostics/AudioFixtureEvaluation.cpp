@@ -10,6 +10,7 @@
 #include "main/loudness/MeasurementCache.hpp"
 #include "main/loudness/NormalisedAudio.hpp"
 #include "main/loudness/SampleBufferReuse.hpp"
+#include "main/loudness/SideBySide.hpp"
 #include "main/loudness/SoundCharacter.hpp"
 #include "main/loudness/TruePeakMeter.hpp"
 
@@ -39,8 +40,14 @@ void evaluateAudioFixture(const std::filesystem::path& fixture, const std::files
 
     // Kept by the measurement cache: every normalisation below measures the same unchanged buffers
     // and takes this report instead of measuring again.
-    const AudioReport measured = *MeasurementCache::report(clip);
-    const std::optional<double> truePeak = TruePeakMeter::measure(clip);
+    // (The loudness and the true peak read the same audio: measured side by side.)
+    std::optional<AudioReport> measuredReport;
+    std::optional<double> truePeak;
+    sideBySide(
+        neverCancelled,
+        [&](const CancelTest& test) { measuredReport = MeasurementCache::report(clip, test); },
+        [&](const CancelTest& test) { truePeak = TruePeakMeter::measure(clip, test); });
+    const AudioReport measured = *measuredReport;
     const int channels = int(clip.channelCount());
 
     // Presets that share a target and a ceiling get the same normalisation: each distinct one is

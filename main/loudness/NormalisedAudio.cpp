@@ -9,8 +9,10 @@
 #include "main/loudness/TruePeakMeter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace tq {
 
@@ -49,25 +51,65 @@ struct Working {
     }
 };
 
-// Writes `transform(sample)` of every sample of `from` into new buffers, one pass per channel,
-// asking the cancel test every 4096 samples of each channel.
+// Runs `pass(c, test)` over every channel, in runs of 4096 samples that each ask `test` first (a
+// pass gives false when it stopped there). Channels of long audio run side by side, each on a thread
+// of its own; only the calling thread asks the caller's test (the first channel's), the others
+// stop once it has answered true. Throws "Cancelled" when it did.
+template <class Pass> void everyChannel(size_t count, bool besides, WatchedCancel& cancel, const Pass& pass) {
+    const CancelTest poll = [&cancel] { return cancel(); };
+    if (!besides || count < 2) {
+        for (size_t c = 0; c < count; ++c)
+            if (!pass(c, poll)) throw cancelledError();
+        return;
+    }
+    std::atomic<bool> stop{false};
+    const CancelTest others = [&stop] { return stop.load(); };
+    std::vector<std::thread> threads;
+    for (size_t c = 1; c < count; ++c)
+        threads.emplace_back([&, c] {
+            if (!pass(c, others)) stop = true;
+        });
+    if (!pass(0, CancelTest([&] {
+                  if (!cancel()) return false;
+                  stop = true;
+                  return true;
+              })))
+        stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    if (stop || cancel()) throw cancelledError();
+}
+
+// Applies `step(i)` to every index of a channel of n samples in runs of 4096, asking `test` before
+// each run; false when it answered true.
+template <class Step> bool runs(int64_t n, const CancelTest& test, const Step& step) {
+    for (int64_t begin = 0; begin < n; begin += kPoll) {
+        if (test()) return false;
+        const int64_t end = std::min(n, begin + kPoll);
+        for (int64_t i = begin; i < end; ++i)
+            step(size_t(i));
+    }
+    return true;
+}
+
+bool isLong(const AudioClip& clip) {
+    return clip.frames() >= int64_t(kParallelSamples);
+}
+
+// Writes `transform(sample, channel)` of every sample of `from` into new buffers (taken on the
+// calling thread, which holds any SampleBufferReuse).
 template <class Transform>
 std::vector<std::shared_ptr<Samples>> transformed(const AudioClip& from, WatchedCancel& cancel,
                                                   const Transform& transform) {
     std::vector<std::shared_ptr<Samples>> out;
     out.reserve(from.channelCount());
-    for (size_t c = 0; c < from.channelCount(); ++c) {
+    for (const Channel& channel : from.channels)
+        out.push_back(SampleBufferReuse::take(channel->size()));
+    everyChannel(from.channelCount(), isLong(from), cancel, [&](size_t c, const CancelTest& test) {
         const Samples& in = *from.channels[c];
-        auto samples = SampleBufferReuse::take(in.size());
-        const int64_t n = int64_t(in.size());
-        for (int64_t begin = 0; begin < n; begin += kPoll) {
-            if (cancel()) throw cancelledError();
-            const int64_t end = std::min(n, begin + kPoll);
-            for (int64_t i = begin; i < end; ++i)
-                samples->push_back(transform(in[size_t(i)], c));
-        }
-        out.push_back(std::move(samples));
-    }
+        Samples& samples = *out[c];
+        return runs(int64_t(in.size()), test, [&](size_t i) { samples.push_back(transform(in[i], c)); });
+    });
     return out;
 }
 
@@ -80,15 +122,10 @@ void scale(Working& working, float factor, WatchedCancel& cancel) {
                         working.clip.rate);
         return;
     }
-    for (const auto& samples : working.owned) {
-        const int64_t n = int64_t(samples->size());
-        for (int64_t begin = 0; begin < n; begin += kPoll) {
-            if (cancel()) throw cancelledError();
-            const int64_t end = std::min(n, begin + kPoll);
-            for (int64_t i = begin; i < end; ++i)
-                (*samples)[size_t(i)] *= factor;
-        }
-    }
+    everyChannel(working.owned.size(), isLong(working.clip), cancel, [&](size_t c, const CancelTest& test) {
+        Samples& samples = *working.owned[c];
+        return runs(int64_t(samples.size()), test, [&](size_t i) { samples[i] *= factor; });
+    });
 }
 
 } // namespace
@@ -113,19 +150,14 @@ NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, doubl
     Working working{clip, {}};
     if (removeDC) {
         std::vector<float> means(clip.channelCount(), 0.0f);
-        for (size_t c = 0; c < clip.channelCount(); ++c) {
+        everyChannel(clip.channelCount(), isLong(clip), cancel, [&](size_t c, const CancelTest& test) {
             const Samples& samples = *clip.channels[c];
-            if (samples.empty()) continue;
+            if (samples.empty()) return true;
             double sum = 0;
-            const int64_t n = int64_t(samples.size());
-            for (int64_t begin = 0; begin < n; begin += kPoll) {
-                if (cancel()) throw cancelledError();
-                const int64_t end = std::min(n, begin + kPoll);
-                for (int64_t i = begin; i < end; ++i)
-                    sum += samples[size_t(i)];
-            }
-            means[c] = float(sum / double(n));
-        }
+            if (!runs(int64_t(samples.size()), test, [&](size_t i) { sum += samples[i]; })) return false;
+            means[c] = float(sum / double(samples.size()));
+            return true;
+        });
         // Subtracting a mean of exactly zero changes no sample.
         if (std::any_of(means.begin(), means.end(), [](float mean) { return mean != 0.0f; }))
             working = Working::of(
@@ -159,7 +191,7 @@ NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, doubl
 
     // On long audio the report is measured beside the true peak: both only read the audio, and
     // unless the protection then changes it, that report is the final one.
-    const bool besides = working.clip.frames() >= int64_t(kParallelSamples);
+    const bool besides = isLong(working.clip);
     const auto alongside = [&](const auto& here, const auto& there) {
         if (!besides) {
             here(poll);
