@@ -1,7 +1,7 @@
 // The shared peak-index store with a real Studio and its documents: builds counted per channel,
 // peaksReady() watched, and entries followed while their buffers live.
 #include "main/waveform/WaveIndexStore.hpp"
-#include "main/studio/Studio.hpp"
+#include "tests/studio/StudioFixture.hpp"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,7 +22,7 @@ AudioClip stereo(size_t frames, float level) {
     return AudioClip::fromSamples(std::move(channels), 48000);
 }
 
-class WaveIndexStoreTest : public ::testing::Test {
+class WaveIndexStoreTest : public StudioFixture {
   protected:
     WaveIndexStore& store = WaveIndexStore::shared();
 
@@ -37,17 +37,6 @@ class WaveIndexStoreTest : public ::testing::Test {
                 break;
             }
         return store.channelBuilds() - before;
-    }
-
-    void open(Studio& studio, const AudioClip& audio) {
-        Session session;
-        session.name = "take.wav";
-        session.original = audio;
-        session.clip = audio;
-        auto sessions = studio.sessions();
-        sessions.push_back(session);
-        studio.setSessions(sessions);
-        ASSERT_TRUE(studio.choose(int(sessions.size()) - 1, true));
     }
 };
 
@@ -86,46 +75,40 @@ TEST_F(WaveIndexStoreTest, TwoEarlyRequestsStartOneBuildAndOnlyTheFirstReadyRuns
 }
 
 TEST_F(WaveIndexStoreTest, EditsBuildOnlyNewBuffersAndUndoRedoBuildNothing) {
-    Studio studio;
-    studio.timer()->stop();
-    open(studio, stereo(200'000, 0.5f));
-    EXPECT_EQ(built(studio.clip()), 2);
+    open(stereo(200'000, 0.5f));
+    EXPECT_EQ(built(studio->clip()), 2);
 
     // A one-channel edit replaces one buffer.
-    studio.setSelectedChannel(1);
-    const Channel kept = studio.clip().channels[0];
-    studio.commit("Gain", AudioClip::fromSamples({Samples(200'000, 0.25f)}, 48000));
-    ASSERT_EQ(studio.clip().channels[0], kept);
-    EXPECT_EQ(built(studio.clip()), 1);
+    studio->setSelectedChannel(1);
+    const Channel kept = studio->clip().channels[0];
+    studio->commit("Gain", AudioClip::fromSamples({Samples(200'000, 0.25f)}, 48000));
+    ASSERT_EQ(studio->clip().channels[0], kept);
+    EXPECT_EQ(built(studio->clip()), 1);
 
-    studio.setSelectedChannel(std::nullopt);
+    studio->setSelectedChannel(std::nullopt);
     for (float level : {0.1f, 0.2f, 0.3f}) {
-        studio.commit("Replace", stereo(200'000, level));
-        EXPECT_EQ(built(studio.clip()), 2);
+        studio->commit("Replace", stereo(200'000, level));
+        EXPECT_EQ(built(studio->clip()), 2);
     }
     for (int step = 0; step < 4; ++step) {
-        studio.undo();
-        EXPECT_TRUE(store.request(studio.clip().channels)) << "undo " << step;
+        studio->undo();
+        EXPECT_TRUE(store.request(studio->clip().channels)) << "undo " << step;
     }
     for (int step = 0; step < 4; ++step) {
-        studio.redo();
-        EXPECT_TRUE(store.request(studio.clip().channels)) << "redo " << step;
+        studio->redo();
+        EXPECT_TRUE(store.request(studio->clip().channels)) << "redo " << step;
     }
 }
 
 TEST_F(WaveIndexStoreTest, ClosingADocumentFreesItsIndexes) {
     const int before = store.entryCount();
-    {
-        Studio studio;
-        studio.timer()->stop();
-        open(studio, stereo(100'000, 0.5f));
-        built(studio.clip());
-        studio.commit("Replace", stereo(100'000, 0.7f));
-        built(studio.clip());
-        EXPECT_EQ(store.entryCount(), before + 4);
-        studio.setSessions({});
-        EXPECT_EQ(store.entryCount(), before);
-    }
+    open(stereo(100'000, 0.5f));
+    built(studio->clip());
+    studio->commit("Replace", stereo(100'000, 0.7f));
+    built(studio->clip());
+    EXPECT_EQ(store.entryCount(), before + 4);
+    studio->setSessions({});
+    EXPECT_EQ(store.entryCount(), before);
 
     // A buffer freed while its build runs leaves no entry behind once the build is stored.
     QSignalSpy ready(&store, &WaveIndexStore::peaksReady);
