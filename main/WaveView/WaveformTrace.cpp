@@ -37,11 +37,19 @@ WaveTrace waveformTrace(std::span<const float> samples, const TimeRange& viewpor
 
     const int64_t columns = int64_t(std::ceil(width));
     trace.path.reserve(int(columns * 2));
-    for (int64_t k = 0; k < columns; ++k) {
+    // The samples of column k, one more on each side so that neighbouring columns join.
+    const auto range = [&](int64_t k) {
         const int64_t centre = std::clamp<int64_t>(int64_t(double(k) * span / width + start), 0, last);
         const int64_t end = int64_t(std::ceil(double(k + 1) * span / width + start));
-        const int64_t from = std::max<int64_t>(centre - 1, 0);
-        const int64_t to = std::max(std::min(end, count), centre + 1);
+        return std::pair(std::max<int64_t>(centre - 1, 0), std::max(std::min(end, count), centre + 1));
+    };
+    auto next = range(0);
+    for (int64_t k = 0; k < columns; ++k) {
+        const auto [from, to] = next;
+        if (k + 1 < columns) {
+            next = range(k + 1);
+            if (index) index->prefetch(samples, next.first, next.second);
+        }
         float low, high;
         if (index) {
             std::tie(low, high) = index->extremes(samples, from, to);

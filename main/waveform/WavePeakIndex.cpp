@@ -185,6 +185,31 @@ std::pair<float, float> WavePeakIndex::extremes(std::span<const float> samples, 
     return {range.minimum, range.maximum};
 }
 
+void WavePeakIndex::prefetch(std::span<const float> samples, int64_t start, int64_t end) const {
+    const int64_t count = std::min(count_, int64_t(samples.size()));
+    const int64_t lo = std::max<int64_t>(start, 0), hi = std::min(end, count);
+    if (hi <= lo) return;
+    const int64_t headEnd = std::min((lo + blockSize - 1) / blockSize * blockSize, hi);
+    const int64_t tailStart = std::max(hi / blockSize * blockSize, headEnd);
+    __builtin_prefetch(samples.data() + lo);
+    __builtin_prefetch(samples.data() + tailStart);
+    int64_t a = headEnd / blockSize, b = tailStart / blockSize;
+    for (size_t level = 0; a < b && level < lows.size(); ++level) {
+        if (a % 2 == 1) {
+            __builtin_prefetch(&lows[level][size_t(a)]);
+            __builtin_prefetch(&highs[level][size_t(a)]);
+            ++a;
+        }
+        if (b % 2 == 1) {
+            --b;
+            __builtin_prefetch(&lows[level][size_t(b)]);
+            __builtin_prefetch(&highs[level][size_t(b)]);
+        }
+        a /= 2;
+        b /= 2;
+    }
+}
+
 int64_t WavePeakIndex::bytes() const {
     int64_t total = 0;
     for (size_t level = 0; level < lows.size(); ++level)

@@ -38,6 +38,10 @@ class WavePeakIndex {
     // reading the sums.
     std::pair<float, float> extremes(std::span<const float> samples, int64_t start, int64_t end) const;
 
+    // Asks the processor to fetch what extremes() of this range will read, so that a caller walking
+    // ranges in order overlaps the fetch of the next range with the work on this one.
+    void prefetch(std::span<const float> samples, int64_t start, int64_t end) const;
+
     // The samples the index was built from.
     int64_t count() const { return count_; }
     // Bytes held by the levels.
