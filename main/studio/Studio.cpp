@@ -17,6 +17,7 @@ Studio::Studio(QObject* parent)
     timer_->setInterval(std::chrono::milliseconds(33));
     connect(timer_, &QTimer::timeout, this, &Studio::tick);
     timer_->start();
+    installSpectra();
     installParameterHistory();
 }
 

@@ -54,6 +54,7 @@ class QTimer;
 namespace tq {
 
 struct DirectCancellation;
+class LiveSpectrumModel;
 class MusicTools;
 
 class Studio : public QObject {
@@ -68,6 +69,10 @@ class Studio : public QObject {
     LocalSettingsHistory& globalSettingsHistory() { return *globalSettingsHistory_; }
     // The settings of the musical tools.
     MusicTools& musicTools() { return *musicTools_; }
+    // The live spectra, fed during playback: "After rack" from the main ring, "After repair" from
+    // the repair preview's.
+    LiveSpectrumModel& liveSpectrum() { return *liveSpectrum_; }
+    LiveSpectrumModel& repairSpectrum() { return *repairSpectrum_; }
     // The repeating 1/30 s timer; an owner that must not receive ticks stops it.
     QTimer* timer() const { return timer_; }
 
@@ -652,6 +657,14 @@ class Studio : public QObject {
     void finishLiveStart(const std::shared_ptr<LiveStart>& start);
     void releaseStartBusy();
     std::unique_ptr<LiveRackPlayer> livePlayer_;
+    // The live spectra (StudioSpectrum.cpp): made once, fed by the tick, begun by a start, idled
+    // by a stop.
+    void installSpectra();
+    void feedSpectra();
+    void beginSpectra(double rate, const QString& source);
+    void idleSpectra();
+    LiveSpectrumModel* liveSpectrum_ = nullptr;
+    LiveSpectrumModel* repairSpectrum_ = nullptr;
     LiveVSTStore liveVSTs_;
     std::optional<AuditionPlan> auditionPlan_;
     std::unordered_map<Uuid, SelectionBookmark> selectionBookmarks_;

@@ -2,6 +2,7 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/history/ParameterUndoContext.hpp"
+#include "main/spectrum/LiveSpectrumModel.hpp"
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ bool Studio::choose(int index, bool remember) {
     setEnvelopePoints(view.envelope ? *view.envelope : flatEnvelope());
     setShowEnvelope(view.showEnvelope);
     setReport(std::nullopt);
+    liveSpectrum_->clear();
     setRevision(settings_.revision + 1);
     return true;
 }

@@ -125,6 +125,10 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
             std::make_unique<LiveRackPlayer>(start->audio, start->offset, transport_.loop, std::move(steps),
                                              transport_.listeningVolume, transport_.playbackSpeed, tail);
         livePlayer_ = std::move(player);
+        const bool rendered = rackPreview_.previewEnabled && rackPreview_.previewClip;
+        beginSpectra(start->audio.rate, rendered                 ? QStringLiteral("Rendered preview")
+                                        : start->effects.empty() ? QStringLiteral("Dry playback")
+                                                                 : QStringLiteral("After rack"));
         busyStart_.reset();
         setBusy(false);
         setPlaying(true);
@@ -137,6 +141,7 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
         busyStart_.reset();
         setBusy(false);
         setPlaying(false);
+        idleSpectra();
         setStatus(QStringLiteral("Live rack could not start: ") + QString::fromStdString(error.what()));
     }
 }

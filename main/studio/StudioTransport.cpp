@@ -30,6 +30,8 @@ double Studio::liveTime() const {
 
 void Studio::tick() {
     if (!transport_.playing || !livePlayer_) return;
+    // The spectra take what the render path collected before the position is read.
+    feedSpectra();
     const auto& state = livePlayer_->state();
     if (tq_position(state->control()) < 0) {
         stop();
@@ -66,6 +68,7 @@ void Studio::stop() {
     auditionPlan_.reset();
     setPlaying(false);
     transport_.meter = 0;
+    idleSpectra();
 }
 
 void Studio::togglePlay() {
