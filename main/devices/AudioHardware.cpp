@@ -116,6 +116,7 @@ std::vector<AudioDeviceInfo> AudioHardware::listed(const std::vector<DeviceRecor
 }
 
 void AudioHardware::refresh() {
+    refreshed_ = std::chrono::steady_clock::now();
     const auto records = PortAudioSystem::shared().refresh();
     // A stream is open: the list in hand stays, and so do its ids.
     if (!records) return;
@@ -153,7 +154,9 @@ int AudioHardware::channelCount(std::uint32_t id, bool input) {
 
 AudioDeviceInfo AudioHardware::playbackDevice() {
     if (captureActive_) throw pluginError("Stop recording before starting playback.");
-    refresh();
+    // One start resolves the output several times (its check, the player, the stream); re-reading
+    // the list costs a PortAudio re-initialisation, so one read serves them all.
+    if (std::chrono::steady_clock::now() - refreshed_ > kFreshList) refresh();
     const AudioDeviceInfo device = selected(false);
     const int channels = channelCount(device.id, false);
     if (channels <= 0 || !PortAudioSystem::shared().supportsOutput(int(device.id) - 1, channels, device.rate))

@@ -23,6 +23,7 @@
 #include "platform/devices/PortAudioSystem.hpp"
 #endif
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,7 +67,9 @@ class AudioHardware : public QObject {
     void refresh();
     // The device to use in a direction, from the current list (no refresh). Throws PluginError.
     AudioDeviceInfo selected(bool input);
-    // The output for playback: after a refresh and a liveness check. Throws PluginError.
+    static constexpr std::chrono::milliseconds kFreshList{1000};
+    // The output for playback: after a refresh (unless the list was read within kFreshList) and a
+    // liveness check. Throws PluginError.
     AudioDeviceInfo playbackDevice();
     // Opens (does not start) an output stream on playbackDevice() for the source. Throws
     // PluginError, or DeviceError with PortAudio's own text when it refuses the stream.
@@ -98,6 +101,7 @@ class AudioHardware : public QObject {
 
   private:
     QSettings* settings_;
+    std::chrono::steady_clock::time_point refreshed_;
     std::vector<AudioDeviceInfo> devices_;
     QString outputUID_;
     QString inputUID_;

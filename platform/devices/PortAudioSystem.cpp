@@ -18,6 +18,10 @@ PortAudioSystem& PortAudioSystem::shared() {
     return system;
 }
 
+PortAudioSystem::~PortAudioSystem() {
+    if (openStreams_ == 0) terminate();
+}
+
 void PortAudioSystem::setJackClientName(const std::string& name) {
     jackClientName() = name;
 }

@@ -50,6 +50,9 @@ class PortAudioSystem {
     void streamClosed() { --openStreams_; }
     bool initialised() const { return initialised_; }
 
+    // Ends the session at exit, so that no JACK client thread outlives the libraries it runs in.
+    ~PortAudioSystem();
+
   private:
     PortAudioSystem() = default;
     void initialise();

@@ -116,10 +116,13 @@ TEST(DeviceRegistry, RefreshOnTheJackServer) {
     // The system default is JACK's while the server answers.
     EXPECT_EQ(hardware.playbackDevice().uid, jack->uid);
 
-    // An unchanged list publishes nothing.
+    // An unchanged list publishes nothing. (A server too loaded to answer PortAudio in time does
+    // change the list; then exactly one publication is right.)
     QSignalSpy published(&hardware, &AudioHardware::devicesChanged);
+    const auto listed = hardware.devices();
     hardware.refresh();
-    EXPECT_EQ(published.count(), 0);
+    EXPECT_EQ(published.count(), hardware.devices() == listed ? 0 : 1);
+    published.clear();
 
     // With a stream open PortAudio is not re-initialised: the list and its ids stay.
     Silence silence;

@@ -62,6 +62,7 @@ class JackCapture {
         jack_free(names);
         return connected;
     }
+    size_t frames() const { return frames_.load(); }
     // Stops recording; the channels recorded so far.
     std::vector<std::vector<float>> take() {
         stopped_ = true;
@@ -102,6 +103,17 @@ inline std::pair<size_t, size_t> audibleSpan(const std::vector<float>& samples, 
             last = i + 1;
         }
     return first < last ? std::make_pair(first, last) : std::make_pair(size_t(0), size_t(0));
+}
+
+// Whether a tone of at most `frequency` Hz and `amplitude` runs without a hole in [from, to): no
+// step between neighbouring samples larger than the steepest the tone can make. A client that the
+// server skipped for a cycle (a loaded machine) leaves such a step.
+inline bool continuous(const std::vector<float>& s, size_t from, size_t to, double frequency,
+                       double amplitude, double rate) {
+    const double steepest = 1.1 * 2 * M_PI * frequency / rate * amplitude + 1e-3;
+    for (size_t i = from + 1; i < to; ++i)
+        if (std::fabs(double(s[i]) - double(s[i - 1])) > steepest) return false;
+    return true;
 }
 
 // The frequency of a steady tone in samples [from, to): rising zero crossings, interpolated.

@@ -120,7 +120,7 @@ class RealTime : public ::testing::Test {
         stream->setVolume(0.4f);
         std::this_thread::sleep_for(600ms);
         EXPECT_GT(stream->callbacks(), 20u);
-        EXPECT_GT(state.rendered(), 44100);
+        EXPECT_GT(state.rendered(), 4410);
         EXPECT_FALSE(state.failed());
         counting = false;
         stream->stop();

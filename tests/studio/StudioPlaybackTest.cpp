@@ -126,13 +126,21 @@ TEST_F(StudioPlayback, OneLoudPeriodBetweenTicksReachesTheMeter) {
     open(AudioClip::fromSamples(std::move(channels), 48000));
     studio->setListeningVolume(0.5);
     play();
-    studio->tick();
-    QTest::qWait(400); // several hundred periods, one of them loud
-    studio->tick();
-    EXPECT_FLOAT_EQ(studio->meter(), 0.4f);
-    QTest::qWait(50);
-    studio->tick();
-    EXPECT_FLOAT_EQ(studio->meter(), 0.05f);
+    // Ticks come every 20 ms, four or so periods apart: the loud one is seldom the last before a
+    // tick, yet the meter must show it.
+    float loudest = 0;
+    int quietTicks = 0;
+    waitUntil(
+        [&] {
+            QTest::qWait(20);
+            studio->tick();
+            loudest = std::max(loudest, studio->meter());
+            if (studio->meter() == 0.05f) ++quietTicks;
+            return !studio->playing();
+        },
+        10);
+    EXPECT_FLOAT_EQ(loudest, 0.4f);
+    EXPECT_GT(quietTicks, 10);
 }
 
 TEST_F(StudioPlayback, RackChangesWhilePlaying) {
@@ -300,10 +308,11 @@ TEST_F(StudioPlayback, LoopAndListeningSettings) {
     studio->setListeningVolume(0.25);
     EXPECT_EQ(studio->livePlayer()->stream()->speed(), 2);
     EXPECT_EQ(studio->livePlayer()->stream()->volume(), 0.25f);
-    LiveRackPlayer* player = studio->livePlayer();
+    // The old run's state is kept alive here, so a new run cannot take its place in memory.
+    const std::shared_ptr<LiveRenderState> before = studio->livePlayer()->state();
     studio->setLiveRackEnabled(true); // every assignment restarts
     ASSERT_TRUE(waitUntil([&] { return studio->playing(); }));
-    EXPECT_NE(studio->livePlayer(), player);
+    EXPECT_NE(studio->livePlayer()->state(), before);
     EXPECT_EQ(studio->livePlayer()->stream()->speed(), 2);
 }
 

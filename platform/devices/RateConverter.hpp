@@ -1,0 +1,90 @@
+#pragma once
+// RateConverter: plays a source at another rate and speed, onto a device's outputs. One libsoxr
+// converter in variable-rate mode pulls the source through its input function, at most 1024
+// frames at a time; its io ratio is source rate × speed ÷ device rate, so rate conversion and
+// varispeed are one step, and a new speed glides in over 20 ms. Then the volume is applied and
+// the source channels are mapped onto the outputs: one channel to every output, two to the first
+// two (their mean on a one-output device), more channel by channel.
+//
+// A source render that reports a non-zero status makes that whole period silent.
+//
+// Threads: construction on the main thread; render() on the render thread, where it allocates
+// nothing and takes no lock: libsoxr's buffers are grown before (see prime()). The speed and the
+// volume cross as atomics.
+#include "platform/devices/PcmBuffer.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+struct soxr;
+
+namespace tq {
+
+// PortAudio's or libsoxr's own refusal, passed on unchanged.
+class DeviceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a stream plays. Called on the render thread only.
+class OutputSource {
+  public:
+    virtual ~OutputSource() = default;
+    // Writes the next `frames` (1...1024) frames, one buffer per source channel; 0 or a failure
+    // status. Must not allocate, lock or block.
+    virtual int render(std::uint32_t frames, PcmBufferList& buffers) = 0;
+};
+
+class RateConverter {
+  public:
+    static constexpr std::uint32_t kSourceSlice = 1024;
+    // Speeds outside this range are held at its ends; a speed that is not finite counts as 1.
+    static constexpr double kMinimumSpeed = 0.0625;
+    static constexpr double kMaximumSpeed = 4;
+
+    // Throws DeviceError for rates or channel counts that cannot play, or libsoxr's refusal.
+    RateConverter(OutputSource& source, double sourceRate, std::uint32_t sourceChannels, double deviceRate,
+                  std::uint32_t outputs, double speed, float volume);
+    ~RateConverter();
+    RateConverter(const RateConverter&) = delete;
+    RateConverter& operator=(const RateConverter&) = delete;
+
+    // Render thread: `frames` frames into outputs[0 .. outputs).
+    void render(float* const* outputs, std::uint32_t frames);
+
+    void setSpeed(double speed) { speed_.store(speed); }
+    double speed() const { return speed_.load(); }
+    void setVolume(float volume) { volume_.store(volume); }
+    float volume() const { return volume_.load(); }
+    // Seconds of audio the converter holds back, as of the last period.
+    double delay() const { return delay_.load(); }
+
+    // The io ratio for a speed, clamped as above.
+    static double ioRatio(double sourceRate, double speed, double deviceRate);
+
+  private:
+    friend struct RateConverterInput;
+    std::size_t pullSource(const void** data, std::size_t requested);
+    void prime();
+
+    OutputSource& source_;
+    double sourceRate_;
+    std::uint32_t sourceChannels_;
+    double deviceRate_;
+    std::uint32_t outputs_;
+    soxr* converter_ = nullptr;
+    PcmBuffer input_;
+    std::vector<float> interleavedInput_;
+    std::uint32_t convertedCapacity_ = 8192;
+    std::vector<float> converted_;
+    double appliedSpeed_;
+    bool periodFailed_ = false;
+    bool priming_ = false;
+    std::atomic<double> speed_;
+    std::atomic<float> volume_;
+    std::atomic<double> delay_{0};
+};
+
+} // namespace tq
