@@ -1,6 +1,7 @@
 // Pixels of the painted canvas at known points: the plot is 400 × 240 points, a stereo file gives
 // lanes of 120 with baselines at 60 and 180 and 54 points per unit of sample value; the twelfths
 // grid stands at multiples of 33.3 points, so the points sampled here avoid it.
+#include "main/musical/MusicalGrid.hpp"
 #include "main/waveform/WaveFadeShape.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
@@ -179,4 +180,29 @@ TEST_F(WaveCanvasFixture, RendersEveryModeForReview) {
     EXPECT_TRUE(canvas().grab().save(folder + "/waveview-envelope.png"));
     studio->setViewport(TimeRange{0.5, 0.5 + 300.0 / 480'000});
     EXPECT_TRUE(canvas().grab().save(folder + "/waveview-samples.png"));
+}
+
+TEST_F(WaveCanvasFixture, SpectralPictureAndMusicalGridUnderTheLanes) {
+    Session session = document("grid.wav", square(1, 480'000, 0.05f)); // 10 s, quiet
+    MusicalGrid grid;
+    grid.enabled = true; // 120 bpm in 4/4: a bar every 2 s, x 80, 160, ...
+    session.music = grid;
+    open(session);
+    waitForPeaks();
+    const QImage lined = picture();
+    EXPECT_GT(lined.pixelColor(80, 100).green(), background().green() + 20);
+    EXPECT_TRUE(near(lined.pixelColor(67, 100), background())); // no twelfths with a grid
+
+    QImage red(100, 50, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    studio->setSpectralImage(red);
+    studio->setMode("Spectral");
+    const QImage spectral = picture();
+    EXPECT_TRUE(near(spectral.pixelColor(300, 200), QColor(Qt::red)));
+    studio->setMode("Hybrid");
+    const QImage hybrid = picture();
+    EXPECT_TRUE(near(hybrid.pixelColor(300, 200), QColor(Qt::red)));
+    EXPECT_FALSE(near(hybrid.pixelColor(300, 100), QColor(Qt::red)));
+    studio->setMode("Waveform");
+    EXPECT_FALSE(near(picture().pixelColor(300, 200), QColor(Qt::red)));
 }
