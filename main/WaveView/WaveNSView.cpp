@@ -117,7 +117,7 @@ void WaveNSView::installCursor() {
     setCursor(shape);
 }
 
-WaveGeometry WaveNSView::geometry() const {
+WaveGeometry WaveNSView::waveGeometry() const {
     if (!studio_) return WaveGeometry::make(width(), height(), WaveMode::waveform, overview_, {}, {0, 1}, 1);
     return WaveGeometry::make(width(), height(), studio_->mode(), overview_, studio_->clip(),
                               studio_->viewport(), studio_->verticalZoom());
@@ -128,11 +128,11 @@ Studio* WaveNSView::studio() const {
 }
 
 double WaveNSView::plotWidth() const {
-    return geometry().plotWidth();
+    return waveGeometry().plotWidth();
 }
 
 double WaveNSView::timeAt(double x) const {
-    return geometry().timeAt(x);
+    return waveGeometry().timeAt(x);
 }
 
 QMenu* WaveNSView::menu() {
@@ -215,7 +215,7 @@ void WaveNSView::paintEvent(QPaintEvent*) {
     }
     if (!cached_.isNull()) painter.drawImage(QPointF(0, 0), cached_);
     painter.setRenderHint(QPainter::Antialiasing);
-    const WaveGeometry g = geometry();
+    const WaveGeometry g = waveGeometry();
     if (overview_)
         paintOverview(painter, g);
     else
@@ -224,7 +224,7 @@ void WaveNSView::paintEvent(QPaintEvent*) {
 
 void WaveNSView::render() {
     if (!studio_) return;
-    const WaveGeometry g = geometry();
+    const WaveGeometry g = waveGeometry();
     if (g.plotWidth() <= 0 || g.height <= 0 || g.width <= 0) return;
     ++renders_;
     const AudioClip clip = studio_->clip();

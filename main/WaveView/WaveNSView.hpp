@@ -62,7 +62,7 @@ class WaveNSView : public QWidget {
     // and the overview strip), at least 1.
     double plotWidth() const;
     // The geometry of the model's current state at the view's size.
-    WaveGeometry geometry() const;
+    WaveGeometry waveGeometry() const;
     // The time under x, rounded to a whole sample.
     double timeAt(double x) const;
 
@@ -98,7 +98,6 @@ class WaveNSView : public QWidget {
     QImage cached_;
     QString key_;
     std::optional<EditorTool> cursorTool_;
-    bool cursorInstalled_ = false;
     int renders_ = 0;
 };
 
