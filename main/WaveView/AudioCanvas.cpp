@@ -14,10 +14,10 @@ AudioCanvas::AudioCanvas(Studio* studio, bool overview, QWidget* parent)
     layout->addWidget(canvas_);
     canvas_->setStudio(studio);
     canvas_->setOverview(overview);
-    if (studio) connect(studio, &Studio::changed, this, [this] { update(studio_); });
+    if (studio) connect(studio, &Studio::changed, this, [this] { follow(studio_); });
 }
 
-void AudioCanvas::update(Studio* studio) {
+void AudioCanvas::follow(Studio* studio) {
     canvas_->setStudio(studio);
     canvas_->setOverview(overview_);
     canvas_->refresh();

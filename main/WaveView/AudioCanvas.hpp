@@ -18,7 +18,8 @@ class AudioCanvas : public QWidget {
     WaveNSView* canvas() const { return canvas_; }
 
   private:
-    void update(Studio* studio);
+    // After every change of the model: set it again (the same one changes nothing) and refresh.
+    void follow(Studio* studio);
 
     QPointer<Studio> studio_;
     bool overview_ = false;
