@@ -37,3 +37,33 @@ function(tq_program)
     target_link_libraries(${TQ_NAME} PRIVATE ${TQ_LINK})
   endif()
 endfunction()
+
+# ---------------------------------------------------------------------------------------------
+# Hostile input: the sanitizer build of the whole suite (TQ_SANITIZE, tools/run-sanitized-tests)
+# and the libFuzzer targets (TQ_FUZZ with clang, tools/run-fuzz), each in its own build folder.
+option(TQ_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TQ_FUZZ "Build the fuzz targets of tests/fuzz (clang, libFuzzer, the same sanitizers)" OFF)
+if(TQ_SANITIZE OR TQ_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  if(TQ_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    # clang links its sanitizer runtime statically into programs only; the shared libraries and
+    # plug-in modules, linked with --no-undefined, take the shared runtime.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+      OUTPUT_VARIABLE TQ_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(TQ_ASAN_RUNTIME_DIR ${TQ_ASAN_RUNTIME} DIRECTORY)
+    add_link_options(-shared-libasan -Wl,-rpath,${TQ_ASAN_RUNTIME_DIR})
+  endif()
+  # VST3 plug-ins are built without our type information (and hide it behind their own
+  # visibility), so the vptr check would report every call into them: it is off for the code
+  # that calls into plug-ins, and only there. Run once every target exists.
+  function(tq_plugin_callers_without_vptr)
+    foreach(target tq_vst3_sdk tq_vsthost_core tq_vst_live TonquillLive TonquillLiveEditor TonquillVSTHost)
+      if(TARGET ${target})
+        target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+      endif()
+    endforeach()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tq_plugin_callers_without_vptr)
+endif()

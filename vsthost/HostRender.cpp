@@ -1,3 +1,5 @@
+#include "encoders/common/AtomicOutput.hpp"
+#include "encoders/common/PcmInput.hpp"
 #include "live/VSTHost/VSTFailure.hpp"
 #include "vsthost/HostOperations.hpp"
 
@@ -7,10 +9,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tq::host {
@@ -70,14 +72,14 @@ int outputFormat(const std::string& path) {
 } // namespace
 
 void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::string& outputPath) {
-    SF_INFO format{};
-    SoundFile input(sf_open(inputPath.c_str(), SFM_READ, &format));
-    if (!input) {
+    // The helpers' shared input: a file cut short or holding non-finite samples is refused.
+    PcmInput input;
+    if (!input.open(inputPath)) {
         throw vst::VSTFailure("Cannot read processing input.");
     }
-    const int64_t frames = format.frames;
-    const double rate = format.samplerate;
-    const int channels = format.channels;
+    const int64_t frames = input.frames();
+    const double rate = input.rate();
+    const int channels = input.channels();
     if (frames <= 0 || static_cast<double>(frames) > rate * 600.0 || channels < 1 || channels > 2) {
         throw vst::VSTFailure("VST3 source exceeds mono/stereo or 10 minute limit.");
     }
@@ -90,21 +92,20 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
     }
     {
         std::vector<float> interleaved(static_cast<size_t>(block) * 64 * size_t(channels));
-        const sf_count_t chunk = static_cast<sf_count_t>(interleaved.size()) / channels;
+        const long chunk = static_cast<long>(interleaved.size()) / channels;
         for (int64_t at = 0; at < frames;) {
-            const sf_count_t want = std::min<sf_count_t>(chunk, frames - at);
-            if (sf_readf_float(input.get(), interleaved.data(), want) != want) {
+            const long got = input.read(interleaved.data(), chunk);
+            if (got <= 0) {
                 throw vst::VSTFailure("Cannot decode processing input.");
             }
-            for (sf_count_t i = 0; i < want; ++i) {
+            for (long i = 0; i < got; ++i) {
                 for (int c = 0; c < channels; ++c) {
                     audio[size_t(c)]->data()[at + i] = interleaved[size_t(i * channels + c)];
                 }
             }
-            at += want;
+            at += got;
         }
     }
-    input.reset();
 
     plugin.setup(rate, channels, true);
     const auto latency = static_cast<int32_t>(plugin.processor()->getLatencySamples());
@@ -145,10 +146,15 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
     }
 
     SF_INFO written{};
-    written.samplerate = format.samplerate;
+    written.samplerate = input.rate();
     written.channels = channels;
     written.format = outputFormat(outputPath);
-    SoundFile output(sf_open(outputPath.c_str(), SFM_WRITE, &written));
+    // The rendered file appears only when complete; a file already at the path survives a failure.
+    AtomicOutput file(outputPath);
+    if (!file.create("wb")) {
+        throw vst::VSTFailure("Cannot write rendered audio.");
+    }
+    SoundFile output(sf_open_fd(fileno(file.stream()), SFM_WRITE, &written, SF_FALSE));
     if (!output) {
         throw vst::VSTFailure("Cannot write rendered audio.");
     }
@@ -168,8 +174,7 @@ void renderFile(vst::Plugin& plugin, const std::string& inputPath, const std::st
         at += count;
     }
     ok = sf_close(output.release()) == 0 && ok;
-    if (!ok) {
-        ::unlink(outputPath.c_str());
+    if (!ok || !file.commit()) {
         throw vst::VSTFailure("Cannot write rendered audio.");
     }
 }

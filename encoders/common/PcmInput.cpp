@@ -1,6 +1,9 @@
 #include "encoders/common/PcmInput.hpp"
 
+#include "platform/audiofile/AudioFileLength.hpp"
+
 #include <algorithm>
+#include <cmath>
 #include <sndfile.h>
 
 namespace tq {
@@ -13,6 +16,10 @@ bool PcmInput::open(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
+    if (info.channels < 1 || info.samplerate < 1 || soundFileEndsEarly(file)) {
+        sf_close(file);
+        return false;
+    }
     if (file_) sf_close(file_);
     file_ = file;
     channels_ = info.channels;
@@ -29,6 +36,10 @@ long PcmInput::read(float* interleaved, long capacity) {
     const sf_count_t got = sf_readf_float(file_, interleaved, wanted);
     // A file that stops short of the length its header gave is damaged, not finished.
     if (got <= 0) return -1;
+    const float* end = interleaved + got * channels_;
+    if (std::find_if(static_cast<const float*>(interleaved), end,
+                     [](float x) { return !std::isfinite(x); }) != end)
+        return -1;
     position_ += got;
     return static_cast<long>(got);
 }

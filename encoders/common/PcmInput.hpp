@@ -19,7 +19,8 @@ class PcmInput {
     PcmInput& operator=(const PcmInput&) = delete;
     ~PcmInput();
 
-    // False when the file cannot be opened as audio.
+    // False when the file cannot be opened as audio, or its header announces more sample data
+    // than the file holds (a cut file is refused whole, never encoded as a shorter one).
     bool open(const std::string& path);
 
     int channels() const { return channels_; }
@@ -30,7 +31,8 @@ class PcmInput {
     bool atEnd() const { return position_ >= frames_; }
 
     // Reads up to `capacity` frames into `interleaved` (channels x capacity floats). Returns the
-    // frames read, 0 at the end of the file, and -1 when the file ends early or fails to read.
+    // frames read, 0 at the end of the file, and -1 when the file ends early, fails to read or
+    // holds a sample that is not a finite number (no encoder or effect takes those).
     long read(float* interleaved, long capacity);
 
   private:

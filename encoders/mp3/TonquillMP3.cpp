@@ -10,6 +10,7 @@
 #include "encoders/common/AtomicOutput.hpp"
 #include "encoders/common/PcmInput.hpp"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr long kBlockFrames = 8192;
+constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 // LAME's worst case for one block is 1.25 x frames + 7200 bytes.
 constexpr int kMp3BufferBytes = 20000;
 
@@ -46,6 +48,9 @@ int run(int argc, char** argv) {
     if (!source.open(argv[1])) return fail("Cannot read MP3 source.\n");
     const int channels = source.channels();
     if (channels < 1 || channels > 2) return fail("MP3 requires mono/stereo.\n");
+    // No resampling: only the rates MPEG audio defines can be written, whatever LAME lets through.
+    if (std::find(std::begin(kMpegRates), std::end(kMpegRates), source.rate()) == std::end(kMpegRates))
+        return fail("Invalid MP3 encoding settings.\n");
 
     std::unique_ptr<lame_global_flags, LameDeleter> lame(lame_init());
     if (!lame) return fail("MP3 encoding failed.\n");
@@ -77,10 +82,8 @@ int run(int argc, char** argv) {
     bool ok = true;
     while (ok && !source.atEnd()) {
         const long got = source.read(block.data(), kBlockFrames);
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
+        // A damaged input or a sample LAME cannot take: the input's fault, not the encoder's.
+        if (got <= 0) return fail("Cannot read MP3 source.\n");
         for (long i = 0; i < got; ++i) {
             left[i] = block[i * channels];
             // A mono input feeds its one channel to both of LAME's inputs.

@@ -34,6 +34,9 @@ int keepOpen(void*) {
     return 0;
 }
 
+constexpr int kMinOpusRate = 8000;
+constexpr int kMaxOpusRate = 768000;
+
 struct EncoderDeleter {
     void operator()(OggOpusEnc* encoder) const { ope_encoder_destroy(encoder); }
 };
@@ -45,6 +48,12 @@ bool encodeOpus(const std::string& input, const std::string& output, int kbps, b
     if (!source.open(input)) return false;
     const int channels = source.channels();
     if (channels < 1 || channels > 2) return false;
+    // libopusenc resamples any rate to 48 kHz, but far below Opus's lowest rate its resampler
+    // runs for minutes and its drain overruns its buffer; above its own limit it refuses.
+    if (source.rate() < kMinOpusRate || source.rate() > kMaxOpusRate) return false;
+    // libopusenc cannot drain a stream that never received audio (it reads samples it never
+    // set and writes an end position nothing holds), and no valid empty Opus file comes of it.
+    if (source.frames() == 0) return false;
 
     const std::int64_t bitsPerSecond = static_cast<std::int64_t>(kbps) * 1000;
     if (bitsPerSecond > std::numeric_limits<opus_int32>::max() ||
@@ -81,9 +90,6 @@ bool encodeOpus(const std::string& input, const std::string& output, int kbps, b
             return false;
         if (sink.failed) return false;
     }
-    // libopusenc writes its headers with the first audio and asserts when it drains a stream
-    // that never started; an empty input gets its headers explicitly and becomes an empty stream.
-    if (source.frames() == 0 && ope_encoder_flush_header(encoder.get()) != OPE_OK) return false;
     if (ope_encoder_drain(encoder.get()) != OPE_OK) return false;
     encoder.reset();
     return !sink.failed && file.commit();

@@ -10,6 +10,8 @@ namespace tq {
 
 namespace {
 
+constexpr int kMinVorbisRate = 8000;
+
 bool writePage(std::FILE* stream, const ogg_page& page) {
     const auto header = static_cast<std::size_t>(page.header_len);
     const auto body = static_cast<std::size_t>(page.body_len);
@@ -103,6 +105,8 @@ bool encodeVorbis(const std::string& input, const std::string& output, float qua
     if (!source.open(input)) return false;
     const int channels = source.channels();
     if (channels < 1 || channels > 2) return false;
+    // libvorbis's tunings start at 8 kHz; below that it still writes a file nothing should play.
+    if (source.rate() < kMinVorbisRate) return false;
 
     VorbisStream vorbis;
     if (!vorbis.setUp(channels, source.rate(), quality)) return false;

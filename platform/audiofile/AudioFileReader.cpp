@@ -1,6 +1,7 @@
 #include "platform/audiofile/AudioFileReader.hpp"
 
 #include "main/audio/clip/FileError.hpp"
+#include "platform/audiofile/AudioFileLength.hpp"
 
 #include <sndfile.h>
 
@@ -14,7 +15,6 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -50,7 +50,7 @@ class SndfileReader final : public AudioFileReader {
         frameCount = info.frames;
         exactLength = info.frames != SF_COUNT_MAX;
         if (info.frames == SF_COUNT_MAX) frameCount = 0;
-        truncated = dataChunkCutShort();
+        truncated = soundFileEndsEarly(handle);
     }
     ~SndfileReader() override { sf_close(handle); }
 
@@ -95,26 +95,6 @@ class SndfileReader final : public AudioFileReader {
     }
 
   private:
-    // libsndfile quietly shortens a data chunk whose size runs past the end of the file and notes
-    // it in its log as "data : ANNOUNCED (should be ACTUAL)". Such a file was cut short; the sizes
-    // that streaming writers leave (0 and 0xFFFFFFFF) are no such promise.
-    bool dataChunkCutShort() {
-        std::vector<char> log(65536);
-        sf_command(handle, SFC_GET_LOG_INFO, log.data(), int(log.size()));
-        std::istringstream lines(std::string(log.data()));
-        std::string line;
-        while (std::getline(lines, line)) {
-            size_t at = line.find_first_not_of(" \t");
-            if (at == std::string::npos) continue;
-            line.erase(0, at);
-            if (line.rfind("data :", 0) != 0 && line.rfind("SSND :", 0) != 0) continue;
-            unsigned long long announced = 0, actual = 0;
-            if (std::sscanf(line.c_str() + 6, " %llu (should be %llu)", &announced, &actual) != 2) continue;
-            if (announced > actual && announced != 0xFFFFFFFFull && announced != 0) return true;
-        }
-        return false;
-    }
-
     SNDFILE* handle;
     std::vector<float> interleaved;
 };
@@ -127,6 +107,10 @@ std::string ffmpegMessage(int code) {
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+// The containers FFmpeg reads here: audio files, never a format that opens further resources.
+constexpr const char* kAudioFileFormats =
+    "wav,w64,aiff,caf,flac,mov,mp3,ogg,aac,matroska,wv,ape,tta,au,ac3,eac3,dts,mpc,mpc8,amr";
 
 class FfmpegReader final : public AudioFileReader {
   public:
@@ -164,16 +148,15 @@ class FfmpegReader final : public AudioFileReader {
   private:
     void openFile(const std::filesystem::path& file) {
         // Only plain files: a path that looks like a URL or protocol ("http:", "concat:") must not
-        // change what is opened, and playlist formats must not reach out to other resources.
+        // change what is opened, and only audio file formats are taken, so that a playlist in
+        // disguise (HLS, ffconcat) is refused before it opens anything it names.
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "format_whitelist", kAudioFileFormats, 0);
         const std::string url = "file:" + std::filesystem::absolute(file).string();
         int result = avformat_open_input(&format, url.c_str(), nullptr, &options);
         av_dict_free(&options);
         if (result < 0) throw FileError(FileError::readCorruptFile);
-        static const char* const refused[] = {"hls", "applehttp", "concat", "dash", "imf", "ffconcat"};
-        for (const char* name : refused)
-            if (std::strcmp(format->iformat->name, name) == 0) throw FileError(FileError::readCorruptFile);
         if (avformat_find_stream_info(format, nullptr) < 0) throw FileError(FileError::readCorruptFile);
         const AVCodec* codec = nullptr;
         streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -201,9 +184,7 @@ class FfmpegReader final : public AudioFileReader {
         // Uncompressed audio in a container whose header states its length: a shortfall means the
         // file was cut short, not that an estimate was off.
         uncompressed = av_get_bits_per_sample(stream->codecpar->codec_id) > 0;
-        if (uncompressed && format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-            stream->duration != AV_NOPTS_VALUE)
-            announcedPcmFrames = frameCount;
+        announcedPcmFrames = tq::announcedPcmFrames(format, streamIndex);
     }
 
     void release() {

@@ -1,6 +1,7 @@
 #include "platform/converter/AudioConverter.hpp"
 
 #include "encoders/common/AtomicOutput.hpp"
+#include "platform/audiofile/AudioFileLength.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,6 +10,8 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
+
+#include <sndfile.h>
 
 #include <cerrno>
 #include <climits>
@@ -150,8 +153,20 @@ AVCodecID pcmCodec(const ConvertRequest& request) {
     }
 }
 
+// FFmpeg reads a WAV, AIFF or CAF file whose data runs out before its header's length as the
+// shorter file it is; libsndfile's look at the same header tells a cut file from a whole one.
+bool cutShort(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return false;
+    const bool cut = soundFileEndsEarly(file);
+    sf_close(file);
+    return cut;
+}
+
 void openInput(const std::string& path, Input& input) {
     const char* unreadable = "The audio to convert could not be read.";
+    if (cutShort(path)) fail(unreadable);
     AVDictionary* options = localFilesOnly();
     av_dict_set(&options, "format_whitelist", kInputFormats, 0);
     const std::string url = "file:" + path;
@@ -489,11 +504,17 @@ void convertAudio(const ConvertRequest& request) {
             av_frame_free(&frame);
         }
     } release{packet, frame};
+    // Uncompressed audio must reach the length its header announces: less is a file cut short.
+    const int64_t announced = announcedPcmFrames(input.format, input.stream);
+    const bool uncompressed =
+        av_get_bits_per_sample(input.format->streams[input.stream]->codecpar->codec_id) > 0;
+    int64_t decoded = 0;
     const auto drain = [&] {
         for (;;) {
             const int status = avcodec_receive_frame(decoder, frame);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
             if (status < 0) fail("The audio to convert could not be read.");
+            decoded += frame->nb_samples;
             convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             av_frame_unref(frame);
         }
@@ -503,6 +524,9 @@ void convertAudio(const ConvertRequest& request) {
         if (status == AVERROR_EOF) break;
         if (status < 0) fail("The audio to convert could not be read.");
         if (packet->stream_index == input.stream) {
+            // A broken packet of uncompressed audio is a file cut off inside a sample.
+            if (uncompressed && (packet->flags & AV_PKT_FLAG_CORRUPT))
+                fail("The audio to convert could not be read.");
             if (avcodec_send_packet(decoder, packet) < 0) fail("The audio to convert could not be read.");
             drain();
         }
@@ -510,6 +534,7 @@ void convertAudio(const ConvertRequest& request) {
     }
     avcodec_send_packet(decoder, nullptr);
     drain();
+    if (decoded < announced) fail("The audio to convert could not be read.");
     while (convert(nullptr, 0) > 0) {
     }
     encoding.finish();

@@ -285,22 +285,20 @@ TEST(TonquillOggOpus, OnlyTheExactWordCbrTurnsVariableBitRateOff) {
     }
 }
 
-TEST(TonquillOggEncode, AnEmptyInputEncodesWithoutCrashing) {
+// libopusenc cannot drain a stream that never received audio (it reads samples it never set and
+// writes a garbage end position), so Opus refuses an empty input; Vorbis writes a valid empty stream.
+TEST(TonquillOggEncode, AnEmptyInputIsRefusedByOpusAndAnEmptyStreamForVorbis) {
     ScratchFolder folder;
     const std::string in = folder / "empty-48000-stereo.wav";
     writeSine(in, 48000, 2, 0, 440, 0.5);
-    for (const std::string codec : {"opus", "vorbis"}) {
-        const std::string out = folder / ("empty." + codec);
-        const RunResult result = ogg({codec, in, out, "128", "vbr", "6.0"});
-        ASSERT_EQ(result.exitCode, 0) << codec << ": " << result.error;
-        EXPECT_EQ(probe(out).channels, 2) << codec;
-        // Nothing to import: the decoder refuses a stream without samples.
-        expectFailure(ogg({"decode", out, out + ".wav"}), 1, codec);
-    }
-    const RunResult check = run({"opusinfo", folder / "empty.opus"});
-    EXPECT_EQ(check.exitCode, 0) << check.output << check.error;
-    EXPECT_EQ(folder.entries(),
-              (std::vector<std::string>{"empty-48000-stereo.wav", "empty.opus", "empty.vorbis"}));
+    expectFailure(ogg({"opus", in, folder / "empty.opus", "128", "vbr", "6.0"}), 1, "opus");
+    const std::string out = folder / "empty.vorbis";
+    const RunResult result = ogg({"vorbis", in, out, "128", "vbr", "6.0"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(probe(out).channels, 2);
+    // Nothing to import: the decoder refuses a stream without samples.
+    expectFailure(ogg({"decode", out, out + ".wav"}), 1, "vorbis");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"empty-48000-stereo.wav", "empty.vorbis"}));
 }
 
 TEST(TonquillOggVorbis, EncodesAtTheGivenQualityWhateverTheBitRateAndModeWords) {

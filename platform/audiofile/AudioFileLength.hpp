@@ -1,0 +1,21 @@
+#pragma once
+// Whether a file was cut short of the length its header announces: shared by the application's
+// reader, the converter and the helpers' PCM input, so that every program refuses the same
+// damaged files. Plain C++ over libsndfile and FFmpeg, nothing of main/.
+#include <cstdint>
+
+typedef struct sf_private_tag SNDFILE;
+struct AVFormatContext;
+
+namespace tq {
+
+// True when the header announced more sample data than the file holds. libsndfile quietly
+// shortens such a data chunk to the bytes present and reports the shorter length as if it were
+// the file's own, so a reader that trusts the frame count turns a damaged file into a shorter one.
+bool soundFileEndsEarly(SNDFILE* handle);
+
+// The frames that the header of an uncompressed stream announces, which decoding must reach;
+// 0 when there is no such promise (compressed audio, or a length FFmpeg only estimated).
+int64_t announcedPcmFrames(const AVFormatContext* format, int stream);
+
+} // namespace tq
