@@ -6,6 +6,8 @@
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/SpatialFormat.hpp"
 #include "main/audio/clip/Uuid.hpp"
+#include "main/audio/model/RackEffect.hpp"
+#include "main/documents/PlistValue.hpp"
 #include "main/history/EditState.hpp"
 #include "main/musical/MusicalGrid.hpp"
 #include "main/waveform/Cue.hpp"
@@ -35,6 +37,12 @@ struct Session {
     std::vector<Cue> markers;
     // The bars-and-beats grid; none means the default grid.
     std::optional<MusicalGrid> music;
+    // Kept as a project held them and written back on save, until the section arrangement, the
+    // compare bench and the direct-effects modules are built here: "sections" (a dictionary),
+    // "bench" (an array of snapshots) and "directEffects" (rack slots).
+    std::optional<PlistValue> sections;
+    std::optional<PlistValue> bench;
+    std::optional<std::vector<RackEffect>> directEffects;
 
     // What stands in for the active document while no file is open: a fresh id, no name, and one
     // channel of no samples at 44100 Hz as both original and edited audio.

@@ -1,0 +1,625 @@
+#include "main/documents/BinaryPlist.hpp"
+
+#include "main/audio/clip/FileError.hpp"
+#include "main/audio/model/KeyedContainer.hpp"
+
+#include <QString>
+
+#include <plist/plist.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tq {
+
+namespace {
+
+constexpr std::uint8_t header[8] = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+constexpr std::uint64_t trailerSize = 32;
+// Deep enough for every value a project holds; a hostile file stops here instead of the stack.
+constexpr std::size_t maximumDepth = 64;
+
+unsigned bytesFor(std::uint64_t value) {
+    if (value <= 0xFF) return 1;
+    if (value <= 0xFFFF) return 2;
+    if (value <= 0xFFFFFFFFull) return 4;
+    return 8;
+}
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint64_t value, unsigned size) {
+    for (unsigned i = size; i-- > 0;) out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+void putBigEndian(std::uint8_t* out, std::uint64_t value, unsigned size) {
+    for (unsigned i = 0; i < size; ++i) out[i] = std::uint8_t(value >> (8 * (size - 1 - i)));
+}
+
+// An integer object: non-negative values in the fewest of 1, 2, 4 or 8 bytes, negative ones in 8.
+void putInteger(std::vector<std::uint8_t>& out, std::int64_t value) {
+    const unsigned size = value < 0 ? 8 : bytesFor(std::uint64_t(value));
+    out.push_back(std::uint8_t(0x10 | std::countr_zero(size)));
+    putBigEndian(out, std::uint64_t(value), size);
+}
+
+// A marker with its count: in the low nibble below 15, else an integer object after it.
+void putHead(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint64_t count) {
+    if (count < 15) {
+        out.push_back(std::uint8_t(kind | count));
+        return;
+    }
+    out.push_back(std::uint8_t(kind | 0x0F));
+    putInteger(out, std::int64_t(count));
+}
+
+std::uint64_t headSize(std::uint64_t count) {
+    return count < 15 ? 1 : 2 + bytesFor(count);
+}
+
+void putString(std::vector<std::uint8_t>& out, const std::string& text) {
+    bool ascii = true;
+    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    if (ascii) {
+        putHead(out, 0x50, text.size());
+        out.insert(out.end(), text.begin(), text.end());
+        return;
+    }
+    const QString wide = QString::fromStdString(text);
+    putHead(out, 0x60, std::uint64_t(wide.size()));
+    for (QChar unit : wide) putBigEndian(out, unit.unicode(), 2);
+}
+
+// Distinct sample bit patterns and the order in which they were first met.
+class FloatTable {
+  public:
+    FloatTable() { resize(1u << 16); }
+
+    void insert(std::uint32_t bits) {
+        if (bits == empty) {
+            if (!hasEmpty_) {
+                hasEmpty_ = true;
+                emptyIndex_ = std::uint32_t(order.size());
+                order.push_back(bits);
+            }
+            return;
+        }
+        std::size_t slot = hash(bits);
+        while (keys_[slot] != empty) {
+            if (keys_[slot] == bits) return;
+            slot = (slot + 1) & mask_;
+        }
+        keys_[slot] = bits;
+        values_[slot] = std::uint32_t(order.size());
+        order.push_back(bits);
+        if (order.size() * 4 > keys_.size() * 3) resize(keys_.size() * 2);
+    }
+
+    std::uint32_t find(std::uint32_t bits) const {
+        if (bits == empty) return emptyIndex_;
+        std::size_t slot = hash(bits);
+        while (keys_[slot] != bits) slot = (slot + 1) & mask_;
+        return values_[slot];
+    }
+
+    std::vector<std::uint32_t> order;
+
+  private:
+    static constexpr std::uint32_t empty = 0xFFFFFFFFu;
+
+    std::size_t hash(std::uint32_t bits) const { return std::size_t((bits * 0x9E3779B1u) >> shift_) & mask_; }
+
+    void resize(std::size_t capacity) {
+        keys_.assign(capacity, empty);
+        values_.assign(capacity, 0);
+        mask_ = capacity - 1;
+        shift_ = unsigned(32 - std::countr_zero(capacity));
+        if (shift_ >= 32) shift_ = 0;
+        for (std::uint32_t index = 0; index < order.size(); ++index) {
+            const std::uint32_t bits = order[index];
+            if (bits == empty) continue;
+            std::size_t slot = hash(bits);
+            while (keys_[slot] != empty) slot = (slot + 1) & mask_;
+            keys_[slot] = bits;
+            values_[slot] = index;
+        }
+    }
+
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint32_t> values_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 16;
+    bool hasEmpty_ = false;
+    std::uint32_t emptyIndex_ = 0;
+};
+
+} // namespace
+
+struct BinaryPlistWriter::Layout {
+    // Every object but the samples: small ones carry their bytes, channel arrays only their
+    // samples (their references are made while streaming).
+    struct Item {
+        void* node = nullptr;
+        std::string key;
+        bool isKey = false;
+        const Samples* samples = nullptr;
+        std::vector<std::uint64_t> children;
+        bool dictionary = false;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t offset = 0;
+    };
+    std::vector<Item> items;
+    FloatTable floats;
+    std::uint64_t floatBase = 0;
+    std::uint64_t floatStart = 0;
+    std::uint64_t tableStart = 0;
+    std::uint64_t objects = 0;
+    unsigned refSize = 1;
+    unsigned offsetSize = 1;
+
+    std::uint64_t addKey(const std::string& key) {
+        Item item;
+        item.key = key;
+        item.isKey = true;
+        items.push_back(std::move(item));
+        return items.size() - 1;
+    }
+
+    std::uint64_t addNode(plist_t node) {
+        const std::uint64_t index = items.size();
+        items.push_back(Item{});
+        items[index].node = node;
+        std::vector<std::uint64_t> children;
+        const plist_type type = plist_get_node_type(node);
+        if (type == PLIST_DICT) {
+            std::vector<std::uint64_t> keys;
+            plist_dict_iter iterator = nullptr;
+            plist_dict_new_iter(node, &iterator);
+            for (;;) {
+                char* key = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, iterator, &key, &value);
+                if (!key) break;
+                keys.push_back(addKey(key));
+                free(key);
+                children.push_back(addNode(value));
+            }
+            free(iterator);
+            keys.insert(keys.end(), children.begin(), children.end());
+            children = std::move(keys);
+            items[index].dictionary = true;
+        } else if (type == PLIST_ARRAY) {
+            const std::uint32_t count = plist_array_get_size(node);
+            for (std::uint32_t i = 0; i < count; ++i) children.push_back(addNode(plist_array_get_item(node, i)));
+        }
+        items[index].children = std::move(children);
+        return index;
+    }
+
+    void putReferences(std::vector<std::uint8_t>& out, const std::vector<std::uint64_t>& children) const {
+        for (std::uint64_t child : children) putBigEndian(out, child, refSize);
+    }
+
+    std::vector<std::uint8_t> encode(const Item& item) const {
+        std::vector<std::uint8_t> out;
+        if (item.isKey) {
+            putString(out, item.key);
+            return out;
+        }
+        if (!item.node) { // the root or a channel list
+            putHead(out, item.dictionary ? 0xD0 : 0xA0, item.dictionary ? item.children.size() / 2 : item.children.size());
+            putReferences(out, item.children);
+            return out;
+        }
+        plist_t node = item.node;
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            std::uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            out.push_back(value ? 0x09 : 0x08);
+            break;
+        }
+        case PLIST_UINT: {
+            std::uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            putInteger(out, std::int64_t(value));
+            break;
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            out.push_back(0x23);
+            putBigEndian(out, std::bit_cast<std::uint64_t>(value), 8);
+            break;
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            char* text = nullptr;
+            plist_get_string_val(node, &text);
+            putString(out, text ? text : "");
+            free(text);
+            break;
+        }
+        case PLIST_DATA: {
+            char* data = nullptr;
+            std::uint64_t length = 0;
+            plist_get_data_val(node, &data, &length);
+            putHead(out, 0x40, length);
+            out.insert(out.end(), data, data + length);
+            free(data);
+            break;
+        }
+        case PLIST_DATE: {
+            std::int32_t seconds = 0, microseconds = 0;
+            plist_get_date_val(node, &seconds, &microseconds);
+            out.push_back(0x33);
+            putBigEndian(out, std::bit_cast<std::uint64_t>(double(seconds) + microseconds / 1e6), 8);
+            break;
+        }
+        case PLIST_UID: {
+            std::uint64_t value = 0;
+            plist_get_uid_val(node, &value);
+            const unsigned size = bytesFor(value);
+            out.push_back(std::uint8_t(0x80 | (size - 1)));
+            putBigEndian(out, value, size);
+            break;
+        }
+        case PLIST_ARRAY:
+        case PLIST_DICT:
+            putHead(out, item.dictionary ? 0xD0 : 0xA0, item.dictionary ? item.children.size() / 2 : item.children.size());
+            putReferences(out, item.children);
+            break;
+        default:
+            throw pluginError("Internal error: a value of a kind a property list cannot hold.");
+        }
+        return out;
+    }
+};
+
+BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries)
+    : layout_(std::make_unique<Layout>()) {
+    Layout& l = *layout_;
+    l.items.push_back(Layout::Item{});
+    l.items[0].dictionary = true;
+    std::vector<std::uint64_t> keys, values;
+    std::vector<const Samples*> allSamples;
+    for (const auto& [key, value] : entries) {
+        keys.push_back(l.addKey(key));
+        if (std::holds_alternative<void*>(value)) {
+            values.push_back(l.addNode(std::get<void*>(value)));
+            continue;
+        }
+        const std::vector<Channel>& channels = *std::get<const std::vector<Channel>*>(value);
+        const std::uint64_t outer = l.items.size();
+        l.items.push_back(Layout::Item{});
+        std::vector<std::uint64_t> children;
+        for (const Channel& channel : channels) {
+            Layout::Item item;
+            item.samples = channel.get();
+            l.items.push_back(std::move(item));
+            children.push_back(l.items.size() - 1);
+            allSamples.push_back(channel.get());
+        }
+        l.items[outer].children = std::move(children);
+        values.push_back(outer);
+    }
+    keys.insert(keys.end(), values.begin(), values.end());
+    l.items[0].children = std::move(keys);
+
+    for (const Samples* samples : allSamples)
+        for (float sample : *samples) l.floats.insert(std::bit_cast<std::uint32_t>(sample));
+    l.floatBase = l.items.size();
+    l.objects = l.floatBase + l.floats.order.size();
+    l.refSize = bytesFor(l.objects - 1);
+
+    std::uint64_t offset = sizeof header;
+    for (Layout::Item& item : l.items) {
+        item.offset = offset;
+        if (item.samples) {
+            offset += headSize(item.samples->size()) + item.samples->size() * l.refSize;
+        } else {
+            item.bytes = l.encode(item);
+            offset += item.bytes.size();
+        }
+    }
+    l.floatStart = offset;
+    offset += 5 * std::uint64_t(l.floats.order.size());
+    l.tableStart = offset;
+    l.offsetSize = bytesFor(l.tableStart);
+    size_ = l.tableStart + l.objects * l.offsetSize + trailerSize;
+}
+
+BinaryPlistWriter::~BinaryPlistWriter() = default;
+
+void BinaryPlistWriter::write(const Sink& sink) const {
+    const Layout& l = *layout_;
+    constexpr std::size_t blockSize = 1 << 20;
+    std::vector<std::uint8_t> block;
+    block.reserve(blockSize + 64);
+    auto flush = [&](bool always) {
+        if (block.size() >= blockSize || (always && !block.empty())) {
+            sink(block.data(), block.size());
+            block.clear();
+        }
+    };
+    block.insert(block.end(), header, header + sizeof header);
+    for (const Layout::Item& item : l.items) {
+        if (!item.samples) {
+            block.insert(block.end(), item.bytes.begin(), item.bytes.end());
+            flush(false);
+            continue;
+        }
+        putHead(block, 0xA0, item.samples->size());
+        const unsigned refSize = l.refSize;
+        const float* samples = item.samples->data();
+        const std::size_t count = item.samples->size();
+        for (std::size_t start = 0; start < count;) {
+            const std::size_t end = std::min(count, start + blockSize / refSize);
+            const std::size_t at = block.size();
+            block.resize(at + (end - start) * refSize);
+            std::uint8_t* out = block.data() + at;
+            for (std::size_t i = start; i < end; ++i, out += refSize)
+                putBigEndian(out, l.floatBase + l.floats.find(std::bit_cast<std::uint32_t>(samples[i])), refSize);
+            start = end;
+            flush(false);
+        }
+    }
+    for (std::uint32_t bits : l.floats.order) {
+        block.push_back(0x22);
+        putBigEndian(block, bits, 4);
+        flush(false);
+    }
+    for (const Layout::Item& item : l.items) {
+        putBigEndian(block, item.offset, l.offsetSize);
+        flush(false);
+    }
+    for (std::uint64_t j = 0; j < l.floats.order.size(); ++j) {
+        putBigEndian(block, l.floatStart + 5 * j, l.offsetSize);
+        flush(false);
+    }
+    block.insert(block.end(), 6, 0);
+    block.push_back(0); // sort version
+    block.push_back(std::uint8_t(l.offsetSize));
+    block.push_back(std::uint8_t(l.refSize));
+    putBigEndian(block, l.objects, 8);
+    putBigEndian(block, 0, 8); // the root is object 0
+    putBigEndian(block, l.tableStart, 8);
+    flush(true);
+}
+
+std::vector<std::uint8_t> BinaryPlistWriter::bytes() const {
+    std::vector<std::uint8_t> out;
+    out.reserve(size_);
+    write([&](const std::uint8_t* data, std::size_t size) { out.insert(out.end(), data, data + size); });
+    return out;
+}
+
+// Reading.
+
+namespace {
+
+std::uint64_t bigEndian(const std::uint8_t* in, unsigned size) {
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i) value = (value << 8) | in[i];
+    return value;
+}
+
+[[noreturn]] void damaged() {
+    throw corruptFileError();
+}
+
+} // namespace
+
+BinaryPlistReader::BinaryPlistReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+    if (bytes.size() < sizeof header + trailerSize) damaged();
+    if (std::memcmp(bytes.data(), header, sizeof header) != 0) damaged();
+    const std::uint8_t* trailer = bytes.data() + bytes.size() - trailerSize;
+    offsetSize_ = trailer[6];
+    refSize_ = trailer[7];
+    objects_ = bigEndian(trailer + 8, 8);
+    root_ = bigEndian(trailer + 16, 8);
+    table_ = bigEndian(trailer + 24, 8);
+    const std::uint64_t end = bytes.size() - trailerSize;
+    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) damaged();
+    if (objects_ < 1 || root_ >= objects_) damaged();
+    if (table_ < sizeof header || table_ > end) damaged();
+    if (objects_ > (end - table_) / offsetSize_) damaged();
+}
+
+std::uint64_t BinaryPlistReader::offsetOf(std::uint64_t index) const {
+    if (index >= objects_) damaged();
+    const std::uint64_t offset = bigEndian(bytes_.data() + table_ + index * offsetSize_, offsetSize_);
+    if (offset < sizeof header || offset >= table_) damaged();
+    return offset;
+}
+
+BinaryPlistReader::Object BinaryPlistReader::object(std::uint64_t index) const {
+    std::uint64_t at = offsetOf(index);
+    Object result{bytes_[at], at + 1, 0};
+    const std::uint8_t kind = result.marker >> 4;
+    std::uint64_t count = result.marker & 0x0F;
+    // Collections, strings and data carry a count; 0xF means it follows as an integer object.
+    if (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xC || kind == 0xD) {
+        if (count == 0x0F) {
+            if (result.start >= table_) damaged();
+            const std::uint8_t marker = bytes_[result.start];
+            if ((marker >> 4) != 0x1 || (marker & 0x0F) > 3) damaged();
+            const unsigned size = 1u << (marker & 0x0F);
+            if (result.start + 1 + size > table_) damaged();
+            count = bigEndian(bytes_.data() + result.start + 1, size);
+            result.start += 1 + size;
+        }
+        result.count = count;
+        std::uint64_t unit = 1;
+        if (kind == 0x6) unit = 2;
+        else if (kind == 0xA || kind == 0xC) unit = refSize_;
+        else if (kind == 0xD) unit = 2ull * refSize_;
+        if (count > (table_ - result.start) / unit) damaged();
+    }
+    return result;
+}
+
+std::uint64_t BinaryPlistReader::reference(std::uint64_t at) const {
+    const std::uint64_t index = bigEndian(bytes_.data() + at, refSize_);
+    if (index >= objects_) damaged();
+    return index;
+}
+
+std::string BinaryPlistReader::text(const Object& object) const {
+    const std::uint8_t* data = bytes_.data() + object.start;
+    if ((object.marker >> 4) == 0x5) return QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(object.count)).toStdString();
+    if ((object.marker >> 4) != 0x6) damaged();
+    std::u16string units(object.count, u'\0');
+    for (std::uint64_t i = 0; i < object.count; ++i) units[i] = char16_t(bigEndian(data + 2 * i, 2));
+    return QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> BinaryPlistReader::dictionary(std::uint64_t index) const {
+    const Object dict = object(index);
+    if ((dict.marker >> 4) != 0xD) damaged();
+    std::vector<std::pair<std::string, std::uint64_t>> entries;
+    entries.reserve(dict.count);
+    for (std::uint64_t i = 0; i < dict.count; ++i) {
+        const Object key = object(reference(dict.start + i * refSize_));
+        const std::uint8_t kind = key.marker >> 4;
+        if (kind != 0x5 && kind != 0x6) damaged();
+        entries.emplace_back(text(key), reference(dict.start + (dict.count + i) * refSize_));
+    }
+    return entries;
+}
+
+std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std::string& path) const {
+    const Object outer = object(index);
+    if ((outer.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
+    std::vector<Channel> result;
+    result.reserve(outer.count);
+    for (std::uint64_t c = 0; c < outer.count; ++c) {
+        const std::string channelPath = path + "[" + std::to_string(c) + "]";
+        const Object inner = object(reference(outer.start + c * refSize_));
+        if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath);
+        Samples samples = reservedSamples(inner.count);
+        samples.resize(inner.count);
+        const std::uint8_t* data = bytes_.data();
+        for (std::uint64_t i = 0; i < inner.count; ++i) {
+            const std::uint64_t at = offsetOf(reference(inner.start + i * refSize_));
+            const std::uint8_t marker = data[at];
+            float value;
+            if (marker == 0x22 && at + 5 <= table_) {
+                value = std::bit_cast<float>(std::uint32_t(bigEndian(data + at + 1, 4)));
+            } else if (marker == 0x23 && at + 9 <= table_) {
+                value = float(std::bit_cast<double>(bigEndian(data + at + 1, 8)));
+            } else if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 && at + 1 + (1u << (marker & 0x0F)) <= table_) {
+                const unsigned size = 1u << (marker & 0x0F);
+                const std::uint64_t raw = bigEndian(data + at + 1, size);
+                value = size == 8 ? float(std::int64_t(raw)) : float(raw);
+            } else {
+                KeyedContainer::throwWrongKindAt(channelPath + "[" + std::to_string(i) + "]");
+            }
+            samples[i] = value;
+        }
+        result.push_back(std::make_shared<const Samples>(std::move(samples)));
+    }
+    return result;
+}
+
+void* BinaryPlistReader::node(std::uint64_t index) const {
+    std::vector<std::uint64_t> path;
+    // A legitimate file holds at most one reference per byte; sharing cannot blow a tree up past it.
+    std::uint64_t budget = bytes_.size();
+    return node(index, path, budget);
+}
+
+void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& path, std::uint64_t& budget) const {
+    if (path.size() >= maximumDepth || budget == 0) damaged();
+    for (std::uint64_t ancestor : path)
+        if (ancestor == index) damaged(); // a container that holds itself
+    --budget;
+    const Object value = object(index);
+    const std::uint8_t* data = bytes_.data();
+    const std::uint8_t kind = value.marker >> 4, low = value.marker & 0x0F;
+    auto need = [&](std::uint64_t size) {
+        if (value.start + size > table_) damaged();
+    };
+    switch (kind) {
+    case 0x0:
+        if (value.marker == 0x08 || value.marker == 0x09) return plist_new_bool(value.marker == 0x09);
+        damaged();
+    case 0x1: {
+        if (low > 4) damaged();
+        const unsigned size = 1u << low;
+        need(size);
+        if (size == 16) {
+            // Only values that fit 64 bits: a zero or sign-extending high half.
+            const std::uint64_t high = bigEndian(data + value.start, 8), low64 = bigEndian(data + value.start + 8, 8);
+            const bool negative = std::int64_t(low64) < 0;
+            if (high != (negative ? ~0ull : 0ull)) damaged();
+            return plist_new_uint(low64);
+        }
+        return plist_new_uint(bigEndian(data + value.start, size));
+    }
+    case 0x2: {
+        if (low == 2) {
+            need(4);
+            return plist_new_real(std::bit_cast<float>(std::uint32_t(bigEndian(data + value.start, 4))));
+        }
+        if (low == 3) {
+            need(8);
+            return plist_new_real(std::bit_cast<double>(bigEndian(data + value.start, 8)));
+        }
+        damaged();
+    }
+    case 0x3: {
+        if (value.marker != 0x33) damaged();
+        need(8);
+        const double seconds = std::bit_cast<double>(bigEndian(data + value.start, 8));
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 2e9) damaged();
+        const double whole = std::floor(seconds);
+        return plist_new_date(std::int32_t(whole), std::int32_t((seconds - whole) * 1e6));
+    }
+    case 0x4:
+        return plist_new_data(reinterpret_cast<const char*>(data + value.start), value.count);
+    case 0x5:
+    case 0x6:
+        return plist_new_string(text(value).c_str());
+    case 0x8: {
+        const unsigned size = low + 1u;
+        if (size > 8) damaged();
+        need(size);
+        return plist_new_uid(bigEndian(data + value.start, size));
+    }
+    case 0xA: {
+        plist_t array = plist_new_array();
+        path.push_back(index);
+        try {
+            for (std::uint64_t i = 0; i < value.count; ++i)
+                plist_array_append_item(array, node(reference(value.start + i * refSize_), path, budget));
+        } catch (...) {
+            plist_free(array);
+            throw;
+        }
+        path.pop_back();
+        return array;
+    }
+    case 0xD: {
+        plist_t dict = plist_new_dict();
+        path.push_back(index);
+        try {
+            for (std::uint64_t i = 0; i < value.count; ++i) {
+                const Object key = object(reference(value.start + i * refSize_));
+                if ((key.marker >> 4) != 0x5 && (key.marker >> 4) != 0x6) damaged();
+                plist_t item = node(reference(value.start + (value.count + i) * refSize_), path, budget);
+                plist_dict_set_item(dict, text(key).c_str(), item);
+            }
+        } catch (...) {
+            plist_free(dict);
+            throw;
+        }
+        path.pop_back();
+        return dict;
+    }
+    default:
+        damaged(); // null, fill, sets and reserved markers hold nothing a project uses
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,90 @@
+#pragma once
+// BinaryPlist: our own streaming coder of the binary property-list format ("bplist00"), for the
+// project file. A DOM of tens of millions of sample nodes does not fit in memory, so the sample
+// arrays go from channel buffers straight to bytes and back; everything small (names, rack slots,
+// markers, grids) travels as libplist nodes, which the keyed coders fill and read through
+// PlistContainer.
+//
+// Writing: the root dictionary's entries are laid out first, so the exact size is known (and can
+// be refused) before one byte is written. Samples are 4-byte reals holding the float exactly;
+// equal samples (same bits) share one object, as the platform's encoder writes them. Cost: one
+// hash lookup per sample on each of the two passes; memory: one table entry per distinct sample.
+//
+// Reading takes any valid binary property list: keys in any order, shared objects, offsets and
+// references of 1 to 8 bytes, 4- and 8-byte reals, integers where a number is due. Every offset,
+// count and reference is checked before use, nesting is bounded, cycles are refused and nothing
+// is allocated beyond what the file's size allows. Damage throws the corrupt-file FileError.
+//
+// Not thread-safe; any one thread per writer or reader.
+#include "main/audio/clip/AudioClip.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tq {
+
+class BinaryPlistWriter {
+  public:
+    // A root entry's value: a libplist node (plist_t, borrowed; it must outlive the writer) or
+    // an array of channels, each an array of 4-byte reals.
+    using Value = std::variant<void*, const std::vector<Channel>*>;
+    using Sink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+
+    // Lays the entries out, in this order, as the root dictionary.
+    explicit BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries);
+    ~BinaryPlistWriter();
+    BinaryPlistWriter(const BinaryPlistWriter&) = delete;
+    BinaryPlistWriter& operator=(const BinaryPlistWriter&) = delete;
+
+    // The exact number of bytes write() produces.
+    std::uint64_t size() const { return size_; }
+    // Streams the whole property list to `sink` in blocks.
+    void write(const Sink& sink) const;
+    std::vector<std::uint8_t> bytes() const;
+
+  private:
+    struct Layout;
+    std::unique_ptr<Layout> layout_;
+    std::uint64_t size_ = 0;
+};
+
+class BinaryPlistReader {
+  public:
+    // Checks the header, the trailer and the offset table's place; the bytes must outlive the
+    // reader.
+    explicit BinaryPlistReader(std::span<const std::uint8_t> bytes);
+
+    std::uint64_t root() const { return root_; }
+    // The entries of a dictionary object, in file order (keys must be strings).
+    std::vector<std::pair<std::string, std::uint64_t>> dictionary(std::uint64_t object) const;
+    // An array of arrays of numbers as channel buffers; `path` names it in errors.
+    std::vector<Channel> channels(std::uint64_t object, const std::string& path) const;
+    // Any other value as a new libplist node (plist_t) that the caller frees.
+    void* node(std::uint64_t object) const;
+
+  private:
+    struct Object {
+        std::uint8_t marker;
+        std::uint64_t start; // first byte after the marker (and count)
+        std::uint64_t count; // elements, bytes or units, by kind
+    };
+    std::uint64_t offsetOf(std::uint64_t object) const;
+    Object object(std::uint64_t index) const;
+    std::uint64_t reference(std::uint64_t at) const;
+    void* node(std::uint64_t index, std::vector<std::uint64_t>& path, std::uint64_t& budget) const;
+    std::string text(const Object& object) const;
+
+    std::span<const std::uint8_t> bytes_;
+    std::uint64_t objects_ = 0;
+    std::uint64_t root_ = 0;
+    std::uint64_t table_ = 0;
+    unsigned offsetSize_ = 0;
+    unsigned refSize_ = 0;
+};
+
+} // namespace tq

@@ -1,0 +1,359 @@
+#include "main/documents/Project.hpp"
+
+#include "main/audio/clip/AtomicFile.hpp"
+#include "main/audio/clip/FileError.hpp"
+#include "main/audio/model/EffectCoding.hpp"
+#include "main/audio/model/PlistContainer.hpp"
+#include "main/documents/BinaryPlist.hpp"
+
+#include <plist/plist.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace tq {
+
+namespace {
+
+constexpr const char* tooManySnapshots = "Too many comparison snapshots";
+
+// An owned libplist tree.
+struct Node {
+    explicit Node(plist_t node) : owner(node, &plist_free), node(node) {}
+    std::unique_ptr<void, void (*)(plist_t)> owner;
+    plist_t node;
+};
+
+plist_t plistFromJson(const nlohmann::ordered_json& value) {
+    if (value.is_object()) {
+        plist_t dict = plist_new_dict();
+        for (const auto& [key, item] : value.items()) plist_dict_set_item(dict, key.c_str(), plistFromJson(item));
+        return dict;
+    }
+    if (value.is_array()) {
+        plist_t array = plist_new_array();
+        for (const auto& item : value) plist_array_append_item(array, plistFromJson(item));
+        return array;
+    }
+    if (value.is_boolean()) return plist_new_bool(value.get<bool>());
+    if (value.is_number_integer()) return plist_new_uint(std::uint64_t(value.get<std::int64_t>()));
+    if (value.is_number()) return plist_new_real(value.get<double>());
+    return plist_new_string(value.is_string() ? value.get<std::string>().c_str() : "");
+}
+
+nlohmann::ordered_json jsonFromPlist(plist_t node) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iterator, &key, &item);
+            if (!key) break;
+            object[key] = jsonFromPlist(item);
+            free(key);
+        }
+        free(iterator);
+        return object;
+    }
+    case PLIST_ARRAY: {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i)
+            array.push_back(jsonFromPlist(plist_array_get_item(node, i)));
+        return array;
+    }
+    case PLIST_BOOLEAN: {
+        std::uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return bool(value);
+    }
+    case PLIST_UINT: {
+        std::uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return std::int64_t(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    case PLIST_STRING: {
+        char* text = nullptr;
+        plist_get_string_val(node, &text);
+        std::string value = text ? text : "";
+        free(text);
+        return value;
+    }
+    default:
+        return nullptr; // no kind a source format holds: its decoder names the field
+    }
+}
+
+// The dictionary of every key but the sample arrays, in the file's key order.
+plist_t settingsOf(const Project& project) {
+    plist_t settings = plist_new_dict();
+    PlistContainer c(settings, true);
+    plist_dict_set_item(settings, "name", plist_new_string(project.name.toStdString().c_str()));
+    plist_dict_set_item(settings, "rate", plist_new_real(project.rate));
+    if (project.rack) encodeRackEffects(c, "rack", *project.rack);
+    if (project.fadeShape) encodeFadeShape(c, "fadeShape", *project.fadeShape);
+    if (project.fadeDuration) plist_dict_set_item(settings, "fadeDuration", plist_new_real(*project.fadeDuration));
+    if (project.envelope) encodeEnvelopePoints(c, "envelope", *project.envelope);
+    if (project.rackTail) c.setBool("rackTail", *project.rackTail);
+    if (project.sourceFormat) plist_dict_set_item(settings, "sourceFormat", plistFromJson(project.sourceFormat->toJson()));
+    if (project.spatialFormat) c.setString("spatialFormat", rawValue(*project.spatialFormat));
+    if (project.markers) {
+        auto items = c.setContainerArray("markers", project.markers->size());
+        for (std::size_t i = 0; i < items.size(); ++i) (*project.markers)[i].encode(*items[i]);
+    }
+    if (project.sections)
+        plist_dict_set_item(settings, "sections", plist_copy(static_cast<plist_t>(const_cast<void*>(project.sections->node()))));
+    if (project.music) project.music->encode(*c.setContainer("music"));
+    if (project.rackBypassed) c.setBool("rackBypassed", *project.rackBypassed);
+    if (project.rackName) c.setString("rackName", project.rackName->toStdString());
+    if (project.bench)
+        plist_dict_set_item(settings, "bench", plist_copy(static_cast<plist_t>(const_cast<void*>(project.bench->node()))));
+    if (project.directEffects) encodeRackEffects(c, "directEffects", *project.directEffects);
+    return settings;
+}
+
+// The laid-out file of a project that passed its checks.
+struct Encoding {
+    explicit Encoding(const Project& project) : settings(settingsOf(project)) {
+        std::vector<std::pair<std::string, BinaryPlistWriter::Value>> entries;
+        auto add = [&](const char* key) {
+            if (plist_t item = plist_dict_get_item(settings.node, key)) entries.emplace_back(key, item);
+        };
+        add("name");
+        add("rate");
+        entries.emplace_back("original", &project.original);
+        entries.emplace_back("edited", &project.edited);
+        for (const char* key : {"rack", "fadeShape", "fadeDuration", "envelope", "rackTail", "sourceFormat",
+                                "spatialFormat", "markers", "sections", "music", "rackBypassed", "rackName", "bench",
+                                "directEffects"})
+            add(key);
+        writer = std::make_unique<BinaryPlistWriter>(std::move(entries));
+    }
+    Node settings;
+    std::unique_ptr<BinaryPlistWriter> writer;
+};
+
+Encoding checkedEncoding(const Project& project) {
+    if (auto problem = project.problem()) throw pluginError(*problem);
+    Encoding encoding(project);
+    if (encoding.writer->size() > projectSizeLimit)
+        throw pluginError("The project would be larger than the 512 MB project limit.");
+    return encoding;
+}
+
+std::optional<std::string> audioProblem(const std::vector<Channel>& channels) {
+    if (channels.empty() || channels.size() > 16) return "The audio must have 1 to 16 channels.";
+    const std::size_t length = channels.front() ? channels.front()->size() : 0;
+    if (length == 0) return "The audio holds no samples.";
+    for (const Channel& channel : channels) {
+        if (!channel || channel->size() != length) return "The audio channels differ in length.";
+        bool finite = true;
+        for (float sample : *channel) finite &= std::isfinite(sample);
+        if (!finite) return "The audio holds a sample that is not a finite number.";
+    }
+    return std::nullopt;
+}
+
+// Steps 4 and 5 of accepting a file: the audio and the grid.
+std::optional<std::string> contentProblem(const Project& project) {
+    if (!(project.rate >= 8000 && project.rate <= 384000))
+        return "The sample rate must be between 8000 and 384000 Hz.";
+    if (auto problem = audioProblem(project.original)) return problem;
+    if (auto problem = audioProblem(project.edited)) return problem;
+    if (project.music && !project.music->valid()) return "The musical grid is not valid.";
+    return std::nullopt;
+}
+
+[[noreturn]] void throwErrno(int error) {
+    if (error == ENOENT || error == ENOTDIR) throw FileError(FileError::readNoSuchFile);
+    if (error == EACCES || error == EPERM) throw FileError(FileError::readNoPermission);
+    throw FileError(FileError::readUnknown, std::strerror(error));
+}
+
+void checkSize(std::uint64_t size) {
+    if (size == 0) throw pluginError("The project file is empty.");
+    if (size > projectSizeLimit) throw pluginError("The project file is larger than the 512 MB project limit.");
+}
+
+} // namespace
+
+std::optional<std::string> Project::problem() const {
+    if (auto problem = contentProblem(*this)) return problem;
+    if (bench && bench->arraySize() > 4) return tooManySnapshots;
+    return std::nullopt;
+}
+
+std::uint64_t Project::encodedSize() const {
+    return Encoding(*this).writer->size();
+}
+
+std::vector<std::uint8_t> Project::encoded() const {
+    return checkedEncoding(*this).writer->bytes();
+}
+
+void Project::write(const std::filesystem::path& file) const {
+    const Encoding encoding = checkedEncoding(*this);
+    const std::string target = file.string();
+    const std::string temporary = siblingTemporaryPath(target);
+    try {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) throw pluginError("Could not write " + target + ": " + std::strerror(errno));
+        int failure = 0;
+        encoding.writer->write([&](const std::uint8_t* data, std::size_t size) {
+            while (size > 0 && failure == 0) {
+                const ssize_t written = ::write(fd, data, size);
+                if (written < 0 && errno == EINTR) continue;
+                if (written <= 0) {
+                    failure = written < 0 ? errno : EIO;
+                    break;
+                }
+                data += written;
+                size -= std::size_t(written);
+            }
+        });
+        if (::close(fd) != 0 && failure == 0) failure = errno;
+        if (failure != 0) throw pluginError("Could not write " + target + ": " + std::strerror(failure));
+        commitFile(temporary, target);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+Project Project::read(const std::filesystem::path& file) {
+    // The size comes from the file system before anything is opened: a FIFO or a device is
+    // refused here instead of blocking a read.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) throwErrno(errno);
+    if (!S_ISREG(info.st_mode)) throw FileError(FileError::readUnknown, "not a regular file");
+    checkSize(std::uint64_t(info.st_size));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throwErrno(errno);
+    std::vector<std::uint8_t> bytes;
+    try {
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0) throwErrno(errno);
+        if (!S_ISREG(opened.st_mode)) throw FileError(FileError::readUnknown, "not a regular file");
+        checkSize(std::uint64_t(opened.st_size));
+        // One byte more than the limit shows a file that grew past it since.
+        bytes.resize(std::size_t(std::min<std::uint64_t>(std::uint64_t(opened.st_size), projectSizeLimit) + 1));
+        std::size_t have = 0;
+        while (have < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throwErrno(errno);
+            if (got == 0) break;
+            have += std::size_t(got);
+        }
+        bytes.resize(have);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    checkSize(bytes.size());
+    return decode(bytes);
+}
+
+Project Project::decode(std::span<const std::uint8_t> bytes) {
+    const BinaryPlistReader reader(bytes);
+    Node settings(plist_new_dict());
+    std::optional<std::uint64_t> original, edited;
+    static const std::vector<std::string> known = {"name",   "rate",         "rack",     "fadeShape",    "fadeDuration",
+                                                   "envelope", "rackTail",   "sourceFormat", "spatialFormat", "markers",
+                                                   "sections", "music",      "rackBypassed", "rackName",     "bench",
+                                                   "directEffects"};
+    for (const auto& [key, object] : reader.dictionary(reader.root())) {
+        if (key == "original") original = object;
+        else if (key == "edited") edited = object;
+        else if (std::find(known.begin(), known.end(), key) != known.end())
+            plist_dict_set_item(settings.node, key.c_str(), static_cast<plist_t>(reader.node(object)));
+    }
+    const PlistContainer c(settings.node, false);
+    Project project;
+    project.name = QString::fromStdString(c.getString("name"));
+    project.rate = c.getNumber("rate");
+    if (!original) c.throwMissing("original");
+    if (!edited) c.throwMissing("edited");
+    project.original = reader.channels(*original, "original");
+    project.edited = reader.channels(*edited, "edited");
+    if (c.has("rack")) project.rack = decodeRackEffects(c, "rack");
+    if (c.has("fadeShape")) project.fadeShape = decodeFadeShape(c, "fadeShape");
+    if (c.has("fadeDuration")) project.fadeDuration = c.getNumber("fadeDuration");
+    if (c.has("envelope")) project.envelope = decodeEnvelopePoints(c, "envelope");
+    if (c.has("rackTail")) project.rackTail = c.getBool("rackTail");
+    if (c.has("sourceFormat")) {
+        plist_t node = plist_dict_get_item(settings.node, "sourceFormat");
+        if (plist_get_node_type(node) != PLIST_DICT) c.throwWrongKind("sourceFormat");
+        project.sourceFormat = SourceAudioFormat::fromJson(jsonFromPlist(node));
+    }
+    if (c.has("spatialFormat")) {
+        project.spatialFormat = spatialFormatFromRawValue(c.getString("spatialFormat"));
+        if (!project.spatialFormat) c.throwWrongKind("spatialFormat");
+    }
+    if (c.has("markers")) {
+        std::vector<Cue> markers;
+        for (const auto& item : c.getContainerArray("markers")) markers.push_back(Cue::decode(*item));
+        project.markers = std::move(markers);
+    }
+    if (c.has("sections")) {
+        plist_t node = plist_dict_get_item(settings.node, "sections");
+        if (plist_get_node_type(node) != PLIST_DICT) c.throwWrongKind("sections");
+        project.sections = PlistValue::copy(node);
+    }
+    if (c.has("music")) project.music = MusicalGrid::decode(*c.getContainer("music"));
+    if (c.has("rackBypassed")) project.rackBypassed = c.getBool("rackBypassed");
+    if (c.has("rackName")) project.rackName = QString::fromStdString(c.getString("rackName"));
+    if (c.has("bench")) {
+        plist_t node = plist_dict_get_item(settings.node, "bench");
+        if (plist_get_node_type(node) != PLIST_ARRAY) c.throwWrongKind("bench");
+        project.bench = PlistValue::copy(node);
+    }
+    if (c.has("directEffects")) project.directEffects = decodeRackEffects(c, "directEffects");
+
+    if (contentProblem(project)) throw corruptFileError();
+    if (project.bench && project.bench->arraySize() > 4) throw pluginError(tooManySnapshots);
+    return project;
+}
+
+std::vector<Cue> Project::markersInside() const {
+    std::vector<Cue> inside;
+    if (!markers) return inside;
+    const double end = edited.empty() || !edited.front() ? 0 : double(edited.front()->size()) / rate;
+    for (const Cue& cue : *markers)
+        if (std::isfinite(cue.time) && cue.time >= 0 && cue.time <= end) inside.push_back(cue);
+    return inside;
+}
+
+double Project::fadeSeconds() const {
+    const double seconds = fadeDuration.value_or(1.0);
+    if (std::isnan(seconds)) return 0.01;
+    return std::clamp(seconds, 0.01, 30.0);
+}
+
+std::optional<std::vector<EnvelopePoint>> Project::usableEnvelope() const {
+    if (!envelope || envelope->size() < 2 || envelope->size() > 32) return std::nullopt;
+    for (const EnvelopePoint& point : *envelope)
+        if (!(std::isfinite(point.time) && point.time >= 0 && point.time <= 1 && std::isfinite(point.gain) &&
+              point.gain >= 0 && point.gain <= 2))
+            return std::nullopt;
+    std::vector<EnvelopePoint> sorted = *envelope;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const EnvelopePoint& a, const EnvelopePoint& b) { return a.time < b.time; });
+    return sorted;
+}
+
+} // namespace tq

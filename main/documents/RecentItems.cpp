@@ -1,0 +1,86 @@
+#include "main/documents/RecentItems.hpp"
+
+#include "main/workspace/ApplicationSettings.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <nlohmann/json.hpp>
+
+namespace tq {
+
+namespace {
+
+constexpr std::size_t perKind = 20;
+constexpr std::size_t loaded = 40;
+
+// Standardised, then with symbolic links resolved; a file that is gone keeps its clean path.
+QString canonicalPath(const QString& path) {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    return canonical.isEmpty() ? clean : canonical;
+}
+
+} // namespace
+
+RecentItems::RecentItems(QSettings* settings, QObject* parent) : QObject(parent), settings_(settings) {
+    if (!settings_ || !settings_->contains(key())) return;
+    try {
+        const QByteArray bytes = settings_->value(key()).toByteArray();
+        const nlohmann::json array = nlohmann::json::parse(bytes.begin(), bytes.end());
+        if (!array.is_array()) return;
+        std::vector<RecentEntry> items;
+        for (const nlohmann::json& element : array) {
+            if (!element.is_object() || !element.contains("path") || !element.contains("project") ||
+                !element["path"].is_string() || !element["project"].is_boolean())
+                return;
+            items.push_back({QString::fromStdString(element["path"].get<std::string>()), element["project"].get<bool>()});
+        }
+        if (items.size() > loaded) items.resize(loaded);
+        items_ = std::move(items);
+    } catch (const nlohmann::json::exception&) {
+        // Not JSON: the list starts empty and the stored value stays until the next save.
+    }
+}
+
+std::shared_ptr<RecentItems> RecentItems::shared() {
+    static std::shared_ptr<RecentItems> store = std::make_shared<RecentItems>(&applicationSettings());
+    return store;
+}
+
+void RecentItems::setItems(std::vector<RecentEntry> items) {
+    if (items == items_) return;
+    items_ = std::move(items);
+    emit itemsChanged();
+}
+
+void RecentItems::record(const QString& path, bool project) {
+    const QString canonical = canonicalPath(path);
+    std::vector<RecentEntry> items{{canonical, project}};
+    std::size_t projects = project ? 1 : 0, audio = project ? 0 : 1;
+    for (const RecentEntry& entry : items_) {
+        if (entry.path == canonical) continue;
+        std::size_t& count = entry.project ? projects : audio;
+        if (++count <= perKind) items.push_back(entry);
+    }
+    items_ = std::move(items);
+    emit itemsChanged();
+    save();
+}
+
+void RecentItems::save() {
+    if (!settings_) return;
+    nlohmann::json array = nlohmann::json::array();
+    for (const RecentEntry& entry : items_) array.push_back({{"path", entry.path.toStdString()}, {"project", entry.project}});
+    const std::string text = array.dump();
+    settings_->setValue(key(), QByteArray(text.data(), qsizetype(text.size())));
+    settings_->sync();
+}
+
+void RecentItems::clear() {
+    setItems({});
+    save();
+}
+
+} // namespace tq
