@@ -45,8 +45,8 @@ std::vector<ChainMember> selfTestChain() {
         {"workflowSelfTest", {}},
         {"waveformZoomSelfTest", waveformZoomSelfTest},
         {"audioExportSelfTest", {}},
-        {"liveRackSelfTest with devices", {}},
-        {"liveSpectrumSelfTest with devices", {}},
+        {"liveRackSelfTest with devices", [] { liveRackSelfTest(true); }},
+        {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
         {"multibandSelfTest", {}},
         {"detachedRackSelfTest", {}},
         {"eqInteractionSelfTest", {}},
@@ -116,6 +116,18 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-loudness-presets")
             mode.run = [](const std::vector<std::string>&) {
                 loudnessPresetSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-live-core")
+            mode.run = [](const std::vector<std::string>&) {
+                liveSpectrumSelfTest(false);
+                liveRackSelfTest(false);
+                return 0;
+            };
+        else if (mode.flag == "--test-live-performance")
+            mode.run = [](const std::vector<std::string>&) {
+                liveSpectrumSelfTest(true);
+                liveRackSelfTest(true);
                 return 0;
             };
         else if (mode.flag == "--test-music")

@@ -29,4 +29,15 @@ void musicalSelfTest();
 // at every zoom up to 8 samples per point and at fractional viewport edges. Hard checks only.
 void waveformZoomSelfTest();
 
+// The live spectrum analyser: calibration, stereo phase independence, every size and window,
+// averaging, smoothing, freeze and display range; with device tests, before and after through the
+// live render callback with the band EQ in the rack. Hard checks; throws the plug-in's errors.
+void liveSpectrumSelfTest(bool includeDeviceTests);
+
+// The live rack against Apply: gain preview, every built-in kind in slices, filter slopes, the
+// twenty-band EQ; with device tests, plug-in knobs, state capture, bypass, loop wrapping, a short
+// device run, in-place updates and the VST3 effect that TQ_LIVE_TEST_VST3 names. Throws a parity
+// failure ("Live <kind> differs from Apply: …") and the errors of what it drives.
+void liveRackSelfTest(bool includeDeviceTests);
+
 } // namespace tq
