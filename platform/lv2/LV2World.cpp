@@ -3,7 +3,10 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 
 namespace tq {
 
@@ -47,10 +50,46 @@ LV2World& LV2World::shared() {
 LV2World::LV2World() {
     world_ = lilv_world_new();
     lilv_world_load_all(world_);
+    loadOwnPlugins();
     map_.handle = this;
     map_.map = &LV2World::mapURI;
     unmap_.handle = this;
     unmap_.unmap = &LV2World::unmapURI;
+}
+
+// The plug-ins installed with the program (its lib/lv2 folder beside bin/) are found without
+// LV2_PATH, unless that folder is on the path lilv searched already.
+void LV2World::loadOwnPlugins() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    const fs::path own = fs::weakly_canonical(self.parent_path() / ".." / "lib" / "lv2", error);
+    if (error || !fs::is_directory(own, error)) return;
+    // Bundles of the same name that the search path holds already (the folder itself on the path,
+    // or a test tree's copy) are not loaded twice.
+    std::set<std::string> loaded;
+    const LilvPlugins* plugins = lilv_world_get_all_plugins(world_);
+    LILV_FOREACH(plugins, i, plugins) {
+        const LilvNode* bundleURI = lilv_plugin_get_bundle_uri(lilv_plugins_get(plugins, i));
+        if (char* file = lilv_file_uri_parse(lilv_node_as_uri(bundleURI), nullptr)) {
+            loaded.insert(fs::path(file).parent_path().filename().string());
+            lilv_free(file);
+        }
+    }
+    std::vector<fs::path> bundles;
+    for (const fs::directory_entry& entry : fs::directory_iterator(own, error))
+        if (entry.path().extension() == ".lv2" && entry.is_directory(error) &&
+            !loaded.count(entry.path().filename().string()))
+            bundles.push_back(entry.path());
+    std::sort(bundles.begin(), bundles.end());
+    for (const fs::path& bundle : bundles) {
+        // lilv wants the bundle as a file URI ending in a slash.
+        LilvNode* uri = lilv_new_file_uri(world_, nullptr, (bundle.string() + "/").c_str());
+        if (!uri) continue;
+        lilv_world_load_bundle(world_, uri);
+        lilv_node_free(uri);
+    }
 }
 
 LV2World::~LV2World() {

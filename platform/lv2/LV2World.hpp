@@ -1,6 +1,7 @@
 #pragma once
 // LV2World: the installed LV2 plug-ins of this computer, loaded once per process from the
-// standard LV2 folders (LV2_PATH when set, read on first use) through lilv.
+// standard LV2 folders (LV2_PATH when set, read on first use) and the program's own lib/lv2
+// folder, through lilv.
 //
 // Identity codes. Racks store an effect as the three component codes of its unit; an LV2 plug-in
 // has a URI instead. The codes are derived from the URI alone, so they are the same on every
@@ -66,6 +67,7 @@ class LV2World {
 
   private:
     LV2World();
+    void loadOwnPlugins();
     static LV2_URID mapURI(LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
