@@ -1,0 +1,39 @@
+// Prepares the installed VST3 effect that the live rack self-test checks, then runs the command
+// given after the two paths: the channel-swap test effect becomes a scanned effect of the VST3
+// folders (TQ_VST3_PATH and the catalogue in this run's data folder), its saved state is written
+// to STATE, and TQ_LIVE_TEST_VST3 and TQ_LIVE_TEST_VST3_STATE name both.
+//   live_vst3_setup FIXTURE-FOLDER STATE COMMAND [ARGS...]
+#include "live/TonquillLive.h"
+#include "main/plugins/VST3Catalogue.hpp"
+#include "tests/live/VSTHost/fixtures/FixtureIDs.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: live_vst3_setup FIXTURE-FOLDER STATE COMMAND [ARGS...]\n");
+        return 2;
+    }
+    const std::string folder = argv[1], state = argv[2];
+    const std::string bundle = folder + "/TqSwap.vst3";
+    setenv("TQ_VST3_PATH", folder.c_str(), 1);
+    const tq::VSTCatalogEntry entry{bundle, tq::VST3Class{"TqSwap", TQ_SWAP_CLASS, std::nullopt, std::nullopt}};
+    if (!tq::saveVST3Catalogue({entry})) {
+        std::fprintf(stderr, "live_vst3_setup: cannot write the catalogue\n");
+        return 1;
+    }
+    TqLiveVST* vst = tq_vst_create(bundle.c_str(), TQ_SWAP_CLASS, nullptr);
+    const bool saved = vst && tq_vst_configure(vst, 2, 48000) == 1 && tq_vst_save(vst, state.c_str()) == 1;
+    if (!saved) std::fprintf(stderr, "live_vst3_setup: %s\n", tq_vst_error());
+    tq_vst_free(vst);
+    if (!saved) return 1;
+    setenv("TQ_LIVE_TEST_VST3", bundle.c_str(), 1);
+    setenv("TQ_LIVE_TEST_VST3_STATE", state.c_str(), 1);
+    execv(argv[3], argv + 3);
+    std::perror("live_vst3_setup");
+    return 1;
+}
