@@ -377,7 +377,7 @@ void BinaryPlistWriter::write(const Sink& sink) const {
         putBigEndian(block, l.floatStart + 5 * j, l.offsetSize);
         flush(false);
     }
-    block.insert(block.end(), 6, 0);
+    block.insert(block.end(), 5, 0);
     block.push_back(0); // sort version
     block.push_back(std::uint8_t(l.offsetSize));
     block.push_back(std::uint8_t(l.refSize));

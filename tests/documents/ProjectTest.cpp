@@ -1,0 +1,498 @@
+// Project files: our coder against plistlib and plistutil, the reader's rules, size limits and
+// damaged files, and the project file names.
+#include "main/audio/clip/FileError.hpp"
+#include "main/documents/BinaryPlist.hpp"
+#include "main/documents/Project.hpp"
+#include "main/documents/ProjectFile.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <plist/plist.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tq {
+namespace {
+
+using namespace testsupport;
+
+using json = nlohmann::ordered_json;
+
+const std::string tool = std::string(TQ_SOURCE_DIR) + "/tests/documents/plist_tool.py";
+
+json dump(const std::string& file) {
+    const ProcessResult result = runProcess({"python3", tool, "dump", file});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    return json::parse(result.output);
+}
+
+void writeWithPlistlib(const std::string& file, const json& spec, const ScratchFolder& folder) {
+    const std::string specFile = folder.file("spec.json");
+    writeFile(specFile, spec.dump());
+    const ProcessResult result = runProcess({"python3", tool, "write", file, specFile});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+}
+
+std::vector<EnvelopePoint> points(const std::vector<std::pair<double, double>>& values) {
+    std::vector<EnvelopePoint> result;
+    for (const auto& [time, gain] : values) {
+        EnvelopePoint point;
+        point.time = time;
+        point.gain = gain;
+        result.push_back(point);
+    }
+    return result;
+}
+
+Channel channel(std::vector<float> samples) {
+    return std::make_shared<const Samples>(std::move(samples));
+}
+
+json real(double value) {
+    return json{{"$real", value}};
+}
+
+json reals(const std::vector<double>& values) {
+    json array = json::array();
+    for (double value : values) array.push_back(real(value));
+    return array;
+}
+
+// The four required keys as plistlib writes them: 8-byte reals.
+json minimalSpec(double rate = 44100) {
+    return json{{"name", "Take"},
+                {"rate", real(rate)},
+                {"original", json::array({reals({0, 0.5, -0.25})})},
+                {"edited", json::array({reals({0.125, 0.5})})}};
+}
+
+Project everything() {
+    Project project;
+    project.name = QStringLiteral("音 mix");
+    project.rate = 48000;
+    project.original = {channel({0, 0.1f, -0.2f, 0.1f}), channel({1, -1, 0.1f, 0})};
+    project.edited = {channel({0.1f, 0.1f, 0.1f})};
+    project.rack = std::vector<RackEffect>{RackEffect(EffectKind::compressor)};
+    project.fadeShape = FadeShape::equalPower;
+    project.fadeDuration = 2.5;
+    project.envelope = points({{0, 1}, {0.5, 0.25}, {1, 2}});
+    project.rackTail = true;
+    SourceAudioFormat format;
+    format.rate = 48000;
+    format.channels = 2;
+    format.bits = 24;
+    format.pcm = true;
+    format.bitrate = 2304000;
+    format.container = "WAV";
+    format.channelNames = std::vector<std::string>{"MixL", "MixR"};
+    project.sourceFormat = format;
+    project.spatialFormat = SpatialFormat::discrete;
+    Cue cue;
+    cue.time = 0.25;
+    cue.name = QStringLiteral("Chorus");
+    cue.notes = QStringLiteral("louder");
+    project.markers = std::vector<Cue>{cue};
+    plist_t sections = plist_new_dict();
+    plist_dict_set_item(sections, "order", plist_new_string("A B A"));
+    project.sections = PlistValue::adopt(sections);
+    MusicalGrid grid;
+    grid.bpm = 96;
+    project.music = grid;
+    project.rackBypassed = true;
+    project.rackName = QStringLiteral("Session rack");
+    plist_t bench = plist_new_array();
+    plist_array_append_item(bench, plist_new_string("snapshot"));
+    project.bench = PlistValue::adopt(bench);
+    project.directEffects = std::vector<RackEffect>{RackEffect(EffectKind::compressor)};
+    return project;
+}
+
+std::string xmlOf(const PlistValue& value) {
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(static_cast<plist_t>(const_cast<void*>(value.node())), &xml, &length);
+    std::string text(xml, length);
+    free(xml);
+    return text;
+}
+
+std::vector<float> samplesOf(const std::vector<Channel>& channels, size_t index) {
+    return *channels.at(index);
+}
+
+int fileCode(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const FileError& error) {
+        return error.code();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not a file error: " << error.what();
+        return 0;
+    }
+    ADD_FAILURE() << "no error";
+    return 0;
+}
+
+std::string message(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(ProjectCodec, EveryKeyRoundTripsAndIndependentReadersAgree) {
+    ScratchFolder folder;
+    const Project project = everything();
+    const std::string file = folder.file("all.brdlwk");
+    project.write(file);
+    EXPECT_EQ(std::filesystem::file_size(file), project.encodedSize());
+
+    const Project read = Project::read(file);
+    EXPECT_EQ(read.name, project.name);
+    EXPECT_EQ(read.rate, 48000);
+    EXPECT_EQ(samplesOf(read.original, 1), samplesOf(project.original, 1));
+    EXPECT_EQ(samplesOf(read.edited, 0), samplesOf(project.edited, 0));
+    EXPECT_EQ(read.rack, project.rack);
+    EXPECT_EQ(read.fadeShape, project.fadeShape);
+    EXPECT_EQ(read.fadeDuration, project.fadeDuration);
+    EXPECT_EQ(read.envelope, project.envelope);
+    EXPECT_EQ(read.rackTail, true);
+    EXPECT_EQ(read.sourceFormat, project.sourceFormat);
+    EXPECT_EQ(read.spatialFormat, project.spatialFormat);
+    EXPECT_EQ(read.markers, project.markers);
+    EXPECT_EQ(read.music, project.music);
+    EXPECT_EQ(read.rackBypassed, true);
+    EXPECT_EQ(read.rackName, project.rackName);
+    EXPECT_EQ(read.directEffects, project.directEffects);
+    ASSERT_TRUE(read.sections && read.bench);
+    EXPECT_EQ(xmlOf(*read.sections), xmlOf(*project.sections));
+    EXPECT_EQ(read.bench->arraySize(), 1u);
+    // Writing what was read gives the same bytes: nothing was lost on the way.
+    EXPECT_EQ(read.encoded(), project.encoded());
+
+    // plistlib sees the same values, keys in the written order, samples as the exact floats.
+    const json value = dump(file);
+    std::vector<std::string> keys;
+    for (const auto& [key, item] : value.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "rate", "original", "edited", "rack", "fadeShape",
+                                              "fadeDuration", "envelope", "rackTail", "sourceFormat", "spatialFormat",
+                                              "markers", "sections", "music", "rackBypassed", "rackName", "bench",
+                                              "directEffects"}));
+    EXPECT_EQ(value["name"], "音 mix");
+    EXPECT_EQ(value["original"][1][2]["$real"].get<double>(), double(0.1f));
+    EXPECT_EQ(value["sourceFormat"]["channelNames"][1], "MixR");
+    EXPECT_EQ(value["sections"]["order"], "A B A");
+
+    // plistutil reads it too, and its XML holds the same values as plistlib's reading.
+    const std::string xml = folder.file("all.xml");
+    ASSERT_EQ(runProcess({"plistutil", "-i", file, "-o", xml, "-f", "xml"}).exitCode, 0);
+    EXPECT_EQ(dump(xml), value);
+}
+
+TEST(ProjectCodec, EqualSamplesShareOneFourByteReal) {
+    Project project;
+    project.name = QStringLiteral("Tone");
+    project.rate = 8000;
+    std::vector<float> samples(100000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(int(i % 7) - 3) / 4;
+    project.original = {channel(samples), channel(samples)};
+    project.edited = project.original;
+    const std::vector<std::uint8_t> bytes = project.encoded();
+    // Seven distinct samples: 400,000 references of one byte each and a handful of objects.
+    EXPECT_LT(bytes.size(), 420000u);
+    EXPECT_EQ(samplesOf(Project::decode(bytes).edited, 1), samples);
+}
+
+TEST(ProjectCodec, OpensWhatPlistlibWrites) {
+    ScratchFolder folder;
+    const std::string file = folder.file("plistlib.brdlwk");
+    json spec = json{{"extra", json{{"anything", json::array({1, 2})}}},
+                     {"edited", json::array({json::array({1, {{"$int", -1}}, real(0.5)})})},
+                     {"rate", {{"$int", 22050}}},
+                     {"fadeDuration", {{"$int", 3}}},
+                     {"original", json::array({json::array({0, 0, 0}), json::array({real(0.25), 0, 0})})},
+                     {"name", "Older"}};
+    writeWithPlistlib(file, spec, folder);
+    const Project project = Project::read(file);
+    EXPECT_EQ(project.name, QStringLiteral("Older"));
+    EXPECT_EQ(project.rate, 22050);
+    EXPECT_EQ(project.fadeSeconds(), 3);
+    EXPECT_EQ(samplesOf(project.edited, 0), (std::vector<float>{1, -1, 0.5f}));
+    EXPECT_EQ(samplesOf(project.original, 1), (std::vector<float>{0.25f, 0, 0}));
+    EXPECT_FALSE(project.rack);
+}
+
+TEST(ProjectCodec, ReaderRejectsAudioItCannotOpen) {
+    ScratchFolder folder;
+    struct Case {
+        const char* name;
+        std::function<void(json&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"rate below", [](json& s) { s["rate"] = real(7999.99); }},
+        {"rate above", [](json& s) { s["rate"] = real(384000.01); }},
+        {"rate NaN", [](json& s) { s["rate"] = {{"$real", "nan"}}; }},
+        {"17 channels", [](json& s) { s["edited"] = json::array(); for (int i = 0; i < 17; ++i) s["edited"].push_back(reals({0})); }},
+        {"no channels", [](json& s) { s["original"] = json::array(); }},
+        {"empty first channel", [](json& s) { s["edited"] = json::array({json::array()}); }},
+        {"short channel", [](json& s) { s["original"].push_back(reals({0, 0.5})); }},
+        {"NaN sample", [](json& s) { s["edited"][0][1] = {{"$real", "nan"}}; }},
+        {"infinite sample", [](json& s) { s["original"][0][0] = {{"$real", "inf"}}; }},
+        {"invalid grid", [](json& s) { s["music"] = {{"bpm", real(1000)}, {"beats", 4}, {"denominator", 4}, {"division", 4}, {"origin", real(0)}, {"enabled", true}, {"snap", false}, {"swing", real(0)}}; }},
+    };
+    for (const Case& c : cases) {
+        json spec = minimalSpec();
+        c.change(spec);
+        const std::string file = folder.file("bad.brdlwk");
+        writeWithPlistlib(file, spec, folder);
+        EXPECT_EQ(fileCode([&] { Project::read(file); }), FileError::readCorruptFile) << c.name;
+    }
+    // Edge values that open: the limits themselves, and arrays that differ from each other.
+    for (double rate : {8000.0, 384000.0}) {
+        const std::string file = folder.file("edge.brdlwk");
+        writeWithPlistlib(file, minimalSpec(rate), folder);
+        EXPECT_EQ(Project::read(file).rate, rate);
+    }
+    // A missing required key and a wrong kind are the decoder's errors.
+    json spec = minimalSpec();
+    spec.erase("edited");
+    writeWithPlistlib(folder.file("missing.brdlwk"), spec, folder);
+    EXPECT_NE(message([&] { Project::read(folder.file("missing.brdlwk")); }).find("edited"), std::string::npos);
+}
+
+TEST(ProjectCodec, SnapshotLimitAndOpeningRules) {
+    ScratchFolder folder;
+    json spec = minimalSpec();
+    spec["bench"] = json::array({1, 2, 3, 4, 5});
+    writeWithPlistlib(folder.file("five.brdlwk"), spec, folder);
+    EXPECT_EQ(message([&] { Project::read(folder.file("five.brdlwk")); }), "Too many comparison snapshots");
+    spec["bench"] = json::array({1, 2, 3, 4});
+    spec["fadeDuration"] = real(45);
+    spec["markers"] = json::array();
+    for (double time : {-1.0, 2.0 / 44100, 3.0 / 44100, 1.0})
+        spec["markers"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000001"}, {"time", real(time)}, {"name", "m"}, {"notes", ""}});
+    spec["envelope"] = json::array();
+    for (const auto& [time, gain] : std::vector<std::pair<double, double>>{{1, 1}, {0, 0.5}, {0.5, 2}})
+        spec["envelope"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000002"}, {"time", real(time)}, {"gain", real(gain)}});
+    writeWithPlistlib(folder.file("four.brdlwk"), spec, folder);
+    const Project project = Project::read(folder.file("four.brdlwk"));
+    EXPECT_EQ(project.bench->arraySize(), 4u);
+    EXPECT_EQ(project.fadeSeconds(), 30);
+    // The edited audio holds two samples: a marker exactly at its end stays.
+    ASSERT_EQ(project.markersInside().size(), 1u);
+    EXPECT_EQ(project.markersInside()[0].time, 2.0 / 44100);
+    ASSERT_TRUE(project.usableEnvelope());
+    EXPECT_EQ(project.usableEnvelope()->front().time, 0);
+    EXPECT_EQ(project.usableEnvelope()->back().time, 1);
+
+    Project changed = project;
+    changed.fadeDuration = 0;
+    EXPECT_EQ(changed.fadeSeconds(), 0.01);
+    changed.envelope = points({{0, 2.5}, {1, 1}});
+    EXPECT_FALSE(changed.usableEnvelope());
+    changed.envelope = points({{0, 1}});
+    EXPECT_FALSE(changed.usableEnvelope());
+    changed.envelope = points(std::vector<std::pair<double, double>>(33, {0.5, 1}));
+    EXPECT_FALSE(changed.usableEnvelope());
+}
+
+TEST(ProjectCodec, SizeLimitsAndFilesThatAreNotRegular) {
+    ScratchFolder folder;
+    writeFile(folder.file("empty.brdlwk"), "");
+    EXPECT_EQ(message([&] { Project::read(folder.file("empty.brdlwk")); }), "The project file is empty.");
+    // Sparse files: the size check alone decides, without reading gigabytes of zeros.
+    for (std::uint64_t size : {projectSizeLimit, projectSizeLimit + 1}) {
+        const std::string file = folder.file("sparse.brdlwk");
+        { std::ofstream(file).close(); }
+        std::filesystem::resize_file(file, size);
+        const std::string text = message([&] { Project::read(file); });
+        if (size == projectSizeLimit)
+            EXPECT_EQ(text, FileError::describe(FileError::readCorruptFile, {}));
+        else
+            EXPECT_EQ(text, "The project file is larger than the 512 MB project limit.");
+    }
+    // A FIFO is refused from its file type, without blocking on a writer that never comes.
+    ASSERT_EQ(mkfifo(folder.file("fifo.brdlwk").c_str(), 0600), 0);
+    EXPECT_NE(message([&] { Project::read(folder.file("fifo.brdlwk")); }), "no error");
+    EXPECT_EQ(fileCode([&] { Project::read(folder.file("gone.brdlwk")); }), FileError::readNoSuchFile);
+}
+
+TEST(ProjectCodec, DamagedFilesAreRefusedWithoutACrash) {
+    Project project;
+    project.name = QStringLiteral("d");
+    project.rate = 8000;
+    project.original = project.edited = {channel({0, 0.5f, 0.25f})};
+    const std::vector<std::uint8_t> good = project.encoded();
+    const size_t trailer = good.size() - 32;
+    auto refused = [](std::vector<std::uint8_t> bytes) {
+        try {
+            Project::decode(bytes);
+        } catch (const PluginError&) {
+            return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"truncated trailer", [](auto& b) { b.resize(b.size() - 5); }},
+        {"offset past the end", [&](auto& b) { b[trailer + 31] = 0xFF; b[trailer + 30] = 0xFF; }},
+        {"reference size 0", [&](auto& b) { b[trailer + 7] = 0; }},
+        {"offset size 9", [&](auto& b) { b[trailer + 6] = 9; }},
+        {"root past the objects", [&](auto& b) { b[trailer + 23] = 0xFF; }},
+        {"object count huge", [&](auto& b) { b[trailer + 8] = 0x7F; }},
+        {"wrong magic", [](auto& b) { b[0] = 'x'; }},
+        {"root count huge", [](auto& b) { b[8] = 0xDF; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = good;
+        c.damage(bytes);
+        EXPECT_TRUE(refused(bytes)) << c.name;
+    }
+    // Every single-byte change and every truncation either reads or is refused: none crashes.
+    for (size_t i = 0; i < good.size(); ++i) {
+        std::vector<std::uint8_t> bytes = good;
+        bytes[i] ^= 0xA5;
+        try {
+            Project::decode(bytes);
+        } catch (const PluginError&) {
+        }
+        bytes = good;
+        bytes.resize(i);
+        EXPECT_TRUE(refused(bytes));
+    }
+}
+
+// A hand-made list: root {"name": x, "rate": 8000, "original": A, "edited": A, "bench": B} where B
+// is what `bench` makes of the objects after the fixed ones.
+std::vector<std::uint8_t> handMade(const std::function<void(std::vector<std::vector<std::uint8_t>>&)>& bench) {
+    std::vector<std::vector<std::uint8_t>> objects = {
+        {0xD5, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9},            // 0 root
+        {0x54, 'n', 'a', 'm', 'e'},                      // 1
+        {0x54, 'r', 'a', 't', 'e'},                      // 2
+        {0x58, 'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'}, // 3
+        {0x56, 'e', 'd', 'i', 't', 'e', 'd'},           // 4
+        {0x55, 'b', 'e', 'n', 'c', 'h'},                 // 5
+        {0x51, 'x'},                                     // 6
+        {0x11, 0x1F, 0x40},                              // 7 8000
+        {0xA1, 10},                                      // 8 [[0]]
+        {},                                              // 9 the bench, filled below
+        {0xA1, 11},                                      // 10
+        {0x10, 0},                                       // 11
+    };
+    bench(objects);
+    std::vector<std::uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint64_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out.insert(out.end(), object.begin(), object.end());
+    }
+    const std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets) out.push_back(std::uint8_t(offset));
+    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 1, 1});
+    for (int i = 7; i >= 0; --i) out.push_back(std::uint8_t(objects.size() >> (8 * i)));
+    for (int i = 0; i < 8; ++i) out.push_back(0);
+    for (int i = 7; i >= 0; --i) out.push_back(std::uint8_t(table >> (8 * i)));
+    return out;
+}
+
+TEST(ProjectCodec, SharedCyclicAndDeepStructures) {
+    // Shared objects are fine: the same array twice, and a bench of the same snapshot twice.
+    const auto shared = handMade([](auto& objects) { objects[9] = {0xA2, 6, 6}; });
+    EXPECT_EQ(Project::decode(shared).bench->arraySize(), 2u);
+    // An array that holds itself is refused.
+    const auto cyclic = handMade([](auto& objects) { objects[9] = {0xA1, 9}; });
+    EXPECT_THROW(Project::decode(cyclic), PluginError);
+    // Nesting beyond any project's depth is refused before the stack suffers.
+    const auto deep = handMade([](auto& objects) {
+        objects[9] = {0xA1, 12};
+        for (int i = 12; i < 250; ++i) objects.push_back({0xA1, std::uint8_t(i + 1)});
+        objects.push_back({0xA0});
+    });
+    EXPECT_THROW(Project::decode(deep), PluginError);
+    // Doubling sharing: 2^40 leaves from 40 objects is refused, not expanded.
+    const auto wide = handMade([](auto& objects) {
+        objects[9] = {0xA2, 12, 12};
+        for (int i = 12; i < 50; ++i) objects.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
+        objects.push_back({0x10, 1});
+    });
+    EXPECT_THROW(Project::decode(wide), PluginError);
+}
+
+TEST(ProjectCodec, SavingChecksTheReadersRulesAndKeepsTheTarget) {
+    ScratchFolder folder;
+    const std::string file = folder.file("keep.brdlwk");
+    writeFile(file, "earlier");
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"705600 Hz", [](Project& p) { p.rate = 705600; }, "The sample rate must be between 8000 and 384000 Hz."},
+        {"6000 Hz", [](Project& p) { p.rate = 6000; }, "The sample rate must be between 8000 and 384000 Hz."},
+        {"NaN", [](Project& p) { p.edited = {channel({0, std::numeric_limits<float>::quiet_NaN()})}; },
+         "The audio holds a sample that is not a finite number."},
+        {"17 channels", [](Project& p) { p.edited.assign(17, channel({0})); }, "The audio must have 1 to 16 channels."},
+        {"ragged", [](Project& p) { p.original.push_back(channel({0})); }, "The audio channels differ in length."},
+        {"grid", [](Project& p) { MusicalGrid g; g.bpm = 0; p.music = g; }, "The musical grid is not valid."},
+    };
+    for (const Case& c : cases) {
+        Project project = everything();
+        c.change(project);
+        EXPECT_EQ(message([&] { project.write(file); }), c.message) << c.name;
+        EXPECT_EQ(readFile(file), "earlier") << c.name;
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.brdlwk"});
+}
+
+TEST(ProjectCodec, TooLargeProjectIsRefusedBeforeWriting) {
+    // 32 channels over 4.2 million distinct samples: the four-byte references alone pass the limit.
+    Project project;
+    project.name = QStringLiteral("big");
+    project.rate = 8000;
+    std::vector<float> samples(4'200'000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i);
+    project.original.assign(16, channel(std::move(samples)));
+    project.edited = project.original;
+    EXPECT_GT(project.encodedSize(), projectSizeLimit);
+    ScratchFolder folder;
+    EXPECT_EQ(message([&] { project.write(folder.file("big.brdlwk")); }),
+              "The project would be larger than the 512 MB project limit.");
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(ProjectFileNames, CanonicalNamesAndRecognition) {
+    const std::vector<std::pair<QString, QString>> names = {
+        {"session", "session.brdlwk"},
+        {"session.marrow.marrow.", "session.brdlwk"},
+        {"session.BRDLWK.brdlwk", "session.brdlwk"},
+        {"session.MARROW", "session.brdlwk"},
+        {"mix.version.2", "mix.version.2.brdlwk"},
+        {"...", "Lorvane Brindlewick-session.brdlwk"},
+        {"音 session.marrow", "音 session.brdlwk"},
+        {"Mix.wav", "Mix.wav.brdlwk"},
+        {"old.MARROW.brdlwk.", "old.brdlwk"},
+        {"   ", "Lorvane Brindlewick-session.brdlwk"},
+        {"/some/folder/take.brdlwk", "take.brdlwk"},
+    };
+    for (const auto& [proposed, canonical] : names) {
+        EXPECT_EQ(ProjectFile::filename(proposed), canonical) << proposed.toStdString();
+        EXPECT_EQ(ProjectFile::filename(canonical), canonical) << proposed.toStdString();
+    }
+    for (const char* path : {"session.brdlwk", "legacy.marrow", "legacy.marrow.marrow.", "UPPER.BRDLWK", "a.marrow."})
+        EXPECT_TRUE(ProjectFile::isProject(QUrl::fromLocalFile(QString::fromUtf8(path)))) << path;
+    for (const char* path : {"audio.wav", ".brdlwk", "brdlwk"})
+        EXPECT_FALSE(ProjectFile::isProject(QUrl::fromLocalFile(QString::fromUtf8(path)))) << path;
+}
+
+} // namespace
+} // namespace tq
