@@ -83,9 +83,6 @@ LiveRackStep::LiveRackStep(const RackEffect& effect, const PcmFormat& format,
                 unit_->setFormat(rate_, channels_);
             unit_->reset();
             pull_ = std::make_unique<UnitPull>(input_);
-            // An empty render here lets the unit make its input rows now, not on the render thread.
-            std::uint32_t produced = 0;
-            unit_->render(0, dry_.channelPointers(), *pull_, produced);
         } else if (vst_) {
             if (tq_vst_configure(vst_->handle(), int(std::min<std::uint32_t>(channels_, 2)), rate_) != 1)
                 throw pluginError(tq_vst_error());

@@ -68,6 +68,8 @@ std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri) {
         if (missing) return nullptr;
     }
     unit->channels_ = std::uint32_t(std::clamp<std::size_t>(unit->mainOuts_.size(), 1, 2));
+    // Input rows exist before the first render, which may run on the audio thread.
+    unit->input_.assign(unit->channels_, std::vector<float>(maxFramesPerRender, 0.0f));
     std::lock_guard lock(world.mutex());
     if (!unit->createInstances(unit->instanceCountFor(unit->channels_), unit->rate_)) return nullptr;
     unit->measureLatency();
@@ -342,7 +344,6 @@ UnitRenderStatus LV2Unit::render(std::uint32_t frames, float* const* output, Uni
                                  std::uint32_t& produced) {
     produced = 0;
     frames = std::min(frames, maxFramesPerRender);
-    if (input_.size() != channels_) input_.assign(channels_, std::vector<float>(maxFramesPerRender, 0.0f));
     float* rows[2] = {input_[0].data(), channels_ > 1 ? input_[1].data() : nullptr};
     input.pull(rows, frames);
     if (bypassed_ && enabledPort_ < 0) {
