@@ -22,6 +22,8 @@ struct RackPreviewState {
     QString rackName = QStringLiteral("Empty rack");
     std::optional<Uuid> expandedEffect;
     std::vector<RackEffect> lastAppliedRack;
+    // Raised by every assignment of the rack, its bypass or tail.
+    int rackRevision = 0;
 };
 
 } // namespace tq

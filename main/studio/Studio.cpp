@@ -1,6 +1,8 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/musical/MusicTools.hpp"
+#include "main/plugins/RackPluginManager.hpp"
+#include "main/plugins/VST3Manager.hpp"
 
 #include <QTimer>
 
@@ -19,6 +21,16 @@ Studio::Studio(QObject* parent)
     timer_->start();
     installSpectra();
     installParameterHistory();
+    vstPlugins_ = new VST3Manager(this);
+    rackPlugins_ = new RackPluginManager(this);
+    // A rack loaded from a file (or changed by hand) is one settings step that undo reverts.
+    parameterHistory_->watch(this, &Studio::rackSlotsChanged, &Studio::rack, &Studio::setRack,
+                             QStringLiteral("rack"), QStringLiteral("Effects rack"));
+    parameterHistory_->watch(this, &Studio::rackNameChanged, &Studio::rackName, &Studio::setRackName,
+                             QStringLiteral("rackName"), QStringLiteral("Rack name"));
+    parameterHistory_->watch(this, &Studio::rackBypassedChanged, &Studio::rackBypassed,
+                             &Studio::setRackBypassed, QStringLiteral("rackBypassed"),
+                             QStringLiteral("Rack bypass"));
 }
 
 Studio::~Studio() = default;

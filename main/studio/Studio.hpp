@@ -34,6 +34,8 @@
 #include "main/history/ParameterTracker.hpp"
 #include "main/musical/MusicalGrid.hpp"
 #include "main/studio/AuditionPlan.hpp"
+#include "main/studio/DocumentRackState.hpp"
+#include "main/studio/ProcessRecipe.hpp"
 #include "main/studio/EditorTool.hpp"
 #include "main/studio/PlaybackPosition.hpp"
 #include "main/studio/RackPreviewState.hpp"
@@ -56,6 +58,8 @@ namespace tq {
 struct DirectCancellation;
 class LiveSpectrumModel;
 class MusicTools;
+class RackPluginManager;
+class VST3Manager;
 
 class Studio : public QObject {
     Q_OBJECT
@@ -69,6 +73,9 @@ class Studio : public QObject {
     LocalSettingsHistory& globalSettingsHistory() { return *globalSettingsHistory_; }
     // The settings of the musical tools.
     MusicTools& musicTools() { return *musicTools_; }
+    // The VST3 catalogue, adder and editor sessions, and the LV2 rack plug-ins with their units.
+    VST3Manager& vstPlugins() { return *vstPlugins_; }
+    RackPluginManager& rackPlugins() { return *rackPlugins_; }
     // The live spectra, fed during playback: "After rack" from the main ring, "After repair" from
     // the repair preview's.
     LiveSpectrumModel& liveSpectrum() { return *liveSpectrum_; }
@@ -106,6 +113,44 @@ class Studio : public QObject {
     void setRackTail(bool value);
     // Drops the rendered preview, if there is one, and shows the edited audio again.
     void invalidatePreview();
+    // Counts every assignment of the rack, its bypass or tail and every plug-in parameter change;
+    // a render installs its result only when the count is still the one it started from.
+    int rackRevision() const { return rackPreview_.rackRevision; }
+    void rackEdited() { ++rackPreview_.rackRevision; }
+
+    // Rack preview, built-in racks, rack files and Apply. Defined in StudioRack.cpp.
+    void togglePreview();
+    // Replaces the rack with the built-in rack of that name (an empty rack for any other name).
+    void preset(const QString& name);
+    void clearRack();
+    void moveEffect(const Uuid& id, int offset);
+    void saveRack();
+    void loadRack();
+    // Renders the rack in the background: a preview (false) or an edit that clears the rack.
+    void renderRack(bool apply);
+    void finishRackApply(const AudioClip& clip, int count);
+
+    // Recipes, background edits and the spectral box gain. Defined in StudioRecipes.cpp.
+    const std::optional<ProcessRecipe>& lastProcess() const { return lastProcess_; }
+    void applyRecipe(const ProcessRecipe& recipe);
+    // Applies lastProcess again to the current selection and channel.
+    void repeatLastProcess();
+    void apply(const QString& operation);
+    void applyFade(bool fadeIn);
+    void applyEnvelope();
+    void reloadAppliedRack();
+    // "Invert polarity", "Swap channels", "Mono mix", "Remove DC", "Insert silence",
+    // "Duplicate selection" or "Replace selection", computed in the background.
+    void editMore(const QString& name);
+    void applySpectralGain();
+
+    // Per-document racks. Defined in StudioDocumentRacks.cpp.
+    const std::unordered_map<Uuid, DocumentRackState>& documentRacks() const { return documentRacks_; }
+    const std::optional<Uuid>& rackOwner() const { return rackOwner_; }
+    // Stores the loaded rack under its owner; throws when plug-in states cannot be captured.
+    void storeDocumentRack();
+    void restoreDocumentRack(const Uuid& id);
+
 
     // Derived values.
     double playhead() const { return playbackPosition_->time(); }
@@ -168,7 +213,8 @@ class Studio : public QObject {
     // current ones). Markers past the new end are not kept.
     void commit(const QString& label, const AudioClip& edited,
                 std::optional<std::vector<Cue>> markers = std::nullopt,
-                std::optional<MusicalGrid> music = std::nullopt);
+                std::optional<MusicalGrid> music = std::nullopt,
+                std::optional<ProcessRecipe> recipe = std::nullopt);
     void undo();
     void redo();
     // The document audio an edited clip stands for: with one channel selected and an edit of the
@@ -605,6 +651,7 @@ class Studio : public QObject {
     void rackNameChanged();
     void expandedEffectChanged();
     void lastAppliedRackChanged();
+    void lastProcessChanged();
 
     // Clipboard and snapping.
     void hasClipboardChanged();
@@ -670,6 +717,13 @@ class Studio : public QObject {
     std::unordered_map<Uuid, SelectionBookmark> selectionBookmarks_;
     // The start that set busy (and so may clear it), while it holds it.
     std::optional<Uuid> busyStart_;
+
+    // Rack plug-ins, recipes and per-document racks.
+    VST3Manager* vstPlugins_;
+    RackPluginManager* rackPlugins_;
+    std::optional<ProcessRecipe> lastProcess_;
+    std::unordered_map<Uuid, DocumentRackState> documentRacks_;
+    std::optional<Uuid> rackOwner_;
 };
 
 } // namespace tq

@@ -11,6 +11,17 @@ namespace tq {
 bool Studio::choose(int index, bool remember) {
     if (settings_.busy) return false;
     if (index < 0 || size_t(index) >= documents_.sessions.size()) return false;
+    const Uuid target = documents_.sessions[size_t(index)].id;
+    const bool entersOtherRack = rackOwner_ != target;
+    if (entersOtherRack) {
+        try {
+            storeDocumentRack();
+        } catch (const std::exception& error) {
+            setStatus(QStringLiteral("Cannot switch files: could not preserve plug-in settings. ") +
+                      QString::fromStdString(error.what()));
+            return false;
+        }
+    }
     // Swapping in the other document's state is no user change, and nothing recorded later may
     // join a step begun on the old tab.
     ParameterUndoContext::Suppression suppressed;
@@ -19,6 +30,7 @@ bool Studio::choose(int index, bool remember) {
     stop();
     invalidatePreview();
     setCurrent(index);
+    if (entersOtherRack) restoreDocumentRack(target);
     setSelectedSection(std::nullopt);
     setSelectionDragging(false);
     setCompare(false);

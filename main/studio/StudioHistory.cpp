@@ -60,7 +60,7 @@ AudioClip Studio::mergeChannel(const AudioClip& edited) const {
 }
 
 void Studio::commit(const QString& label, const AudioClip& edited, std::optional<std::vector<Cue>> markers,
-                    std::optional<MusicalGrid> music) {
+                    std::optional<MusicalGrid> music, std::optional<ProcessRecipe> recipe) {
     if (!hasFile()) return;
     const AudioClip& current = active().clip;
     const std::optional<int> channel = selection_.selectedChannel;
@@ -90,6 +90,8 @@ void Studio::commit(const QString& label, const AudioClip& edited, std::optional
     if (music) document.music = std::move(music);
     document.clip = merged;
     documentsEdited();
+    // Only a recipe edit can be repeated; any other edit forgets the last one.
+    publish(lastProcess_, recipe, &Studio::lastProcessChanged);
 
     setCompare(false);
     setPlayhead(std::min(newDuration, playhead()));

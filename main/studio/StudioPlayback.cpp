@@ -5,7 +5,9 @@
 
 #include "live/TonquillLive.h"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
+#include "main/plugins/VST3Manager.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -37,6 +39,13 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
         stop();
         setBusy(false);
         setStatus(QStringLiteral("Playback unavailable: ") + QString::fromStdString(error.what()));
+        return;
+    }
+    try {
+        // States of open out-of-process editors reach their slots before the chain is built.
+        vstPlugins_->capture(*this);
+    } catch (const std::exception& error) {
+        setStatus(QStringLiteral("Live rack could not start: ") + QString::fromStdString(error.what()));
         return;
     }
 
@@ -164,6 +173,8 @@ void Studio::rackChanged() {
         }
     }
     liveVSTs_.reconcile(rack());
+    vstPlugins_->reconcile(rack());
+    rackPlugins_->reconcile(rack());
 }
 
 void Studio::updateSelectionGainPreview() {
@@ -185,6 +196,8 @@ void Studio::updateSelectionGainPreview() {
 void Studio::openLiveVST(const RackEffect& effect) {
     if (busy()) return;
     try {
+        // An out-of-process editor of the slot hands its state over before the live one opens.
+        vstPlugins_->capture(*this);
         const auto current = std::find_if(rack().begin(), rack().end(),
                                           [&](const RackEffect& slot) { return slot.id == effect.id; });
         const std::shared_ptr<LiveVSTInstance> instance =

@@ -6,30 +6,36 @@
 namespace tq {
 
 void Studio::setRack(const std::vector<RackEffect>& value) {
+    rackEdited();
     publish(rackPreview_.rack, value, &Studio::rackSlotsChanged);
     invalidatePreview();
     rackChanged();
 }
 
 void Studio::setRackBypassed(bool value) {
+    rackEdited();
     publish(rackPreview_.rackBypassed, value, &Studio::rackBypassedChanged);
     invalidatePreview();
     rackChanged();
 }
 
 void Studio::setRackTail(bool value) {
+    rackEdited();
     publish(rackPreview_.rackTail, value, &Studio::rackTailChanged);
     invalidatePreview();
 }
 
 void Studio::invalidatePreview() {
     if (!rackPreview_.previewClip) return;
+    const bool wasEnabled = rackPreview_.previewEnabled;
     stop();
     setPreviewEnabled(false);
     setPreviewClip(std::nullopt);
     if (documents_.sessions.empty()) return;
     setPlayhead(std::min(duration(), playhead()));
     setRevision(settings_.revision + 1);
+    // The spectrogram showed the preview: show the edited audio again.
+    if (wasEnabled) analyse();
 }
 
 } // namespace tq

@@ -1,0 +1,307 @@
+// Studio: rack preview and bypass, the built-in racks, slot moves, rack files and rack Apply.
+#include "main/studio/Studio.hpp"
+
+#include "main/audio/clip/AtomicFile.hpp"
+#include "main/audio/clip/FileError.hpp"
+#include "main/audio/clip/PluginError.hpp"
+#include "main/audio/model/EffectCoding.hpp"
+#include "main/audio/model/JsonContainer.hpp"
+#include "main/history/ParameterUndoContext.hpp"
+#include "main/plugins/RackPluginManager.hpp"
+#include "main/plugins/RackPluginUnit.hpp"
+#include "main/plugins/RackRender.hpp"
+#include "main/studio/StudioJob.hpp"
+#include "main/workspace/Dialogs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <variant>
+
+namespace tq {
+
+namespace {
+
+constexpr std::size_t kRackFileSlotLimit = 12;
+// One byte less than 64 MiB.
+constexpr std::int64_t kRackFileByteLimit = 67108863;
+
+const QString kRackUnchanged = QStringLiteral("Rack unchanged: ");
+
+std::vector<RackEffect> builtInRack(const QString& name) {
+    using K = EffectKind;
+    if (name == QStringLiteral("Clean voice"))
+        return {RackEffect(K::highpass), RackEffect(K::compressor), RackEffect(K::limiter)};
+    if (name == QStringLiteral("Warm room"))
+        return {RackEffect(K::eq, {{"low", 2}, {"high", -2}}),
+                RackEffect(K::reverb, {{"decay", 1.4}, {"mix", 20}}), RackEffect(K::limiter)};
+    if (name == QStringLiteral("Slapback"))
+        return {RackEffect(K::delay, {{"time", 110}, {"feedback", 12}, {"mix", 24}}), RackEffect(K::limiter)};
+    if (name == QStringLiteral("Gentle master"))
+        return {RackEffect(K::eq, {{"high", 1}}),
+                RackEffect(K::compressor, {{"threshold", -12}, {"ratio", 2}, {"attack", 30}}),
+                RackEffect(K::limiter)};
+    if (name == QStringLiteral("Multiband master"))
+        return {RackEffect(K::parametric), RackEffect(K::multiband), RackEffect(K::limiter)};
+    return {};
+}
+
+bool anyEnabled(const std::vector<RackEffect>& effects) {
+    return std::any_of(effects.begin(), effects.end(), [](const RackEffect& e) { return e.enabled; });
+}
+
+// Whole numbers are written without a fraction, as JSON tools print them, so that a saved file is
+// already in the canonical form those tools give it.
+void writeWholeNumbersAsIntegers(nlohmann::json& value) {
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // -0 stays as it is: those tools keep its sign.
+        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0 &&
+            !(number == 0 && std::signbit(number)))
+            value = std::int64_t(number);
+        return;
+    }
+    if (value.is_structured())
+        for (auto& item : value)
+            writeWholeNumbersAsIntegers(item);
+}
+
+// The bytes of a rack file: regular files only, the size taken before anything is read, so a
+// FIFO or device is refused without blocking and an oversized file is never parsed.
+std::string readRackFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw FileError(errno == ENOENT   ? FileError::readNoSuchFile
+                        : errno == EACCES ? FileError::readNoPermission
+                                          : FileError::readUnknown);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw FileError(FileError::readUnknown);
+    if (info.st_size > kRackFileByteLimit) throw FileError(FileError::readTooLarge);
+    std::string bytes;
+    bytes.resize(std::size_t(info.st_size) + 1);
+    std::size_t total = 0;
+    // One byte beyond the size seen tells a file that grew meanwhile.
+    while (total < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw FileError(FileError::readUnknown);
+        if (got == 0) break;
+        total += std::size_t(got);
+    }
+    if (std::int64_t(total) > kRackFileByteLimit) throw FileError(FileError::readTooLarge);
+    bytes.resize(total);
+    return bytes;
+}
+
+// What a background rack render hands back: the result or the error, and the LV2 units it had to
+// make for slots without one.
+struct RackRenderOutcome {
+    std::variant<AudioClip, std::string> result;
+    RackUnits created;
+};
+
+} // namespace
+
+void Studio::togglePreview() {
+    if (!rackPreview_.previewClip || busy() || compare()) return;
+    const bool wasPlaying = playing();
+    stop();
+    setPreviewEnabled(!rackPreview_.previewEnabled);
+    setPlayhead(std::min(duration(), playhead()));
+    setRevision(settings_.revision + 1);
+    analyse();
+    setStatus(rackPreview_.previewEnabled
+                  ? QStringLiteral("PREVIEW · Rack enabled, not yet applied.")
+                  : QStringLiteral("BYPASS · Hearing the edited audio without the preview rack."));
+    if (wasPlaying) togglePlay();
+}
+
+void Studio::preset(const QString& name) {
+    setRackName(name);
+    setRack(builtInRack(name));
+    setRackBypassed(false);
+    setStatus(name + QStringLiteral(" rack loaded. Play to adjust effects live."));
+}
+
+void Studio::clearRack() {
+    setRack({});
+    setRackName(QStringLiteral("Empty rack"));
+    setRackBypassed(false);
+    setRackTail(false);
+    setExpandedEffect(std::nullopt);
+}
+
+void Studio::moveEffect(const Uuid& id, int offset) {
+    const auto& current = rack();
+    const auto found =
+        std::find_if(current.begin(), current.end(), [&](const RackEffect& e) { return e.id == id; });
+    if (found == current.end()) return;
+    const std::int64_t index = found - current.begin();
+    const std::int64_t target = index + std::int64_t(offset);
+    if (target < 0 || target >= std::int64_t(current.size())) return;
+    std::vector<RackEffect> moved = current;
+    std::swap(moved[std::size_t(index)], moved[std::size_t(target)]);
+    setRack(moved);
+}
+
+void Studio::saveRack() {
+    FilePanelRequest request;
+    request.title = QStringLiteral("Save Effects Rack");
+    request.suggestedName = QStringLiteral("Lorvane-Brindlewick-rack-effects.json");
+    request.nameFilters = {QStringLiteral("JSON files (*.json)")};
+    const std::optional<QString> destination = Dialogs::current().savePanel(request);
+    if (!destination || destination->isEmpty()) return;
+    try {
+        rackPlugins_->capture(*this);
+        RackPreset preset;
+        preset.version = RackPreset::currentVersion;
+        preset.name = rackName().toStdString();
+        preset.effects = rack();
+        nlohmann::json object = encodeJson(preset);
+        writeWholeNumbersAsIntegers(object);
+        // nlohmann's objects keep their keys sorted.
+        writeFileAtomically(destination->toStdString(), object.dump(2) + "\n");
+        setStatus(QStringLiteral("Effects preset saved."));
+    } catch (const std::exception& error) {
+        setStatus(QStringLiteral("Could not save preset: ") + QString::fromStdString(error.what()));
+    }
+}
+
+void Studio::loadRack() {
+    FilePanelRequest request;
+    request.title = QStringLiteral("Open Effects Rack");
+    request.nameFilters = {QStringLiteral("JSON files (*.json)")};
+    const QStringList chosen = Dialogs::current().openPanel(request);
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return;
+    RackPreset preset;
+    try {
+        const std::string bytes = readRackFile(chosen.front().toStdString());
+        const nlohmann::json object = parseJsonText(bytes);
+        preset = decodeRackPreset(JsonContainer(object));
+        if (preset.version != RackPreset::currentVersion || preset.effects.size() > kRackFileSlotLimit)
+            throw FileError(FileError::readCorruptFile);
+    } catch (const std::exception& error) {
+        setStatus(QStringLiteral("Could not open preset: ") + QString::fromStdString(error.what()));
+        return;
+    }
+    {
+        // The slots, the name and the bypass form one settings step.
+        ParameterUndoContext::OneStep step(parameterHistory_);
+        // Loading one file twice must never give two slots one identity.
+        for (RackEffect& effect : preset.effects)
+            effect.id = Uuid::random();
+        setRack(preset.effects);
+        setRackName(QString::fromStdString(preset.name));
+        setRackBypassed(false);
+    }
+    setStatus(QStringLiteral("Effects preset loaded."));
+}
+
+void Studio::renderRack(bool apply) {
+    if (!hasFile() || busy() || compare()) return;
+    if (apply && (rackBypassed() || !anyEnabled(rack()))) {
+        setStatus(QStringLiteral("Enable at least one rack effect first."));
+        return;
+    }
+    stop();
+    invalidatePreview();
+    try {
+        rackPlugins_->capture(*this);
+    } catch (const std::exception& error) {
+        setStatus(QStringLiteral("Could not save plug-in settings: ") + QString::fromStdString(error.what()));
+        return;
+    }
+    const AudioClip input = editInput();
+    const std::optional<TimeRange> chosen = selection();
+    const std::vector<RackEffect> effects = rackBypassed() ? std::vector<RackEffect>{} : rack();
+    const double tail = rackTail() && !selectedChannel() ? 3.0 : 0.0;
+    const bool plugins = std::any_of(effects.begin(), effects.end(),
+                                     [](const RackEffect& e) { return e.enabled && e.kind.isPlugin(); });
+    if (input.channelCount() > 2 && plugins) {
+        setStatus(QStringLiteral("Rack plug-ins support mono/stereo. Select one channel first."));
+        return;
+    }
+    // Units already running for LV2 slots are lent to the render; missing ones are made there.
+    RackUnits lent;
+    for (const RackEffect& effect : effects)
+        if (effect.enabled && effect.kind == EffectKind::audioUnit)
+            if (auto unit = rackPlugins_->units.find(effect.id); unit != rackPlugins_->units.end())
+                lent[effect.id] = unit->second;
+    const int revisionAtStart = rackRevision();
+    setBusy(true);
+    setStatus(apply ? QStringLiteral("Applying rack…") : QStringLiteral("Rendering rack preview…"));
+
+    runJob<RackRenderOutcome>(
+        this,
+        [input, chosen, effects, tail, units = std::move(lent)]() mutable {
+            RackRenderOutcome outcome;
+            try {
+                for (const RackEffect& effect : effects) {
+                    if (!effect.enabled || effect.kind != EffectKind::audioUnit || units.count(effect.id))
+                        continue;
+                    if (!effect.plugin) throw pluginError("Missing plug-in identity in rack slot.");
+                    std::shared_ptr<EffectUnit> unit = instantiateRackUnit(*effect.plugin);
+                    restore(*effect.plugin, *unit);
+                    units[effect.id] = unit;
+                    outcome.created[effect.id] = unit;
+                }
+                outcome.result = renderRackAudio(input, effects, chosen, tail, units);
+            } catch (const std::exception& error) {
+                outcome.result = std::string(error.what());
+            }
+            return outcome;
+        },
+        [apply, effects, revisionAtStart](Studio& studio, RackRenderOutcome& outcome) {
+            studio.setBusy(false);
+            // Units made for slots still in the rack serve the next render and the editors.
+            for (auto& [id, unit] : outcome.created)
+                if (std::any_of(studio.rack().begin(), studio.rack().end(),
+                                [&](const RackEffect& slot) { return slot.id == id; }))
+                    studio.rackPlugins().registerUnit(unit, id);
+            if (studio.rackRevision() != revisionAtStart) {
+                studio.setStatus(
+                    kRackUnchanged +
+                    QStringLiteral("The rack changed while it was rendering. Preview or apply again."));
+                return;
+            }
+            if (const auto* error = std::get_if<std::string>(&outcome.result)) {
+                studio.setStatus(kRackUnchanged + QString::fromStdString(*error));
+                return;
+            }
+            const AudioClip& result = std::get<AudioClip>(outcome.result);
+            if (apply) {
+                studio.rackPlugins().hidden.clear();
+                const int count = int(std::count_if(effects.begin(), effects.end(),
+                                                    [](const RackEffect& e) { return e.enabled; }));
+                studio.finishRackApply(result, count);
+                return;
+            }
+            studio.setPreviewClip(studio.mergeChannel(result));
+            studio.setPreviewEnabled(true);
+            studio.setRevision(studio.revision() + 1);
+            studio.analyse();
+            studio.setPlayhead(studio.selection() ? studio.selection()->lower : 0.0);
+            studio.setStatus(
+                QStringLiteral("PREVIEW · Press Play. Apply commits the chain and clears the rack."));
+        });
+}
+
+void Studio::finishRackApply(const AudioClip& clip, int count) {
+    ParameterUndoContext::Suppression suppressed;
+    setLastAppliedRack(rack());
+    const QString number = QString::number(count);
+    commit(QStringLiteral("Effects rack · ") + number + QStringLiteral(" effects"), clip);
+    clearRack();
+    setStatus(QStringLiteral("Applied ") + number +
+              QStringLiteral(" effects. Rack cleared. Undo restores the audio."));
+}
+
+} // namespace tq
