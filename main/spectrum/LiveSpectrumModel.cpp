@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace tq {
@@ -18,9 +19,28 @@ void makePlannerThreadSafe() {
     std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
 }
 
+// log10 of a positive normal float, to a few units in the last place: the exponent, then the
+// mantissa folded into [√½, √2] and its logarithm from the odd series of atanh. The library's
+// log10f costs more than the four transforms of a full-size analysis together.
+[[gnu::always_inline]] inline float log10Positive(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    int exponent = int((bits >> 23) & 0xff) - 127;
+    bits = (bits & 0x007fffffu) | 0x3f800000u;
+    float m;
+    std::memcpy(&m, &bits, sizeof m);
+    if (m > 1.41421356f) {
+        m *= 0.5f;
+        ++exponent;
+    }
+    const float s = (m - 1) / (m + 1), s2 = s * s;
+    const float ln = 2 * s * (1 + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7 + s2 * (1.0f / 9)))));
+    return (float(exponent) * 0.693147181f + ln) * 0.434294482f;
+}
+
 // 10 log10 of the power, floored at 1e-15 and clamped to the display limits.
-float powerDB(float power) {
-    const float db = 10.0f * std::log10(std::max(power, 1e-15f));
+[[gnu::always_inline]] inline float powerDB(float power) {
+    const float db = 10.0f * log10Positive(std::max(power, 1e-15f));
     return std::clamp(db, LiveSpectrumModel::kFloorDB, LiveSpectrumModel::kCeilingDB);
 }
 
@@ -106,6 +126,16 @@ void LiveSpectrumModel::resetAnalysis() {
     for (auto& pair : averaged_)
         pair.assign(bins, 0.0f);
     hasAverage_ = false;
+    // Each bin's smoothing band, worked out once for this size and fraction.
+    smoothLow_.assign(bins, 0);
+    smoothHigh_.assign(bins, 0);
+    if (smoothing_ > 0) {
+        const double b = std::pow(2.0, 1.0 / (2.0 * smoothing_));
+        for (std::size_t i = 0; i < bins; ++i) {
+            smoothLow_[i] = std::uint32_t(std::max(0.0, std::trunc(double(i) / b)));
+            smoothHigh_[i] = std::uint32_t(std::min(double(bins - 1), std::ceil(double(i) * b)));
+        }
+    }
 }
 
 void LiveSpectrumModel::consume(TqSpectrumRing* ring) {
@@ -183,10 +213,12 @@ void LiveSpectrumModel::smoothInto(const std::vector<float>& power, std::vector<
     runningSum_[0] = 0;
     for (std::size_t k = 0; k < m; ++k)
         runningSum_[k + 1] = runningSum_[k] + double(power[k]);
+    const bool tabled = smoothLow_.size() == m;
     const double b = std::pow(2.0, 1.0 / (2.0 * smoothing_));
     for (std::size_t i = 0; i < m; ++i) {
-        const auto lo = std::size_t(std::max(0.0, std::trunc(double(i) / b)));
-        const auto hi = std::min(m - 1, std::size_t(std::ceil(double(i) * b)));
+        const std::size_t lo = tabled ? smoothLow_[i] : std::size_t(std::max(0.0, std::trunc(double(i) / b)));
+        const std::size_t hi =
+            tabled ? smoothHigh_[i] : std::min(m - 1, std::size_t(std::ceil(double(i) * b)));
         const float mean = float((runningSum_[hi + 1] - runningSum_[lo]) / double(hi - lo + 1));
         out[i] = mean < 0 ? 0.0f : mean;
     }

@@ -42,7 +42,8 @@ class LiveSpectrumModel : public QObject {
     // The transform lengths the settings offer; no other is taken.
     static constexpr std::array<int, 7> kSizes = {512, 1024, 2048, 4096, 8192, 16384, 32768};
 
-    explicit LiveSpectrumModel(const QString& source = QStringLiteral("After rack"), QObject* parent = nullptr);
+    explicit LiveSpectrumModel(const QString& source = QStringLiteral("After rack"),
+                               QObject* parent = nullptr);
     ~LiveSpectrumModel() override;
     LiveSpectrumModel(const LiveSpectrumModel&) = delete;
     LiveSpectrumModel& operator=(const LiveSpectrumModel&) = delete;
@@ -161,6 +162,9 @@ class LiveSpectrumModel : public QObject {
     std::array<std::vector<float>, 2> averaged_;
     std::array<std::vector<float>, 2> power_;
     mutable std::vector<double> runningSum_;
+    // Per bin, the first and last bin of its smoothing band (for the current size and fraction).
+    std::vector<std::uint32_t> smoothLow_;
+    std::vector<std::uint32_t> smoothHigh_;
     bool hasAverage_ = false;
     int cursor_ = 0;
     int filled_ = 0;

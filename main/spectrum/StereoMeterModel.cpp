@@ -31,18 +31,27 @@ void StereoMeterModel::consume(const float* data, std::size_t values, int count,
     const int step = count < 180 ? 1 : count / 180;
     double pL = 0, pR = 0, sLL = 0, sRR = 0, sLR = 0, sM = 0, sS = 0;
     scratch_.clear();
+    // One branch-free pass for the sums (a skipped frame adds zeros, which changes no sum or
+    // peak), then the few scope points on their own.
+    const float* pair = data + offset;
     for (int i = 0; i < count; ++i) {
-        const double l = data[4 * std::size_t(i) + std::size_t(offset)];
-        const double r = data[4 * std::size_t(i) + std::size_t(offset) + 1];
-        if (!std::isfinite(l) || !std::isfinite(r)) continue;
-        pL = std::max(pL, std::abs(l));
-        pR = std::max(pR, std::abs(r));
+        const double rawL = pair[4 * std::size_t(i)], rawR = pair[4 * std::size_t(i) + 1];
+        // In double the sum of two floats cannot overflow: it is finite exactly when both are.
+        const bool finite = std::isfinite(rawL + rawR);
+        const double l = finite ? rawL : 0.0, r = finite ? rawR : 0.0;
+        const double aL = std::abs(l), aR = std::abs(r);
+        pL = aL > pL ? aL : pL;
+        pR = aR > pR ? aR : pR;
         sLL += l * l;
         sRR += r * r;
         sLR += l * r;
-        sM += (l + r) * (l + r);
-        sS += (l - r) * (l - r);
-        if (i % step == 0) scratch_.emplace_back((l - r) * 0.5, (l + r) * 0.5);
+        const double mid = l + r, side = l - r;
+        sM += mid * mid;
+        sS += side * side;
+    }
+    for (int i = 0; i < count; i += step) {
+        const double l = pair[4 * std::size_t(i)], r = pair[4 * std::size_t(i) + 1];
+        if (std::isfinite(l + r)) scratch_.emplace_back((l - r) * 0.5, (l + r) * 0.5);
     }
     StereoMeterFrame next;
     next.points.swap(scratch_);
@@ -66,14 +75,15 @@ void StereoMeterModel::consume(const float* data, std::size_t values, int count,
 
 void StereoMeterModel::recordHistory(const StereoMeterFrame& frame, int count, double time) {
     historyPeak_ = std::max({historyPeak_, frame.peakL, frame.peakR});
-    historyPower_ += double(count) * (std::pow(10.0, frame.rmsL / 10) + std::pow(10.0, frame.rmsR / 10)) * 0.5;
+    historyPower_ +=
+        double(count) * (std::pow(10.0, frame.rmsL / 10) + std::pow(10.0, frame.rmsR / 10)) * 0.5;
     historySamples_ += count;
     if (time - historyTime_ < kHistoryStep) return;
     const double n = historySamples_ < 2 ? 1.0 : double(historySamples_);
     levelHistory_.push_back({time, historyPeak_, 10 * std::log10(std::max(historyPower_ / n, 1e-12))});
-    const auto stale = std::find_if(levelHistory_.begin(), levelHistory_.end(), [&](const LevelHistoryPoint& p) {
-        return time - p.time <= kHistorySeconds;
-    });
+    const auto stale =
+        std::find_if(levelHistory_.begin(), levelHistory_.end(),
+                     [&](const LevelHistoryPoint& p) { return time - p.time <= kHistorySeconds; });
     levelHistory_.erase(levelHistory_.begin(), stale);
     if (levelHistory_.size() > kHistoryPoints)
         levelHistory_.erase(levelHistory_.begin(),
