@@ -23,15 +23,19 @@ RackPluginManager::RackPluginManager(QObject* parent) : QObject(parent) {}
 
 RackPluginManager::~RackPluginManager() = default;
 
-void RackPluginManager::scan() {
-    std::vector<LV2PluginInfo> found = LV2World::shared().effects();
+std::vector<LV2PluginInfo> RackPluginManager::sortedByName(std::vector<LV2PluginInfo> components) {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    std::stable_sort(found.begin(), found.end(), [&](const LV2PluginInfo& a, const LV2PluginInfo& b) {
-        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
-    });
-    components = std::move(found);
+    std::stable_sort(
+        components.begin(), components.end(), [&](const LV2PluginInfo& a, const LV2PluginInfo& b) {
+            return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
+        });
+    return components;
+}
+
+void RackPluginManager::scan() {
+    components = sortedByName(LV2World::shared().effects());
     selected = 0;
     message = QString::number(components.size()) +
               QStringLiteral(" LV2 effects available. Add VST3 effects from the rack’s Add effect menu.");

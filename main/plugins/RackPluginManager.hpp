@@ -50,8 +50,10 @@ class RackPluginManager : public QObject {
     std::map<Uuid, RackPluginEditorModel> editors;
     std::vector<Uuid> hidden;
 
-    // Reloads the installed LV2 effects, sorted by name (case-insensitive, stable).
+    // Reloads the installed LV2 effects, sorted by name.
     void scan();
+    // By name, case-insensitive in the user's locale; equal names keep their order.
+    static std::vector<LV2PluginInfo> sortedByName(std::vector<LV2PluginInfo> components);
     // Adds the selected component as a new slot; returns at once.
     void add(Studio& studio);
     // The slot's running unit: the registered one, else a new one with the slot's stored state
