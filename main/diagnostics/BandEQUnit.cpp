@@ -10,7 +10,7 @@ const char* const kBandEQURI = "http://brindlewick.test/lv2/band-eq";
 
 } // namespace
 
-std::shared_ptr<EffectUnit> makeBandEQUnit() {
+std::shared_ptr<EffectUnit> makeBandEQUnit(float gainDB) {
     RackPluginDescriptor descriptor;
     descriptor.name = "Band EQ";
     const UnitComponent component = lv2Component(kBandEQURI);
@@ -22,7 +22,7 @@ std::shared_ptr<EffectUnit> makeBandEQUnit() {
     unit->setFormat(48000, 2);
     for (int band = 0; band < 4; ++band)
         unit->setParameter(bandEQAddress(band, BandEQField::bypass), 1);
-    unit->setParameter(kBandEQGain, 0);
+    unit->setParameter(kBandEQGain, gainDB);
     return unit;
 }
 

@@ -17,9 +17,9 @@ inline constexpr std::uint64_t bandEQAddress(int band, BandEQField field) {
 }
 inline constexpr float kBandEQParametric = 0;
 
-// A running band EQ at 48000 Hz, two channels, every band bypassed and no gain. Throws PluginError
-// ("Could not load …") when the plug-in is not installed.
-std::shared_ptr<EffectUnit> makeBandEQUnit();
+// A running band EQ at 48000 Hz, two channels, every band bypassed and the global gain at `gainDB`.
+// Throws PluginError ("Could not load …") when the plug-in is not installed.
+std::shared_ptr<EffectUnit> makeBandEQUnit(float gainDB = 0);
 // An enabled plug-in slot holding the unit's description.
 RackEffect bandEQEffect(EffectUnit& unit);
 

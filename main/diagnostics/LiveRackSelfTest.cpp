@@ -265,20 +265,16 @@ void liveRackSelfTest(bool includeDeviceTests) {
         LiveRackStep step(eq, format, nullptr, nullptr);
         hardCheck(sliceDifference(step, buffer, clip, effectProcessed(clip, eq), 0) < 1e-4);
     }
-    std::printf("PASS: twenty-band EQ shelves, notch, HPF, LPF, bypass and live/render parity.\n");
-    std::fflush(stdout);
+    printLine("PASS: twenty-band EQ shelves, notch, HPF, LPF, bypass and live/render parity.");
 
     if (!includeDeviceTests) {
-        std::printf("PASS: live built-in processing parity; device and AU tests explicitly excluded.\n");
-        std::fflush(stdout);
+        printLine("PASS: live built-in processing parity; device and AU tests explicitly excluded.");
         return;
     }
 
     // 7. Band EQ parameter changes while its step runs, capture and restore, live bypass.
     {
-        std::shared_ptr<EffectUnit> unit = makeBandEQUnit();
-        unit->setParameter(bandEQAddress(0, BandEQField::bypass), 1);
-        unit->setParameter(kBandEQGain, -6);
+        std::shared_ptr<EffectUnit> unit = makeBandEQUnit(-6);
         const RackEffect effect = bandEQEffect(*unit);
         LiveRackStep step(effect, format, unit, nullptr);
         const auto flat = [&] {
@@ -389,15 +385,14 @@ void liveRackSelfTest(bool includeDeviceTests) {
         readFile(second.statePath());
         if (tq_vst_save(first->handle(), first->statePath().c_str()) != 1) throw pluginError(tq_vst_error());
         hardCheck(!readFile(first->statePath()).empty());
-        std::printf("PASS: installed %s live processing, shared module instances and state capture.\n",
-                    descriptor->name.c_str());
-        std::fflush(stdout);
+        printLine(("PASS: installed " + descriptor->name +
+                   " live processing, shared module instances and state capture.")
+                      .c_str());
     }
 
-    std::printf(
+    printLine(
         "PASS: live built-in parity across callback boundaries, AU knob updates, live bypass and seamless "
-        "loop wrapping.\n");
-    std::fflush(stdout);
+        "loop wrapping.");
 }
 
 } // namespace tq

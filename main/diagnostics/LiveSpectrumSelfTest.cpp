@@ -121,17 +121,14 @@ void liveSpectrumSelfTest(bool includeDeviceTests) {
     hardCheck(format.channels == 2);
 
     if (!includeDeviceTests) {
-        std::printf(
+        printLine(
             "PASS: spectrum calibration, all FFT sizes/windows, smoothing, averaging and freeze; AU tests "
-            "explicitly excluded.\n");
-        std::fflush(stdout);
+            "explicitly excluded.");
         return;
     }
 
     // 11. Before and after through the render callback, the band EQ at -6 dB, then -12 dB.
-    std::shared_ptr<EffectUnit> unit = makeBandEQUnit();
-    unit->setParameter(bandEQAddress(0, BandEQField::bypass), 1);
-    unit->setParameter(kBandEQGain, -6);
+    std::shared_ptr<EffectUnit> unit = makeBandEQUnit(-6);
     const RackEffect effect = bandEQEffect(*unit);
     std::vector<std::unique_ptr<LiveRackStep>> steps;
     steps.push_back(std::make_unique<LiveRackStep>(effect, format, unit, nullptr));
@@ -158,10 +155,9 @@ void liveSpectrumSelfTest(bool includeDeviceTests) {
     model.consume(state.spectrumQueue());
     hardCheck(std::abs(model.after()[85] + 12) < 0.03f);
 
-    std::printf("PASS: live spectrum dBFS/frequency calibration, stereo phase independence, input/output "
-                "comparison peak reset, all FFT sizes/windows, power averaging, octave smoothing, freeze and "
-                "display range.\n");
-    std::fflush(stdout);
+    printLine("PASS: live spectrum dBFS/frequency calibration, stereo phase independence, input/output "
+              "comparison peak reset, all FFT sizes/windows, power averaging, octave smoothing, freeze and "
+              "display range.");
 }
 
 } // namespace tq
