@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace tq;
 using namespace tq::spectrumtest;
 
@@ -122,6 +124,19 @@ TEST_F(SpectrumWorker, AModelGoneBeforeItsResultIsLeftAlone) {
     gone.reset();
     settle(worker);
     EXPECT_EQ(owner.use_count(), 1);
+}
+
+TEST(SpectrumWorkerDeathTest, AbortsWhenCalledOffTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            LiveSpectrumModel model;
+            model.begin(48000, QStringLiteral("After rack"));
+            SpectrumAnalysisWorker& worker = model.analysisWorker();
+            std::thread other([&] { worker.consume(nullptr, nullptr, &model); });
+            other.join();
+        },
+        "off the main thread");
 }
 
 } // namespace
