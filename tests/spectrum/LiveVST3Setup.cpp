@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1], state = argv[2];
     const std::string bundle = folder + "/TqSwap.vst3";
     setenv("TQ_VST3_PATH", folder.c_str(), 1);
-    const tq::VSTCatalogEntry entry{bundle, tq::VST3Class{"TqSwap", TQ_SWAP_CLASS, std::nullopt, std::nullopt}};
+    const tq::VSTCatalogEntry entry{bundle,
+                                    tq::VST3Class{"TqSwap", TQ_SWAP_CLASS, std::nullopt, std::nullopt}};
     if (!tq::saveVST3Catalogue({entry})) {
         std::fprintf(stderr, "live_vst3_setup: cannot write the catalogue\n");
         return 1;
