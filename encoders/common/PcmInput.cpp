@@ -16,7 +16,8 @@ bool PcmInput::open(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
-    if (info.channels < 1 || info.samplerate < 1 || soundFileEndsEarly(file)) {
+    if (info.channels < 1 || info.samplerate < 1 || info.samplerate > kMaxAudioFileRate ||
+        soundFileEndsEarly(file)) {
         sf_close(file);
         return false;
     }

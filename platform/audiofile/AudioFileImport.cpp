@@ -2,6 +2,7 @@
 
 #include "main/audio/clip/FileError.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "platform/audiofile/AudioFileLength.hpp"
 #include "platform/audiofile/AudioFileReader.hpp"
 
 #include <algorithm>
@@ -110,8 +111,16 @@ uint64_t importMemoryBudget(uint64_t physicalBytes) {
     return physicalBytes / 2;
 }
 
+namespace {
+
+bool usableRate(double rate) {
+    return std::isfinite(rate) && rate > 0 && rate <= kMaxAudioFileRate;
+}
+
+} // namespace
+
 bool importFits(int64_t frames, int channels, double rate, uint64_t budget) {
-    if (frames <= 0 || channels < 1 || channels > 16 || !(std::isfinite(rate) && rate > 0)) return false;
+    if (frames <= 0 || channels < 1 || channels > 16 || !usableRate(rate)) return false;
     return uint64_t(frames) <= (budget / uint64_t(channels)) / 4;
 }
 
@@ -177,7 +186,7 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
     } else {
         // The length is an estimate: reserve for it, grow past it when the file holds more, and
         // keep to the budget on the real count.
-        if (c < 1 || c > 16 || !(std::isfinite(rate) && rate > 0)) refuseShape();
+        if (c < 1 || c > 16 || !usableRate(rate)) refuseShape();
         const int64_t budgetFrames = int64_t((budget / uint64_t(c)) / 4);
         const int64_t estimate = std::max<int64_t>(reader->frames(), 0);
         int64_t capacity = std::min(estimate + estimate / 64 + kBlockFrames, budgetFrames);

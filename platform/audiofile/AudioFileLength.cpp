@@ -13,10 +13,39 @@ extern "C" {
 
 namespace tq {
 
-// libsndfile notes a shortened chunk in its log as "data : ANNOUNCED (should be ACTUAL)" (WAV,
-// CAF) or "SSND : ..." (AIFF). The sizes that streaming writers leave (0 and 0xFFFFFFFF) are no
-// such promise.
+namespace {
+
+// Bytes per sample of the uncompressed subtypes; 0 for any other.
+int sampleBytes(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// libsndfile notes a shortened chunk in its log as "data : ANNOUNCED (should be ACTUAL)" (WAV)
+// or "SSND : ..." (AIFF). The sizes that streaming writers leave (0 and 0xFFFFFFFF) are no such
+// promise. For CAF it logs only the announced size ("data : N", which counts a 4-byte edit
+// count as well) and shortens without a word, so that size is compared with the frames left.
 bool soundFileEndsEarly(SNDFILE* handle) {
+    SF_INFO info{};
+    sf_command(handle, SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
+    const bool caf = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_CAF;
+    const int64_t frameBytes = int64_t(sampleBytes(info.format)) * info.channels;
     std::vector<char> log(65536);
     sf_command(handle, SFC_GET_LOG_INFO, log.data(), int(log.size()));
     std::istringstream lines(std::string(log.data()));
@@ -27,8 +56,11 @@ bool soundFileEndsEarly(SNDFILE* handle) {
         line.erase(0, at);
         if (line.rfind("data :", 0) != 0 && line.rfind("SSND :", 0) != 0) continue;
         unsigned long long announced = 0, actual = 0;
-        if (std::sscanf(line.c_str() + 6, " %llu (should be %llu)", &announced, &actual) != 2) continue;
-        if (announced > actual && announced != 0xFFFFFFFFull && announced != 0) return true;
+        const int fields = std::sscanf(line.c_str() + 6, " %llu (should be %llu)", &announced, &actual);
+        if (fields == 2 && announced > actual && announced != 0xFFFFFFFFull && announced != 0) return true;
+        if (fields == 1 && caf && frameBytes > 0 && announced >= 4 && announced < (1ull << 62) &&
+            int64_t(announced - 4) / frameBytes > info.frames)
+            return true;
     }
     return false;
 }

@@ -9,6 +9,10 @@ struct AVFormatContext;
 
 namespace tq {
 
+// The highest sample rate any program here reads: what export can write. A header that claims
+// more is damaged or hostile (a rate of 2^31 Hz makes every per-second size absurd).
+inline constexpr int kMaxAudioFileRate = 768000;
+
 // True when the header announced more sample data than the file holds. libsndfile quietly
 // shortens such a data chunk to the bytes present and reports the shorter length as if it were
 // the file's own, so a reader that trusts the frame count turns a damaged file into a shorter one.

@@ -182,7 +182,9 @@ void openInput(const std::string& path, Input& input) {
         avcodec_parameters_to_context(input.decoder, input.format->streams[input.stream]->codecpar) < 0 ||
         avcodec_open2(input.decoder, codec, nullptr) < 0)
         fail(unreadable);
-    if (input.decoder->sample_rate <= 0 || input.decoder->ch_layout.nb_channels <= 0) fail(unreadable);
+    if (input.decoder->sample_rate <= 0 || input.decoder->sample_rate > kMaxAudioFileRate ||
+        input.decoder->ch_layout.nb_channels <= 0)
+        fail(unreadable);
 }
 
 // The precision of the decoded samples: their integer depth, or 0 for floating point (and for
