@@ -135,6 +135,21 @@ ModeTable marrowdeckModes() {
                 musicalSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-project-format")
+            mode.run = [](const std::vector<std::string>&) {
+                projectFormatSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-playback-observation")
+            mode.run = [](const std::vector<std::string>&) {
+                playbackObservationSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-large-import")
+            mode.run = [](const std::vector<std::string>& values) {
+                largeImportCheck(values.at(0));
+                return 0;
+            };
     }
     return table;
 }

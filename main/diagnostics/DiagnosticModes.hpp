@@ -40,4 +40,18 @@ void liveSpectrumSelfTest(bool includeDeviceTests);
 // failure ("Live <kind> differs from Apply: …") and the errors of what it drives.
 void liveRackSelfTest(bool includeDeviceTests);
 
+// "--test-project-format": canonical project names, both extensions recognised, and one project
+// file opening exactly under "brdlwk" and "marrow" while staying unchanged. Throws "Project
+// format: <check>".
+void projectFormatSelfTest();
+
+// "--test-playback-observation": play-position updates reach only their own observers, a setting
+// change reaches Studio's, seek and stop move the position, and each tab keeps its own. Hard checks.
+void playbackObservationSelfTest();
+
+// "--test-large-import FILE": the six-channel 24-bit 96 kHz recording of over 4 GB imported through
+// Studio.load, probed bit for bit, its iXML labels, no guessed ambisonic order, and a live render
+// near its end. Throws the failed check's message.
+void largeImportCheck(const std::filesystem::path& file);
+
 } // namespace tq

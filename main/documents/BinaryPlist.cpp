@@ -29,11 +29,13 @@ unsigned bytesFor(std::uint64_t value) {
 }
 
 void putBigEndian(std::vector<std::uint8_t>& out, std::uint64_t value, unsigned size) {
-    for (unsigned i = size; i-- > 0;) out.push_back(std::uint8_t(value >> (8 * i)));
+    for (unsigned i = size; i-- > 0;)
+        out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
 void putBigEndian(std::uint8_t* out, std::uint64_t value, unsigned size) {
-    for (unsigned i = 0; i < size; ++i) out[i] = std::uint8_t(value >> (8 * (size - 1 - i)));
+    for (unsigned i = 0; i < size; ++i)
+        out[i] = std::uint8_t(value >> (8 * (size - 1 - i)));
 }
 
 // An integer object: non-negative values in the fewest of 1, 2, 4 or 8 bytes, negative ones in 8.
@@ -59,7 +61,8 @@ std::uint64_t headSize(std::uint64_t count) {
 
 void putString(std::vector<std::uint8_t>& out, const std::string& text) {
     bool ascii = true;
-    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    for (unsigned char c : text)
+        ascii = ascii && c < 0x80;
     if (ascii) {
         putHead(out, 0x50, text.size());
         out.insert(out.end(), text.begin(), text.end());
@@ -67,7 +70,8 @@ void putString(std::vector<std::uint8_t>& out, const std::string& text) {
     }
     const QString wide = QString::fromStdString(text);
     putHead(out, 0x60, std::uint64_t(wide.size()));
-    for (QChar unit : wide) putBigEndian(out, unit.unicode(), 2);
+    for (QChar unit : wide)
+        putBigEndian(out, unit.unicode(), 2);
 }
 
 // Distinct sample bit patterns and the order in which they were first met.
@@ -98,7 +102,8 @@ class FloatTable {
     std::uint32_t find(std::uint32_t bits) const {
         if (bits == empty) return emptyIndex_;
         std::size_t slot = hash(bits);
-        while (keys_[slot] != bits) slot = (slot + 1) & mask_;
+        while (keys_[slot] != bits)
+            slot = (slot + 1) & mask_;
         return values_[slot];
     }
 
@@ -119,7 +124,8 @@ class FloatTable {
             const std::uint32_t bits = order[index];
             if (bits == empty) continue;
             std::size_t slot = hash(bits);
-            while (keys_[slot] != empty) slot = (slot + 1) & mask_;
+            while (keys_[slot] != empty)
+                slot = (slot + 1) & mask_;
             keys_[slot] = bits;
             values_[slot] = index;
         }
@@ -190,14 +196,16 @@ struct BinaryPlistWriter::Layout {
             items[index].dictionary = true;
         } else if (type == PLIST_ARRAY) {
             const std::uint32_t count = plist_array_get_size(node);
-            for (std::uint32_t i = 0; i < count; ++i) children.push_back(addNode(plist_array_get_item(node, i)));
+            for (std::uint32_t i = 0; i < count; ++i)
+                children.push_back(addNode(plist_array_get_item(node, i)));
         }
         items[index].children = std::move(children);
         return index;
     }
 
     void putReferences(std::vector<std::uint8_t>& out, const std::vector<std::uint64_t>& children) const {
-        for (std::uint64_t child : children) putBigEndian(out, child, refSize);
+        for (std::uint64_t child : children)
+            putBigEndian(out, child, refSize);
     }
 
     std::vector<std::uint8_t> encode(const Item& item) const {
@@ -207,7 +215,8 @@ struct BinaryPlistWriter::Layout {
             return out;
         }
         if (!item.node) { // the root or a channel list
-            putHead(out, item.dictionary ? 0xD0 : 0xA0, item.dictionary ? item.children.size() / 2 : item.children.size());
+            putHead(out, item.dictionary ? 0xD0 : 0xA0,
+                    item.dictionary ? item.children.size() / 2 : item.children.size());
             putReferences(out, item.children);
             return out;
         }
@@ -266,7 +275,8 @@ struct BinaryPlistWriter::Layout {
         }
         case PLIST_ARRAY:
         case PLIST_DICT:
-            putHead(out, item.dictionary ? 0xD0 : 0xA0, item.dictionary ? item.children.size() / 2 : item.children.size());
+            putHead(out, item.dictionary ? 0xD0 : 0xA0,
+                    item.dictionary ? item.children.size() / 2 : item.children.size());
             putReferences(out, item.children);
             break;
         default:
@@ -307,7 +317,8 @@ BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> 
     l.items[0].children = std::move(keys);
 
     for (const Samples* samples : allSamples)
-        for (float sample : *samples) l.floats.insert(std::bit_cast<std::uint32_t>(sample));
+        for (float sample : *samples)
+            l.floats.insert(std::bit_cast<std::uint32_t>(sample));
     l.floatBase = l.items.size();
     l.objects = l.floatBase + l.floats.order.size();
     l.refSize = bytesFor(l.objects - 1);
@@ -359,7 +370,8 @@ void BinaryPlistWriter::write(const Sink& sink) const {
             block.resize(at + (end - start) * refSize);
             std::uint8_t* out = block.data() + at;
             for (std::size_t i = start; i < end; ++i, out += refSize)
-                putBigEndian(out, l.floatBase + l.floats.find(std::bit_cast<std::uint32_t>(samples[i])), refSize);
+                putBigEndian(out, l.floatBase + l.floats.find(std::bit_cast<std::uint32_t>(samples[i])),
+                             refSize);
             start = end;
             flush(false);
         }
@@ -400,7 +412,8 @@ namespace {
 
 std::uint64_t bigEndian(const std::uint8_t* in, unsigned size) {
     std::uint64_t value = 0;
-    for (unsigned i = 0; i < size; ++i) value = (value << 8) | in[i];
+    for (unsigned i = 0; i < size; ++i)
+        value = (value << 8) | in[i];
     return value;
 }
 
@@ -451,9 +464,12 @@ BinaryPlistReader::Object BinaryPlistReader::object(std::uint64_t index) const {
         }
         result.count = count;
         std::uint64_t unit = 1;
-        if (kind == 0x6) unit = 2;
-        else if (kind == 0xA || kind == 0xC) unit = refSize_;
-        else if (kind == 0xD) unit = 2ull * refSize_;
+        if (kind == 0x6)
+            unit = 2;
+        else if (kind == 0xA || kind == 0xC)
+            unit = refSize_;
+        else if (kind == 0xD)
+            unit = 2ull * refSize_;
         if (count > (table_ - result.start) / unit) damaged();
     }
     return result;
@@ -467,10 +483,13 @@ std::uint64_t BinaryPlistReader::reference(std::uint64_t at) const {
 
 std::string BinaryPlistReader::text(const Object& object) const {
     const std::uint8_t* data = bytes_.data() + object.start;
-    if ((object.marker >> 4) == 0x5) return QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(object.count)).toStdString();
+    if ((object.marker >> 4) == 0x5)
+        return QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(object.count))
+            .toStdString();
     if ((object.marker >> 4) != 0x6) damaged();
     std::u16string units(object.count, u'\0');
-    for (std::uint64_t i = 0; i < object.count; ++i) units[i] = char16_t(bigEndian(data + 2 * i, 2));
+    for (std::uint64_t i = 0; i < object.count; ++i)
+        units[i] = char16_t(bigEndian(data + 2 * i, 2));
     return QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
 }
 
@@ -508,7 +527,8 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
                 value = std::bit_cast<float>(std::uint32_t(bigEndian(data + at + 1, 4)));
             } else if (marker == 0x23 && at + 9 <= table_) {
                 value = float(std::bit_cast<double>(bigEndian(data + at + 1, 8)));
-            } else if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 && at + 1 + (1u << (marker & 0x0F)) <= table_) {
+            } else if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 &&
+                       at + 1 + (1u << (marker & 0x0F)) <= table_) {
                 const unsigned size = 1u << (marker & 0x0F);
                 const std::uint64_t raw = bigEndian(data + at + 1, size);
                 value = size == 8 ? float(std::int64_t(raw)) : float(raw);
@@ -529,7 +549,8 @@ void* BinaryPlistReader::node(std::uint64_t index) const {
     return node(index, path, budget);
 }
 
-void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& path, std::uint64_t& budget) const {
+void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& path,
+                              std::uint64_t& budget) const {
     if (path.size() >= maximumDepth || budget == 0) damaged();
     for (std::uint64_t ancestor : path)
         if (ancestor == index) damaged(); // a container that holds itself
@@ -550,7 +571,8 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
         need(size);
         if (size == 16) {
             // Only values that fit 64 bits: a zero or sign-extending high half.
-            const std::uint64_t high = bigEndian(data + value.start, 8), low64 = bigEndian(data + value.start + 8, 8);
+            const std::uint64_t high = bigEndian(data + value.start, 8),
+                                low64 = bigEndian(data + value.start + 8, 8);
             const bool negative = std::int64_t(low64) < 0;
             if (high != (negative ? ~0ull : 0ull)) damaged();
             return plist_new_uint(low64);

@@ -33,12 +33,14 @@ struct Node {
 plist_t plistFromJson(const nlohmann::ordered_json& value) {
     if (value.is_object()) {
         plist_t dict = plist_new_dict();
-        for (const auto& [key, item] : value.items()) plist_dict_set_item(dict, key.c_str(), plistFromJson(item));
+        for (const auto& [key, item] : value.items())
+            plist_dict_set_item(dict, key.c_str(), plistFromJson(item));
         return dict;
     }
     if (value.is_array()) {
         plist_t array = plist_new_array();
-        for (const auto& item : value) plist_array_append_item(array, plistFromJson(item));
+        for (const auto& item : value)
+            plist_array_append_item(array, plistFromJson(item));
         return array;
     }
     if (value.is_boolean()) return plist_new_bool(value.get<bool>());
@@ -105,22 +107,27 @@ plist_t settingsOf(const Project& project) {
     plist_dict_set_item(settings, "rate", plist_new_real(project.rate));
     if (project.rack) encodeRackEffects(c, "rack", *project.rack);
     if (project.fadeShape) encodeFadeShape(c, "fadeShape", *project.fadeShape);
-    if (project.fadeDuration) plist_dict_set_item(settings, "fadeDuration", plist_new_real(*project.fadeDuration));
+    if (project.fadeDuration)
+        plist_dict_set_item(settings, "fadeDuration", plist_new_real(*project.fadeDuration));
     if (project.envelope) encodeEnvelopePoints(c, "envelope", *project.envelope);
     if (project.rackTail) c.setBool("rackTail", *project.rackTail);
-    if (project.sourceFormat) plist_dict_set_item(settings, "sourceFormat", plistFromJson(project.sourceFormat->toJson()));
+    if (project.sourceFormat)
+        plist_dict_set_item(settings, "sourceFormat", plistFromJson(project.sourceFormat->toJson()));
     if (project.spatialFormat) c.setString("spatialFormat", rawValue(*project.spatialFormat));
     if (project.markers) {
         auto items = c.setContainerArray("markers", project.markers->size());
-        for (std::size_t i = 0; i < items.size(); ++i) (*project.markers)[i].encode(*items[i]);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            (*project.markers)[i].encode(*items[i]);
     }
     if (project.sections)
-        plist_dict_set_item(settings, "sections", plist_copy(static_cast<plist_t>(const_cast<void*>(project.sections->node()))));
+        plist_dict_set_item(settings, "sections",
+                            plist_copy(static_cast<plist_t>(const_cast<void*>(project.sections->node()))));
     if (project.music) project.music->encode(*c.setContainer("music"));
     if (project.rackBypassed) c.setBool("rackBypassed", *project.rackBypassed);
     if (project.rackName) c.setString("rackName", project.rackName->toStdString());
     if (project.bench)
-        plist_dict_set_item(settings, "bench", plist_copy(static_cast<plist_t>(const_cast<void*>(project.bench->node()))));
+        plist_dict_set_item(settings, "bench",
+                            plist_copy(static_cast<plist_t>(const_cast<void*>(project.bench->node()))));
     if (project.directEffects) encodeRackEffects(c, "directEffects", *project.directEffects);
     return settings;
 }
@@ -136,9 +143,9 @@ struct Encoding {
         add("rate");
         entries.emplace_back("original", &project.original);
         entries.emplace_back("edited", &project.edited);
-        for (const char* key : {"rack", "fadeShape", "fadeDuration", "envelope", "rackTail", "sourceFormat",
-                                "spatialFormat", "markers", "sections", "music", "rackBypassed", "rackName", "bench",
-                                "directEffects"})
+        for (const char* key :
+             {"rack", "fadeShape", "fadeDuration", "envelope", "rackTail", "sourceFormat", "spatialFormat",
+              "markers", "sections", "music", "rackBypassed", "rackName", "bench", "directEffects"})
             add(key);
         writer = std::make_unique<BinaryPlistWriter>(std::move(entries));
     }
@@ -161,7 +168,8 @@ std::optional<std::string> audioProblem(const std::vector<Channel>& channels) {
     for (const Channel& channel : channels) {
         if (!channel || channel->size() != length) return "The audio channels differ in length.";
         bool finite = true;
-        for (float sample : *channel) finite &= std::isfinite(sample);
+        for (float sample : *channel)
+            finite &= std::isfinite(sample);
         if (!finite) return "The audio holds a sample that is not a finite number.";
     }
     return std::nullopt;
@@ -185,7 +193,8 @@ std::optional<std::string> contentProblem(const Project& project) {
 
 void checkSize(std::uint64_t size) {
     if (size == 0) throw pluginError("The project file is empty.");
-    if (size > projectSizeLimit) throw pluginError("The project file is larger than the 512 MB project limit.");
+    if (size > projectSizeLimit)
+        throw pluginError("The project file is larger than the 512 MB project limit.");
 }
 
 } // namespace
@@ -249,7 +258,8 @@ Project Project::read(const std::filesystem::path& file) {
         if (!S_ISREG(opened.st_mode)) throw FileError(FileError::readUnknown, "not a regular file");
         checkSize(std::uint64_t(opened.st_size));
         // One byte more than the limit shows a file that grew past it since.
-        bytes.resize(std::size_t(std::min<std::uint64_t>(std::uint64_t(opened.st_size), projectSizeLimit) + 1));
+        bytes.resize(
+            std::size_t(std::min<std::uint64_t>(std::uint64_t(opened.st_size), projectSizeLimit) + 1));
         std::size_t have = 0;
         while (have < bytes.size()) {
             const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
@@ -272,13 +282,15 @@ Project Project::decode(std::span<const std::uint8_t> bytes) {
     const BinaryPlistReader reader(bytes);
     Node settings(plist_new_dict());
     std::optional<std::uint64_t> original, edited;
-    static const std::vector<std::string> known = {"name",   "rate",         "rack",     "fadeShape",    "fadeDuration",
-                                                   "envelope", "rackTail",   "sourceFormat", "spatialFormat", "markers",
-                                                   "sections", "music",      "rackBypassed", "rackName",     "bench",
-                                                   "directEffects"};
+    static const std::vector<std::string> known = {"name",          "rate",     "rack",     "fadeShape",
+                                                   "fadeDuration",  "envelope", "rackTail", "sourceFormat",
+                                                   "spatialFormat", "markers",  "sections", "music",
+                                                   "rackBypassed",  "rackName", "bench",    "directEffects"};
     for (const auto& [key, object] : reader.dictionary(reader.root())) {
-        if (key == "original") original = object;
-        else if (key == "edited") edited = object;
+        if (key == "original")
+            original = object;
+        else if (key == "edited")
+            edited = object;
         else if (std::find(known.begin(), known.end(), key) != known.end())
             plist_dict_set_item(settings.node, key.c_str(), static_cast<plist_t>(reader.node(object)));
     }
@@ -306,7 +318,8 @@ Project Project::decode(std::span<const std::uint8_t> bytes) {
     }
     if (c.has("markers")) {
         std::vector<Cue> markers;
-        for (const auto& item : c.getContainerArray("markers")) markers.push_back(Cue::decode(*item));
+        for (const auto& item : c.getContainerArray("markers"))
+            markers.push_back(Cue::decode(*item));
         project.markers = std::move(markers);
     }
     if (c.has("sections")) {

@@ -7,7 +7,8 @@ namespace tq::ProjectFile {
 namespace {
 
 QString lastComponent(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 || path.size() == 1 ? path : path.mid(slash + 1);
 }
@@ -19,7 +20,8 @@ QString extensionOf(const QString& name) {
 }
 
 void chopTrailingDots(QString& name) {
-    while (name.endsWith(QLatin1Char('.'))) name.chop(1);
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
 }
 
 bool isProjectExtension(const QString& extension) {
@@ -53,7 +55,8 @@ QString filename(const QString& name) {
 
 bool isProject(const QString& path) {
     QString name = lastComponent(path);
-    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
     chopTrailingDots(name);
     return isProjectExtension(extensionOf(name));
 }

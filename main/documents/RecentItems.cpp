@@ -35,7 +35,8 @@ RecentItems::RecentItems(QSettings* settings, QObject* parent) : QObject(parent)
             if (!element.is_object() || !element.contains("path") || !element.contains("project") ||
                 !element["path"].is_string() || !element["project"].is_boolean())
                 return;
-            items.push_back({QString::fromStdString(element["path"].get<std::string>()), element["project"].get<bool>()});
+            items.push_back(
+                {QString::fromStdString(element["path"].get<std::string>()), element["project"].get<bool>()});
         }
         if (items.size() > loaded) items.resize(loaded);
         items_ = std::move(items);
@@ -72,7 +73,8 @@ void RecentItems::record(const QString& path, bool project) {
 void RecentItems::save() {
     if (!settings_) return;
     nlohmann::json array = nlohmann::json::array();
-    for (const RecentEntry& entry : items_) array.push_back({{"path", entry.path.toStdString()}, {"project", entry.project}});
+    for (const RecentEntry& entry : items_)
+        array.push_back({{"path", entry.path.toStdString()}, {"project", entry.project}});
     const std::string text = array.dump();
     settings_->setValue(key(), QByteArray(text.data(), qsizetype(text.size())));
     settings_->sync();

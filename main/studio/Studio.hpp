@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 // moc (Qt 6.4) cannot parse the C++20 library headers these pull in; it needs none of them.
 #ifndef Q_MOC_RUN
@@ -30,6 +31,7 @@
 #include "main/devices/LiveRackPlayer.hpp"
 #include "main/devices/LiveVSTStore.hpp"
 #include "main/documents/DocumentList.hpp"
+#include "main/documents/RecentItems.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterTracker.hpp"
 #include "main/musical/MusicalGrid.hpp"
@@ -150,6 +152,26 @@ class Studio : public QObject {
     // Stores the loaded rack under its owner; throws when plug-in states cannot be captured.
     void storeDocumentRack();
     void restoreDocumentRack(const Uuid& id);
+
+    // Opening audio files and projects, saving projects, closing tabs, dropped files and recent
+    // items. Defined in StudioOpen.cpp, StudioProject.cpp and StudioClosing.cpp.
+    // The recent-items store the documents record into; self-tests put one in memory instead.
+    RecentItems& recents() { return *recents_; }
+    void setRecents(std::shared_ptr<RecentItems> store) { recents_ = std::move(store); }
+    // The open panel for audio files, whose choice goes to load().
+    void open();
+    // Reads the files in the background (busy meanwhile) and adds them as tabs together.
+    void load(const QList<QUrl>& urls);
+    void openProject();
+    void openProject(const QUrl& url);
+    void saveProject();
+    void closeTab(const Uuid& id, bool confirm);
+    // Whether closing the document would lose something: edits, markers, audio only in memory,
+    // rack effects or snapshots. The quit guard asks it of every document.
+    bool documentHoldsWork(const Uuid& id) const;
+    // Local file URLs of one drop, in drop order: projects open one by one, then one load().
+    void loadDroppedFiles(const QList<QUrl>& urls);
+    void openRecent(const RecentEntry& entry);
 
 
     // Derived values.
@@ -724,6 +746,7 @@ class Studio : public QObject {
     std::optional<ProcessRecipe> lastProcess_;
     std::unordered_map<Uuid, DocumentRackState> documentRacks_;
     std::optional<Uuid> rackOwner_;
+    std::shared_ptr<RecentItems> recents_ = RecentItems::shared();
 };
 
 } // namespace tq

@@ -1,8 +1,8 @@
 // Project files: our coder against plistlib and plistutil, the reader's rules, size limits and
 // damaged files, and the project file names.
+#include "main/documents/Project.hpp"
 #include "main/audio/clip/FileError.hpp"
 #include "main/documents/BinaryPlist.hpp"
-#include "main/documents/Project.hpp"
 #include "main/documents/ProjectFile.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -58,7 +58,8 @@ json real(double value) {
 
 json reals(const std::vector<double>& values) {
     json array = json::array();
-    for (double value : values) array.push_back(real(value));
+    for (double value : values)
+        array.push_back(real(value));
     return array;
 }
 
@@ -179,11 +180,12 @@ TEST(ProjectCodec, EveryKeyRoundTripsAndIndependentReadersAgree) {
     // plistlib sees the same values, keys in the written order, samples as the exact floats.
     const json value = dump(file);
     std::vector<std::string> keys;
-    for (const auto& [key, item] : value.items()) keys.push_back(key);
+    for (const auto& [key, item] : value.items())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "rate", "original", "edited", "rack", "fadeShape",
-                                              "fadeDuration", "envelope", "rackTail", "sourceFormat", "spatialFormat",
-                                              "markers", "sections", "music", "rackBypassed", "rackName", "bench",
-                                              "directEffects"}));
+                                              "fadeDuration", "envelope", "rackTail", "sourceFormat",
+                                              "spatialFormat", "markers", "sections", "music", "rackBypassed",
+                                              "rackName", "bench", "directEffects"}));
     EXPECT_EQ(value["name"], "音 mix");
     EXPECT_EQ(value["original"][1][2]["$real"].get<double>(), double(0.1f));
     EXPECT_EQ(value["sourceFormat"]["channelNames"][1], "MixR");
@@ -200,7 +202,8 @@ TEST(ProjectCodec, EqualSamplesShareOneFourByteReal) {
     project.name = QStringLiteral("Tone");
     project.rate = 8000;
     std::vector<float> samples(100000);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(int(i % 7) - 3) / 4;
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(int(i % 7) - 3) / 4;
     project.original = {channel(samples), channel(samples)};
     project.edited = project.original;
     const std::vector<std::uint8_t> bytes = project.encoded();
@@ -237,14 +240,35 @@ TEST(ProjectCodec, ReaderRejectsAudioItCannotOpen) {
     const std::vector<Case> cases = {
         {"rate below", [](json& s) { s["rate"] = real(7999.99); }},
         {"rate above", [](json& s) { s["rate"] = real(384000.01); }},
-        {"rate NaN", [](json& s) { s["rate"] = {{"$real", "nan"}}; }},
-        {"17 channels", [](json& s) { s["edited"] = json::array(); for (int i = 0; i < 17; ++i) s["edited"].push_back(reals({0})); }},
+        {"rate NaN",
+         [](json& s) {
+             s["rate"] = {{"$real", "nan"}};
+         }},
+        {"17 channels",
+         [](json& s) {
+             s["edited"] = json::array();
+             for (int i = 0; i < 17; ++i)
+                 s["edited"].push_back(reals({0}));
+         }},
         {"no channels", [](json& s) { s["original"] = json::array(); }},
         {"empty first channel", [](json& s) { s["edited"] = json::array({json::array()}); }},
-        {"short channel", [](json& s) { s["original"].push_back(reals({0, 0.5})); }},
-        {"NaN sample", [](json& s) { s["edited"][0][1] = {{"$real", "nan"}}; }},
-        {"infinite sample", [](json& s) { s["original"][0][0] = {{"$real", "inf"}}; }},
-        {"invalid grid", [](json& s) { s["music"] = {{"bpm", real(1000)}, {"beats", 4}, {"denominator", 4}, {"division", 4}, {"origin", real(0)}, {"enabled", true}, {"snap", false}, {"swing", real(0)}}; }},
+        {"short channel",
+         [](json& s) {
+             s["original"].push_back(reals({0, 0.5}));
+         }},
+        {"NaN sample",
+         [](json& s) {
+             s["edited"][0][1] = {{"$real", "nan"}};
+         }},
+        {"infinite sample",
+         [](json& s) {
+             s["original"][0][0] = {{"$real", "inf"}};
+         }},
+        {"invalid grid",
+         [](json& s) {
+             s["music"] = {{"bpm", real(1000)}, {"beats", 4},      {"denominator", 4}, {"division", 4},
+                           {"origin", real(0)}, {"enabled", true}, {"snap", false},    {"swing", real(0)}};
+         }},
     };
     for (const Case& c : cases) {
         json spec = minimalSpec();
@@ -263,7 +287,8 @@ TEST(ProjectCodec, ReaderRejectsAudioItCannotOpen) {
     json spec = minimalSpec();
     spec.erase("edited");
     writeWithPlistlib(folder.file("missing.brdlwk"), spec, folder);
-    EXPECT_NE(message([&] { Project::read(folder.file("missing.brdlwk")); }).find("edited"), std::string::npos);
+    EXPECT_NE(message([&] { Project::read(folder.file("missing.brdlwk")); }).find("edited"),
+              std::string::npos);
 }
 
 TEST(ProjectCodec, SnapshotLimitAndOpeningRules) {
@@ -276,10 +301,14 @@ TEST(ProjectCodec, SnapshotLimitAndOpeningRules) {
     spec["fadeDuration"] = real(45);
     spec["markers"] = json::array();
     for (double time : {-1.0, 2.0 / 44100, 3.0 / 44100, 1.0})
-        spec["markers"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000001"}, {"time", real(time)}, {"name", "m"}, {"notes", ""}});
+        spec["markers"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000001"},
+                                   {"time", real(time)},
+                                   {"name", "m"},
+                                   {"notes", ""}});
     spec["envelope"] = json::array();
     for (const auto& [time, gain] : std::vector<std::pair<double, double>>{{1, 1}, {0, 0.5}, {0.5, 2}})
-        spec["envelope"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000002"}, {"time", real(time)}, {"gain", real(gain)}});
+        spec["envelope"].push_back(
+            {{"id", "4C3E1D2A-0000-4000-8000-000000000002"}, {"time", real(time)}, {"gain", real(gain)}});
     writeWithPlistlib(folder.file("four.brdlwk"), spec, folder);
     const Project project = Project::read(folder.file("four.brdlwk"));
     EXPECT_EQ(project.bench->arraySize(), 4u);
@@ -344,7 +373,11 @@ TEST(ProjectCodec, DamagedFilesAreRefusedWithoutACrash) {
     };
     const std::vector<Case> cases = {
         {"truncated trailer", [](auto& b) { b.resize(b.size() - 5); }},
-        {"offset past the end", [&](auto& b) { b[trailer + 31] = 0xFF; b[trailer + 30] = 0xFF; }},
+        {"offset past the end",
+         [&](auto& b) {
+             b[trailer + 31] = 0xFF;
+             b[trailer + 30] = 0xFF;
+         }},
         {"reference size 0", [&](auto& b) { b[trailer + 7] = 0; }},
         {"offset size 9", [&](auto& b) { b[trailer + 6] = 9; }},
         {"root past the objects", [&](auto& b) { b[trailer + 23] = 0xFF; }},
@@ -373,20 +406,21 @@ TEST(ProjectCodec, DamagedFilesAreRefusedWithoutACrash) {
 
 // A hand-made list: root {"name": x, "rate": 8000, "original": A, "edited": A, "bench": B} where B
 // is what `bench` makes of the objects after the fixed ones.
-std::vector<std::uint8_t> handMade(const std::function<void(std::vector<std::vector<std::uint8_t>>&)>& bench) {
+std::vector<std::uint8_t>
+handMade(const std::function<void(std::vector<std::vector<std::uint8_t>>&)>& bench) {
     std::vector<std::vector<std::uint8_t>> objects = {
-        {0xD5, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9},            // 0 root
-        {0x54, 'n', 'a', 'm', 'e'},                      // 1
-        {0x54, 'r', 'a', 't', 'e'},                      // 2
+        {0xD5, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9},           // 0 root
+        {0x54, 'n', 'a', 'm', 'e'},                     // 1
+        {0x54, 'r', 'a', 't', 'e'},                     // 2
         {0x58, 'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'}, // 3
         {0x56, 'e', 'd', 'i', 't', 'e', 'd'},           // 4
-        {0x55, 'b', 'e', 'n', 'c', 'h'},                 // 5
-        {0x51, 'x'},                                     // 6
-        {0x11, 0x1F, 0x40},                              // 7 8000
-        {0xA1, 10},                                      // 8 [[0]]
-        {},                                              // 9 the bench, filled below
-        {0xA1, 11},                                      // 10
-        {0x10, 0},                                       // 11
+        {0x55, 'b', 'e', 'n', 'c', 'h'},                // 5
+        {0x51, 'x'},                                    // 6
+        {0x11, 0x1F, 0x40},                             // 7 8000
+        {0xA1, 10},                                     // 8 [[0]]
+        {},                                             // 9 the bench, filled below
+        {0xA1, 11},                                     // 10
+        {0x10, 0},                                      // 11
     };
     bench(objects);
     std::vector<std::uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
@@ -396,11 +430,15 @@ std::vector<std::uint8_t> handMade(const std::function<void(std::vector<std::vec
         out.insert(out.end(), object.begin(), object.end());
     }
     const std::uint64_t table = out.size();
-    for (std::uint64_t offset : offsets) out.push_back(std::uint8_t(offset));
+    for (std::uint64_t offset : offsets)
+        out.push_back(std::uint8_t(offset));
     out.insert(out.end(), {0, 0, 0, 0, 0, 0, 1, 1});
-    for (int i = 7; i >= 0; --i) out.push_back(std::uint8_t(objects.size() >> (8 * i)));
-    for (int i = 0; i < 8; ++i) out.push_back(0);
-    for (int i = 7; i >= 0; --i) out.push_back(std::uint8_t(table >> (8 * i)));
+    for (int i = 7; i >= 0; --i)
+        out.push_back(std::uint8_t(objects.size() >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(0);
+    for (int i = 7; i >= 0; --i)
+        out.push_back(std::uint8_t(table >> (8 * i)));
     return out;
 }
 
@@ -414,14 +452,16 @@ TEST(ProjectCodec, SharedCyclicAndDeepStructures) {
     // Nesting beyond any project's depth is refused before the stack suffers.
     const auto deep = handMade([](auto& objects) {
         objects[9] = {0xA1, 12};
-        for (int i = 12; i < 250; ++i) objects.push_back({0xA1, std::uint8_t(i + 1)});
+        for (int i = 12; i < 250; ++i)
+            objects.push_back({0xA1, std::uint8_t(i + 1)});
         objects.push_back({0xA0});
     });
     EXPECT_THROW(Project::decode(deep), PluginError);
     // Doubling sharing: 2^40 leaves from 40 objects is refused, not expanded.
     const auto wide = handMade([](auto& objects) {
         objects[9] = {0xA2, 12, 12};
-        for (int i = 12; i < 50; ++i) objects.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
+        for (int i = 12; i < 50; ++i)
+            objects.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
         objects.push_back({0x10, 1});
     });
     EXPECT_THROW(Project::decode(wide), PluginError);
@@ -437,13 +477,25 @@ TEST(ProjectCodec, SavingChecksTheReadersRulesAndKeepsTheTarget) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"705600 Hz", [](Project& p) { p.rate = 705600; }, "The sample rate must be between 8000 and 384000 Hz."},
+        {"705600 Hz", [](Project& p) { p.rate = 705600; },
+         "The sample rate must be between 8000 and 384000 Hz."},
         {"6000 Hz", [](Project& p) { p.rate = 6000; }, "The sample rate must be between 8000 and 384000 Hz."},
-        {"NaN", [](Project& p) { p.edited = {channel({0, std::numeric_limits<float>::quiet_NaN()})}; },
+        {"NaN",
+         [](Project& p) {
+             p.edited = {channel({0, std::numeric_limits<float>::quiet_NaN()})};
+         },
          "The audio holds a sample that is not a finite number."},
-        {"17 channels", [](Project& p) { p.edited.assign(17, channel({0})); }, "The audio must have 1 to 16 channels."},
-        {"ragged", [](Project& p) { p.original.push_back(channel({0})); }, "The audio channels differ in length."},
-        {"grid", [](Project& p) { MusicalGrid g; g.bpm = 0; p.music = g; }, "The musical grid is not valid."},
+        {"17 channels", [](Project& p) { p.edited.assign(17, channel({0})); },
+         "The audio must have 1 to 16 channels."},
+        {"ragged", [](Project& p) { p.original.push_back(channel({0})); },
+         "The audio channels differ in length."},
+        {"grid",
+         [](Project& p) {
+             MusicalGrid g;
+             g.bpm = 0;
+             p.music = g;
+         },
+         "The musical grid is not valid."},
     };
     for (const Case& c : cases) {
         Project project = everything();
@@ -460,7 +512,8 @@ TEST(ProjectCodec, TooLargeProjectIsRefusedBeforeWriting) {
     project.name = QStringLiteral("big");
     project.rate = 8000;
     std::vector<float> samples(4'200'000);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(i);
     project.original.assign(16, channel(std::move(samples)));
     project.edited = project.original;
     EXPECT_GT(project.encodedSize(), projectSizeLimit);
@@ -488,7 +541,8 @@ TEST(ProjectFileNames, CanonicalNamesAndRecognition) {
         EXPECT_EQ(ProjectFile::filename(proposed), canonical) << proposed.toStdString();
         EXPECT_EQ(ProjectFile::filename(canonical), canonical) << proposed.toStdString();
     }
-    for (const char* path : {"session.brdlwk", "legacy.marrow", "legacy.marrow.marrow.", "UPPER.BRDLWK", "a.marrow."})
+    for (const char* path :
+         {"session.brdlwk", "legacy.marrow", "legacy.marrow.marrow.", "UPPER.BRDLWK", "a.marrow."})
         EXPECT_TRUE(ProjectFile::isProject(QUrl::fromLocalFile(QString::fromUtf8(path)))) << path;
     for (const char* path : {"audio.wav", ".brdlwk", "brdlwk"})
         EXPECT_FALSE(ProjectFile::isProject(QUrl::fromLocalFile(QString::fromUtf8(path)))) << path;

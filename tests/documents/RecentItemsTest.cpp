@@ -19,7 +19,8 @@ TEST(RecentItems, RecordingKeepsOneEntryPerFileAndTwentyOfEachKind) {
     ScratchFolder folder;
     RecentItems recents;
     recents.record(path(folder, "p1.brdlwk"), true);
-    for (int i = 0; i < 21; ++i) recents.record(path(folder, "a" + std::to_string(i) + ".wav"), false);
+    for (int i = 0; i < 21; ++i)
+        recents.record(path(folder, "a" + std::to_string(i) + ".wav"), false);
     ASSERT_EQ(recents.items().size(), 21u);
     EXPECT_EQ(recents.items().front().path, path(folder, "a20.wav"));
     EXPECT_EQ(recents.items().back(), (RecentEntry{path(folder, "p1.brdlwk"), true}));
@@ -41,7 +42,8 @@ TEST(RecentItems, LinksDotsAndTheirTargetsGiveOneEntry) {
     recents.record(path(folder, "sub/../take.wav"), false);
     recents.record(QUrl::fromLocalFile(path(folder, "take.wav")), false);
     ASSERT_EQ(recents.items().size(), 1u);
-    EXPECT_EQ(recents.items()[0].path, QString::fromStdString(std::filesystem::canonical(folder.file("take.wav"))));
+    EXPECT_EQ(recents.items()[0].path,
+              QString::fromStdString(std::filesystem::canonical(folder.file("take.wav"))));
 }
 
 TEST(RecentItems, StoredFormIsCompactJsonThatJqReads) {
@@ -55,9 +57,11 @@ TEST(RecentItems, StoredFormIsCompactJsonThatJqReads) {
     const QByteArray bytes = settings.value(RecentItems::key()).toByteArray();
     EXPECT_FALSE(bytes.contains(' '));
     writeFile(folder.file("stored.json"), bytes.toStdString());
-    const ProcessResult jq = runProcess({"jq", "-c", "[.[] | [.path, .project]]", folder.file("stored.json")});
+    const ProcessResult jq =
+        runProcess({"jq", "-c", "[.[] | [.path, .project]]", folder.file("stored.json")});
     ASSERT_EQ(jq.exitCode, 0) << jq.error;
-    EXPECT_EQ(jq.output, "[[\"" + folder.file("s.brdlwk") + "\",true],[\"" + folder.file("b.wav") + "\",false]]\n");
+    EXPECT_EQ(jq.output,
+              "[[\"" + folder.file("s.brdlwk") + "\",true],[\"" + folder.file("b.wav") + "\",false]]\n");
     // A new store on the same settings loads the same list.
     RecentItems again(&settings);
     EXPECT_EQ(again.items().size(), 2u);
@@ -67,7 +71,8 @@ TEST(RecentItems, StoredFormIsCompactJsonThatJqReads) {
 TEST(RecentItems, StoredListsThatLoad) {
     ScratchFolder folder;
     std::string fifty = "[";
-    for (int i = 0; i < 50; ++i) fifty += std::string(i ? "," : "") + "{\"path\":\"/f" + std::to_string(i) + "\",\"project\":false}";
+    for (int i = 0; i < 50; ++i)
+        fifty += std::string(i ? "," : "") + "{\"path\":\"/f" + std::to_string(i) + "\",\"project\":false}";
     fifty += "]";
     const std::vector<std::pair<std::string, size_t>> cases = {
         {fifty, 40},

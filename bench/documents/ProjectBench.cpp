@@ -1,0 +1,94 @@
+// Project save and open against python3's plistlib writing and reading the same file: 10 minutes
+// of stereo 48 kHz read from a 16-bit WAV, and 2 minutes of float noise (every sample distinct).
+// Counters: seconds of each side, the file's size, and the memory each needs above the audio.
+#include "main/documents/Project.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+
+namespace {
+
+using namespace tq;
+using namespace tq::testsupport;
+
+// Resident and peak resident bytes of this process.
+std::uint64_t statusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
+    return 0;
+}
+
+// Peak memory from here on starts at the current resident size.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+AudioClip sourceAudio(bool noise, const ScratchFolder& folder) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    const size_t frames = size_t(48000) * (noise ? 120 : 600);
+    std::vector<Samples> channels(2, Samples(frames));
+    for (auto& channel : channels)
+        for (float& sample : channel)
+            sample =
+                noise ? uniform(random) : std::sin(float(&sample - channel.data()) * 0.01f) * uniform(random);
+    AudioClip clip = AudioClip::fromSamples(std::move(channels), 48000);
+    if (noise) return clip;
+    // The music case goes through a 16-bit WAV, as a user's file would.
+    const std::string wav = folder.file("source.wav");
+    clip.writeWav(wav, false);
+    return AudioClip::read(wav);
+}
+
+void ProjectSaveAndOpen(benchmark::State& state) {
+    const bool noise = state.range(0) == 1;
+    ScratchFolder folder("tq-bench-project.");
+    const AudioClip audio = sourceAudio(noise, folder);
+    Project project;
+    project.name = QStringLiteral("bench");
+    project.rate = audio.rate;
+    project.original = audio.channels;
+    project.edited = audio.channels;
+    const std::string file = folder.file("bench.brdlwk");
+    double save = 0, open = 0;
+    std::uint64_t saveExtra = 0, openExtra = 0;
+    for (auto _ : state) {
+        const std::uint64_t base = statusBytes("VmRSS:");
+        resetPeak();
+        auto start = std::chrono::steady_clock::now();
+        project.write(file);
+        save = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        saveExtra = statusBytes("VmHWM:") - base;
+        resetPeak();
+        start = std::chrono::steady_clock::now();
+        const Project read = Project::read(file);
+        open = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        openExtra = statusBytes("VmHWM:") - base;
+        benchmark::DoNotOptimize(read.edited.size());
+    }
+    const ProcessResult python = runProcess({"python3", std::string(TQ_BENCH_DIR) + "/plistlib_project.py",
+                                             file, folder.file("plistlib.brdlwk")});
+    const nlohmann::json other = nlohmann::json::parse(python.output.empty() ? "{}" : python.output);
+    state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
+    state.counters["save_s"] = save;
+    state.counters["open_s"] = open;
+    state.counters["save_extra_MB"] = double(saveExtra) / 1e6;
+    state.counters["open_extra_MB"] = double(openExtra) / 1e6;
+    state.counters["plistlib_write_s"] = other.value("write", 0.0);
+    state.counters["plistlib_read_s"] = other.value("read", 0.0);
+    state.counters["plistlib_peak_MB"] = other.value("peak", 0.0) / 1e6;
+    state.counters["speedup"] = (other.value("write", 0.0) + other.value("read", 0.0)) / (save + open);
+}
+
+BENCHMARK(ProjectSaveAndOpen)->Arg(0)->Arg(1)->ArgNames({"noise"})->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

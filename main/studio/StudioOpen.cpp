@@ -1,0 +1,158 @@
+// Studio: opening audio files as tabs (read in the background), recent items and dropped files.
+#include "main/studio/Studio.hpp"
+
+#include "main/analysis/SpatialConversion.hpp"
+#include "main/audio/clip/WaveChunk.hpp"
+#include "main/documents/AudioTypes.hpp"
+#include "main/documents/ProjectFile.hpp"
+#include "main/studio/StudioJob.hpp"
+#include "main/workspace/Dialogs.hpp"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace tq {
+
+namespace {
+
+struct LoadedFile {
+    QUrl url;
+    AudioClip clip;
+    std::optional<SourceAudioFormat> sourceFormat;
+    std::optional<SpatialFormat> spatialFormat;
+};
+
+struct LoadResult {
+    std::vector<LoadedFile> files;
+    QStringList failures;
+};
+
+// The channel interpretation a WAV file's "tqaf" chunk declares: UTF-8 text naming one.
+std::optional<SpatialFormat> declaredSpatialFormat(const std::filesystem::path& file) {
+    const auto chunk = smallWaveChunk(file, "tqaf");
+    if (!chunk) return std::nullopt;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(chunk->data(), qsizetype(chunk->size())));
+    if (decoder.hasError()) return std::nullopt;
+    return spatialFormatFromRawValue(text.toStdString());
+}
+
+LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QString&)>& progress) {
+    LoadResult result;
+    for (const QUrl& url : urls) {
+        const QString name = url.fileName();
+        const std::filesystem::path path = url.toLocalFile().toStdString();
+        LoadedFile file{url, {}, std::nullopt, std::nullopt};
+        try {
+            file.clip = AudioClip::read(path, [&](double fraction) {
+                progress(QStringLiteral("Opening ") + name + QStringLiteral(" · ") +
+                         QString::number(int(fraction * 100)) + QStringLiteral("%"));
+            });
+        } catch (const std::exception& error) {
+            result.failures << name + QStringLiteral(": ") + QString::fromStdString(error.what());
+            continue;
+        }
+        try {
+            file.sourceFormat = SourceAudioFormat::read(path);
+        } catch (const std::exception&) {
+            // Only means the document has no source format.
+        }
+        file.spatialFormat = declaredSpatialFormat(path);
+        result.files.push_back(std::move(file));
+    }
+    return result;
+}
+
+} // namespace
+
+void Studio::open() {
+    if (busy()) return;
+    FilePanelRequest request;
+    request.title = QStringLiteral("Open Audio");
+    request.nameFilters = {tonquillAudioFilter()};
+    request.multiple = true;
+    const QStringList chosen = Dialogs::current().openPanel(request);
+    QList<QUrl> urls;
+    for (const QString& path : chosen)
+        urls << QUrl::fromLocalFile(path);
+    load(urls);
+}
+
+void Studio::load(const QList<QUrl>& urls) {
+    if (busy() || urls.isEmpty()) return;
+    stop();
+    setBusy(true);
+    setStatus(QStringLiteral("Opening audio…"));
+    QPointer<Studio> self(this);
+    auto progress = [self](const QString& text) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, text] {
+                if (self) self->setStatus(text);
+            },
+            Qt::QueuedConnection);
+    };
+    runJob<LoadResult>(
+        this, [urls, progress] { return readFiles(urls, progress); },
+        [](Studio& studio, LoadResult& result) {
+            studio.setBusy(false);
+            std::vector<Session> sessions = studio.sessions();
+            for (LoadedFile& file : result.files) {
+                studio.recents().record(file.url, false);
+                Session document;
+                document.name = file.url.fileName();
+                document.original = file.clip;
+                document.clip = file.clip;
+                document.sourceFormat = std::move(file.sourceFormat);
+                if (file.spatialFormat &&
+                    supportsChannels(*file.spatialFormat, int64_t(file.clip.channelCount())))
+                    document.spatialFormat = file.spatialFormat;
+                sessions.push_back(std::move(document));
+            }
+            if (!result.files.empty()) {
+                studio.setSessions(std::move(sessions));
+                studio.choose(int(studio.sessions().size()) - 1, true);
+            }
+            if (!result.failures.isEmpty())
+                studio.setStatus(result.failures.join(QStringLiteral(" · ")));
+            else
+                studio.setStatus(
+                    QStringLiteral("Opened %1 audio file(s). Switch files using the tabs above the waveform.")
+                        .arg(result.files.size()));
+        });
+}
+
+void Studio::openRecent(const RecentEntry& entry) {
+    if (busy()) return;
+    if (!QFileInfo::exists(entry.path)) {
+        setStatus(QStringLiteral("File not found: ") + entry.path +
+                  QStringLiteral(". Use Browse computer to locate it."));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(entry.path);
+    if (entry.project)
+        openProject(url);
+    else
+        load({url});
+}
+
+void Studio::loadDroppedFiles(const QList<QUrl>& urls) {
+    // Only local files: a dropped web address or remote location is never fetched.
+    QList<QUrl> files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files << url;
+    if (files.isEmpty()) {
+        setStatus(QStringLiteral("No readable audio file URLs were dropped."));
+        return;
+    }
+    QList<QUrl> audio;
+    for (const QUrl& url : files) {
+        if (ProjectFile::isProject(url))
+            openProject(url);
+        else
+            audio << url;
+    }
+    if (!audio.isEmpty()) load(audio);
+}
+
+} // namespace tq

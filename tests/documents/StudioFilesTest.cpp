@@ -1,0 +1,238 @@
+// Studio's file operations: loading audio in the background, project save and open through scripted
+// panels, closing tabs, drops and recent items.
+#include "main/diagnostics/SelfTestStudio.hpp"
+#include "main/documents/Project.hpp"
+#include "main/workspace/Dialogs.hpp"
+#include "tests/studio/StudioFixture.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <QSignalSpy>
+
+namespace tq {
+namespace {
+
+using namespace testsupport;
+
+class StudioFiles : public StudioFixture {
+  protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        studio->setRecents(recents);
+    }
+    QUrl wav(const std::string& name, size_t channels = 1,
+             std::optional<std::string> spatial = std::nullopt) {
+        const std::string file = folder.file(name);
+        clip(channels, 4800, 0.25f, 48000).writeWav(file, true, spatial);
+        return QUrl::fromLocalFile(QString::fromStdString(file));
+    }
+    void loadAndWait(const QList<QUrl>& urls) {
+        studio->load(urls);
+        ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    }
+    QStringList names() const {
+        QStringList result;
+        for (const Session& s : studio->sessions())
+            result << s.name;
+        return result;
+    }
+    QString path(const std::string& name) const { return QString::fromStdString(folder.file(name)); }
+
+    ScratchFolder folder;
+    std::shared_ptr<RecentItems> recents = std::make_shared<RecentItems>();
+    ScriptedDialogs dialogs;
+    DialogsScope scope{dialogs};
+};
+
+TEST_F(StudioFiles, LoadAddsTabsTogetherReportsFailuresAndRecordsRecents) {
+    const QUrl a = wav("a.wav"), b = wav("b.wav");
+    QStringList statuses;
+    QObject::connect(studio.get(), &Studio::statusChanged, [&] { statuses << studio->status(); });
+    loadAndWait({a, b});
+    EXPECT_EQ(names(), (QStringList{"a.wav", "b.wav"}));
+    EXPECT_EQ(studio->current(), 1);
+    EXPECT_EQ(studio->status(), "Opened 2 audio file(s). Switch files using the tabs above the waveform.");
+    EXPECT_EQ(statuses.front(), "Opening audio…");
+    EXPECT_TRUE(statuses.filter("Opening a.wav · ").size() >= 1);
+    ASSERT_EQ(recents->items().size(), 2u);
+    EXPECT_EQ(recents->items()[0], (RecentEntry{path("b.wav"), false}));
+    EXPECT_TRUE(studio->active().sourceFormat.has_value());
+
+    // The same file again is a new, independent document; an unreadable one is only reported.
+    writeFile(folder.file("bad.wav"), "not audio");
+    loadAndWait({a, QUrl::fromLocalFile(path("bad.wav"))});
+    EXPECT_EQ(names(), (QStringList{"a.wav", "b.wav", "a.wav"}));
+    EXPECT_NE(studio->sessions()[0].id, studio->sessions()[2].id);
+    EXPECT_TRUE(studio->status().startsWith("bad.wav: ")) << studio->status().toStdString();
+    EXPECT_FALSE(studio->status().contains("Opened"));
+
+    // Nothing at all: no change, no message.
+    studio->setStatus("before");
+    studio->load({});
+    EXPECT_FALSE(studio->busy());
+    EXPECT_EQ(studio->status(), "before");
+}
+
+TEST_F(StudioFiles, DeclaredSpatialFormatIsKeptOnlyWhereItFits) {
+    loadAndWait(
+        {wav("four.wav", 4, "ACN / SN3D"), wav("three.wav", 3, "ACN / SN3D"), wav("odd.wav", 4, "Stereo?")});
+    ASSERT_EQ(studio->sessions().size(), 3u);
+    EXPECT_EQ(studio->sessions()[0].spatialFormat, SpatialFormat::sn3d);
+    EXPECT_FALSE(studio->sessions()[1].spatialFormat);
+    EXPECT_FALSE(studio->sessions()[2].spatialFormat);
+}
+
+TEST_F(StudioFiles, SaveAndReopenAProjectThroughThePanels) {
+    loadAndWait({wav("take.wav", 2)});
+    studio->setFadeDuration(4);
+    dialogs.saveAnswers.push_back(path("Mix.marrow"));
+    studio->saveProject();
+    ASSERT_EQ(dialogs.panels.size(), 1u);
+    EXPECT_EQ(dialogs.panels[0].suggestedName, "Lorvane Brindlewick-session.brdlwk");
+    EXPECT_EQ(studio->status(), "Session saved, including original and edited audio.");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"Mix.brdlwk", "take.wav"}));
+    EXPECT_EQ(recents->items()[0], (RecentEntry{path("Mix.brdlwk"), true}));
+
+    // The corrected name exists: the panel comes again with it; cancelling saves nothing.
+    const std::string before = readFile(folder.file("Mix.brdlwk"));
+    dialogs.saveAnswers = {path("Mix.marrow"), std::nullopt};
+    studio->setFadeDuration(2);
+    studio->saveProject();
+    ASSERT_EQ(dialogs.panels.size(), 3u);
+    EXPECT_EQ(dialogs.panels[2].suggestedName, "Mix.brdlwk");
+    EXPECT_TRUE(
+        dialogs.panels[2].title.startsWith("A project with the corrected .brdlwk name already exists."));
+    EXPECT_EQ(readFile(folder.file("Mix.brdlwk")), before);
+    // Confirming the corrected name replaces it.
+    dialogs.saveAnswers = {path("Mix.marrow"), path("Mix.brdlwk")};
+    studio->saveProject();
+    EXPECT_NE(readFile(folder.file("Mix.brdlwk")), before);
+
+    studio->openProject(QUrl::fromLocalFile(path("Mix.brdlwk")));
+    EXPECT_EQ(studio->status(), "Saved session and processing settings opened.");
+    EXPECT_EQ(names(), (QStringList{"take.wav", "take.wav"}));
+    EXPECT_EQ(studio->current(), 1);
+    EXPECT_EQ(studio->fadeDuration(), 2);
+    EXPECT_EQ(studio->active().clip.channel(1), studio->sessions()[0].clip.channel(1));
+    EXPECT_EQ(studio->active().sourceFormat, studio->sessions()[0].sourceFormat);
+    EXPECT_EQ(studio->rackName(), "Empty rack");
+}
+
+TEST_F(StudioFiles, ProjectRackSlotsNamesAndDefaults) {
+    Project project;
+    project.name = "p";
+    project.rate = 8000;
+    project.original = project.edited = {std::make_shared<const Samples>(Samples(800, 0.5f))};
+    project.rack = std::vector<RackEffect>(14, RackEffect(EffectKind::compressor));
+    project.write(folder.file("fourteen.brdlwk"));
+    studio->openProject(QUrl::fromLocalFile(path("fourteen.brdlwk")));
+    EXPECT_EQ(studio->rack().size(), 12u);
+    EXPECT_EQ(studio->rackName(), "Session rack");
+    EXPECT_EQ(studio->fadeShape(), FadeShape::smooth);
+    EXPECT_EQ(studio->fadeDuration(), 1);
+
+    project.rack = std::vector<RackEffect>{};
+    project.write(folder.file("empty.brdlwk"));
+    studio->openProject(QUrl::fromLocalFile(path("empty.brdlwk")));
+    EXPECT_TRUE(studio->rack().empty());
+    EXPECT_EQ(studio->rackName(), "Empty rack");
+
+    // A damaged file: a message, no tab, no recent entry.
+    writeFile(folder.file("bad.brdlwk"), "bplist00 but not really");
+    const size_t open = studio->sessions().size();
+    studio->openProject(QUrl::fromLocalFile(path("bad.brdlwk")));
+    EXPECT_TRUE(studio->status().startsWith("Could not open session: "));
+    EXPECT_EQ(studio->sessions().size(), open);
+    EXPECT_EQ(recents->items().size(), 2u);
+}
+
+TEST_F(StudioFiles, SavingAtRatesTheReaderRefusesKeepsTheTarget) {
+    writeFile(folder.file("keep.brdlwk"), "earlier");
+    for (double rate : {705600.0, 6000.0}) {
+        open(clip(1, 100, 0.5f, rate), "odd.wav");
+        dialogs.saveAnswers.push_back(path("keep.brdlwk"));
+        studio->saveProject();
+        EXPECT_EQ(studio->status(),
+                  "Could not save session: The sample rate must be between 8000 and 384000 Hz.");
+        EXPECT_EQ(readFile(folder.file("keep.brdlwk")), "earlier");
+    }
+}
+
+TEST_F(StudioFiles, ClosingAsksOnlyForWorkAndPicksTheNextTab) {
+    loadAndWait({wav("a.wav"), wav("b.wav"), wav("c.wav")});
+    // Fresh files with a source format: no question even with confirm.
+    EXPECT_FALSE(studio->documentHoldsWork(studio->sessions()[2].id));
+    // Closing the active middle tab activates the one that was third.
+    studio->choose(1, true);
+    studio->closeTab(studio->sessions()[1].id, true);
+    EXPECT_TRUE(dialogs.alerts.empty());
+    EXPECT_EQ(names(), (QStringList{"a.wav", "c.wav"}));
+    EXPECT_EQ(studio->active().name, "c.wav");
+
+    // Audio only in memory asks; "Keep Open" keeps it.
+    open(clip(1, 100, 0.5f), "copy");
+    EXPECT_TRUE(studio->documentHoldsWork(studio->active().id));
+    dialogs.alertAnswers.push_back(0);
+    studio->closeTab(studio->active().id, true);
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, "Close copy?");
+    EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Keep Open", "Close File"}));
+    EXPECT_EQ(studio->sessions().size(), 3u);
+    // Without confirm it closes at once; the last tab was active, so the new last becomes active.
+    studio->closeTab(studio->active().id, false);
+    EXPECT_EQ(studio->active().name, "c.wav");
+
+    // Closing an inactive tab keeps the active document and its selection.
+    studio->setSelection(TimeRange{0.01, 0.02});
+    ASSERT_TRUE(studio->selection()) << studio->duration();
+    studio->closeTab(studio->sessions()[0].id, true);
+    EXPECT_EQ(names(), (QStringList{"c.wav"}));
+    ASSERT_TRUE(studio->selection());
+    EXPECT_EQ(studio->selection()->upper, 0.02);
+
+    // The last tab: the empty editor.
+    studio->setViewport({0.2, 0.4});
+    studio->closeTab(studio->active().id, true);
+    EXPECT_FALSE(studio->hasFile());
+    EXPECT_EQ(studio->status(), "No audio files open.");
+    EXPECT_FALSE(studio->selection());
+    EXPECT_EQ(studio->viewport().lower, 0);
+    EXPECT_EQ(studio->viewport().upper, 1);
+    EXPECT_TRUE(studio->rack().empty());
+    EXPECT_EQ(studio->rackName(), "Empty rack");
+    EXPECT_TRUE(studio->documentRacks().empty());
+}
+
+TEST_F(StudioFiles, DropsOpenProjectsFirstThenOneLoad) {
+    Project project;
+    project.name = "dropped";
+    project.rate = 8000;
+    project.original = project.edited = {std::make_shared<const Samples>(Samples(80, 0.5f))};
+    project.write(folder.file("s.BRDLWK"));
+    const QUrl one = wav("one.wav"), two = wav("two.wav");
+    studio->loadDroppedFiles(
+        {one, QUrl("https://example.org/x.wav"), QUrl::fromLocalFile(path("s.BRDLWK")), two});
+    // The project is open at once; the audio arrives later as one batch.
+    EXPECT_EQ(names(), (QStringList{"dropped"}));
+    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    EXPECT_EQ(names(), (QStringList{"dropped", "one.wav", "two.wav"}));
+
+    studio->loadDroppedFiles({QUrl("https://example.org/a.wav")});
+    EXPECT_EQ(studio->status(), "No readable audio file URLs were dropped.");
+}
+
+TEST_F(StudioFiles, RecentEntriesReopenOrReportAMissingFile) {
+    const QUrl a = wav("a.wav");
+    recents->record(a, false);
+    recents->record(path("gone.wav"), false);
+    studio->openRecent(recents->items()[0]);
+    EXPECT_EQ(studio->status(),
+              "File not found: " + path("gone.wav") + ". Use Browse computer to locate it.");
+    EXPECT_EQ(recents->items().size(), 2u);
+    studio->openRecent(recents->items()[1]);
+    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    EXPECT_EQ(names(), (QStringList{"a.wav"}));
+    EXPECT_EQ(recents->items()[0].path, path("a.wav"));
+}
+
+} // namespace
+} // namespace tq
