@@ -4,6 +4,7 @@
 #include "main/plugins/VST3Manager.hpp"
 #include "HostTestSupport.hpp"
 #include "main/studio/Studio.hpp"
+#include "tests/studio/rack/StudioRackTestSupport.hpp"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -17,18 +18,9 @@
 
 using namespace tq;
 using namespace tq::hosttest;
+using racktest::waitUntil;
 
 namespace {
-
-template <class Condition> bool waitUntil(Condition done, double seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(2);
-    }
-    return true;
-}
 
 class VST3ManagerTest : public ::testing::Test {
   protected:
