@@ -1,26 +1,14 @@
 // The waveform zoom self-test: the trace is one continuous line through the samples at every zoom
 // up to eight samples per point, also when the viewport begins and ends between two samples.
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/HardCheck.hpp"
 
 #include "main/WaveView/WaveGeometry.hpp"
 #include "main/WaveView/WaveformTrace.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tq {
-
-namespace {
-
-// Every check is a hard condition: no message, a non-zero status, and the chain ends here.
-void hardCheck(bool condition) {
-    if (condition) return;
-    std::fflush(stdout);
-    std::_Exit(1);
-}
-
-} // namespace
 
 void waveformZoomSelfTest() {
     hardCheck(WaveMode::waveform != WaveMode::spectral && WaveMode::hybrid != WaveMode::spectral);
@@ -44,8 +32,7 @@ void waveformZoomSelfTest() {
         hardCheck(path.elementAt(0).x <= 0);
         hardCheck(path.elementAt(elements - 1).x >= 800);
     }
-    std::printf("PASS: continuous waveform at intermediate/sample zoom and fractional viewport edges.\n");
-    std::fflush(stdout);
+    printLine("PASS: continuous waveform at intermediate/sample zoom and fractional viewport edges.");
 }
 
 } // namespace tq
