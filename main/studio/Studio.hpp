@@ -62,6 +62,7 @@ class LiveSpectrumModel;
 class MusicTools;
 class RackPluginManager;
 class VST3Manager;
+struct WorkspaceLayout;
 
 class Studio : public QObject {
     Q_OBJECT
@@ -187,6 +188,11 @@ class Studio : public QObject {
     bool canUndo() const;
     bool canRedo() const;
     void toggleSidebar();
+
+    // The workspace (StudioWorkspace.cpp): copies a layout's sidebar, focus, waveform mode, dock
+    // tab, theme and custom keys where they are usable and differ; opens the Commands dock tab.
+    void applyWorkspaceView(const WorkspaceLayout& layout);
+    void showQuickActions();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.

@@ -4,14 +4,23 @@
 // message. Reads its three settings once at construction; every assignment of tab, theme or
 // bindings is written through at once. One shared instance over the application's settings;
 // tests make their own over a private QSettings. Main thread only.
+//
+// It also carries the custom shortcuts (the sixteen bindable actions, Ctrl+Alt+Meta + letter) and
+// the export and import of the workspace profile. The key handler runs Studio's operations, so it
+// is defined with Studio's workspace operations (main/studio/StudioWorkspace.cpp).
 #include <QObject>
 #include <QString>
 
 #include <map>
+#include <vector>
 
+class QKeyEvent;
 class QSettings;
 
 namespace tq {
+
+class Studio;
+class WorkspacePreferences;
 
 class WorkspaceTools : public QObject {
     Q_OBJECT
@@ -35,6 +44,19 @@ class WorkspaceTools : public QObject {
     void setTheme(const QString& theme);
     void setBindings(const Bindings& bindings);
     void setMessage(const QString& message);
+
+    // The sixteen bindable action names, in settings order.
+    static const std::vector<QString>& actions();
+    static bool isAction(const QString& name);
+
+    // Runs the action bound to Ctrl+Alt+Meta + the event's letter; returns whether it took the key.
+    bool handle(const QKeyEvent* event, Studio& studio);
+    // Assigns the letter typed for an action (blank clears it); reports through `message`.
+    void setKey(const QString& action, const QString& text);
+    // Save and open panels through the installed Dialogs; report through `message`. Null
+    // preferences mean the shared instance.
+    void exportProfile(WorkspacePreferences* preferences = nullptr);
+    void importProfile(WorkspacePreferences* preferences = nullptr);
 
   signals:
     void tabChanged(const QString& tab);

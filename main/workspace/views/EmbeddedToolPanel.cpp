@@ -1,0 +1,129 @@
+#include "main/workspace/views/EmbeddedToolPanel.hpp"
+
+#include "main/app/ButtonStyles.hpp"
+#include "main/app/ToolWindows.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/PanelSurface.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tq {
+
+namespace {
+
+constexpr const char* headerProperty = "tqToolHasHeader";
+constexpr const char* unscaledTool = "Output analysis";
+// While a panel expands its tool, ToolWindows must open a window, not send it back to the dock.
+bool expanding = false;
+
+} // namespace
+
+void setToolHasHeader(QWidget* view, bool hasHeader) {
+    view->setProperty(headerProperty, hasHeader);
+}
+
+bool toolHasHeader(const QWidget* view) {
+    for (const QWidget* w = view; w; w = w->parentWidget()) {
+        const QVariant value = w->property(headerProperty);
+        if (value.isValid()) return value.toBool();
+    }
+    return false;
+}
+
+QString EmbeddedToolPanel::backTitle(const QString& tab) {
+    return QStringLiteral("← Back to ") +
+           (tab == QLatin1String("Effects") ? QStringLiteral("Rack effects") : tab);
+}
+
+EmbeddedToolPanel::EmbeddedToolPanel(const EmbeddedToolState::Item& item, const QString& tab,
+                                     EmbeddedToolState& state, QWidget* parent)
+    : QWidget(parent), item_(item), tab_(tab), state_(state) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    outer->addWidget(workbenchPanel(content, WorkbenchPalette::edit(), this));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* backButton = new QPushButton(backTitle(tab), content);
+    applyLook(backButton, std::make_shared<ToolBackButtonStyle>());
+    connect(backButton, &QPushButton::clicked, this, &EmbeddedToolPanel::back);
+    header->addWidget(backButton);
+    auto* title = new QLabel(item.title, content);
+    title->setFont(textFont(TextStyle::headline));
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, textColor());
+    title->setPalette(palette);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* expandButton = new QPushButton(QStringLiteral("Expand"), content);
+    expandButton->setProperty("symbol", QStringLiteral("arrow.up.left.and.arrow.down.right"));
+    applyLook(expandButton,
+              std::make_shared<ExpanderButtonStyle>(true, QColor::fromRgbF(0.82f, 0.75f, 0.45f)));
+    definition(expandButton, QStringLiteral("Open this tool in a larger, separate window."));
+    connect(expandButton, &QPushButton::clicked, this, [this] { expand(); });
+    header->addWidget(expandButton);
+    column->addLayout(header);
+
+    QWidget* view = item.view ? item.view() : nullptr;
+    if (!view) view = new QWidget;
+    body_ = view;
+    if (item.title == QLatin1String(unscaledTool)) {
+        auto* scroll = new QScrollArea(content);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        view->setMinimumSize(int(item.width), int(item.height));
+        scroll->setWidget(view);
+        column->addWidget(scroll, 1);
+    } else {
+        setCompactTool(view, true);
+        setToolHasHeader(view, true);
+        column->addWidget(view, 1);
+    }
+}
+
+void EmbeddedToolPanel::back() {
+    state_.remove(tab_);
+}
+
+QWidget* EmbeddedToolPanel::expand() {
+    QWidget* view = item_.view ? item_.view() : nullptr;
+    const bool moved = !view;
+    if (moved) {
+        // The tool gave its one widget to the dock: it moves to the window.
+        view = body_;
+        if (!view) return nullptr;
+        view->setParent(nullptr);
+        setCompactTool(view, false);
+        setToolHasHeader(view, false);
+    }
+    expanding = true;
+    QWidget* window = ToolWindows::shared().show(item_.title, view, int(item_.width), int(item_.height));
+    expanding = false;
+    if (moved) state_.remove(tab_);
+    return window;
+}
+
+void EmbeddedToolPanel::installDockedTools(EmbeddedToolState* state) {
+    EmbeddedToolState* target = state ? state : &EmbeddedToolState::shared();
+    ToolWindows::shared().presentDocked = [target](const QString& title, QWidget* content, int width,
+                                                   int height) {
+        if (expanding || !EmbeddedToolState::names().count(title)) return false;
+        QPointer<QWidget> given = content;
+        // The registry hands over one widget: the dock takes it; an expanded window moves it.
+        target->present(
+            title, [given]() mutable -> QWidget* { return std::exchange(given, nullptr); }, width, height);
+        return true;
+    };
+}
+
+} // namespace tq

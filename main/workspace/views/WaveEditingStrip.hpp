@@ -1,0 +1,34 @@
+#pragma once
+// WaveEditingStrip: the one row of editing controls above the waveform: the view group (analysis
+// tint on an analysis wash) and the edit group (files tint on a plug-ins wash) of the editor
+// command bar, compact, in a sideways scroll area without scroll bars, 38 high on the canvas
+// colour. The row is never compressed: a narrow window scrolls it. `showFades` asks for the
+// on-wave quick controls first; they come with the waveform's quick controls and take their place
+// at the head of the row. Holds no state. Main thread only.
+#include <QScrollArea>
+
+namespace tq {
+
+class EditorCommandBar;
+class Studio;
+
+class WaveEditingStrip : public QScrollArea {
+    Q_OBJECT
+  public:
+    static constexpr int stripHeight = 38;
+
+    explicit WaveEditingStrip(Studio& studio, bool showFades = false, QWidget* parent = nullptr);
+
+    bool showFades() const { return showFades_; }
+    // The row inside the scroll area.
+    QWidget* row() const { return widget(); }
+
+  private:
+    EditorCommandBar* bar_;
+    bool showFades_;
+};
+
+// A row of controls on a wash of `color` at 0.07, padded 2 points each side (the strip's groups).
+QWidget* washedGroup(QWidget* content, const QColor& color, QWidget* parent = nullptr);
+
+} // namespace tq
