@@ -2,6 +2,7 @@
 // the interactive application.
 #include "main/app/AppDelegate.hpp"
 #include "main/app/MarrowdeckModes.hpp"
+#include "main/app/views/RootView.hpp"
 
 #include <QApplication>
 #include <QStringList>
@@ -12,7 +13,7 @@
 
 namespace {
 
-int startInteractive(int argc, char** argv, const tq::ModeTable& modes) {
+int startInteractive(int argc, char** argv) {
     // Qt reads only what precedes the files, so no file name is ever taken as a Qt option.
     const tq::InteractiveArguments interactive =
         tq::splitInteractiveArguments(std::vector<std::string>(argv, argv + argc));
@@ -20,21 +21,14 @@ int startInteractive(int argc, char** argv, const tq::ModeTable& modes) {
     tq::useOffscreenPlatformWithoutDisplay();
     QApplication application(qtArgumentCount, argv);
 
-    // The editor window runs once the main window's content is there to show.
-    if (tq::AppDelegate::contentFactory()) {
-        tq::AppDelegate delegate;
-        QStringList files;
-        for (const std::string& file : interactive.files)
-            files << QString::fromStdString(file);
-        delegate.open(files);
-        delegate.launch();
-        return application.exec();
-    }
-
-    std::string list = tq::builtModeList(modes);
-    std::printf("Brindlewick: the editor window is not built yet; command-line modes: %s.\n",
-                list.empty() ? "none yet" : list.c_str());
-    return 0;
+    tq::AppDelegate::contentFactory() = &tq::RootView::make;
+    tq::AppDelegate delegate;
+    QStringList files;
+    for (const std::string& file : interactive.files)
+        files << QString::fromStdString(file);
+    delegate.open(files);
+    delegate.launch();
+    return application.exec();
 }
 
 } // namespace
@@ -50,5 +44,5 @@ int main(int argc, char** argv) {
         QApplication application(qtArgumentCount, argv);
         return tq::runMode(*match);
     }
-    return startInteractive(argc, argv, modes);
+    return startInteractive(argc, argv);
 }

@@ -198,19 +198,24 @@ TEST(Marrowdeck, BuiltModesRunWhateverDisplayTheEnvironmentNames) {
     }
 }
 
-TEST(Marrowdeck, WithoutARecognisedSwitchTheInteractiveStartReportsWhatIsBuilt) {
-    // The line names the modes built so far, in table order.
-    const std::string line = "Brindlewick: the editor window is not built yet; command-line modes: " +
-                             tq::builtModeList(tq::marrowdeckModes()) + ".\n";
-    for (const QStringList& arguments :
-         {QStringList{}, QStringList{"--qa-case"}, QStringList{"--unknown", "x"},
-          QStringList{"--evaluate-audio-for-qa", "fixture.wav"},
-          QStringList{"--self-test=1", "--TEST-TRUE-PEAK"},
-          QStringList{"-style", "fusion", "a.wav", "-platform"}}) {
+TEST(Marrowdeck, WithoutARecognisedSwitchTheEditorStartsAndKeepsRunning) {
+    // Without a display the window opens on the offscreen platform; the program runs until quit.
+    for (const QStringList& arguments : {QStringList{}, QStringList{"--unknown", "x"},
+                                         QStringList{"--self-test=1", "--TEST-TRUE-PEAK"}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        ProgramRun run = runMarrowdeck(arguments);
-        EXPECT_EQ(run.exitCode, 0) << run.errors;
-        EXPECT_EQ(run.output, line);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(TQ_BIN_DIR "/Marrowdeck", arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        EXPECT_FALSE(process.waitForFinished(3000)) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.state(), QProcess::Running);
+        process.terminate();
+        process.waitForFinished(10000);
+        EXPECT_EQ(process.readAllStandardOutput().toStdString().find("not built"), std::string::npos);
     }
 }
 

@@ -1,0 +1,129 @@
+#pragma once
+// The centre column of the main window while a document is open: the file tabs, the listening
+// controls, the editor box (view-mode bar, overview strip, editing strip, ruler, waveform surface
+// with its overlays, legend), the selection card and the status row. Each part follows only the
+// Studio values it shows, so a play-head tick reaches the ruler and the canvas overlay alone.
+// Main thread only.
+#include <QWidget>
+
+#include <vector>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+
+namespace tq {
+
+class Studio;
+class WorkspacePreferences;
+class AudioCanvas;
+class PlaybackRuler;
+
+// The strip of document tabs, in a horizontal scroll area 38 high that centres the active tab.
+class FileTabs : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int stripHeight = 38;
+    explicit FileTabs(Studio& studio, QWidget* parent = nullptr);
+    // The tab widgets in strip order.
+    const std::vector<QWidget*>& tabs() const { return tabs_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void rebuild();
+    void centreActive();
+    void moveTab(int index, int offset);
+    Studio& studio_;
+    QScrollArea* scroll_;
+    QWidget* row_;
+    std::vector<QWidget*> tabs_;
+    int pressedIndex_ = -1;
+};
+
+// The Start, End and Duration fields over the selection.
+class SelectionCard : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SelectionCard(Studio& studio, QWidget* parent = nullptr);
+    QLineEdit* field(const QString& title) const;
+    QComboBox* units() const { return units_; }
+
+  private:
+    void refresh();
+    void commit(const QString& title);
+    Studio& studio_;
+    QComboBox* units_;
+    std::vector<QLineEdit*> fields_;
+};
+
+// The stack of the waveform surface and what is drawn over it.
+class WaveformSurface : public QWidget {
+    Q_OBJECT
+  public:
+    explicit WaveformSurface(Studio& studio, QWidget* parent = nullptr);
+    AudioCanvas* canvas() const { return canvas_; }
+    bool scrolls() const;
+    // The frequency label overlay (shown in "Hybrid" and "Spectral" modes with at most 2 channels).
+    QWidget* frequencyOverlay() const { return labels_; }
+    QLabel* caption() const { return caption_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void relayout();
+    Studio& studio_;
+    QScrollArea* scroll_;
+    AudioCanvas* canvas_;
+    QLabel* caption_;
+    QWidget* labels_;
+    QWidget* badge_;
+};
+
+class EditorArea : public QWidget {
+    Q_OBJECT
+  public:
+    EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidget* parent = nullptr);
+
+    FileTabs* fileTabs() const { return tabs_; }
+    QWidget* editorBox() const { return editor_; }
+    QWidget* overview() const { return overview_; }
+    PlaybackRuler* ruler() const { return ruler_; }
+    WaveformSurface* surface() const { return surface_; }
+    SelectionCard* selectionCard() const { return card_; }
+    QLabel* zoomReadout() const { return zoom_; }
+    QLabel* legendHint() const { return hint_; }
+    QPushButton* formatButton() const { return format_; }
+
+  private:
+    void refreshMode();
+    void refreshStatus();
+    Studio& studio_;
+    WorkspacePreferences& preferences_;
+    FileTabs* tabs_;
+    QWidget* editor_;
+    QComboBox* modes_;
+    QLabel* zoom_;
+    QWidget* overviewRow_;
+    QWidget* overview_;
+    QWidget* editingStrip_;
+    QWidget* rulerRow_;
+    PlaybackRuler* ruler_;
+    QWidget* rulerInset_;
+    QWidget* overviewInset_;
+    WaveformSurface* surface_;
+    QLabel* hint_;
+    SelectionCard* card_;
+    QProgressBar* progress_;
+    QLabel* status_;
+    QPushButton* format_;
+};
+
+} // namespace tq

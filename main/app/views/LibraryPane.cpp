@@ -1,0 +1,411 @@
+#include "main/app/views/LibraryPane.hpp"
+
+#include "main/app/TonquillLogo.hpp"
+#include "main/app/ToolWindows.hpp"
+#include "main/app/views/OpeningCalls.hpp"
+#include "main/app/views/RecentItemsMenu.hpp"
+#include "main/app/views/RootSizing.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/studio/views/ShortcutReference.hpp"
+#include "main/workspace/DefinitionText.hpp"
+#include "main/workspace/SidebarSizing.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/ButtonLook.hpp"
+#include "main/workspace/views/DefinitionsToggle.hpp"
+#include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/PanelHeading.hpp"
+#include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/SidebarDivider.hpp"
+#include "platform/icons/SymbolTable.hpp"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace tq {
+
+namespace {
+
+QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    return l;
+}
+
+QToolButton* plainSymbolButton(const QString& symbol, const QString& hover, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(SymbolTable::icon(symbol, textColor(), 15));
+    button->setIconSize({15, 15});
+    button->setAccessibleName(hover);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton{border:none;background:transparent;padding:3px}"
+                       "QToolButton:hover{background:rgba(255,255,255,14);border-radius:4px}"));
+    definition(button, hover);
+    return button;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+}
+
+QProgressBar* busyIndicator(QWidget* parent, int width) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(width, 4);
+    bar->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px}"
+                                      "QProgressBar::chunk{background:%2;border-radius:2px}")
+                           .arg(withOpacity(lineColor(), 0.6).name(QColor::HexArgb), accent().name()));
+    return bar;
+}
+
+} // namespace
+
+QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    // setWidget fills the content's background; the panel surface shows through instead.
+    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+    return scroll;
+}
+
+// --- Sidebar tools ---------------------------------------------------------------------------
+
+QColor SidebarTools::colourOf(const QString& title) {
+    static const QStringList analysis{"Analyse", "Meters", "Spatial"};
+    static const QStringList files{"Metadata", "Colours", "Keys", "Dock", "Undock"};
+    if (analysis.contains(title)) return WorkbenchPalette::analysis();
+    if (files.contains(title)) return WorkbenchPalette::files();
+    return WorkbenchPalette::edit();
+}
+
+SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, WorkspaceTools& tools,
+                           QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 8, 6, 8);
+    column->setSpacing(7);
+
+    struct Tool {
+        const char* title;
+        const char* symbol;
+        std::function<void()> action; // none: the tool is not part of this program yet
+    };
+    auto makeGrid = [&](const std::vector<Tool>& list) {
+        auto* grid = new QWidget(this);
+        auto* layout = new QGridLayout(grid);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setHorizontalSpacing(5);
+        layout->setVerticalSpacing(5);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const QString title = QString::fromUtf8(list[i].title);
+            auto* button = new QPushButton(title, grid);
+            button->setProperty("symbol", QString::fromUtf8(list[i].symbol));
+            applyLook(button, std::make_shared<FunctionButton>(colourOf(title)));
+            button->setFont(systemFont(10));
+            button->setMinimumWidth(10);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->setAccessibleName(title);
+            definition(button, QString::fromStdString(DefinitionText::lookup(title.toStdString())));
+            if (list[i].action)
+                connect(button, &QPushButton::clicked, this, list[i].action);
+            else
+                button->setEnabled(false);
+            layout->addWidget(button, int(i / 2), int(i % 2));
+            buttons_.push_back(button);
+        }
+        layout->setColumnStretch(0, 1);
+        layout->setColumnStretch(1, 1);
+        return grid;
+    };
+
+    auto showKeys = [] {
+        ToolWindows::shared().show(QStringLiteral("Keyboard shortcuts"),
+                                   new ShortcutReference(ShortcutReference::editingShortcuts(), false), 700,
+                                   650);
+    };
+    first_ = makeGrid({
+        {"Normalise", "waveform", {}},
+        {"Repair", "waveform.path", {}},
+        {"Tempo", "metronome", {}},
+        {"Loops", "repeat", {}},
+        {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
+        {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
+        {"Markers", "flag", {}},
+        {"Precision", "viewfinder", {}},
+        {"Analyse", "chart.bar.xaxis", {}},
+        {"Spatial", "circle.hexagongrid", {}},
+    });
+    column->addWidget(first_);
+    column->addSpacing(3);
+    auto* rule = new QWidget(this);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, lineColor());
+    rule->setPalette(rulePalette);
+    column->addWidget(rule);
+    column->addSpacing(3);
+    column->addWidget(makeGrid({
+        {"Metadata", "tag", {}},
+        {"Colours", "paintpalette", {}},
+        {"Lab", "waveform.path", {}},
+        {"Meters", "chart.bar",
+         [&tools, &preferences] {
+             tools.setTab(QStringLiteral("Spectrum"));
+             if (!preferences.value().libraries)
+                 preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
+         }},
+        {"Keys", "keyboard", showKeys},
+        // The floating rack window is not part of this program yet.
+        {studio.rackDetached() ? "Dock" : "Undock", "rectangle.portrait.and.arrow.right", {}},
+    }));
+    column->addWidget(new DefinitionsToggle(this));
+    column->addStretch();
+
+    auto enableFirst = [this, &studio] { first_->setEnabled(studio.hasFile()); };
+    connect(&studio, &Studio::sessionsChanged, this, enableFirst);
+    connect(&studio, &Studio::currentChanged, this, enableFirst);
+    enableFirst();
+}
+
+QPushButton* SidebarTools::button(const QString& title) const {
+    for (QPushButton* b : buttons_)
+        if (b->text() == title) return b;
+    return nullptr;
+}
+
+// --- Empty workspace -------------------------------------------------------------------------
+
+EmptyWorkspace::EmptyWorkspace(Studio& studio, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(18);
+    column->addStretch();
+    auto centred = [column](QWidget* w) { column->addWidget(w, 0, Qt::AlignHCenter); };
+    centred(new TonquillLogo(100, this));
+    centred(label(QStringLiteral("No audio files open"), textFont(TextStyle::title2), textColor(), this));
+    centred(
+        label(QStringLiteral("Open several files together, or drag them here. Each file gets its own tab."),
+              textFont(TextStyle::body), muted(), this));
+    auto* open = new QPushButton(QStringLiteral("Open audio files…"), this);
+    definition(open, QStringLiteral("Import one or more audio files as separate document tabs."));
+    open->setAccessibleName(open->text());
+    open->setEnabled(opening::canOpen(studio));
+    connect(open, &QPushButton::clicked, this, [&studio] { opening::open(studio); });
+    centred(open);
+    centred(
+        label(QStringLiteral("Use Ctrl-click or Shift-click to select multiple files in the Open dialog."),
+              textFont(TextStyle::caption), muted(), this));
+    progress_ = busyIndicator(this, 160);
+    centred(progress_);
+    status_ = label(studio.status(), textFont(TextStyle::caption), muted(), this);
+    status_->setTextFormat(Qt::PlainText);
+    centred(status_);
+    column->addStretch();
+    auto follow = [this, &studio] {
+        progress_->setVisible(studio.busy());
+        status_->setText(studio.status());
+    };
+    connect(&studio, &Studio::busyChanged, this, follow);
+    connect(&studio, &Studio::statusChanged, this, follow);
+    follow();
+}
+
+// --- Library pane ----------------------------------------------------------------------------
+
+QString LibraryPane::durationText(double seconds) {
+    return RootSizing::timeString(seconds);
+}
+
+LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, WorkspaceTools& tools,
+                         QWidget* parent)
+    : QWidget(parent), studio_(studio), preferences_(preferences) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget;
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    scroll_ = clearScrollArea(content_, this);
+    scroll_->setWidgetResizable(false);
+    outer->addWidget(scroll_);
+
+    // Files.
+    auto* filesBody = new QWidget;
+    auto* filesColumn = new QVBoxLayout(filesBody);
+    filesColumn->setContentsMargins(0, 0, 0, 0);
+    filesColumn->setSpacing(0);
+    filesColumn->addWidget(
+        new PanelHeading(QStringLiteral("FILES"), QStringLiteral("folder"), WorkbenchPalette::files()));
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(6, 6, 6, 6);
+    QToolButton* browse = plainSymbolButton(QStringLiteral("folder.badge.gearshape"),
+                                            QStringLiteral("Browse computer"), filesBody);
+    browse->setEnabled(false); // the computer browser is not part of this program yet
+    controls->addWidget(browse);
+    controls->addWidget(
+        new RecentItemsMenu(studio, opening::recents(studio), opening::reopener(studio), filesBody), 1);
+    QToolButton* add = plainSymbolButton(QStringLiteral("plus"), QStringLiteral("Open audio"), filesBody);
+    add->setEnabled(opening::canOpen(studio));
+    connect(add, &QToolButton::clicked, this, [&studio] { opening::open(studio); });
+    controls->addWidget(add);
+    filesColumn->addLayout(controls);
+    files_ = new QWidget;
+    auto* fileRows = new QVBoxLayout(files_);
+    fileRows->setContentsMargins(0, 0, 0, 0);
+    fileRows->setSpacing(2);
+    filesColumn->addWidget(clearScrollArea(files_), 1);
+
+    // Tools.
+    auto* toolsBody = new QWidget;
+    auto* toolsColumn = new QVBoxLayout(toolsBody);
+    toolsColumn->setContentsMargins(0, 0, 0, 0);
+    toolsColumn->setSpacing(0);
+    toolsColumn->addWidget(new PanelHeading(QStringLiteral("EDIT / PROCESS"), QStringLiteral("scissors"),
+                                            WorkbenchPalette::edit()));
+    toolsColumn->addWidget(clearScrollArea(new SidebarTools(studio, preferences, tools)), 1);
+
+    // History.
+    auto* historyBody = new QWidget;
+    auto* historyColumn = new QVBoxLayout(historyBody);
+    historyColumn->setContentsMargins(0, 0, 0, 0);
+    historyColumn->setSpacing(0);
+    historyColumn->addWidget(new PanelHeading(
+        QStringLiteral("HISTORY"), QStringLiteral("clock.arrow.circlepath"), WorkbenchPalette::analysis()));
+    history_ = new QWidget;
+    auto* historyRows = new QVBoxLayout(history_);
+    historyRows->setContentsMargins(0, 7, 0, 7);
+    historyRows->setSpacing(7);
+    historyColumn->addWidget(clearScrollArea(history_), 1);
+
+    panels_ = {workbenchPanel(filesBody, WorkbenchPalette::files()),
+               workbenchPanel(toolsBody, WorkbenchPalette::edit()),
+               workbenchPanel(historyBody, WorkbenchPalette::analysis())};
+    dividers_ = {new SidebarDivider(0, nullptr, &preferences), new SidebarDivider(1, nullptr, &preferences)};
+    stack->addWidget(panels_[0]);
+    stack->addWidget(dividers_[0]);
+    stack->addWidget(panels_[1]);
+    stack->addWidget(dividers_[1]);
+    stack->addWidget(panels_[2]);
+
+    connect(&preferences, &WorkspacePreferences::valueChanged, this, &LibraryPane::sizePanels);
+    for (auto signal : {&Studio::sessionsChanged, &Studio::currentChanged, &Studio::revisionChanged}) {
+        connect(&studio, signal, this, &LibraryPane::rebuildFiles);
+        connect(&studio, signal, this, &LibraryPane::rebuildHistory);
+    }
+    rebuildFiles();
+    rebuildHistory();
+}
+
+std::vector<double> LibraryPane::panelHeights() const {
+    const double content = std::max(double(height()), contentMinimum);
+    return SidebarSizing::fit(content - 2 * SidebarDivider::stripHeight, preferences_.value().sidebarHeights);
+}
+
+void LibraryPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sizePanels();
+}
+
+void LibraryPane::sizePanels() {
+    const std::vector<double> heights = panelHeights();
+    double total = 2 * SidebarDivider::stripHeight;
+    for (size_t i = 0; i < 3; ++i) {
+        panels_[i]->setFixedHeight(int(std::lround(heights[i])));
+        total += std::lround(heights[i]);
+    }
+    for (SidebarDivider* divider : dividers_)
+        divider->setSizes(heights);
+    const int scrollBar = total > height() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    content_->setFixedSize(std::max(0, width() - scrollBar), int(total));
+}
+
+void LibraryPane::rebuildFiles() {
+    clearLayout(files_->layout());
+    const auto& sessions = studio_.sessions();
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        const Session& session = sessions[i];
+        const bool active = int(i) == studio_.current();
+        auto* row = new QPushButton(files_);
+        row->setFlat(true);
+        row->setAccessibleName(session.name);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;border-radius:4px;background:%1;text-align:left}"
+                           "QPushButton:hover{background:%2}")
+                .arg(active ? withOpacity(WorkbenchPalette::files(), 0.16).name(QColor::HexArgb)
+                            : QStringLiteral("transparent"),
+                     withOpacity(WorkbenchPalette::files(), active ? 0.22 : 0.08).name(QColor::HexArgb)));
+        auto* lines = new QVBoxLayout(row);
+        lines->setContentsMargins(7, 7, 7, 7);
+        lines->setSpacing(3);
+        QLabel* name = label(session.name, systemFont(10, QFont::DemiBold), textColor(), row);
+        name->setTextFormat(Qt::PlainText);
+        name->setMinimumWidth(1);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(9);
+        QLabel* length = label(durationText(session.clip.duration()), mono, muted(), row);
+        length->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(name);
+        lines->addWidget(length);
+        row->setFixedHeight(lines->sizeHint().height());
+        definition(row, session.name);
+        const int index = int(i);
+        connect(row, &QPushButton::clicked, this, [this, index] { studio_.choose(index, true); });
+        files_->layout()->addWidget(row);
+    }
+    static_cast<QVBoxLayout*>(files_->layout())->addStretch();
+}
+
+void LibraryPane::rebuildHistory() {
+    clearLayout(history_->layout());
+    if (studio_.hasFile()) {
+        const auto& history = studio_.active().history;
+        auto addRow = [&](const QString& text, int number) {
+            auto* row = new QWidget(history_);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(6, 0, 6, 0);
+            line->setSpacing(10);
+            line->addWidget(label(QString::asprintf("%02d", number + 1), systemFont(10), muted(), row), 0,
+                            Qt::AlignTop);
+            QLabel* name =
+                label(text, systemFont(10),
+                      number == int(history.size()) ? accent() : systemColor(SystemColor::gray), row);
+            name->setTextFormat(Qt::PlainText);
+            name->setWordWrap(true);
+            line->addWidget(name, 1, Qt::AlignTop);
+            history_->layout()->addWidget(row);
+        };
+        addRow(QStringLiteral("Opened original"), 0);
+        for (size_t k = 0; k < history.size(); ++k)
+            addRow(history[k].label, int(k) + 1);
+    }
+    static_cast<QVBoxLayout*>(history_->layout())->addStretch();
+}
+
+} // namespace tq

@@ -1,0 +1,88 @@
+#pragma once
+// The main window's left sidebar: the FILES, EDIT / PROCESS and HISTORY panels, their heights from
+// the layout through SidebarSizing, with the two dividers between them; and the two views it
+// shares with the editor area: the sidebar's tool grid and the empty workspace. Every list is
+// rebuilt from Studio when it publishes a change of documents or history. Main thread only.
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tq {
+
+class Studio;
+class SidebarDivider;
+class WorkspacePreferences;
+class WorkspaceTools;
+
+// The sidebar's tool grid: ten document tools, a divider, six window tools and the definitions switch.
+class SidebarTools : public QWidget {
+    Q_OBJECT
+  public:
+    SidebarTools(Studio& studio, WorkspacePreferences& preferences, WorkspaceTools& tools,
+                 QWidget* parent = nullptr);
+    // The tool colour class of a title.
+    static QColor colourOf(const QString& title);
+    QPushButton* button(const QString& title) const;
+    QWidget* firstGrid() const { return first_; }
+
+  private:
+    QWidget* first_;
+    std::vector<QPushButton*> buttons_;
+};
+
+// What the editor area shows while no document is open.
+class EmptyWorkspace : public QWidget {
+    Q_OBJECT
+  public:
+    explicit EmptyWorkspace(Studio& studio, QWidget* parent = nullptr);
+
+  private:
+    QProgressBar* progress_;
+    QLabel* status_;
+};
+
+class LibraryPane : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr double contentMinimum = 290;
+    LibraryPane(Studio& studio, WorkspacePreferences& preferences, WorkspaceTools& tools,
+                QWidget* parent = nullptr);
+
+    // The three panel heights shown now.
+    std::vector<double> panelHeights() const;
+    QWidget* panel(int index) const { return panels_[size_t(index)]; }
+    SidebarDivider* divider(int boundary) const { return dividers_[size_t(boundary)]; }
+    QWidget* fileList() const { return files_; }
+    QWidget* historyList() const { return history_; }
+    // "01:15.500" for a 75.5-second document.
+    static QString durationText(double seconds);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void sizePanels();
+    void rebuildFiles();
+    void rebuildHistory();
+
+    Studio& studio_;
+    WorkspacePreferences& preferences_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    std::vector<QWidget*> panels_;
+    std::vector<SidebarDivider*> dividers_;
+    QWidget* files_;
+    QWidget* history_;
+};
+
+// A scroll area without a frame on a clear background, for lists inside panels.
+QScrollArea* clearScrollArea(QWidget* content, QWidget* parent = nullptr);
+
+} // namespace tq

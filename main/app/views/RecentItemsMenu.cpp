@@ -1,0 +1,62 @@
+#include "main/app/views/RecentItemsMenu.hpp"
+
+#include "main/documents/RecentItems.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/Fonts.hpp"
+#include "platform/icons/SymbolTable.hpp"
+
+#include <QFileInfo>
+#include <QMenu>
+
+namespace tq {
+
+RecentItemsMenu::RecentItemsMenu(Studio& studio, RecentItems& store,
+                                 std::function<void(const RecentEntry&)> reopen, QWidget* parent)
+    : QToolButton(parent), studio_(studio), store_(store), reopen_(std::move(reopen)) {
+    setText(QStringLiteral("Recent files & projects"));
+    setAccessibleName(text());
+    setIcon(SymbolTable::icon(QStringLiteral("clock"), textColor(), 14));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setPopupMode(QToolButton::InstantPopup);
+    setFont(systemFont(11));
+    setStyleSheet(
+        QStringLiteral("QToolButton{color:%1;border:none;background:transparent;text-align:left;padding:3px}"
+                       "QToolButton:hover{background:rgba(255,255,255,14);border-radius:4px}"
+                       "QToolButton::menu-indicator{image:none;width:0}")
+            .arg(textColor().name()));
+    auto* menu = new QMenu(this);
+    menu->setToolTipsVisible(true);
+    setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &RecentItemsMenu::rebuild);
+    rebuild();
+}
+
+void RecentItemsMenu::rebuild() {
+    QMenu* list = menu();
+    list->clear();
+    for (bool project : {false, true}) {
+        list->addSection(project ? QStringLiteral("Projects") : QStringLiteral("Audio files"));
+        bool any = false;
+        for (const RecentEntry& entry : store_.items()) {
+            if (entry.project != project) continue;
+            any = true;
+            QAction* action = list->addAction(QFileInfo(entry.path).fileName());
+            action->setToolTip(entry.path);
+            action->setEnabled(reopen_ && !studio_.busy());
+            connect(action, &QAction::triggered, this, [this, entry] {
+                if (reopen_) reopen_(entry);
+            });
+        }
+        if (!any) list->addAction(QStringLiteral("None yet"))->setEnabled(false);
+    }
+    list->addSeparator();
+    QAction* clear = list->addAction(QStringLiteral("Clear recent history"));
+    clear->setToolTip(
+        QStringLiteral("Clear the recent-file list. The audio and project files remain on disk."));
+    clear->setEnabled(!store_.items().empty());
+    connect(clear, &QAction::triggered, this, [this] { store_.setItems({}); });
+}
+
+} // namespace tq

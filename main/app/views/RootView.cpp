@@ -1,0 +1,322 @@
+#include "main/app/views/RootView.hpp"
+
+#include "main/app/AppDelegate.hpp"
+#include "main/app/ButtonStyles.hpp"
+#include "main/app/views/EditorArea.hpp"
+#include "main/app/views/LibraryPane.hpp"
+#include "main/app/views/OpeningCalls.hpp"
+#include "main/app/views/RootSizing.hpp"
+#include "main/app/views/TransportBar.hpp"
+#include "main/app/views/WorkspaceMirror.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/BrandFooters.hpp"
+#include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/PanelSurface.hpp"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+// Only local files are taken from a drop.
+QList<QUrl> localFiles(const QMimeData* data) {
+    QList<QUrl> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files << url;
+    return files;
+}
+
+QWidget* emptyPanel(const QColor& colour) {
+    return workbenchPanel(new QWidget, colour);
+}
+
+} // namespace
+
+// --- Handles ---------------------------------------------------------------------------------
+
+ResizeHandle::ResizeHandle(Qt::Orientation orientation, const QColor& fill, bool capsule, const QString& name,
+                           QWidget* parent)
+    : QWidget(parent), orientation_(orientation), fill_(fill), capsule_(capsule) {
+    setCursor(orientation == Qt::Horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    setAccessibleName(name);
+}
+
+void ResizeHandle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_);
+    if (capsule_)
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    else
+        painter.drawRect(rect());
+}
+
+void ResizeHandle::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    press_ = event->globalPosition();
+    emit started();
+}
+
+void ResizeHandle::mouseMoveEvent(QMouseEvent* event) {
+    if (!press_) return;
+    const QPointF delta = event->globalPosition() - *press_;
+    emit moved(orientation_ == Qt::Horizontal ? delta.x() : delta.y());
+}
+
+void ResizeHandle::mouseReleaseEvent(QMouseEvent* event) {
+    if (!press_ || event->button() != Qt::LeftButton) return;
+    press_.reset();
+    emit ended();
+}
+
+// --- Root view -------------------------------------------------------------------------------
+
+QWidget* RootView::make(Studio& studio, AppDelegate&) {
+    return new RootView(studio);
+}
+
+RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceTools* tools, QWidget* parent)
+    : QWidget(parent), studio_(studio),
+      preferences_(preferences ? preferences : &WorkspacePreferences::shared()),
+      tools_(tools ? tools : &WorkspaceTools::shared()) {
+    mirrorWorkspace(studio, *preferences_, *tools_);
+    setAcceptDrops(true);
+    setMinimumSize(1080, 800);
+    setAutoFillBackground(true);
+    QPalette look = palette();
+    look.setColor(QPalette::Window, workspaceColor());
+    look.setColor(QPalette::WindowText, textColor());
+    look.setColor(QPalette::Highlight, accent());
+    setPalette(look);
+    connect(tools_, &WorkspaceTools::themeChanged, this, [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, workspaceColor());
+        setPalette(p);
+    });
+
+    auto* bands = new QVBoxLayout(this);
+    bands->setContentsMargins(padding, padding, padding, padding);
+    bands->setSpacing(bandSpacing);
+
+    // 1. The command bar's place.
+    commandBar_ = emptyPanel(WorkbenchPalette::edit());
+    commandBar_->setFixedHeight(commandBarHeight);
+    bands->addWidget(commandBar_);
+
+    // 2. The main row.
+    auto* mainRow = new QHBoxLayout;
+    mainRow->setSpacing(rowSpacing);
+    leftPane_ = new QWidget(this);
+    auto* leftLine = new QHBoxLayout(leftPane_);
+    leftLine->setContentsMargins(0, 0, 0, 0);
+    leftLine->setSpacing(rowSpacing);
+    library_ = new LibraryPane(studio, *preferences_, *tools_, leftPane_);
+    leftHandle_ = new ResizeHandle(Qt::Horizontal, withOpacity(WorkbenchPalette::files(), 0.45), false,
+                                   QStringLiteral("Resize left panel"), leftPane_);
+    leftHandle_->setFixedWidth(6);
+    definition(leftHandle_, QStringLiteral("Drag to resize the files, tools and history panel"));
+    leftLine->addWidget(library_);
+    leftLine->addWidget(leftHandle_);
+    mainRow->addWidget(leftPane_);
+
+    centreStack_ = new QStackedWidget;
+    emptyWorkspace_ = new EmptyWorkspace(studio);
+    editorArea_ = new EditorArea(studio, *preferences_);
+    centreStack_->addWidget(emptyWorkspace_);
+    centreStack_->addWidget(editorArea_);
+    centre_ = workbenchPanel(centreStack_, WorkbenchPalette::edit());
+    centre_->setMinimumWidth(400);
+    mainRow->addWidget(centre_, 1);
+
+    rightPane_ = new QWidget(this);
+    auto* rightLine = new QHBoxLayout(rightPane_);
+    rightLine->setContentsMargins(0, 0, 0, 0);
+    rightLine->setSpacing(rowSpacing);
+    rightHandle_ = new ResizeHandle(Qt::Horizontal, withOpacity(WorkbenchPalette::plugins(), 0.22), false,
+                                    QStringLiteral("Resize file effects panel"), rightPane_);
+    rightHandle_->setFixedWidth(5);
+    rightLine->addWidget(rightHandle_);
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->setSpacing(rowSpacing);
+    // The effects inspector's and the compact live spectrum's places.
+    QWidget* inspector = emptyPanel(WorkbenchPalette::plugins());
+    inspector->setMinimumHeight(340);
+    rightColumn->addWidget(inspector, 1);
+    spectrumPane_ = emptyPanel(WorkbenchPalette::analysis());
+    spectrumPane_->setFixedHeight(180);
+    rightColumn->addWidget(spectrumPane_);
+    rightLine->addLayout(rightColumn);
+    mainRow->addWidget(rightPane_);
+    bands->addLayout(mainRow, 1);
+
+    // 3. The tool dock under its handle.
+    dockHandle_ =
+        new ResizeHandle(Qt::Vertical, lineColor(), true, QStringLiteral("Resize effects libraries"), this);
+    dockHandle_->setFixedHeight(4);
+    bands->addWidget(dockHandle_);
+    dock_ = emptyPanel(WorkbenchPalette::edit());
+    bands->addWidget(dock_);
+
+    // 4. The bottom bar.
+    bottomBar_ = new QWidget(this);
+    auto* bottom = new QHBoxLayout(bottomBar_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(rowSpacing);
+    bottom->addWidget(new BrindlewickFooterBrand(bottomBar_));
+    transport_ = new TransportBar(studio);
+    bottom->addWidget(workbenchPanel(transport_, WorkbenchPalette::files()), 1);
+    QWidget* meters = emptyPanel(WorkbenchPalette::output());
+    meters->setFixedSize(meterWidth, bottomBarHeight);
+    bottom->addWidget(meters);
+    bottom->addWidget(new LorvaneFooterBrand(bottomBar_));
+    bottomBar_->setFixedHeight(bottomBarHeight);
+    bands->addWidget(bottomBar_);
+
+    // Handles: an anchor at the first change of a drag, the size from anchor and translation.
+    connect(leftHandle_, &ResizeHandle::moved, this, [this](double dx) {
+        if (!leftAnchor_) leftAnchor_ = preferences_->value().leftWidth;
+        const double width = RootSizing::dragLeft(*leftAnchor_, dx);
+        preferences_->update([width](WorkspaceLayout& l) { l.leftWidth = width; });
+        preferences_->fit(contentWidth());
+    });
+    connect(leftHandle_, &ResizeHandle::ended, this, [this] { leftAnchor_.reset(); });
+    connect(rightHandle_, &ResizeHandle::moved, this, [this](double dx) {
+        if (!rightAnchor_) rightAnchor_ = preferences_->value().rackWidth;
+        const double width = RootSizing::dragRight(*rightAnchor_, dx);
+        preferences_->update([width](WorkspaceLayout& l) { l.rackWidth = width; });
+    });
+    connect(rightHandle_, &ResizeHandle::ended, this, [this] { rightAnchor_.reset(); });
+    connect(dockHandle_, &ResizeHandle::moved, this, [this](double dy) {
+        if (!dockAnchor_) dockAnchor_ = preferences_->value().libraryHeight;
+        const double height = RootSizing::dragDock(minimumDynamicHeight(), *dockAnchor_, dy, contentHeight());
+        preferences_->update([height](WorkspaceLayout& l) { l.libraryHeight = height; });
+    });
+    connect(dockHandle_, &ResizeHandle::ended, this, [this] { dockAnchor_.reset(); });
+
+    connect(preferences_, &WorkspacePreferences::valueChanged, this, &RootView::relayout);
+    connect(tools_, &WorkspaceTools::tabChanged, this, [this] {
+        if (preferences_->value().libraries && !studio_.focusEditor()) fitDynamicTool();
+        relayout();
+    });
+    for (auto signal : {&Studio::focusEditorChanged, &Studio::sidebarVisibleChanged,
+                        &Studio::rackDetachedChanged, &Studio::sessionsChanged, &Studio::currentChanged})
+        connect(&studio, signal, this, &RootView::relayout);
+    connect(&studio, &Studio::busyChanged, this, &RootView::updateEnabled);
+    relayout();
+    updateEnabled();
+}
+
+RootView::~RootView() = default;
+
+QWidget* RootView::libraryPane() const {
+    return library_;
+}
+
+QWidget* RootView::centre() const {
+    return centre_;
+}
+
+std::optional<double> RootView::contentHeight() const {
+    auto* main = qobject_cast<QMainWindow*>(window());
+    if (!main || !main->centralWidget()) return std::nullopt;
+    return main->centralWidget()->height();
+}
+
+double RootView::contentWidth() const {
+    auto* main = qobject_cast<QMainWindow*>(window());
+    if (!main || !main->centralWidget()) return 1420;
+    return main->centralWidget()->width();
+}
+
+double RootView::minimumDynamicHeight() const {
+    // Tools shown inside dock tabs are not part of this program yet: no tab holds one.
+    return RootSizing::minimumDynamicHeight(tools_->tab(), std::nullopt);
+}
+
+double RootView::dockHeight() const {
+    return RootSizing::dockHeight(minimumDynamicHeight(), RootSizing::availableDockHeight(contentHeight()),
+                                  preferences_->value().libraryHeight);
+}
+
+void RootView::fitDynamicTool() {
+    const double height =
+        RootSizing::fitDynamicTool(minimumDynamicHeight(), RootSizing::availableDockHeight(contentHeight()),
+                                   RootSizing::preferredDynamicHeight(tools_->tab(), std::nullopt));
+    preferences_->update([height](WorkspaceLayout& l) { l.libraryHeight = height; });
+}
+
+void RootView::relayout() {
+    const WorkspaceLayout& layout = preferences_->value();
+    const bool focus = studio_.focusEditor();
+    const bool hasFile = studio_.hasFile();
+    leftPane_->setVisible(!focus && studio_.sidebarVisible());
+    library_->setFixedWidth(int(std::lround(layout.leftWidth)));
+    centreStack_->setCurrentWidget(hasFile ? static_cast<QWidget*>(editorArea_) : emptyWorkspace_);
+    rightPane_->setVisible(!focus && hasFile && !studio_.rackDetached() && layout.showRack.value_or(true));
+    rightPane_->setFixedWidth(int(std::lround(layout.rackWidth)) + rowSpacing + 5);
+    spectrumPane_->setVisible(!(tools_->tab() == QLatin1String("Spectrum") && layout.libraries));
+    const bool dockShown = !focus && layout.libraries;
+    dockHandle_->setVisible(dockShown);
+    dock_->setVisible(dockShown);
+    if (dockShown) dock_->setFixedHeight(int(std::lround(dockHeight())));
+}
+
+void RootView::updateEnabled() {
+    // Until the direct effects model exists, busy alone disables the window.
+    setEnabled(!studio_.busy());
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWidget* top = window(); top != this && top != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = top;
+        top->installEventFilter(this);
+    }
+    relayout();
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    // Only the main window's own resizes refit the side panes.
+    if (watched == watchedWindow_ && event->type() == QEvent::Resize &&
+        watchedWindow_->windowTitle() == QLatin1String(AppDelegate::windowTitle)) {
+        preferences_->fit(contentWidth());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RootView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!studio_.busy() && !localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RootView::dropEvent(QDropEvent* event) {
+    const QList<QUrl> files = localFiles(event->mimeData());
+    if (studio_.busy() || files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    opening::loadDropped(studio_, files);
+    event->acceptProposedAction();
+}
+
+} // namespace tq
