@@ -28,7 +28,7 @@ std::vector<ChainMember> selfTestChain() {
         {"parameterHistorySelfTest", {}},
         {"repairLiveSelfTest", {}},
         {"dynamicsGraphicSelfTest", {}},
-        {"recordingSelfTest", {}},
+        {"recordingSelfTest", recordingSelfTest},
         {"sectionsSelfTest", {}},
         {"normalisationSelfTest", {}},
         {"envelopeScopeSelfTest", {}},

@@ -114,7 +114,9 @@ void RackPluginManager::capture(Studio& studio) {
     for (RackEffect& slot : copy) {
         if (slot.kind != EffectKind::audioUnit) continue;
         if (!slot.plugin) throw pluginError("Missing plug-in state.");
-        if (auto live = units.find(slot.id); live != units.end()) {
+        // A unit a render holds is busy on another thread: its slot keeps the settings the render
+        // started from.
+        if (auto live = units.find(slot.id); live != units.end() && !live->second->attached()) {
             RackPluginDescriptor captured = *slot.plugin;
             tq::capture(captured, *live->second);
             slot.plugin = std::move(captured);
