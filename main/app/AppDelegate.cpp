@@ -6,6 +6,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/BrandImages.hpp"
 #include "main/workspace/views/WidgetDialogs.hpp"
 
@@ -60,6 +61,9 @@ void AppDelegate::launch() {
     routes.mainWindow = [this]() -> QWidget* { return window_; };
     routes.undo = [this] { studio_->undo(); };
     routes.redo = [this] { studio_->redo(); };
+    routes.customShortcuts = [this](QKeyEvent* event) {
+        return WorkspaceTools::shared().handle(event, *studio_);
+    };
     monitor_ = new EventMonitor(std::move(routes), &ToolWindows::shared());
     qApp->installEventFilter(monitor_);
 
