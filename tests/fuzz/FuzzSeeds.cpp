@@ -1,0 +1,158 @@
+// Writes the seed corpus of every fuzz target into DIR/<target>/: small valid inputs made by the
+// project's own writers, so that the fuzzers start from what the readers really see.
+//
+//   tq_fuzz_seeds DIR
+#include "main/audio/model/EffectCoding.hpp"
+#include "main/audio/model/JsonContainer.hpp"
+#include "main/audio/model/PlistContainer.hpp"
+#include "main/audio/model/RackPreset.hpp"
+#include "main/export/AudioExportOptions.hpp"
+#include "main/musical/MusicalGrid.hpp"
+#include "main/plugins/VST3Catalogue.hpp"
+#include "main/workspace/WorkspaceLayout.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <plist/plist.h>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A short sine in a libsndfile format, with the frames and channels its name states.
+void writeSine(const fs::path& file, int format, int channels, int frames) {
+    fs::create_directories(file.parent_path());
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+    std::vector<float> samples(size_t(frames * channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[size_t(i * channels + c)] = float(0.5 * std::sin(0.1 * i * (c + 1)));
+    sf_writef_float(out, samples.data(), frames);
+    sf_close(out);
+}
+
+std::string plistBinary(plist_t root) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    std::string result(bytes, length);
+    std::free(bytes);
+    plist_free(root);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: tq_fuzz_seeds DIR\n", stderr);
+        return 2;
+    }
+    const fs::path dir = argv[1];
+
+    // Audio files: what the reader and the WAV chunk reader take.
+    const struct {
+        const char* name;
+        int format;
+        int channels;
+        int frames;
+    } audio[] = {
+        {"pcm16-mono-64.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64},
+        {"float-stereo-64.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 64},
+        {"pcm24-stereo-32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 32},
+        {"float-mono-32.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 1, 32},
+        {"pcm16-mono-256.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 256},
+        {"pcm16-mono-64.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 1, 64},
+    };
+    for (const auto& file : audio)
+        writeSine(dir / "audio_file_reader" / file.name, file.format, file.channels, file.frames);
+    writeSine(dir / "wave_chunk" / "pcm16-mono-64.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64);
+    {
+        // A WAV file with the private channel chunk after its data.
+        std::ifstream in(dir / "wave_chunk" / "pcm16-mono-64.wav", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string chunk = std::string("tqaf") + std::string("\x06\0\0\0", 4) + "ambiX1";
+        bytes += chunk;
+        const uint32_t riff = uint32_t(bytes.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(4 + i)] = char((riff >> (8 * i)) & 0xFF);
+        write(dir / "wave_chunk" / "pcm16-mono-64-tqaf.wav", bytes);
+    }
+
+    // The VST3 state file: component and controller data and one parameter, binary and XML.
+    {
+        const double gain = 0.5;
+        plist_t root = plist_new_dict();
+        plist_dict_set_item(root, "component", plist_new_data(reinterpret_cast<const char*>(&gain), 8));
+        plist_dict_set_item(root, "controller", plist_new_data(reinterpret_cast<const char*>(&gain), 8));
+        plist_t parameters = plist_new_dict();
+        plist_dict_set_item(parameters, "0", plist_new_real(gain));
+        plist_dict_set_item(root, "parameters", parameters);
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        write(dir / "vst3_state" / "gain-half.xml", std::string(xml, length));
+        std::free(xml);
+        write(dir / "vst3_state" / "gain-half.plist", plistBinary(root));
+    }
+
+    // The scan result and the catalogue.
+    const std::vector<tq::VST3Class> classes{
+        {"Gain", "7451E001000000010000000200000003", "Lorvane", "Fx|Dynamics"},
+        {"Plain", "7451E002000000010000000200000003", std::nullopt, std::nullopt}};
+    write(dir / "scan_result" / "two-classes.json", tq::encodeVST3Classes(classes));
+    write(dir / "scan_result" / "catalogue.json",
+          tq::encodeVST3Catalogue({{"/usr/lib/vst3/Gain.vst3", classes[0]}}));
+
+    // Rack and preset files: one slot of every kind, and a one-slot preset.
+    {
+        tq::RackPreset rack;
+        rack.name = "Every kind";
+        for (tq::EffectKind kind : tq::EffectKind::allCases())
+            rack.effects.emplace_back(kind);
+        write(dir / "rack_preset" / "every-kind.json", tq::encodeJson(rack).dump());
+        tq::RackPreset single;
+        single.name = "One";
+        single.effects.emplace_back(tq::EffectKind::allCases().front());
+        write(dir / "rack_preset" / "one-slot.json", tq::encodeJson(single).dump());
+        write(dir / "rack_preset" / "slot.json", tq::encodeJson(single.effects.front()).dump());
+    }
+
+    write(dir / "export_options" / "default.json", tq::AudioExportOptions{}.json());
+
+    {
+        tq::MusicalGrid grid;
+        write(dir / "musical_grid" / "default.plist", [&] {
+            const auto bytes = tq::encodePlist([&](tq::KeyedContainer& c) { grid.encode(c); });
+            return std::string(bytes.begin(), bytes.end());
+        }());
+        grid.enabled = grid.snap = true;
+        grid.bpm = 97.5;
+        grid.beats = 7;
+        grid.denominator = 8;
+        grid.swing = 0.25;
+        const auto bytes = tq::encodePlist([&](tq::KeyedContainer& c) { grid.encode(c); });
+        write(dir / "musical_grid" / "seven-eight-swing.plist", std::string(bytes.begin(), bytes.end()));
+    }
+
+    {
+        const std::string layout = tq::WorkspaceLayout{}.encode().value_or("{}");
+        write(dir / "workspace" / "default.txt", layout + "\n{\"Mine\":" + layout + "}");
+    }
+    return 0;
+}
