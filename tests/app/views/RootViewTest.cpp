@@ -1,0 +1,243 @@
+// The real main window content on the offscreen platform: band geometry, the workspace mirror,
+// drops, keys in text fields, the selection fields, the dock and the pictures for review.
+#include "main/app/views/RootView.hpp"
+#include "main/app/AppDelegate.hpp"
+#include "main/app/views/EditorArea.hpp"
+#include "main/app/views/LibraryPane.hpp"
+#include "main/app/views/TransportBar.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tq {
+namespace {
+
+Session stereoDocument(const QString& name, int frames, double rate = 48000) {
+    Session session;
+    session.name = name;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[size_t(i)] = 0.5f * float(std::sin(i * 0.01));
+    const auto channel = std::make_shared<const Samples>(std::move(samples));
+    session.original = AudioClip({channel, channel}, rate);
+    session.clip = session.original;
+    return session;
+}
+
+// The main window as the application builds it, over private layout and tool models.
+struct Window {
+    std::unique_ptr<Studio> studio = std::make_unique<Studio>();
+    WorkspaceTools tools{nullptr};
+    WorkspacePreferences preferences{nullptr, &tools};
+    QMainWindow window;
+    RootView* root = nullptr;
+
+    explicit Window(bool document = true) {
+        studio->timer()->stop();
+        if (document) {
+            studio->setSessions({stereoDocument("Take 1.wav", 480000), stereoDocument("Take 2.wav", 96000)});
+            studio->choose(0, true);
+        }
+        window.setWindowTitle(AppDelegate::windowTitle);
+        root = new RootView(*studio, &preferences, &tools);
+        window.setCentralWidget(root);
+        window.resize(1420, 910);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+    QRect in(QWidget* widget) const { return QRect(widget->mapTo(root, QPoint(0, 0)), widget->size()); }
+    void save(const QString& name) {
+        QDir().mkpath(TQ_REVIEW_DIR);
+        root->grab().save(QString(TQ_REVIEW_DIR) + "/" + name);
+    }
+};
+
+TEST(RootView, BandsAndPanesSitAtTheirPaddingsSpacingsAndWidths) {
+    Window w;
+    const WorkspaceLayout& layout = w.preferences.value();
+    const QRect bar = w.in(w.root->commandBar());
+    EXPECT_EQ(bar.topLeft(), QPoint(7, 7));
+    EXPECT_EQ(bar.width(), 1420 - 14);
+    const QRect library = w.in(w.root->libraryPane());
+    EXPECT_EQ(library.left(), 7);
+    EXPECT_EQ(library.top(), bar.bottom() + 1 + 6);
+    EXPECT_EQ(library.width(), int(layout.leftWidth));
+    EXPECT_EQ(w.in(w.root->leftHandle()).width(), 6);
+    EXPECT_EQ(w.in(w.root->centre()).left(), w.in(w.root->leftHandle()).right() + 1 + 7);
+    EXPECT_EQ(w.root->rightPane()->width(), int(layout.rackWidth) + 7 + 5);
+    EXPECT_EQ(w.in(w.root->rightPane()).right(), 1420 - 7 - 1);
+    EXPECT_EQ(w.root->dock()->height(), int(w.root->dockHeight()));
+    const QRect bottom = w.in(w.root->bottomBar());
+    EXPECT_EQ(bottom.height(), 48);
+    EXPECT_EQ(bottom.bottom(), 910 - 7 - 1);
+    EXPECT_EQ(w.root->transport()->height(), 48);
+    w.save("main-window-document.png");
+
+    // Colours at known places: the workspace background and the play button in the accent.
+    const QImage picture = w.root->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(3, 3).rgb(), workspaceColor().rgb());
+    const QRect play = w.in(w.root->transport()->playButton());
+    EXPECT_EQ(picture.pixelColor(play.left() + 3, play.center().y()).rgb(), accent().rgb());
+}
+
+TEST(RootView, EmptyWorkspaceShowsWithoutADocumentAndTheRackPaneHides) {
+    Window w(false);
+    EXPECT_FALSE(w.root->rightPane()->isVisible());
+    EXPECT_FALSE(w.root->editorArea()->isVisible());
+    EXPECT_FALSE(w.root->transport()->isEnabled());
+    w.save("main-window-empty.png");
+}
+
+TEST(RootView, OnlyTheMainWindowsResizeRefitsTheSidePanes) {
+    Window w;
+    w.preferences.update([](WorkspaceLayout& l) {
+        l.leftWidth = 340;
+        l.rackWidth = 470;
+    });
+    QWidget tool;
+    tool.setWindowTitle("Lorvane Brindlewick · Wave analysis");
+    tool.installEventFilter(w.root);
+    tool.resize(300, 300);
+    tool.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.preferences.value().leftWidth, 340);
+    w.window.resize(1100, 900);
+    QCoreApplication::processEvents();
+    EXPECT_LT(w.preferences.value().leftWidth + w.preferences.value().rackWidth, 1100 - 455 + 1);
+}
+
+TEST(RootView, ATabChosenBeforeTheRootViewIsKeptAndTheSpectrumTabHidesTheCompactSpectrum) {
+    auto studio = std::make_unique<Studio>();
+    studio->timer()->stop();
+    studio->setSessions({stereoDocument("Take.wav", 48000)});
+    studio->choose(0, true);
+    WorkspaceTools tools(nullptr);
+    WorkspacePreferences preferences(nullptr, &tools);
+    preferences.update([](WorkspaceLayout& l) { l.toolTab = "Edit"; });
+    tools.setTab("Spectrum");
+    RootView root(*studio, &preferences, &tools);
+    root.resize(1420, 910);
+    root.show();
+    EXPECT_EQ(tools.tab(), "Spectrum");
+    EXPECT_EQ(preferences.value().toolTab, "Spectrum");
+    EXPECT_FALSE(root.liveSpectrumPane()->isVisible());
+    preferences.update([](WorkspaceLayout& l) { l.libraries = false; });
+    EXPECT_TRUE(root.liveSpectrumPane()->isVisible());
+    EXPECT_FALSE(root.dock()->isVisible());
+    // The mirror writes live changes back into the layout.
+    studio->setMode("Hybrid");
+    EXPECT_EQ(preferences.value().waveMode, "Hybrid");
+}
+
+TEST(RootView, ABusyStudioRefusesDropsAndDisablesTheWindow) {
+    Window w;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.wav")});
+    w.studio->setBusy(true);
+    EXPECT_FALSE(w.root->isEnabled());
+    QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.root, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    w.studio->setBusy(false);
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/a.wav")});
+    QDragEnterEvent remoteEnter(QPoint(600, 400), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.root, &remoteEnter);
+    EXPECT_FALSE(remoteEnter.isAccepted());
+}
+
+TEST(RootView, SelectionFieldsApplyParsedValuesAndIgnoreTheRest) {
+    Window w;
+    SelectionCard* card = w.root->editorArea()->selectionCard();
+    struct Case {
+        const char* field;
+        QString text;
+        std::optional<TimeRange> expected;
+    };
+    const QLocale locale;
+    const Case cases[] = {
+        {"End", locale.toString(2.5, 'f', 6), TimeRange{0, 2.5}},
+        {"Start", locale.toString(3.0, 'f', 6), TimeRange{2.5 - 1 / 48000.0, 2.5}},
+        {"Start", "-1", TimeRange{0, 2.5}},
+        {"Duration", "0", TimeRange{0, 1 / 48000.0}},
+        {"Duration", "not a number", TimeRange{0, 1 / 48000.0}},
+        {"Duration", "99", TimeRange{0, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text.toStdString());
+        QLineEdit* edit = card->field(c.field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(w.studio->selection().has_value());
+        EXPECT_NEAR(w.studio->selection()->lower, c.expected->lower, 1e-9);
+        EXPECT_NEAR(w.studio->selection()->upper, c.expected->upper, 1e-9);
+    }
+}
+
+TEST(RootView, SpaceInATextFieldTypesASpaceAndNeverPlays) {
+    Window w;
+    QLineEdit* edit = w.root->editorArea()->selectionCard()->field("Start");
+    edit->setFocus();
+    edit->setText("1");
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_EQ(edit->text(), "1 ");
+    EXPECT_FALSE(w.studio->playing());
+}
+
+TEST(RootView, LibraryListsDocumentsAndHistoryAndTabsChooseDocuments) {
+    Window w;
+    auto* library = static_cast<LibraryPane*>(w.root->libraryPane());
+    EXPECT_EQ(LibraryPane::durationText(75.5), "01:15.500");
+    EXPECT_EQ(library->fileList()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 2);
+    const auto heights = library->panelHeights();
+    EXPECT_NEAR(heights[0] + heights[1] + heights[2] + 20, std::max(290, library->height()), 1);
+
+    FileTabs* tabs = w.root->editorArea()->fileTabs();
+    ASSERT_EQ(tabs->tabs().size(), 2u);
+    EXPECT_EQ(tabs->height(), FileTabs::stripHeight);
+    auto* second = tabs->tabs()[1]->findChild<QPushButton*>();
+    QTest::mouseClick(second, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.studio->current(), 1);
+}
+
+TEST(RootView, RulerMarksAndPlayHeadTicksRepaintOnlyTheRulerAndReadout) {
+    Window w;
+    PlaybackRuler* ruler = w.root->editorArea()->ruler();
+    const auto marks = ruler->timeMarks();
+    ASSERT_EQ(marks.size(), 7u);
+    EXPECT_EQ(marks.front().label, "00:00.00");
+    EXPECT_EQ(marks[3].label, "00:05.00");
+    EXPECT_EQ(marks.back().label, "00:10.00");
+    EXPECT_DOUBLE_EQ(ruler->timeAt(ruler->width()), 10.0);
+    EXPECT_DOUBLE_EQ(ruler->timeAt(ruler->width() * 2), 10.0);
+
+    // A tick publishes only the play head: the readout follows, the file list is not rebuilt.
+    QWidget* firstRow =
+        static_cast<LibraryPane*>(w.root->libraryPane())->fileList()->findChild<QPushButton*>();
+    w.studio->setPlayhead(75.5);
+    EXPECT_EQ(w.root->transport()->readout()->timeText(), "01:15.500");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<LibraryPane*>(w.root->libraryPane())->fileList()->findChild<QPushButton*>(),
+              firstRow);
+}
+
+} // namespace
+} // namespace tq
