@@ -1,6 +1,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/renderers/WorkspacePreviewRenderer.hpp"
 
 #include <algorithm>
 
@@ -144,6 +145,10 @@ ModeTable marrowdeckModes() {
             mode.run = [](const std::vector<std::string>&) {
                 playbackObservationSelfTest();
                 return 0;
+            };
+        else if (mode.flag == "--render-workspace-preview")
+            mode.run = [](const std::vector<std::string>& values) {
+                return runWorkspacePreview(values.at(0), WorkspacePreviewScene::fromProcess());
             };
         else if (mode.flag == "--test-large-import")
             mode.run = [](const std::vector<std::string>& values) {
