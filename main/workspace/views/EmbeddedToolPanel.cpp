@@ -56,6 +56,7 @@ EmbeddedToolPanel::EmbeddedToolPanel(const EmbeddedToolState::Item& item, const 
     header->setSpacing(8);
     auto* backButton = new QPushButton(backTitle(tab), content);
     applyLook(backButton, std::make_shared<ToolBackButtonStyle>());
+    backButton->setAccessibleName(backButton->text());
     connect(backButton, &QPushButton::clicked, this, &EmbeddedToolPanel::back);
     header->addWidget(backButton);
     auto* title = new QLabel(item.title, content);
@@ -70,6 +71,7 @@ EmbeddedToolPanel::EmbeddedToolPanel(const EmbeddedToolState::Item& item, const 
     applyLook(expandButton,
               std::make_shared<ExpanderButtonStyle>(true, QColor::fromRgbF(0.82f, 0.75f, 0.45f)));
     definition(expandButton, QStringLiteral("Open this tool in a larger, separate window."));
+    expandButton->setAccessibleName(expandButton->text());
     connect(expandButton, &QPushButton::clicked, this, [this] { expand(); });
     header->addWidget(expandButton);
     column->addLayout(header);
