@@ -1,5 +1,6 @@
 #include "main/app/views/LibraryPane.hpp"
 
+#include "main/app/ButtonStyles.hpp"
 #include "main/app/TonquillLogo.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/app/views/OpeningCalls.hpp"
@@ -89,7 +90,15 @@ QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
     scroll->setWidget(content);
     // setWidget fills the content's background; the panel surface shows through instead.
     content->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea{background:transparent}"
+                       "QScrollBar:vertical{background:transparent;width:8px;margin:2px}"
+                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px}"
+                       "QScrollBar::add-line,QScrollBar::sub-line{height:0;width:0}"
+                       "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}"
+                       "QScrollBar:horizontal{background:transparent;height:8px;margin:2px}"
+                       "QScrollBar::handle:horizontal{background:%1;border-radius:3px;min-width:24px}")
+            .arg(withOpacity(textColor(), 0.25).name(QColor::HexArgb)));
     return scroll;
 }
 
@@ -212,6 +221,7 @@ EmptyWorkspace::EmptyWorkspace(Studio& studio, QWidget* parent) : QWidget(parent
         label(QStringLiteral("Open several files together, or drag them here. Each file gets its own tab."),
               textFont(TextStyle::body), muted(), this));
     auto* open = new QPushButton(QStringLiteral("Open audio files…"), this);
+    applyLook(open, std::make_shared<StudioButton>(false));
     definition(open, QStringLiteral("Import one or more audio files as separate document tabs."));
     open->setAccessibleName(open->text());
     open->setEnabled(opening::canOpen(studio));
@@ -263,6 +273,7 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
         new PanelHeading(QStringLiteral("FILES"), QStringLiteral("folder"), WorkbenchPalette::files()));
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(6, 6, 6, 6);
+    controls->setSpacing(2);
     QToolButton* browse = plainSymbolButton(QStringLiteral("folder.badge.gearshape"),
                                             QStringLiteral("Browse computer"), filesBody);
     browse->setEnabled(false); // the computer browser is not part of this program yet

@@ -20,11 +20,12 @@ RecentItemsMenu::RecentItemsMenu(Studio& studio, RecentItems& store,
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setPopupMode(QToolButton::InstantPopup);
-    setFont(systemFont(11));
+    setFont(systemFont(10));
     setStyleSheet(
-        QStringLiteral("QToolButton{color:%1;border:none;background:transparent;text-align:left;padding:3px}"
-                       "QToolButton:hover{background:rgba(255,255,255,14);border-radius:4px}"
-                       "QToolButton::menu-indicator{image:none;width:0}")
+        QStringLiteral(
+            "QToolButton{color:%1;border:none;background:transparent;text-align:left;padding:3px 2px}"
+            "QToolButton:hover{background:rgba(255,255,255,14);border-radius:4px}"
+            "QToolButton::menu-indicator{image:none;width:0}")
             .arg(textColor().name()));
     auto* menu = new QMenu(this);
     menu->setToolTipsVisible(true);
