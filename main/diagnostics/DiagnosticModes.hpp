@@ -40,6 +40,11 @@ void liveSpectrumSelfTest(bool includeDeviceTests);
 // failure ("Live <kind> differs from Apply: …") and the errors of what it drives.
 void liveRackSelfTest(bool includeDeviceTests);
 
+// The fourth member of "--self-test" (no switch of its own yet): the take writer fed by hand with
+// no device: channel mapping, float WAV, clipping, the exact length limit, input after the finish
+// and a mapping the input cannot serve. Hard checks; throws the writer's and reader's errors.
+void recordingSelfTest();
+
 // "--test-project-format": canonical project names, both extensions recognised, and one project
 // file opening exactly under "brdlwk" and "marrow" while staying unchanged. Throws "Project
 // format: <check>".

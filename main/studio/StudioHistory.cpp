@@ -1,6 +1,7 @@
 // Studio: the edit history: commit, undo and redo of audio edits and settings steps.
 #include "main/studio/Studio.hpp"
 
+#include "main/devices/AudioRecorder.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/musical/MusicTools.hpp"
 
@@ -109,6 +110,9 @@ void Studio::redo() {
 
 void Studio::undoOrRedo(bool undoing) {
     if (settings_.busy) return;
+    // A take in preparation or running holds busy too; the recorder is asked as well, so no
+    // history step ever lands in the middle of a take.
+    if (recorder_ && (recorder_->recording() || recorder_->pending())) return;
     parameterHistory_->activeGroup.reset();
     if (!hasFile()) {
         if (undoing)

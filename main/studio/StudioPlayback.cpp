@@ -29,6 +29,11 @@ struct Studio::LiveStart {
 };
 
 void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
+    // A take holds busy, which would refuse silently; the user is told why instead.
+    if (hasFile() && AudioHardware::shared().captureActive()) {
+        setStatus(QStringLiteral("Playback unavailable: Stop recording before starting playback."));
+        return;
+    }
     if (!hasFile() || busy()) return;
     try {
         if (outputPreflight)
