@@ -74,69 +74,50 @@ void putString(std::vector<std::uint8_t>& out, const std::string& text) {
         putBigEndian(out, unit.unicode(), 2);
 }
 
-// Distinct sample bit patterns and the order in which they were first met.
+// Distinct sample bit patterns and the order in which they were first met. The table holds only
+// positions in that order (4 bytes a slot), so its memory stays below the file's own share of
+// objects and offsets even when every sample differs.
 class FloatTable {
   public:
     FloatTable() { resize(1u << 16); }
 
     void insert(std::uint32_t bits) {
-        if (bits == empty) {
-            if (!hasEmpty_) {
-                hasEmpty_ = true;
-                emptyIndex_ = std::uint32_t(order.size());
-                order.push_back(bits);
-            }
-            return;
-        }
         std::size_t slot = hash(bits);
-        while (keys_[slot] != empty) {
-            if (keys_[slot] == bits) return;
-            slot = (slot + 1) & mask_;
-        }
-        keys_[slot] = bits;
-        values_[slot] = std::uint32_t(order.size());
+        for (std::uint32_t held; (held = slots_[slot]) != 0; slot = (slot + 1) & mask_)
+            if (order[held - 1] == bits) return;
         order.push_back(bits);
-        if (order.size() * 4 > keys_.size() * 3) resize(keys_.size() * 2);
+        slots_[slot] = std::uint32_t(order.size());
+        if (order.size() * 4 > slots_.size() * 3) resize(slots_.size() * 2);
     }
 
     std::uint32_t find(std::uint32_t bits) const {
-        if (bits == empty) return emptyIndex_;
         std::size_t slot = hash(bits);
-        while (keys_[slot] != bits)
+        while (order[slots_[slot] - 1] != bits)
             slot = (slot + 1) & mask_;
-        return values_[slot];
+        return slots_[slot] - 1;
     }
 
     std::vector<std::uint32_t> order;
 
   private:
-    static constexpr std::uint32_t empty = 0xFFFFFFFFu;
-
     std::size_t hash(std::uint32_t bits) const { return std::size_t((bits * 0x9E3779B1u) >> shift_) & mask_; }
 
     void resize(std::size_t capacity) {
-        keys_.assign(capacity, empty);
-        values_.assign(capacity, 0);
+        slots_.assign(capacity, 0);
         mask_ = capacity - 1;
         shift_ = unsigned(32 - std::countr_zero(capacity));
         if (shift_ >= 32) shift_ = 0;
         for (std::uint32_t index = 0; index < order.size(); ++index) {
-            const std::uint32_t bits = order[index];
-            if (bits == empty) continue;
-            std::size_t slot = hash(bits);
-            while (keys_[slot] != empty)
+            std::size_t slot = hash(order[index]);
+            while (slots_[slot] != 0)
                 slot = (slot + 1) & mask_;
-            keys_[slot] = bits;
-            values_[slot] = index;
+            slots_[slot] = index + 1;
         }
     }
 
-    std::vector<std::uint32_t> keys_;
-    std::vector<std::uint32_t> values_;
+    std::vector<std::uint32_t> slots_;
     std::size_t mask_ = 0;
     unsigned shift_ = 16;
-    bool hasEmpty_ = false;
-    std::uint32_t emptyIndex_ = 0;
 };
 
 } // namespace

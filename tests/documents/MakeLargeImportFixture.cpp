@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     put32(head, std::uint32_t(ixml.size()));
     head.insert(head.end(), ixml.begin(), ixml.end());
     tag(head, "JUNK");
-    put32(head, std::uint32_t(dataOffset - 8 - head.size() - 8));
+    put32(head, std::uint32_t(dataOffset - 8 - (head.size() + 4)));
     head.resize(dataOffset - 8, 0);
     tag(head, "data");
     put32(head, std::uint32_t(dataSize));
