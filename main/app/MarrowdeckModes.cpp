@@ -146,6 +146,11 @@ ModeTable marrowdeckModes() {
                 playbackObservationSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-sidebar-layout")
+            mode.run = [](const std::vector<std::string>&) {
+                sidebarSizingSelfTest();
+                return 0;
+            };
         else if (mode.flag == "--render-workspace-preview")
             mode.run = [](const std::vector<std::string>& values) {
                 return runWorkspacePreview(values.at(0), WorkspacePreviewScene::fromProcess());

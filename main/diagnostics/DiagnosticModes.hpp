@@ -59,4 +59,9 @@ void playbackObservationSelfTest();
 // near its end. Throws the failed check's message.
 void largeImportCheck(const std::filesystem::path& file);
 
+// "--test-sidebar-layout": the sidebar panels' sizing over heights and divider drags, and the
+// heights through reopening, a saved workspace and a JSON export (210 checks). Throws the failed
+// check's message.
+void sidebarSizingSelfTest();
+
 } // namespace tq
