@@ -21,6 +21,7 @@ Studio::Studio(QObject* parent)
     timer_->start();
     installSpectra();
     installParameterHistory();
+    installColours();
     vstPlugins_ = new VST3Manager(this);
     rackPlugins_ = new RackPluginManager(this);
     // A rack loaded from a file (or changed by hand) is one settings step that undo reverts.

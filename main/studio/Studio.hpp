@@ -61,7 +61,6 @@ struct DirectCancellation;
 class LiveSpectrumModel;
 class MusicTools;
 class RackPluginManager;
-class AudioRecorder;
 class VST3Manager;
 struct WorkspaceLayout;
 
@@ -84,8 +83,6 @@ class Studio : public QObject {
     // the repair preview's.
     LiveSpectrumModel& liveSpectrum() { return *liveSpectrum_; }
     LiveSpectrumModel& repairSpectrum() { return *repairSpectrum_; }
-    // The recorder of takes from the input device, made on first use (StudioRecording.cpp).
-    AudioRecorder& recorder();
     // The repeating 1/30 s timer; an owner that must not receive ticks stops it.
     QTimer* timer() const { return timer_; }
 
@@ -707,6 +704,8 @@ class Studio : public QObject {
 
   private:
     void installParameterHistory();
+    // The three waveform colours: read at construction, stored at every change, watched for undo.
+    void installColours();
     // Stores a published value and announces it when it differs.
     template <class T, class Signal> bool publish(T& field, const T& value, Signal signal) {
         if (sameValue(field, value)) return false;
@@ -756,7 +755,6 @@ class Studio : public QObject {
     std::unordered_map<Uuid, DocumentRackState> documentRacks_;
     std::optional<Uuid> rackOwner_;
     std::shared_ptr<RecentItems> recents_ = RecentItems::shared();
-    AudioRecorder* recorder_ = nullptr;
 };
 
 } // namespace tq

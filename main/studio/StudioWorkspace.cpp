@@ -1,6 +1,7 @@
 // Studio's workspace operations and the custom shortcut keys that run Studio's commands.
 #include "main/studio/Studio.hpp"
 
+#include "main/workspace/ColourPreference.hpp"
 #include "main/workspace/CustomisationProfile.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceLayout.hpp"
@@ -126,6 +127,35 @@ bool WorkspaceTools::handle(const QKeyEvent* event, Studio& studio) {
         return true;
     }
     return false;
+}
+
+} // namespace tq
+
+namespace tq {
+
+void Studio::installColours() {
+    setWaveformColor(ColourPreference::read(QStringLiteral("waveform"), settings_.waveformColor));
+    setSelectionColor(ColourPreference::read(QStringLiteral("selection"), settings_.selectionColor));
+    setPlayheadColor(ColourPreference::read(QStringLiteral("playhead"), settings_.playheadColor));
+    // Published first, then stored: every assignment from anywhere writes through.
+    connect(this, &Studio::waveformColorChanged, this,
+            [this] { ColourPreference::write(waveformColor(), QStringLiteral("waveform")); });
+    connect(this, &Studio::selectionColorChanged, this,
+            [this] { ColourPreference::write(selectionColor(), QStringLiteral("selection")); });
+    connect(this, &Studio::playheadColorChanged, this,
+            [this] { ColourPreference::write(playheadColor(), QStringLiteral("playhead")); });
+    parameterHistory_->watch(this, &Studio::waveformColorChanged, &Studio::waveformColor,
+                             &Studio::setWaveformColor, QStringLiteral("waveformColor"),
+                             QStringLiteral("Waveform colour"));
+    parameterHistory_->watch(this, &Studio::selectionColorChanged, &Studio::selectionColor,
+                             &Studio::setSelectionColor, QStringLiteral("selectionColor"),
+                             QStringLiteral("Selection colour"));
+    parameterHistory_->watch(this, &Studio::playheadColorChanged, &Studio::playheadColor,
+                             &Studio::setPlayheadColor, QStringLiteral("playheadColor"),
+                             QStringLiteral("Playhead colour"));
+    parameterHistory_->watch(this, &Studio::gridContrastChanged, &Studio::gridContrast,
+                             &Studio::setGridContrast, QStringLiteral("gridContrast"),
+                             QStringLiteral("Grid contrast"));
 }
 
 } // namespace tq
