@@ -61,6 +61,7 @@ struct DirectCancellation;
 class LiveSpectrumModel;
 class MusicTools;
 class RackPluginManager;
+class AudioRecorder;
 class VST3Manager;
 struct WorkspaceLayout;
 
@@ -83,6 +84,8 @@ class Studio : public QObject {
     // the repair preview's.
     LiveSpectrumModel& liveSpectrum() { return *liveSpectrum_; }
     LiveSpectrumModel& repairSpectrum() { return *repairSpectrum_; }
+    // The recorder of takes from the input device, made on first use (StudioRecording.cpp).
+    AudioRecorder& recorder();
     // The repeating 1/30 s timer; an owner that must not receive ticks stops it.
     QTimer* timer() const { return timer_; }
 
@@ -755,6 +758,7 @@ class Studio : public QObject {
     std::unordered_map<Uuid, DocumentRackState> documentRacks_;
     std::optional<Uuid> rackOwner_;
     std::shared_ptr<RecentItems> recents_ = RecentItems::shared();
+    AudioRecorder* recorder_ = nullptr;
 };
 
 } // namespace tq
