@@ -12,6 +12,7 @@
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/WaveEditingStrip.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
 #include <QComboBox>
@@ -507,10 +508,8 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     overviewLine->addWidget(overviewInset_);
     box->addWidget(overviewRow_);
 
-    // The editing strip's place, until its view is part of the program.
-    editingStrip_ = new QWidget(editor_);
+    editingStrip_ = new WaveEditingStrip(studio, preferences.value().showWaveTools.value_or(true), editor_);
     box->addWidget(editingStrip_);
-    editingStrip_->hide();
 
     rulerRow_ = new QWidget(editor_);
     auto* rulerLine = new QHBoxLayout(rulerRow_);

@@ -13,8 +13,10 @@
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/BrandFooters.hpp"
+#include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/UnifiedCommandBar.hpp"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -115,8 +117,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     bands->setSpacing(bandSpacing);
 
     // 1. The command bar's place.
-    commandBar_ = emptyPanel(WorkbenchPalette::edit());
-    commandBar_->setFixedHeight(commandBarHeight);
+    commandBar_ = workbenchPanel(new UnifiedCommandBar(studio, preferences_), WorkbenchPalette::edit());
     bands->addWidget(commandBar_);
 
     // 2. The main row.
@@ -170,7 +171,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
         new ResizeHandle(Qt::Vertical, lineColor(), true, QStringLiteral("Resize effects libraries"), this);
     dockHandle_->setFixedHeight(4);
     bands->addWidget(dockHandle_);
-    dock_ = emptyPanel(WorkbenchPalette::edit());
+    dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 
     // 4. The bottom bar.
