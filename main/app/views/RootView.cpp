@@ -9,6 +9,7 @@
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -219,6 +220,15 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
                         &Studio::rackDetachedChanged, &Studio::sessionsChanged, &Studio::currentChanged})
         connect(&studio, signal, this, &RootView::relayout);
     connect(&studio, &Studio::busyChanged, this, &RootView::updateEnabled);
+    // Tools shown in dock tabs belong to the active document; presenting one ends the editor focus
+    // and refits the dock.
+    EmbeddedToolState& embedded = EmbeddedToolState::shared();
+    connect(&studio, &Studio::currentChanged, &embedded, [&embedded] { embedded.clear(); });
+    connect(&embedded, &EmbeddedToolState::generationChanged, this, [this] {
+        studio_.setFocusEditor(false);
+        if (preferences_->value().libraries) fitDynamicTool();
+        relayout();
+    });
     relayout();
     updateEnabled();
 }
@@ -245,9 +255,15 @@ double RootView::contentWidth() const {
     return main->centralWidget()->width();
 }
 
+std::optional<QString> RootView::embeddedTool() const {
+    const auto& items = EmbeddedToolState::shared().items();
+    const auto item = items.find(tools_->tab());
+    if (item == items.end()) return std::nullopt;
+    return item->second.title;
+}
+
 double RootView::minimumDynamicHeight() const {
-    // Tools shown inside dock tabs are not part of this program yet: no tab holds one.
-    return RootSizing::minimumDynamicHeight(tools_->tab(), std::nullopt);
+    return RootSizing::minimumDynamicHeight(tools_->tab(), embeddedTool());
 }
 
 double RootView::dockHeight() const {
@@ -258,7 +274,7 @@ double RootView::dockHeight() const {
 void RootView::fitDynamicTool() {
     const double height =
         RootSizing::fitDynamicTool(minimumDynamicHeight(), RootSizing::availableDockHeight(contentHeight()),
-                                   RootSizing::preferredDynamicHeight(tools_->tab(), std::nullopt));
+                                   RootSizing::preferredDynamicHeight(tools_->tab(), embeddedTool()));
     preferences_->update([height](WorkspaceLayout& l) { l.libraryHeight = height; });
 }
 

@@ -80,6 +80,8 @@ class RootView : public QWidget {
     // The main window's content height, when there is a main window.
     std::optional<double> contentHeight() const;
     double contentWidth() const;
+    // The title of the tool shown in the current dock tab, if any.
+    std::optional<QString> embeddedTool() const;
 
     Studio& studio_;
     WorkspacePreferences* preferences_;
