@@ -30,10 +30,10 @@ json dump(const std::string& file) {
     return json::parse(result.output);
 }
 
-void writeWithPlistlib(const std::string& file, const json& spec, const ScratchFolder& folder) {
-    const std::string specFile = folder.file("spec.json");
-    writeFile(specFile, spec.dump());
-    const ProcessResult result = runProcess({"python3", tool, "write", file, specFile});
+void writeWithPlistlib(const std::string& file, const json& contents, const ScratchFolder& folder) {
+    const std::string contentsFile = folder.file("contents.json");
+    writeFile(contentsFile, contents.dump());
+    const ProcessResult result = runProcess({"python3", tool, "write", file, contentsFile});
     ASSERT_EQ(result.exitCode, 0) << result.error;
 }
 
@@ -215,13 +215,13 @@ TEST(ProjectCodec, EqualSamplesShareOneFourByteReal) {
 TEST(ProjectCodec, OpensWhatPlistlibWrites) {
     ScratchFolder folder;
     const std::string file = folder.file("plistlib.brdlwk");
-    json spec = json{{"extra", json{{"anything", json::array({1, 2})}}},
+    json contents = json{{"extra", json{{"anything", json::array({1, 2})}}},
                      {"edited", json::array({json::array({1, {{"$int", -1}}, real(0.5)})})},
                      {"rate", {{"$int", 22050}}},
                      {"fadeDuration", {{"$int", 3}}},
                      {"original", json::array({json::array({0, 0, 0}), json::array({real(0.25), 0, 0})})},
                      {"name", "Older"}};
-    writeWithPlistlib(file, spec, folder);
+    writeWithPlistlib(file, contents, folder);
     const Project project = Project::read(file);
     EXPECT_EQ(project.name, QStringLiteral("Older"));
     EXPECT_EQ(project.rate, 22050);
@@ -271,10 +271,10 @@ TEST(ProjectCodec, ReaderRejectsAudioItCannotOpen) {
          }},
     };
     for (const Case& c : cases) {
-        json spec = minimalSpec();
-        c.change(spec);
+        json contents = minimalSpec();
+        c.change(contents);
         const std::string file = folder.file("bad.brdlwk");
-        writeWithPlistlib(file, spec, folder);
+        writeWithPlistlib(file, contents, folder);
         EXPECT_EQ(fileCode([&] { Project::read(file); }), FileError::readCorruptFile) << c.name;
     }
     // Edge values that open: the limits themselves, and arrays that differ from each other.
@@ -284,32 +284,32 @@ TEST(ProjectCodec, ReaderRejectsAudioItCannotOpen) {
         EXPECT_EQ(Project::read(file).rate, rate);
     }
     // A missing required key and a wrong kind are the decoder's errors.
-    json spec = minimalSpec();
-    spec.erase("edited");
-    writeWithPlistlib(folder.file("missing.brdlwk"), spec, folder);
+    json contents = minimalSpec();
+    contents.erase("edited");
+    writeWithPlistlib(folder.file("missing.brdlwk"), contents, folder);
     EXPECT_NE(message([&] { Project::read(folder.file("missing.brdlwk")); }).find("edited"),
               std::string::npos);
 }
 
 TEST(ProjectCodec, SnapshotLimitAndOpeningRules) {
     ScratchFolder folder;
-    json spec = minimalSpec();
-    spec["bench"] = json::array({1, 2, 3, 4, 5});
-    writeWithPlistlib(folder.file("five.brdlwk"), spec, folder);
+    json contents = minimalSpec();
+    contents["bench"] = json::array({1, 2, 3, 4, 5});
+    writeWithPlistlib(folder.file("five.brdlwk"), contents, folder);
     EXPECT_EQ(message([&] { Project::read(folder.file("five.brdlwk")); }), "Too many comparison snapshots");
-    spec["bench"] = json::array({1, 2, 3, 4});
-    spec["fadeDuration"] = real(45);
-    spec["markers"] = json::array();
+    contents["bench"] = json::array({1, 2, 3, 4});
+    contents["fadeDuration"] = real(45);
+    contents["markers"] = json::array();
     for (double time : {-1.0, 2.0 / 44100, 3.0 / 44100, 1.0})
-        spec["markers"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000001"},
+        contents["markers"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000001"},
                                    {"time", real(time)},
                                    {"name", "m"},
                                    {"notes", ""}});
-    spec["envelope"] = json::array();
+    contents["envelope"] = json::array();
     for (const auto& [time, gain] : std::vector<std::pair<double, double>>{{1, 1}, {0, 0.5}, {0.5, 2}})
-        spec["envelope"].push_back(
+        contents["envelope"].push_back(
             {{"id", "4C3E1D2A-0000-4000-8000-000000000002"}, {"time", real(time)}, {"gain", real(gain)}});
-    writeWithPlistlib(folder.file("four.brdlwk"), spec, folder);
+    writeWithPlistlib(folder.file("four.brdlwk"), contents, folder);
     const Project project = Project::read(folder.file("four.brdlwk"));
     EXPECT_EQ(project.bench->arraySize(), 4u);
     EXPECT_EQ(project.fadeSeconds(), 30);

@@ -2,7 +2,7 @@
 """An independent reader and writer of property lists for the project tests, on plistlib.
 
   plist_tool.py dump FILE        prints the property list as JSON (data as hex, dates as text)
-  plist_tool.py write FILE SPEC  writes the JSON in SPEC as a binary property list, keys in the
+  plist_tool.py write FILE JSON  writes the JSON file as a binary property list, keys in the
                                  order given; {"$real": x} forces a real, {"$int": n} an integer
 """
 import json
@@ -43,9 +43,9 @@ def main():
         print(json.dumps(to_json(value)))
     elif sys.argv[1] == "write":
         with open(sys.argv[3]) as f:
-            spec = json.load(f)
+            contents = json.load(f)
         with open(sys.argv[2], "wb") as f:
-            plistlib.dump(from_json(spec), f, fmt=plistlib.FMT_BINARY, sort_keys=False)
+            plistlib.dump(from_json(contents), f, fmt=plistlib.FMT_BINARY, sort_keys=False)
 
 
 main()
