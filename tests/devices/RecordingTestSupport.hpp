@@ -34,20 +34,27 @@ inline bool waitUntil(const std::function<bool()>& done, double seconds) {
 class PrivateJack {
   public:
     explicit PrivateJack(int captures)
-        : name_("tq-rec-" + std::to_string(getpid()) + "-" + std::to_string(++count())), logs_("tq-jackd.") {
-        pid_ = testsupport::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
-                                          "-p", "256", "-C", std::to_string(captures), "-P", "2"},
-                                         logs_.path(), testsupport::ErrorStream::merged);
-        if (pid_ <= 0) throw std::runtime_error("jackd did not start");
-        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        const bool up = waitUntil(
-            [this] {
-                jack_client_t* probe = jack_client_open("tq-probe", JackNoStartServer, nullptr);
-                if (probe) jack_client_close(probe);
-                return probe != nullptr;
-            },
-            30);
-        if (!up) throw std::runtime_error("jackd " + name_ + " did not answer");
+        : logs_("tq-jackd.") {
+        // A server that dies while starting (seen when many servers start at once on a loaded
+        // machine) is started once more under a new name before the test gives up.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            name_ = "tq-rec-" + std::to_string(getpid()) + "-" + std::to_string(++count());
+            pid_ = testsupport::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
+                                              "-p", "256", "-C", std::to_string(captures), "-P", "2"},
+                                             logs_.path(), testsupport::ErrorStream::merged);
+            if (pid_ <= 0) throw std::runtime_error("jackd did not start");
+            setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+            const bool up = waitUntil(
+                [this] {
+                    jack_client_t* probe = jack_client_open("tq-probe", JackNoStartServer, nullptr);
+                    if (probe) jack_client_close(probe);
+                    return probe != nullptr;
+                },
+                30);
+            if (up) return;
+            killNow();
+        }
+        throw std::runtime_error("jackd " + name_ + " did not answer");
     }
     ~PrivateJack() {
         if (pid_ > 0) {
