@@ -37,10 +37,11 @@ TEST(Install, DesktopEntryFileTypeIconAndProgramsLandInThePrefix) {
     }
     unsetenv("XDG_DATA_DIRS");
 
-    // The installed program starts from its own folder with the installed library.
-    const auto start = support::runProcess({prefix.path() + "/bin/Marrowdeck"});
+    // The installed program starts from its own folder with the installed library (a mode, since
+    // without one it opens the editor and runs until quit).
+    const auto start = support::runProcess({prefix.path() + "/bin/Marrowdeck", "--test-true-peak"});
     EXPECT_EQ(start.exitCode, 0) << start.error;
-    EXPECT_NE(start.output.find("Brindlewick: "), std::string::npos);
+    EXPECT_NE(start.output.find("PASS"), std::string::npos);
 }
 
 } // namespace
