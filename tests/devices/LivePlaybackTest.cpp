@@ -97,7 +97,9 @@ TEST_F(LivePlayback, PitchAndLengthAtEverySpeedAndRate) {
         ASSERT_EQ(recorded.size(), 2u);
         const auto [first, last] = devicestest::audibleSpan(recorded[0]);
         ASSERT_LT(first, last) << "nothing was heard";
-        EXPECT_NEAR(double(last - first), seconds * 48000 / c.speed, 256);
+        // One period, plus the few frames at either end where the converter's filter fades the tone
+        // in and out below the audible threshold (stretched twice over at half speed).
+        EXPECT_NEAR(double(last - first), seconds * 48000 / c.speed, 256 + 8 / c.speed);
         const double frequency = devicestest::toneFrequency(recorded[0], first + 480, last - 480, 48000);
         EXPECT_NEAR(frequency, 1000 * c.speed, 1000 * c.speed * 0.001);
         EXPECT_EQ(devicestest::audibleSpan(recorded[1]), std::make_pair(first, last));
