@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace tq;
@@ -123,6 +124,10 @@ TEST_F(SpectrumWorker, AModelGoneBeforeItsResultIsLeftAlone) {
     worker.consume(ring.get(), owner, gone.get());
     gone.reset();
     settle(worker);
+    // The pool's task lets go of its copy a moment after it has handed the result over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (owner.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(owner.use_count(), 1);
 }
 
