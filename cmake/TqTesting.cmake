@@ -9,9 +9,14 @@ set(TQ_TEST_ENV ${CMAKE_SOURCE_DIR}/tools/test-env)
 # tools/test-env: private XDG folders, the offscreen Qt platform, and scratch cleanup.
 # Tests find the programs in TQ_BIN_DIR and the sources (fixtures) in TQ_SOURCE_DIR.
 function(tq_add_test)
-  cmake_parse_arguments(TQ "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(TQ "SERIAL" "NAME;TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
   if(NOT TQ_TIMEOUT)
     set(TQ_TIMEOUT 300)
+  endif()
+  # SERIAL: tests that time a sound server of their own, which a fully loaded machine starves.
+  set(serial FALSE)
+  if(TQ_SERIAL)
+    set(serial TRUE)
   endif()
   add_executable(${TQ_NAME} ${TQ_SOURCES})
   set_target_properties(${TQ_NAME} PROPERTIES
@@ -27,7 +32,7 @@ function(tq_add_test)
   target_link_libraries(${TQ_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${TQ_LINK})
   gtest_discover_tests(${TQ_NAME}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${TQ_TIMEOUT} LABELS "${TQ_LABELS}")
+    PROPERTIES TIMEOUT ${TQ_TIMEOUT} LABELS "${TQ_LABELS}" RUN_SERIAL ${serial})
 endfunction()
 
 #   tq_add_mode_test(NAME <name> ARGS ... [PASS <regex>] [EXIT <code>])
