@@ -9,6 +9,7 @@
 #include "main/export/AudioExportOptions.hpp"
 #include "main/musical/MusicalGrid.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
+#include "main/workspace/CustomisationProfile.hpp"
 #include "main/workspace/WorkspaceLayout.hpp"
 
 #include <cmath>
@@ -153,6 +154,20 @@ int main(int argc, char** argv) {
     {
         const std::string layout = tq::WorkspaceLayout{}.encode().value_or("{}");
         write(dir / "workspace" / "default.txt", layout + "\n{\"Mine\":" + layout + "}");
+    }
+
+    // Workspace profiles: the default one, and one with keys, a theme and a layout's optional members.
+    {
+        tq::CustomisationProfile profile;
+        write(dir / "workspace_profile" / "default.json", profile.encode());
+        profile.theme = "Midnight";
+        profile.keys = {{"Play / pause", "p"}, {"Stop", ""}, {"Focus waveform", "f"}};
+        profile.layout = tq::WorkspaceLayout{};
+        profile.layout.tabOrder = std::vector<std::string>{"Metadata", "Files"};
+        profile.layout.hiddenTabs = std::vector<std::string>{"Spatial"};
+        profile.layout.sidebarHeights = std::vector<double>{200, 180, 240};
+        profile.layout.customKeys = std::map<std::string, std::string>{{"Undo", "u"}};
+        write(dir / "workspace_profile" / "keys-midnight.json", profile.encode());
     }
     return 0;
 }
