@@ -13,10 +13,13 @@ function(tq_add_test)
   if(NOT TQ_TIMEOUT)
     set(TQ_TIMEOUT 300)
   endif()
+  set(properties TIMEOUT ${TQ_TIMEOUT})
+  if(TQ_LABELS)
+    list(APPEND properties LABELS "${TQ_LABELS}")
+  endif()
   # SERIAL: tests that time a sound server of their own, which a fully loaded machine starves.
-  set(serial FALSE)
   if(TQ_SERIAL)
-    set(serial TRUE)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   add_executable(${TQ_NAME} ${TQ_SOURCES})
   set_target_properties(${TQ_NAME} PROPERTIES
@@ -32,7 +35,7 @@ function(tq_add_test)
   target_link_libraries(${TQ_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${TQ_LINK})
   gtest_discover_tests(${TQ_NAME}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${TQ_TIMEOUT} LABELS "${TQ_LABELS}" RUN_SERIAL ${serial})
+    PROPERTIES ${properties})
 endfunction()
 
 #   tq_add_mode_test(NAME <name> ARGS ... [PASS <regex>] [EXIT <code>])

@@ -232,6 +232,7 @@ void AudioRecorder::save(const RecordingSink& sink, const std::optional<QString>
     const QString heading = reason ? *reason + u'\n' : QString();
     FilePanelRequest request;
     request.title = QStringLiteral("Save recorded WAV");
+    request.prompt = QStringLiteral("Save recording");
     request.suggestedName = QFileInfo(take).fileName();
     request.nameFilters = {QStringLiteral("WAV audio (*.wav)")};
     const QUrl remembered(settings_.value(kRecordingFolderKey).toString());

@@ -32,6 +32,8 @@ struct FilePanelRequest {
     QStringList mimeTypes;    // or file types by name (projectMimeType), as the desktop knows them
     bool multiple = false;    // open panels: more than one file
     bool directories = false; // open panels: choose folders instead of files
+    QString prompt;           // the accepting button's label; empty keeps the panel's own
+    bool newFolders = true;   // the panel offers to create folders
 };
 
 // The project document type, as the installed shared-mime-info package declares it.

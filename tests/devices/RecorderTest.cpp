@@ -123,6 +123,8 @@ TEST_F(Recorder, ModesMapTheirInputsAndSaveWhereChosen) {
             EXPECT_NEAR(levels[i], ToneFeeder::amplitude(c.inputs[i]), 0.005) << "mode " << c.mode;
     }
     EXPECT_EQ(dialogs.panels.back().title, QStringLiteral("Save recorded WAV"));
+    EXPECT_EQ(dialogs.panels.back().prompt, QStringLiteral("Save recording"));
+    EXPECT_TRUE(dialogs.panels.back().newFolders);
     EXPECT_EQ(dialogs.panels.back().directory, QString::fromStdString(folder.path()));
     // The takes left the recovery folder once copied.
     EXPECT_TRUE(QDir(AudioRecorder::recoveryFolder()).entryList(QDir::Files).isEmpty());

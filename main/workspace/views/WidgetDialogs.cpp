@@ -77,6 +77,9 @@ std::optional<QString> WidgetDialogs::savePanel(const FilePanelRequest& request)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.suggestedName.isEmpty()) dialog.selectFile(request.suggestedName);
+    if (!request.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    // A read-only panel has no "New Folder" action.
+    dialog.setOption(QFileDialog::ReadOnly, !request.newFolders);
     filter(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
