@@ -57,6 +57,7 @@ class QTimer;
 
 namespace tq {
 
+class AudioExportModel;
 struct DirectCancellation;
 class LiveSpectrumModel;
 class MusicTools;
@@ -64,6 +65,7 @@ class RackPluginManager;
 class AudioRecorder;
 class VST3Manager;
 struct WorkspaceLayout;
+class WorkspaceTools;
 
 class Studio : public QObject {
     Q_OBJECT
@@ -80,6 +82,8 @@ class Studio : public QObject {
     // The VST3 catalogue, adder and editor sessions, and the LV2 rack plug-ins with their units.
     VST3Manager& vstPlugins() { return *vstPlugins_; }
     RackPluginManager& rackPlugins() { return *rackPlugins_; }
+    // The export tool's state and actions: single, all-formats and batch export.
+    AudioExportModel& exportModel() { return *exportModel_; }
     // The live spectra, fed during playback: "After rack" from the main ring, "After repair" from
     // the repair preview's.
     LiveSpectrumModel& liveSpectrum() { return *liveSpectrum_; }
@@ -193,9 +197,16 @@ class Studio : public QObject {
     void toggleSidebar();
 
     // The workspace (StudioWorkspace.cpp): copies a layout's sidebar, focus, waveform mode, dock
-    // tab, theme and custom keys where they are usable and differ; opens the Commands dock tab.
-    void applyWorkspaceView(const WorkspaceLayout& layout);
+    // tab, theme and custom keys into this studio and `tools` where they are usable and differ (so
+    // one pass settles); opens the Commands dock tab.
+    void applyWorkspaceView(const WorkspaceLayout& layout, WorkspaceTools& tools);
     void showQuickActions();
+
+    // The "Audio devices & recording" and "Browse computer" tools, shown through ToolWindows (in
+    // the dock: both are docked titles). Defined in StudioToolWindows.cpp, in tq_studio_tools,
+    // which callers link.
+    void showAudioDevices();
+    void showComputerBrowser();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.
@@ -560,6 +571,23 @@ class Studio : public QObject {
     void selectMarkerRegion(std::optional<double> time = std::nullopt);
     void markSelectionEdges();
 
+    // The quick fade and the wave gain previewed on the waveform, and the precision tools. Defined
+    // in StudioWaveEdits.cpp. The fade and gain operations act only while canEdit() holds
+    // (resetWaveCurve only needs busy to be false) and clamp their arguments, never refuse them.
+    void beginWaveFade(bool fadeIn);
+    void adjustWaveFade(bool fadeIn, double fraction);
+    void bendWaveFade(bool fadeIn, double curve);
+    void resetWaveCurve();
+    void setWaveGain(double dB);
+    void commitWaveGain();
+    // Searches the audio on screen for its loudest sample in the background (busy meanwhile) and
+    // moves the play head there.
+    void locateSamplePeak();
+    void reverseEnvelopeShape();
+    void resetEnvelopeToUnity();
+    // The selection edges, or the play head without a selection, to nearby zero crossings.
+    void snapSelection();
+
     // The active document's grid, with undo (one settings step keyed by the document), and
     // snapping of the selection or play head to it. Defined in StudioMusicGrid.cpp.
     void updateMusicGrid(const std::function<void(MusicalGrid&)>& change);
@@ -754,6 +782,7 @@ class Studio : public QObject {
     // Rack plug-ins, recipes and per-document racks.
     VST3Manager* vstPlugins_;
     RackPluginManager* rackPlugins_;
+    AudioExportModel* exportModel_;
     std::optional<ProcessRecipe> lastProcess_;
     std::unordered_map<Uuid, DocumentRackState> documentRacks_;
     std::optional<Uuid> rackOwner_;
