@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 using namespace Steinberg;
 
@@ -114,6 +115,95 @@ bool parameterID(const char* key, Vst::ParamID& id) {
     return true;
 }
 
+uint64_t bigEndian(const unsigned char* at, unsigned width) {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < width; ++i) {
+        value = value << 8 | at[i];
+    }
+    return value;
+}
+
+// libplist aborts on an assertion when it hands out a dictionary key that holds a NUL character,
+// and only the binary format can carry one (an ASCII or UTF-16 string object), so a binary list is
+// walked here before libplist parses it: every string object must be free of NULs and every
+// dictionary key must be a string. Objects of a well-formed list never overlap, so the walk reads
+// each byte about once; a list whose objects overlap to make it read more is refused.
+bool binaryListIsSafe(std::string_view bytes) {
+    constexpr uint64_t header = 8;
+    constexpr uint64_t trailer = 32;
+    if (bytes.substr(0, 6) != "bplist") {
+        // libplist's XML reader refuses a NUL character itself.
+        return true;
+    }
+    if (bytes.size() < header + trailer) {
+        return false;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint64_t end = bytes.size() - trailer;
+    const unsigned offsetSize = data[end + 6];
+    const unsigned referenceSize = data[end + 7];
+    const uint64_t objects = bigEndian(data + end + 8, 8);
+    const uint64_t table = bigEndian(data + end + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || table < header ||
+        table > end || objects > (end - table) / offsetSize) {
+        return false;
+    }
+    // Where object `index` starts, or 0 when its offset lies outside the object area.
+    auto objectAt = [&](uint64_t index) -> uint64_t {
+        const uint64_t offset = bigEndian(data + table + index * offsetSize, offsetSize);
+        return offset >= header && offset < table ? offset : 0;
+    };
+    auto isString = [&](uint64_t at) { return (data[at] >> 4) == 0x5 || (data[at] >> 4) == 0x6; };
+    uint64_t budget = bytes.size();
+    for (uint64_t index = 0; index < objects; ++index) {
+        uint64_t at = objectAt(index);
+        if (at == 0) {
+            return false;
+        }
+        const unsigned type = data[at] >> 4;
+        if (type != 0x5 && type != 0x6 && type != 0xD) {
+            continue;
+        }
+        // The count is the marker's low nibble, or an integer object that follows it.
+        uint64_t count = data[at++] & 0x0F;
+        if (count == 0x0F) {
+            if (at >= table || (data[at] >> 4) != 0x1 || (data[at] & 0x0F) > 3 ||
+                (1u << (data[at] & 0x0F)) > table - at - 1) {
+                return false;
+            }
+            const unsigned width = 1u << (data[at] & 0x0F);
+            count = bigEndian(data + at + 1, width);
+            at += 1 + width;
+        }
+        const uint64_t room = table - at;
+        if (type == 0xD) {
+            if (count > room / referenceSize / 2 || count > budget) {
+                return false;
+            }
+            budget -= count;
+            for (uint64_t key = 0; key < count; ++key) {
+                const uint64_t reference = bigEndian(data + at + key * referenceSize, referenceSize);
+                const uint64_t keyAt = reference < objects ? objectAt(reference) : 0;
+                if (keyAt == 0 || !isString(keyAt)) {
+                    return false;
+                }
+            }
+            continue;
+        }
+        const unsigned unit = type == 0x5 ? 1 : 2;
+        if (count > room / unit || count > budget) {
+            return false;
+        }
+        budget -= count;
+        for (uint64_t character = 0; character < count; ++character) {
+            if (bigEndian(data + at + character * unit, unit) == 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void Plugin::save(const std::string& path) {
@@ -176,7 +266,7 @@ void Plugin::restore(const std::string& path) {
         break;
     }
     plist_t parsed = nullptr;
-    if (!bytes.empty() && bytes.size() <= maximumStateBytes) {
+    if (!bytes.empty() && bytes.size() <= maximumStateBytes && binaryListIsSafe(bytes)) {
         plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
     }
     PlistPtr root(parsed);

@@ -4,16 +4,15 @@
 #include "live/VSTHost/VSTFailure.hpp"
 #include "tests/fuzz/FuzzInput.hpp"
 
-#include <memory>
-
 namespace {
 
-std::unique_ptr<tq::vst::Plugin> gain;
+// Never destroyed: the bundle registry it would report to at exit is a static that may be gone.
+tq::vst::Plugin* gain = nullptr;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gain = std::make_unique<tq::vst::Plugin>(std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3");
+    gain = new tq::vst::Plugin(std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3");
     gain->load("7451E001000000010000000200000003");
     return 0;
 }

@@ -240,5 +240,59 @@ TEST(HostileInput, TheApplicationsReaderRefusesEveryRowWithAFileError) {
     }
 }
 
+// The VST3 host reads a saved state before it renders or saves: a damaged one is refused with one
+// line, whether it is cut, noise after the header, or a key that the property-list parser cannot
+// hand out; render leaves no output and a kept file as it was, and state leaves the state file.
+TEST(HostileInput, TheVSTHostRefusesEveryDamagedStateFile) {
+    ScratchFolder work, outputs;
+    const std::string gain = std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3";
+    const std::string in = work / "whole.wav";
+    writeSine(in, 48000, 2, kFrames, 440, 0.5, -1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string saved = work / "saved.plist";
+    const RunResult save = run({helper("TonquillVSTHost"), "state", gain, kGainClass, saved});
+    ASSERT_EQ(save.exitCode, 0) << save.error;
+    const std::string whole = readFile(saved);
+    ASSERT_EQ(whole.substr(0, 8), "bplist00");
+    // The gain's one parameter is saved under the key "0", an ASCII string object of length 1.
+    const size_t key = whole.find("Q0");
+    ASSERT_NE(key, std::string::npos);
+    ASSERT_EQ(whole.find("Q0", key + 1), std::string::npos);
+
+    struct StateRow {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<StateRow> rows;
+    for (size_t cut : {size_t(6), size_t(8), whole.size() / 2, whole.size() - 20, whole.size() - 1})
+        rows.push_back({"cut-at-" + std::to_string(cut), whole.substr(0, cut)});
+    rows.push_back({"header-then-noise", "bplist00" + noise(whole.size() - 8, 4)});
+    rows.push_back({"a-NUL-for-the-key", std::string(whole).replace(key + 1, 1, 1, '\0')});
+    rows.push_back({"the-key-as-an-integer", std::string(whole).replace(key, 2, "\x10\x00", 2)});
+    rows.push_back({"empty", ""});
+    rows.push_back({"an-array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"});
+
+    for (const StateRow& row : rows) {
+        const std::string state = work / ("state-" + row.name + ".plist");
+        writeFile(state, row.bytes);
+        const std::string out = outputs / "out.wav";
+        const std::string kept = "a file the user keeps\n";
+        writeFile(out, kept);
+        const std::vector<std::vector<std::string>> commands = {
+            {helper("TonquillVSTHost"), "render", gain, kGainClass, state, in, out},
+            {helper("TonquillVSTHost"), "state", gain, kGainClass, state}};
+        for (const auto& command : commands) {
+            const std::string what = command[1] + " with " + row.name;
+            const RunResult result = run(command);
+            EXPECT_EQ(result.signal, 0) << what;
+            EXPECT_EQ(result.exitCode, 1) << what;
+            EXPECT_FALSE(result.error.empty()) << what;
+            EXPECT_EQ(result.error.find('\n'), result.error.size() - 1) << what << ": " << result.error;
+            EXPECT_TRUE(readFile(state) == row.bytes) << what;
+            EXPECT_TRUE(readFile(out) == kept) << what;
+            EXPECT_EQ(outputs.entries(), std::vector<std::string>{"out.wav"}) << what;
+        }
+    }
+}
+
 } // namespace
 } // namespace tq::test

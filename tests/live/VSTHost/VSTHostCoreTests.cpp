@@ -13,10 +13,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace tq::vst;
@@ -389,6 +391,59 @@ TEST_F(VSTState, RefusesDamagedFilesAndRefusedStates) {
     for (const Case& c : cases) {
         writeFile(state, c.bytes);
         EXPECT_EQ(failureOf([&] { plugin->restore(state); }), c.message) << c.bytes;
+    }
+}
+
+// A binary property list of the given objects, object 0 its root, with one-byte offsets and
+// references; the offset of the last object is listed `aliases` more times.
+std::string binaryList(const std::vector<std::string>& objects, size_t aliases = 0) {
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets += char(bytes.size());
+        bytes += object;
+    }
+    offsets += std::string(aliases, offsets.back());
+    const size_t table = bytes.size();
+    bytes += offsets + std::string(6, '\0') + "\x01\x01";
+    for (uint64_t field : {uint64_t(offsets.size()), uint64_t(0), uint64_t(table)})
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes += char((field >> shift) & 0xFF);
+    return bytes;
+}
+
+// {"parameters": {key: 0.5}}, the key and the inner dictionary's head given as their bytes.
+std::string parameterList(const std::string& key, const std::string& dictionary = "\xD1\x03\x04") {
+    return binaryList(
+        {"\xD1\x01\x02", "Zparameters", dictionary, key, std::string("\x23\x3F\xE0\0\0\0\0\0\0", 9)});
+}
+
+TEST_F(VSTState, RefusesABinaryListWhoseKeysTheParserCannotHandOut) {
+    auto plugin = loaded("TqSwap", TQ_SWAP_CLASS);
+    // The well-formed list goes through: parameter 1 takes 0.5.
+    writeFile(state, parameterList("Q1"));
+    ASSERT_EQ(failureOf([&] { plugin->restore(state); }), "");
+    EXPECT_EQ(plugin->controller()->getParamNormalized(1), 0.5);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a NUL inside an ASCII key", parameterList(std::string("S1\0002", 4))},
+        {"a NUL inside a UTF-16 key", parameterList(std::string("\x62\x00\x31\x00\x00", 5))},
+        {"an integer for a key", parameterList(std::string("\x10\x01", 2))},
+        {"a key beyond the objects", parameterList("Q1", "\xD1\x09\x04")},
+        {"a string longer than the file", parameterList("\x5F\x10\3771")},
+        {"a dictionary longer than the file", parameterList("Q1", "\xDF\x10\x7F\x03\x04")},
+        // A thousand entries of the offset table name one long string: reading each would take
+        // the square of the file's size.
+        {"objects that overlap", binaryList({"\xD1\x01\x02", "Zparameters",
+                                             "\x5F\x11\x01" + std::string(1, '\0') + std::string(256, '7')},
+                                            1000)},
+    };
+    for (const auto& c : cases) {
+        writeFile(state, c.bytes);
+        EXPECT_EQ(failureOf([&] { plugin->restore(state); }), "Invalid VST3 saved state.") << c.name;
     }
 }
 
