@@ -1,5 +1,6 @@
 #include "main/studio/Studio.hpp"
 
+#include "main/export/AudioExportModel.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/VST3Manager.hpp"
@@ -24,6 +25,7 @@ Studio::Studio(QObject* parent)
     installColours();
     vstPlugins_ = new VST3Manager(this);
     rackPlugins_ = new RackPluginManager(this);
+    exportModel_ = new AudioExportModel(this);
     // A rack loaded from a file (or changed by hand) is one settings step that undo reverts.
     parameterHistory_->watch(this, &Studio::rackSlotsChanged, &Studio::rack, &Studio::setRack,
                              QStringLiteral("rack"), QStringLiteral("Effects rack"));

@@ -1,0 +1,291 @@
+// AudioExportModel: fields, saved options, the batch list, and export of the current document
+// to one file or to all nine formats. The batch itself is in AudioBatchExport.cpp.
+#include "main/export/AudioExportModel.hpp"
+
+#include "main/documents/AudioTypes.hpp"
+#include "main/export/AudioEncode.hpp"
+#include "main/export/ExportNaming.hpp"
+#include "main/history/ParameterUndoContext.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
+#include "main/workspace/Dialogs.hpp"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+#include <QThreadPool>
+
+namespace tq {
+
+namespace {
+
+template <class T> bool assign(T& field, const T& value) {
+    if constexpr (requires { bool(field == value); }) {
+        if (field == value) return false;
+    }
+    field = value;
+    return true;
+}
+
+// What an export of the current document writes, taken on the main thread when the user has
+// confirmed the panel.
+struct ExportSource {
+    AudioClip audio;
+    SpatialFormat spatial = SpatialFormat::discrete;
+    std::string name;
+};
+
+// The edited audio of the active document, whatever A/B compare or the rack preview show. With
+// "channel only" and a channel selected: that channel alone, without a channel interpretation;
+// otherwise every channel with the document's interpretation.
+ExportSource chooseSource(const Studio& studio, bool selectionOnly, bool channelOnly) {
+    const Session& document = studio.active();
+    ExportSource source;
+    source.audio = document.clip;
+    source.spatial = document.spatialFormat.value_or(SpatialFormat::discrete);
+    const std::optional<int> channel = studio.selectedChannel();
+    if (channelOnly && channel && *channel >= 0 && size_t(*channel) < source.audio.channelCount()) {
+        source.audio = AudioClip({source.audio.channels[size_t(*channel)]}, source.audio.rate);
+        source.spatial = SpatialFormat::discrete;
+    }
+    if (selectionOnly && studio.selection()) source.audio = source.audio.trim(*studio.selection());
+    source.name = document.name.toStdString();
+    return source;
+}
+
+QString formatFilter(AudioExportFormat format) {
+    return QString::fromUtf8(rawValue(format).data(), qsizetype(rawValue(format).size())) +
+           QStringLiteral(" (*.") + QString::fromUtf8(ext(format).data(), qsizetype(ext(format).size())) +
+           QStringLiteral(")");
+}
+
+QString formatName(AudioExportFormat format) {
+    return QString::fromUtf8(rawValue(format).data(), qsizetype(rawValue(format).size()));
+}
+
+// Runs `work` on the global thread pool and hands its result to `done` in one queued call on the
+// main thread, unless the model is gone by then.
+template <class Result, class Work, class Done>
+void runExportTask(AudioExportModel* model, Work work, Done done) {
+    QPointer<AudioExportModel> self(model);
+    QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result, done = std::move(done)]() mutable {
+                if (self) done(*self, *result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+AudioExportModel::AudioExportModel(QObject* parent, QSettings* settings)
+    : QObject(parent), settings_(settings ? settings : &applicationSettings()) {}
+
+AudioExportModel::~AudioExportModel() = default;
+
+#define TQ_EXPORT_SETTER(Name, field, Parameter, signal)                                                     \
+    void AudioExportModel::Name(Parameter value) {                                                           \
+        if (!assign(field, value)) return;                                                                   \
+        emit signal();                                                                                       \
+        emit changed();                                                                                      \
+    }
+
+TQ_EXPORT_SETTER(setAllFormats, allFormats_, bool, allFormatsChanged)
+TQ_EXPORT_SETTER(setBatch, batch_, bool, batchChanged)
+TQ_EXPORT_SETTER(setOptions, options_, const AudioExportOptions&, optionsChanged)
+TQ_EXPORT_SETTER(setItems, items_, const std::vector<AudioBatchItem>&, itemsChanged)
+TQ_EXPORT_SETTER(setFolder, folder_, const std::optional<QString>&, folderChanged)
+TQ_EXPORT_SETTER(setWorking, working_, bool, workingChanged)
+TQ_EXPORT_SETTER(setCancelRequested, cancelRequested_, bool, cancelRequestedChanged)
+TQ_EXPORT_SETTER(setMessage, message_, const QString&, messageChanged)
+TQ_EXPORT_SETTER(setSelectionOnly, selectionOnly_, bool, selectionOnlyChanged)
+TQ_EXPORT_SETTER(setChannelOnly, channelOnly_, bool, channelOnlyChanged)
+TQ_EXPORT_SETTER(setCompleted, completed_, int, completedChanged)
+
+#undef TQ_EXPORT_SETTER
+
+void AudioExportModel::setItemResult(const Uuid& id, const QString& result,
+                                     const std::optional<QString>& output) {
+    const auto found =
+        std::find_if(items_.begin(), items_.end(), [&](const AudioBatchItem& item) { return item.id == id; });
+    if (found == items_.end()) return;
+    AudioBatchItem& item = *found;
+    const int index = int(found - items_.begin());
+    if (item.result == result && item.output == output) return;
+    item.result = result;
+    item.output = output;
+    emit itemChanged(index);
+    emit itemsChanged();
+    emit changed();
+}
+
+void AudioExportModel::prepare(bool batch) {
+    ParameterUndoContext::Suppression quiet;
+    setBatch(batch);
+    setAllFormats(false);
+    setMessage(QString());
+    setSelectionOnly(false);
+    setChannelOnly(false);
+    setCancelRequested(false);
+    setCompleted(0);
+    const QVariant stored = settings_->value(QString::fromUtf8(kAudioExportOptionsKey));
+    if (stored.isValid()) {
+        const QByteArray json = stored.toByteArray();
+        if (auto decoded =
+                AudioExportOptions::fromJson(std::string_view(json.constData(), size_t(json.size()))))
+            setOptions(*decoded);
+    }
+}
+
+void AudioExportModel::saveOptions() {
+    const std::string json = options_.json();
+    settings_->setValue(QString::fromUtf8(kAudioExportOptionsKey),
+                        QByteArray(json.data(), qsizetype(json.size())));
+    settings_->sync();
+}
+
+void AudioExportModel::exportSingle(Studio& studio) {
+    if (!studio.hasFile() || working_) return;
+    const AudioExportOptions chosenOptions = options_;
+    FilePanelRequest request;
+    request.title = QStringLiteral("Export Audio");
+    request.nameFilters = {formatFilter(chosenOptions.format)};
+    request.suggestedName =
+        QString::fromStdString(exportFilename(studio.active().name.toStdString(), chosenOptions,
+                                              studio.clip().rate, std::chrono::system_clock::now(), 1));
+    const std::optional<QString> chosen = Dialogs::current().savePanel(request);
+    if (!chosen || chosen->isEmpty()) return;
+    // The options as they are now: later edits do not reach this run.
+    const AudioExportOptions options = options_;
+    ExportSource source = chooseSource(studio, selectionOnly_, channelOnly_);
+    const std::filesystem::path destination = chosen->toStdString();
+
+    saveOptions();
+    studio.stop();
+    studio.setBusy(true);
+    setWorking(true);
+    setMessage(QStringLiteral("Encoding ") + formatName(options.format) + QStringLiteral("…"));
+    QPointer<Studio> owner(&studio);
+    runExportTask<QString>(
+        this,
+        [source = std::move(source), options, destination]() -> QString {
+            try {
+                encodeAudio(source.audio, source.spatial, options, destination);
+                return {};
+            } catch (const std::exception& error) {
+                QString message = QString::fromStdString(error.what());
+                return message.isEmpty() ? QStringLiteral("Export failed.") : message;
+            }
+        },
+        [owner, destination](AudioExportModel& model, QString& error) {
+            if (owner) owner->setBusy(false);
+            model.setWorking(false);
+            if (!error.isEmpty()) {
+                model.setMessage(error);
+                return;
+            }
+            const QString text =
+                QStringLiteral("Exported ") + QString::fromStdString(destination.filename().string());
+            model.setMessage(text);
+            if (owner) owner->setStatus(text);
+        });
+}
+
+void AudioExportModel::exportAll(Studio& studio) {
+    if (!studio.hasFile() || working_) return;
+    FilePanelRequest request;
+    request.title = QStringLiteral("Export all formats");
+    request.directories = true;
+    const QStringList chosen = Dialogs::current().openPanel(request);
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return;
+    const AudioExportOptions options = options_;
+    ExportSource source = chooseSource(studio, selectionOnly_, channelOnly_);
+    const std::filesystem::path folder = chosen.front().toStdString();
+    const ExportDate date = std::chrono::system_clock::now();
+
+    saveOptions();
+    studio.stop();
+    studio.setBusy(true);
+    setWorking(true);
+    setMessage(QStringLiteral("Exporting all nine formats…"));
+    QPointer<Studio> owner(&studio);
+    runExportTask<QString>(
+        this,
+        [source = std::move(source), options, folder, date]() -> QString {
+            int written = 0;
+            QStringList failures;
+            for (const AudioExportFormat format : allAudioExportFormats) {
+                try {
+                    exportBatchOutput(source.audio, source.spatial,
+                                      options.forFormat(format, source.audio, source.spatial), folder,
+                                      source.name, date);
+                    ++written;
+                } catch (const std::exception& error) {
+                    failures << formatName(format) + QStringLiteral(": ") +
+                                    QString::fromStdString(error.what());
+                }
+            }
+            QString line =
+                QStringLiteral("Exported ") + QString::number(written) + QStringLiteral(" / 9 formats.");
+            if (!failures.isEmpty()) line += QStringLiteral(" ") + failures.join(QStringLiteral(" · "));
+            return line;
+        },
+        [owner](AudioExportModel& model, QString& line) {
+            if (owner) owner->setBusy(false);
+            model.setWorking(false);
+            model.setMessage(line);
+            if (owner) owner->setStatus(line);
+        });
+}
+
+void AudioExportModel::pickFiles() {
+    FilePanelRequest request;
+    request.title = QStringLiteral("Add Audio Files");
+    request.nameFilters = {tonquillAudioFilter()};
+    request.multiple = true;
+    const QStringList chosen = Dialogs::current().openPanel(request);
+    if (chosen.isEmpty()) return;
+    std::vector<AudioBatchItem> items = items_;
+    for (const QString& path : chosen) {
+        if (path.isEmpty()) continue;
+        const bool listed = std::any_of(items.begin(), items.end(),
+                                        [&](const AudioBatchItem& item) { return item.url == path; });
+        if (listed) continue;
+        AudioBatchItem item;
+        item.name = QFileInfo(path).fileName();
+        item.url = path;
+        items.push_back(std::move(item));
+    }
+    setItems(items);
+}
+
+void AudioExportModel::addOpen(Studio& studio) {
+    std::vector<AudioBatchItem> items = items_;
+    for (const Session& document : studio.sessions()) {
+        AudioBatchItem item;
+        item.name = document.name + QStringLiteral(" (edited)");
+        item.document = document.id;
+        item.spatial = document.spatialFormat.value_or(SpatialFormat::discrete);
+        items.push_back(std::move(item));
+    }
+    setItems(items);
+}
+
+void AudioExportModel::pickFolder() {
+    FilePanelRequest request;
+    request.title = QStringLiteral("Choose Output Folder");
+    request.directories = true;
+    const QStringList chosen = Dialogs::current().openPanel(request);
+    if (chosen.isEmpty()) return;
+    setFolder(chosen.front().isEmpty() ? std::nullopt : std::optional<QString>(chosen.front()));
+}
+
+void AudioExportModel::cancel() {
+    setCancelRequested(true);
+}
+
+} // namespace tq
