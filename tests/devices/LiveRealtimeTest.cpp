@@ -1,92 +1,35 @@
-// Nothing on the render thread allocates or locks: this program replaces malloc and friends and
-// pthread_mutex_lock with counting traps. The trap arms itself on the render thread at the first
-// source render of a run and stays armed there, so it covers the rack steps, the rate converter,
-// the channel mapping and the rest of every later period.
+// Nothing on the render thread allocates or locks, under the allocation and lock trap. The trap
+// arms itself on the render thread at the first source render of a run and stays armed there, so
+// it covers the rack steps, the rate converter, the channel mapping and the rest of every later
+// period.
 // Before Qt: the LV2 unit has a member that Qt's keyword macros would rename.
 #include "platform/lv2/LV2Unit.hpp"
 
 #include "DevicesTestSupport.hpp"
 #include "main/devices/LiveRackPlayer.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
+#include "tests/support/AllocationTrap.hpp"
 #include "tests/support/TestSignals.hpp"
 
 #include <QSettings>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <dlfcn.h>
-#include <pthread.h>
 #include <thread>
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-thread_local bool trapArmed = false;
-// Counting stops before the stream is stopped: the render thread's own exit is not a callback.
-std::atomic<bool> counting{false};
-std::atomic<int> trapped{0};
-std::atomic<int> lockedOnRenderThread{0};
-inline void note() {
-    if (trapArmed && counting) trapped.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-    note();
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-    note();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-    note();
-    return __libc_realloc(p, n);
-}
-void free(void* p) {
-    note();
-    __libc_free(p);
-}
-void* aligned_alloc(size_t alignment, size_t n) {
-    note();
-    return __libc_memalign(alignment, n);
-}
-void* memalign(size_t alignment, size_t n) {
-    note();
-    return __libc_memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n) {
-    note();
-    *out = __libc_memalign(alignment, n);
-    return *out != nullptr ? 0 : 12; // ENOMEM
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    using Lock = int (*)(pthread_mutex_t*);
-    static const Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    if (trapArmed && counting) lockedOnRenderThread.fetch_add(1, std::memory_order_relaxed);
-    return real(mutex);
-}
-}
 
 using namespace tq;
 using namespace std::chrono_literals;
 
 namespace {
 
+namespace trap = testsupport::allocationtrap;
+
 // Arms the trap on the render thread, then renders the real state.
 class Trapped final : public OutputSource {
   public:
     explicit Trapped(LiveRenderState& state) : state_(state) {}
     int render(uint32_t frames, PcmBufferList& buffers) override {
-        trapArmed = true;
+        trap::armed = true;
         return state_.fill(frames, buffers);
     }
 
@@ -94,9 +37,11 @@ class Trapped final : public OutputSource {
     LiveRenderState& state_;
 };
 
-class RealTime : public ::testing::Test {
+class RealTimeAllocationTrap : public testsupport::AllocationTrapTest {
   protected:
     static void SetUpTestSuite() {
+        // Counting starts with a run's stream and stops before it is stopped.
+        trap::counting = false;
         PortAudioSystem::setJackClientName("tq-trap-" + std::to_string(getpid()));
     }
 
@@ -111,9 +56,9 @@ class RealTime : public ::testing::Test {
             noise[i] *= -0.5f;
         LiveRenderState state(AudioClip::fromSamples({noise, noise}, 44100), 0, true, std::move(steps), 0);
         Trapped source(state);
-        const int allocationsBefore = trapped.load(), locksBefore = lockedOnRenderThread.load();
+        const int allocationsBefore = trap::allocations.load(), locksBefore = trap::locks.load();
         auto stream = hardware.configureOutput(source, 44100, 2, 1.3, 0.8f);
-        counting = true;
+        trap::counting = true;
         stream->start();
         std::this_thread::sleep_for(600ms);
         stream->setSpeed(0.7);
@@ -122,9 +67,9 @@ class RealTime : public ::testing::Test {
         EXPECT_GT(stream->callbacks(), 20u);
         EXPECT_GT(state.rendered(), 4410);
         EXPECT_FALSE(state.failed());
-        counting = false;
+        trap::counting = false;
         stream->stop();
-        return {trapped.load() - allocationsBefore, lockedOnRenderThread.load() - locksBefore};
+        return {trap::allocations.load() - allocationsBefore, trap::locks.load() - locksBefore};
     }
 
     testsupport::ScratchFolder folder;
@@ -132,7 +77,7 @@ class RealTime : public ::testing::Test {
 
 } // namespace
 
-TEST_F(RealTime, BuiltinEffects) {
+TEST_F(RealTimeAllocationTrap, BuiltinEffects) {
     const PcmFormat format = PcmFormat::standard(44100, 2);
     std::vector<std::unique_ptr<LiveRackStep>> steps;
     for (EffectKind kind : liveBuiltinKinds())
@@ -147,7 +92,7 @@ TEST_F(RealTime, BuiltinEffects) {
     EXPECT_EQ(locks, 0);
 }
 
-TEST_F(RealTime, LV2Step) {
+TEST_F(RealTimeAllocationTrap, LV2Step) {
     auto unit = std::shared_ptr<EffectUnit>(LV2Unit::instantiate("http://drobilla.net/plugins/mda/Delay"));
     ASSERT_TRUE(unit);
     RackEffect slot(EffectKind::audioUnit);
@@ -159,7 +104,7 @@ TEST_F(RealTime, LV2Step) {
     EXPECT_EQ(locks, 0);
 }
 
-TEST_F(RealTime, VST3GainFixture) {
+TEST_F(RealTimeAllocationTrap, VST3GainFixture) {
     const RackEffect gain = devicestest::installedVST3(folder, "TqGain", TQ_GAIN_CLASS);
     LiveVSTStore store;
     std::vector<std::unique_ptr<LiveRackStep>> steps;

@@ -1,74 +1,19 @@
-// Proves that the render-thread functions allocate nothing: this program replaces the C
-// allocator (and so every operator new, which calls it) with a counting trap that is armed only
-// around the calls under test.
+// Proves that the render-thread functions allocate nothing, under the counting allocation trap
+// armed only around the calls under test.
 #include "live/TonquillLive.h"
+#include "tests/support/AllocationTrap.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-thread_local bool trapArmed = false;
-std::atomic<int> trapped{0};
-inline void note() {
-    if (trapArmed) trapped.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-    note();
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-    note();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-    note();
-    return __libc_realloc(p, n);
-}
-void free(void* p) {
-    note();
-    __libc_free(p);
-}
-void* aligned_alloc(size_t alignment, size_t n) {
-    note();
-    return __libc_memalign(alignment, n);
-}
-void* memalign(size_t alignment, size_t n) {
-    note();
-    return __libc_memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n) {
-    note();
-    *out = __libc_memalign(alignment, n);
-    return *out != nullptr ? 0 : 12; // ENOMEM
-}
-}
-
 namespace {
 
-// Counts the allocations and frees made by `body` on this thread.
-template <typename Body> int allocationsDuring(Body&& body) {
-    const int before = trapped.load();
-    trapArmed = true;
-    body();
-    trapArmed = false;
-    return trapped.load() - before;
-}
+using tq::testsupport::allocationtrap::allocationsDuring;
+
+using LiveRealTimeAllocationTrap = tq::testsupport::AllocationTrapTest;
 
 std::vector<double> words(int type) {
     std::vector<double> w(512, 0.0);
@@ -83,7 +28,7 @@ std::vector<double> words(int type) {
     return w;
 }
 
-TEST(LiveRealTimeAllocation, TrapSeesAnAllocation) {
+TEST_F(LiveRealTimeAllocationTrap, TrapSeesAnAllocation) {
     const int seen = allocationsDuring([] {
         std::vector<int>* v = new std::vector<int>(100, 1);
         asm volatile("" : : "r"(v) : "memory");
@@ -92,7 +37,7 @@ TEST(LiveRealTimeAllocation, TrapSeesAnAllocation) {
     EXPECT_GE(seen, 2);
 }
 
-TEST(LiveRealTimeAllocation, BuiltinEffectsProcessWithoutAllocating) {
+TEST_F(LiveRealTimeAllocationTrap, BuiltinEffectsProcessWithoutAllocating) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int type = 0; type <= 18; ++type) {
         for (int channels : {1, 2}) {
@@ -117,7 +62,7 @@ TEST(LiveRealTimeAllocation, BuiltinEffectsProcessWithoutAllocating) {
     }
 }
 
-TEST(LiveRealTimeAllocation, ControlBlockRingAndRepairRenderWithoutAllocating) {
+TEST_F(LiveRealTimeAllocationTrap, ControlBlockRingAndRepairRenderWithoutAllocating) {
     TqControlBlock* block = tq_control();
     TqSpectrumRing* ring = tq_spectrum_create();
     TqRepairSource* src = tq_repair_create(48000, 2, 48000);

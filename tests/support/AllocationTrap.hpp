@@ -1,0 +1,118 @@
+// The allocation and lock trap of the render-thread tests. The source file of a test program that
+// includes this header replaces malloc and its relatives (and so every operator new, which calls
+// them) and pthread_mutex_lock with versions that count the calls made on a thread that has armed
+// the trap, while counting is on. Include it in exactly one source file of a program.
+//
+// AddressSanitizer owns the allocator, so a sanitized build gets no replacement: the tests that
+// use the trap skip there, and are named ...AllocationTrap so that tools/run-sanitized-tests
+// leaves them out.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TQ_ALLOCATION_TRAP_WORKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQ_ALLOCATION_TRAP_WORKS 0
+#endif
+#endif
+#ifndef TQ_ALLOCATION_TRAP_WORKS
+#define TQ_ALLOCATION_TRAP_WORKS 1
+#endif
+
+namespace tq::testsupport::allocationtrap {
+
+constexpr bool works = TQ_ALLOCATION_TRAP_WORKS;
+// Set on the thread whose calls count.
+inline thread_local bool armed = false;
+// Cleared to stop counting on every thread (a render thread's own exit is no callback).
+inline std::atomic<bool> counting{true};
+inline std::atomic<int> allocations{0};
+inline std::atomic<int> locks{0};
+
+inline bool counts() {
+    return armed && counting.load(std::memory_order_relaxed);
+}
+
+// The allocations and frees made by `body` on this thread.
+template <typename Body> int allocationsDuring(Body&& body) {
+    const int before = allocations.load();
+    armed = true;
+    body();
+    armed = false;
+    return allocations.load() - before;
+}
+
+} // namespace tq::testsupport::allocationtrap
+
+namespace tq::testsupport {
+
+// The fixture of the tests that use the trap: they skip in a sanitized build.
+class AllocationTrapTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!allocationtrap::works) GTEST_SKIP() << "the allocator belongs to the sanitizer";
+    }
+};
+
+} // namespace tq::testsupport
+
+#if TQ_ALLOCATION_TRAP_WORKS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+namespace {
+inline void noteAllocation() {
+    if (tq::testsupport::allocationtrap::counts())
+        tq::testsupport::allocationtrap::allocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+void* malloc(size_t n) {
+    noteAllocation();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+    noteAllocation();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+    noteAllocation();
+    return __libc_realloc(p, n);
+}
+void free(void* p) {
+    noteAllocation();
+    __libc_free(p);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    noteAllocation();
+    return __libc_memalign(alignment, n);
+}
+void* memalign(size_t alignment, size_t n) {
+    noteAllocation();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    noteAllocation();
+    *out = __libc_memalign(alignment, n);
+    return *out != nullptr ? 0 : 12; // ENOMEM
+}
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    using Lock = int (*)(pthread_mutex_t*);
+    static const Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    if (tq::testsupport::allocationtrap::counts())
+        tq::testsupport::allocationtrap::locks.fetch_add(1, std::memory_order_relaxed);
+    return real(mutex);
+}
+}
+#endif
