@@ -75,7 +75,11 @@ void ParameterTracker::watch(Object* object, Signal signal, Getter getter, Sette
     const QString baseKey = identityText(object) + QLatin1Char(':') + keyPath;
     if (observedKeys.contains(baseKey)) return;
     observedKeys.insert(baseKey);
-    auto box = std::make_shared<Value>(std::invoke(getter, static_cast<const Object*>(object)));
+    // The box holds the last seen value in a shared, immutable form: the undo and redo actions of a
+    // change share it instead of copying it, so a drag step of a large value (a whole rack) costs
+    // one copy of the value.
+    auto box = std::make_shared<std::shared_ptr<const Value>>(
+        std::make_shared<const Value>(std::invoke(getter, static_cast<const Object*>(object))));
     QPointer<Object> weakObject(object);
     QPointer<ParameterTracker> weakTracker(this);
     auto restore = [weakObject, setter, afterRestore](const Value& value) {
@@ -85,15 +89,15 @@ void ParameterTracker::watch(Object* object, Signal signal, Getter getter, Sette
     auto handler = [box, weakObject, weakTracker, getter, baseKey, label, detail, restore] {
         Object* target = weakObject.data();
         if (!target) return;
-        Value next = std::invoke(getter, static_cast<const Object*>(target));
-        Value old = std::exchange(*box, next);
+        auto next = std::make_shared<const Value>(std::invoke(getter, static_cast<const Object*>(target)));
+        const std::shared_ptr<const Value> old = std::exchange(*box, next);
         // Exact equality: a NaN never equals anything, so changes to or between NaNs record.
-        if (old == next) return;
+        if (*old == *next) return;
         ParameterTracker* tracker = weakTracker.data();
         if (!tracker) return;
-        const QString key = baseKey + detail(old, next);
+        const QString key = baseKey + detail(*old, *next);
         tracker->record(
-            key, label, [restore, old] { restore(old); }, [restore, next] { restore(next); });
+            key, label, [restore, old] { restore(*old); }, [restore, next] { restore(*next); });
     };
     subscriptions.push_back(QObject::connect(object, signal, this, handler, Qt::DirectConnection));
 }

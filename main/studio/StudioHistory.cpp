@@ -3,38 +3,10 @@
 
 #include "main/devices/AudioRecorder.hpp"
 #include "main/history/ParameterUndoContext.hpp"
-#include "main/musical/MusicTools.hpp"
-
-#include <QPointer>
 
 #include <algorithm>
 
 namespace tq {
-
-void Studio::installParameterHistory() {
-    QPointer<Studio> self(this);
-    parameterHistory_->enabled = [self] { return self && !self->busy(); };
-    parameterHistory_->latest = [self]() -> std::shared_ptr<ParameterGroup> {
-        if (!self) return nullptr;
-        if (!self->hasFile()) {
-            const auto& past = self->globalSettingsHistory_->past();
-            return past.empty() ? nullptr : past.back();
-        }
-        const std::vector<EditState>& history = self->active().history;
-        return history.empty() ? nullptr : history.back().parameters;
-    };
-    parameterHistory_->append = [self](std::shared_ptr<ParameterGroup> group) {
-        if (!self) return;
-        if (Session* document = self->documents_.activeSession()) {
-            EditHistory::appendSettings(document->history, document->redo, std::move(group));
-            self->documentsEdited();
-        } else {
-            self->globalSettingsHistory_->adopt(std::move(group));
-            emit self->changed();
-        }
-    };
-    musicTools_->watchSettings(*parameterHistory_);
-}
 
 bool Studio::canUndo() const {
     return hasFile() ? !active().history.empty() : !globalSettingsHistory_->past().empty();
