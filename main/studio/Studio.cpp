@@ -21,19 +21,12 @@ Studio::Studio(QObject* parent)
     connect(timer_, &QTimer::timeout, this, &Studio::tick);
     timer_->start();
     installSpectra();
-    installParameterHistory();
     installColours();
     vstPlugins_ = new VST3Manager(this);
     rackPlugins_ = new RackPluginManager(this);
     exportModel_ = new AudioExportModel(this);
-    // A rack loaded from a file (or changed by hand) is one settings step that undo reverts.
-    parameterHistory_->watch(this, &Studio::rackSlotsChanged, &Studio::rack, &Studio::setRack,
-                             QStringLiteral("rack"), QStringLiteral("Effects rack"));
-    parameterHistory_->watch(this, &Studio::rackNameChanged, &Studio::rackName, &Studio::setRackName,
-                             QStringLiteral("rackName"), QStringLiteral("Rack name"));
-    parameterHistory_->watch(this, &Studio::rackBypassedChanged, &Studio::rackBypassed,
-                             &Studio::setRackBypassed, QStringLiteral("rackBypassed"),
-                             QStringLiteral("Rack bypass"));
+    // Last: the watched settings are read once every model they belong to exists.
+    installParameterHistory();
 }
 
 Studio::~Studio() = default;
