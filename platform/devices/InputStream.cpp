@@ -69,8 +69,14 @@ bool InputStream::active() const {
 
 void InputStream::close() {
     if (stream_) {
-        Pa_AbortStream(stream_);
-        Pa_CloseStream(stream_);
+        // A stream whose JACK server died is left as it is: closing it would abort the process.
+        // Only a stream that ended by itself can have lost its server, so a running one is not
+        // asked about (the question opens a client of its own).
+        const bool running = !ended_.load() && Pa_IsStreamActive(stream_) == 1;
+        if (running || !PortAudioSystem::shared().streamServerGone(device_.index)) {
+            Pa_AbortStream(stream_);
+            Pa_CloseStream(stream_);
+        }
         stream_ = nullptr;
     }
     if (counted_) PortAudioSystem::shared().streamClosed();

@@ -53,8 +53,14 @@ void OutputStream::start() {
 
 void OutputStream::stop() {
     if (stream_) {
-        if (started_) Pa_StopStream(stream_);
-        Pa_CloseStream(stream_);
+        // A stream whose JACK server died is left as it is: closing it would abort the process.
+        // Only a started stream that went inactive by itself can have lost its server, so no
+        // other is asked about (the question opens a client of its own).
+        const bool suspect = started_ && Pa_IsStreamActive(stream_) != 1;
+        if (!suspect || !PortAudioSystem::shared().streamServerGone(device_.index)) {
+            if (started_) Pa_StopStream(stream_);
+            Pa_CloseStream(stream_);
+        }
         stream_ = nullptr;
     }
     if (counted_) PortAudioSystem::shared().streamClosed();

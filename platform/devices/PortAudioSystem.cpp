@@ -1,7 +1,11 @@
 #include "platform/devices/PortAudioSystem.hpp"
 
+#include <jack/jack.h>
 #include <pa_jack.h>
 #include <portaudio.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tq {
 namespace {
@@ -27,14 +31,53 @@ void PortAudioSystem::setJackClientName(const std::string& name) {
 }
 
 void PortAudioSystem::initialise() {
+    if (stranded_) {
+        // Initialising again would only count up the stranded session: keep its other devices.
+        initialised_ = true;
+        return;
+    }
     // PortAudio keeps the pointer: the string lives as long as the process.
     PaJack_SetClientName(jackClientName().c_str());
     initialised_ = Pa_Initialize() == paNoError;
     devices_ = initialised_ ? readDevices() : std::vector<DeviceRecord>{};
+    jackServer_.reset();
+    const PaHostApiIndex jack = initialised_ ? Pa_HostApiTypeIdToHostApiIndex(paJACK) : -1;
+    if (jack >= 0) {
+        const char* server = std::getenv("JACK_DEFAULT_SERVER");
+        jackServer_ = server ? server : "";
+    }
+}
+
+bool PortAudioSystem::jackServerGone() const {
+    if (!jackServer_) return false;
+    const int options = JackNoStartServer | (jackServer_->empty() ? 0 : JackServerName);
+    jack_client_t* probe = jackServer_->empty()
+                               ? jack_client_open("tq-probe", jack_options_t(options), nullptr)
+                               : jack_client_open("tq-probe", jack_options_t(options), nullptr,
+                                                  jackServer_->c_str());
+    if (!probe) return true;
+    jack_client_close(probe);
+    return false;
+}
+
+void PortAudioSystem::strand() {
+    stranded_ = true;
+    const std::string jackApi = Pa_GetHostApiInfo(Pa_HostApiTypeIdToHostApiIndex(paJACK))->name;
+    std::erase_if(devices_, [&](const DeviceRecord& d) { return d.hostApi == jackApi; });
+}
+
+bool PortAudioSystem::streamServerGone(int deviceIndex) {
+    if (!initialised_ || deviceIndex < 0 || deviceIndex >= Pa_GetDeviceCount()) return false;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(deviceIndex);
+    const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+    if (!api || api->type != paJACK) return false;
+    if (!stranded_ && jackServerGone()) strand();
+    return stranded_;
 }
 
 void PortAudioSystem::terminate() {
-    if (initialised_) Pa_Terminate();
+    if (initialised_ && !stranded_ && jackServerGone()) strand();
+    if (initialised_ && !stranded_) Pa_Terminate();
     initialised_ = false;
 }
 
@@ -68,7 +111,7 @@ int PortAudioSystem::defaultDevice(bool input) {
     if (!initialised_) initialise();
     if (!initialised_) return -1;
     // PortAudio lists the JACK host API only when a server answered at initialisation.
-    const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+    const PaHostApiIndex jack = stranded_ ? -1 : Pa_HostApiTypeIdToHostApiIndex(paJACK);
     if (jack >= 0) {
         const PaHostApiInfo* api = Pa_GetHostApiInfo(jack);
         if (api && api->deviceCount > 0) {

@@ -6,6 +6,12 @@
 // open stream. So the session counts the open streams and re-initialises only while none is open;
 // a refresh asked for meanwhile keeps the list it has (and says so).
 //
+// PortAudio's JACK host aborts the process when it closes a client whose server has died (an
+// assertion in its terminate step). So a session that joined a JACK server asks that server first;
+// when it no longer answers, the session is left as it is (stranded, its client leaked) and the
+// devices of the JACK host drop out of the list, which the players and the recorder read as those
+// devices gone. A stranded session stays until the program restarts.
+//
 // Main thread only (opening and closing streams included); the render callbacks never call it.
 #include <optional>
 #include <string>
@@ -49,6 +55,11 @@ class PortAudioSystem {
     void streamOpened() { ++openStreams_; }
     void streamClosed() { --openStreams_; }
     bool initialised() const { return initialised_; }
+    // Whether the JACK server this session joined stopped answering (see above).
+    bool stranded() const { return stranded_; }
+    // Whether a stream on the device must be abandoned rather than stopped and closed: it is a
+    // JACK device and the server is gone (the session is stranded from then on).
+    bool streamServerGone(int deviceIndex);
 
     // Ends the session at exit, so that no JACK client thread outlives the libraries it runs in.
     ~PortAudioSystem();
@@ -59,7 +70,13 @@ class PortAudioSystem {
     void terminate();
     std::vector<DeviceRecord> readDevices() const;
 
+    bool jackServerGone() const;
+    void strand();
+
     bool initialised_ = false;
+    bool stranded_ = false;
+    // The JACK server the session joined ("" for the default), when its host API listed devices.
+    std::optional<std::string> jackServer_;
     int openStreams_ = 0;
     std::vector<DeviceRecord> devices_;
 };

@@ -275,9 +275,9 @@ TEST_F(Recorder, StallEdgesOnAnInjectedClock) {
     EXPECT_TRUE(firstLine(recorder->message()).startsWith(QStringLiteral("Input stopped delivering audio.")));
 }
 
-// Disabled: PortAudio's JACK host API asserts when it closes a client whose server died, so the
-// re-initialisation that finds the device gone aborts the process (Debian's build keeps asserts).
-TEST_F(Recorder, DISABLED_KilledServerIsADeviceChange) {
+// The session that joined the killed server is stranded rather than terminated (PortAudio's JACK
+// host would abort closing a client whose server died), and the device is gone from the list.
+TEST_F(Recorder, KilledServerIsADeviceChange) {
     startServer(2);
     recordFor(0.2, 2);
     dialogs.saveAnswers.push_back(std::nullopt);
