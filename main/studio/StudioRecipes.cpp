@@ -169,6 +169,11 @@ void Studio::applyFade(bool fadeIn) {
 
 void Studio::applyEnvelope() {
     const auto& points = envelopePoints();
+    // A point without a finite time or gain has no defined curve: nothing is committed.
+    if (std::any_of(points.begin(), points.end(), [](const EnvelopePoint& point) {
+            return !std::isfinite(point.time) || !std::isfinite(point.gain);
+        }))
+        return;
     if (std::none_of(points.begin(), points.end(),
                      [](const EnvelopePoint& point) { return std::fabs(point.gain - 1) > 0.000001; })) {
         setStatus(QStringLiteral("No pending gain curve to apply."));
