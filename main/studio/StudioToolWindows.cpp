@@ -1,5 +1,6 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/devices/AudioHardware.hpp"
+#include "main/devices/views/AudioDevicesView.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QLabel>
@@ -7,14 +8,15 @@
 namespace tq {
 
 void Studio::showAudioDevices() {
-    AudioHardware::shared().refresh();
-    ToolWindows::shared().show(QStringLiteral("Audio devices & recording"),
-                               new QLabel(QStringLiteral("Audio devices & recording")), 660, 570);
+    AudioHardware& hardware = AudioHardware::shared();
+    hardware.refresh();
+    ToolWindows::shared().show(QString::fromLatin1(AudioDevicesView::toolTitle),
+                               new AudioDevicesView(*this, recorder(), hardware), 660, 570);
 }
 
 void Studio::showComputerBrowser() {
-    ToolWindows::shared().show(QStringLiteral("Browse computer"), new QLabel(QStringLiteral("Browse computer")), 780,
-                               600);
+    ToolWindows::shared().show(QStringLiteral("Browse computer"),
+                               new QLabel(QStringLiteral("Browse computer")), 780, 600);
 }
 
 } // namespace tq
