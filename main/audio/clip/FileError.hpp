@@ -18,6 +18,8 @@ class FileError : public PluginError {
         readNoSuchFile = 260,
         readTooLarge = 263,
         writeUnknown = 512,
+        writeInapplicableStringEncoding = 517,
+        validationMissingMandatoryProperty = 1570,
     };
 
     explicit FileError(Code code, const std::string& detail = {})
@@ -43,6 +45,12 @@ class FileError : public PluginError {
             break;
         case writeUnknown:
             text = "The file could not be written.";
+            break;
+        case writeInapplicableStringEncoding:
+            text = "The file could not be saved because the text can’t be stored in the file’s encoding.";
+            break;
+        case validationMissingMandatoryProperty:
+            text = "A value that is required is missing or cannot be read.";
             break;
         case readUnknown:
         default:
