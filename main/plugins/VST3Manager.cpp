@@ -115,7 +115,7 @@ void VST3Manager::add(Studio& studio) {
                          {"state", bundle, wanted.classID, folder.file("state")}, 30);
             std::ifstream file(folder.file("state"), std::ios::binary);
             if (!file) throw pluginError("The VST3 state could not be read.");
-            wanted.state.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            wanted.state = Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
             outcome = wanted;
         } catch (const std::exception& error) {
             outcome = std::string(error.what());

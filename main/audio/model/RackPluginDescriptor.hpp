@@ -17,8 +17,8 @@ struct RackPluginDescriptor {
     std::uint32_t type = 0;
     std::uint32_t subtype = 0;
     std::uint32_t manufacturer = 0;
-    // The full state as a binary property list; absent until a unit supplied one.
-    std::optional<Bytes> state;
+    // The full state as a binary property list in a shared buffer; absent until a unit supplied one.
+    std::optional<SharedBytes> state;
     // Parameter address (decimal text) to value.
     std::map<std::string, float> parameters;
     // The LV2 plug-in's URI, when known: it tells apart plug-ins whose derived codes collide.
