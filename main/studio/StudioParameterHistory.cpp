@@ -2,11 +2,13 @@
 // undo list (or the global settings history while no file is open), and the application-wide
 // settings are watched in one fixed order: the rack and its switches, processing, fades and the
 // envelope, the selection gain, loudness and noise, the spatial source, playback and view options,
-// colours, the musical tools, the recording channels, both live spectra and the devices.
+// colours, the musical tools, the export choices, the recording channels, both live spectra and
+// the devices.
 #include "main/studio/StudioParameterHistory.hpp"
 
 #include "main/devices/AudioHardware.hpp"
 #include "main/devices/AudioRecorder.hpp"
+#include "main/export/AudioExportModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/spectrum/LiveSpectrumModel.hpp"
@@ -229,6 +231,16 @@ void Studio::installParameterHistory() {
                   QStringLiteral("followPlayhead"), QStringLiteral("Follow playhead"));
 
     musicTools_->watchSettings(tracker);
+
+    using E = AudioExportModel;
+    tracker.watch(exportModel_, &E::optionsChanged, &E::options, &E::setOptions, QStringLiteral("options"),
+                  QStringLiteral("Export format / quality"));
+    tracker.watch(exportModel_, &E::allFormatsChanged, &E::allFormats, &E::setAllFormats,
+                  QStringLiteral("allFormats"), QStringLiteral("Export all formats"));
+    tracker.watch(exportModel_, &E::selectionOnlyChanged, &E::selectionOnly, &E::setSelectionOnly,
+                  QStringLiteral("selectionOnly"), QStringLiteral("Export selection"));
+    tracker.watch(exportModel_, &E::channelOnlyChanged, &E::channelOnly, &E::setChannelOnly,
+                  QStringLiteral("channelOnly"), QStringLiteral("Export channel"));
 
     AudioRecorder& takes = recorder();
     tracker.watch(&takes, &AudioRecorder::channelModeChanged, &AudioRecorder::channelMode,

@@ -3,6 +3,8 @@
 // back the selection and channel it applied to.
 #include "studio/StudioFixture.hpp"
 
+#include "main/export/AudioExportModel.hpp"
+
 namespace {
 
 using tq::InputEventType;
@@ -119,6 +121,21 @@ TEST_F(StudioSettingsHistory, OneEventChangingSeveralSettingsIsOneStepUndoneAsAW
     EXPECT_NE(studio->loudnessTarget(), -17.5);
     EXPECT_NE(studio->peakCeiling(), -2.5);
     EXPECT_NE(studio->limitPeaks(), limit);
+}
+
+TEST_F(StudioSettingsHistory, PreparingTheExportToolRecordsNothing) {
+    open(clip(1, 100, 0));
+    press([&] { studio->exportModel().setSelectionOnly(true); });
+    ASSERT_EQ(studio->active().history.size(), 1u);
+    EXPECT_EQ(studio->active().history.back().label, "Export selection");
+    press([&] { studio->exportModel().prepare(true); });
+    EXPECT_FALSE(studio->exportModel().selectionOnly());
+    EXPECT_EQ(studio->active().history.size(), 1u);
+    // The next change is measured from the prepared value.
+    press([&] { studio->exportModel().setSelectionOnly(true); });
+    ASSERT_EQ(studio->active().history.size(), 2u);
+    studio->undo();
+    EXPECT_FALSE(studio->exportModel().selectionOnly());
 }
 
 } // namespace

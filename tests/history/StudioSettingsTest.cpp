@@ -5,6 +5,7 @@
 
 #include "main/devices/AudioHardware.hpp"
 #include "main/devices/AudioRecorder.hpp"
+#include "main/export/AudioExportModel.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/spectrum/LiveSpectrumModel.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
@@ -59,6 +60,11 @@ std::optional<tq::NoisePrint> next(const std::optional<tq::NoisePrint>& value) {
     if (value) print.power[0] = value->power.empty() ? 1 : value->power[0] + 1;
     return print;
 }
+tq::AudioExportOptions next(tq::AudioExportOptions value) {
+    value.format = value.format == tq::AudioExportFormat::flac ? tq::AudioExportFormat::wav
+                                                               : tq::AudioExportFormat::flac;
+    return value;
+}
 std::vector<tq::RackEffect> next(std::vector<tq::RackEffect> value) {
     value.emplace_back(tq::EffectKind::compressor);
     return value;
@@ -76,6 +82,8 @@ template <class T> QString describe(const T& value) {
         return QString::number(double(value), 'g', 17);
     else if constexpr (std::is_same_v<T, std::optional<tq::NoisePrint>>)
         return value ? QString::number(value->power[0]) : QStringLiteral("none");
+    else if constexpr (std::is_same_v<T, tq::AudioExportOptions>)
+        return QString::fromStdString(value.json());
     else if constexpr (std::is_same_v<T, std::vector<tq::EnvelopePoint>>)
         return QString::number(value.size());
     else {
@@ -119,6 +127,9 @@ std::function<Studio&(Studio&)> studioItself() {
 }
 std::function<tq::MusicTools&(Studio&)> musicTools() {
     return [](Studio& studio) -> tq::MusicTools& { return studio.musicTools(); };
+}
+std::function<tq::AudioExportModel&(Studio&)> exporter() {
+    return [](Studio& studio) -> tq::AudioExportModel& { return studio.exportModel(); };
 }
 std::function<tq::AudioRecorder&(Studio&)> recorder() {
     return [](Studio& studio) -> tq::AudioRecorder& { return studio.recorder(); };
@@ -258,6 +269,12 @@ std::vector<Row> watchedRows() {
                       row("Quantisation strength", m, &M::strength, &M::setStrength),
                       row("Transient sensitivity", m, &M::sensitivity, &M::setSensitivity)})
         rows.push_back(music);
+
+    using E = tq::AudioExportModel;
+    rows.push_back(row("Export format / quality", exporter(), &E::options, &E::setOptions));
+    rows.push_back(row("Export all formats", exporter(), &E::allFormats, &E::setAllFormats));
+    rows.push_back(row("Export selection", exporter(), &E::selectionOnly, &E::setSelectionOnly));
+    rows.push_back(row("Export channel", exporter(), &E::channelOnly, &E::setChannelOnly));
 
     using R = tq::AudioRecorder;
     rows.push_back(row("Recording channel mode", recorder(), &R::channelMode, &R::setChannelMode));
