@@ -6,6 +6,7 @@
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/ToolText.hpp"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -52,15 +53,6 @@ class ColourWell : public QPushButton {
     std::function<void(const QColor&)> set_;
 };
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* item = new QLabel(text, parent);
-    item->setFont(font);
-    QPalette palette = item->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    item->setPalette(palette);
-    return item;
-}
-
 } // namespace
 
 AppearancePanel::Chooser& AppearancePanel::chooser() {
@@ -75,11 +67,11 @@ AppearancePanel::AppearancePanel(Studio& studio, QWidget* parent) : QWidget(pare
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(20);
     column->addWidget(
-        label(QString::fromLatin1(toolTitle), textFont(TextStyle::headline), textColor(), this));
+        toolLabel(QString::fromLatin1(toolTitle), textFont(TextStyle::headline), textColor(), this));
     const auto picker = [&](const QString& title, auto get, auto set) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(label(title, textFont(TextStyle::body), textColor(), this));
+        row->addWidget(toolLabel(title, textFont(TextStyle::body), textColor(), this));
         row->addStretch(1);
         auto* well = new ColourWell(title, get, set, this);
         connect(&studio_, &Studio::changed, well, qOverload<>(&QWidget::update));
@@ -97,7 +89,7 @@ AppearancePanel::AppearancePanel(Studio& studio, QWidget* parent) : QWidget(pare
         [this](const QColor& c) { studio_.setPlayheadColor(c); });
 
     auto* contrastRow = new QHBoxLayout;
-    QLabel* contrastLabel = label("Grid contrast", textFont(TextStyle::body), textColor(), this);
+    QLabel* contrastLabel = toolLabel("Grid contrast", textFont(TextStyle::body), textColor(), this);
     defined(contrastLabel, "Grid contrast");
     contrastRow->addWidget(contrastLabel);
     contrast_ = new QSlider(Qt::Horizontal, this);
@@ -126,9 +118,9 @@ AppearancePanel::AppearancePanel(Studio& studio, QWidget* parent) : QWidget(pare
     column->addLayout(restoreRow);
 
     QLabel* note =
-        label(QStringLiteral("Colours are saved on this computer. The dBFS ruler follows vertical zoom; "
-                             "positive values show floating-point headroom above full scale."),
-              textFont(TextStyle::caption), muted(), this);
+        toolLabel(QStringLiteral("Colours are saved on this computer. The dBFS ruler follows vertical zoom; "
+                                 "positive values show floating-point headroom above full scale."),
+                  textFont(TextStyle::caption), muted(), this);
     note->setWordWrap(true);
     column->addWidget(note);
     column->addStretch(1);

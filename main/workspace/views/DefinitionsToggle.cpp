@@ -7,7 +7,7 @@
 namespace tq {
 
 DefinitionsToggle::DefinitionsToggle(QWidget* parent, HoverDefinitions* settings)
-    : QCheckBox(QStringLiteral("Show definitions"), parent) {
+    : PanelCheckBox(QStringLiteral("Show definitions"), parent) {
     HoverDefinitions* model = settings ? settings : &HoverDefinitions::shared();
     setFont(systemFont(10));
     setChecked(model->enabled());

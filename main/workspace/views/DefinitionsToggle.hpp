@@ -1,12 +1,12 @@
 #pragma once
 // DefinitionsToggle: the "Show definitions" checkbox bound to the hover-definitions switch.
-#include <QCheckBox>
+#include "main/workspace/views/PanelCheckBox.hpp"
 
 namespace tq {
 
 class HoverDefinitions;
 
-class DefinitionsToggle : public QCheckBox {
+class DefinitionsToggle : public PanelCheckBox {
     Q_OBJECT
   public:
     // Null settings mean the shared switch.

@@ -5,6 +5,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -263,7 +264,13 @@ QWidget* DynamicWorkspaceDock::ownView(const QString& tab) {
     const int space = kind == QLatin1String("Effects") ? std::max(height() - 33, 155) : height();
     const auto& registry = tabViews();
     auto maker = registry.find(kind);
-    QWidget* view = maker != registry.end() && maker->second ? maker->second(studio_, space) : emptyTab(kind);
+    QWidget* view = nullptr;
+    if (maker != registry.end() && maker->second)
+        view = maker->second(studio_, space);
+    else if (kind == QLatin1String("Effects"))
+        view = new EffectsLibraryDock(studio_, space);
+    else
+        view = emptyTab(kind);
     if (kind == QLatin1String("Spatial")) setCompactTool(view, true);
     views_[kind] = view;
     contentLayout_->addWidget(view);

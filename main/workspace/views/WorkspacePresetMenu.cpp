@@ -1,6 +1,7 @@
 #include "main/workspace/views/WorkspacePresetMenu.hpp"
 
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/WorkspaceSettingsView.hpp"
 
 namespace tq {
 
@@ -10,11 +11,6 @@ WorkspacePresetMenu::WorkspacePresetMenu(WorkspacePreferences* preferences, QWid
     setToolTipsVisible(true);
     connect(this, &QMenu::aboutToShow, this, &WorkspacePresetMenu::rebuild);
     rebuild();
-}
-
-std::function<void(int, int)>& WorkspacePresetMenu::customise() {
-    static std::function<void(int, int)> opener;
-    return opener;
 }
 
 void WorkspacePresetMenu::rebuild() {
@@ -33,11 +29,8 @@ void WorkspacePresetMenu::rebuild() {
     QAction* save = addAction(QStringLiteral("Save workspace…"));
     save->setToolTip(QStringLiteral("Name and save the current arrangement of workspace panels."));
     connect(save, &QAction::triggered, this, [model] { model->promptSave(); });
-    QAction* more = addAction(QStringLiteral("Customise workspace…"));
-    more->setEnabled(bool(customise()));
-    connect(more, &QAction::triggered, this, [] {
-        if (customise()) customise()(610, 700);
-    });
+    connect(addAction(QStringLiteral("Customise workspace…")), &QAction::triggered, this,
+            [] { showWorkspaceCustomisation(610, 700); });
 }
 
 } // namespace tq

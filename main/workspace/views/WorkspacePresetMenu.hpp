@@ -4,8 +4,6 @@
 // each time it opens, so a layout saved or deleted elsewhere shows at once. Main thread only.
 #include <QMenu>
 
-#include <functional>
-
 namespace tq {
 
 class WorkspacePreferences;
@@ -22,9 +20,6 @@ class WorkspacePresetMenu : public QMenu {
 
     // Fills the menu from the model (done each time it opens).
     void rebuild();
-
-    // Opens the workspace customisation tool; set by its view's code, the item is disabled until then.
-    static std::function<void(int width, int height)>& customise();
 
   private:
     WorkspacePreferences* preferences_;

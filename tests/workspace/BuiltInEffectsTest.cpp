@@ -1,0 +1,128 @@
+// The built-in effects panel and the dock's effects library: the columns, the enabling rule, what
+// an added effect becomes, the add re-checking the state, and the library's widths.
+#include "main/audio/model/RackEffect.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
+#include "main/workspace/views/DynamicWorkspaceDock.hpp"
+
+#include "BarFixture.hpp"
+#include "Pictures.hpp"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <set>
+
+using namespace tq;
+
+namespace {
+
+class BuiltInEffects : public BarFixture {
+  protected:
+    static std::vector<QPushButton*> effectButtons(QWidget* root) {
+        std::vector<QPushButton*> found;
+        for (QPushButton* b : root->findChildren<QPushButton*>())
+            if (b->parentWidget() && !b->parentWidget()->accessibleName().isEmpty()) found.push_back(b);
+        return found;
+    }
+};
+
+TEST(BuiltInEffectsColumns, EveryBuiltInKindOnceUnderItsColumn) {
+    std::vector<QString> titles;
+    std::vector<QString> labels;
+    std::set<int> kinds;
+    std::size_t listed = 0;
+    for (EffectCategory category : BuiltInEffectsPanel::categories()) {
+        titles.push_back(BuiltInEffectsPanel::columnTitle(category));
+        for (EffectKind kind : category.effects()) {
+            labels.push_back(BuiltInEffectsPanel::label(kind));
+            kinds.insert(int(kind.tag()));
+            ++listed;
+        }
+    }
+    EXPECT_EQ(titles,
+              std::vector<QString>({"EQ / FILTER", "DYNAMICS", "RESTORE", "MODULATION", "SPACE", "STEREO"}));
+    EXPECT_EQ(listed, 18u);
+    EXPECT_EQ(kinds.size(), 18u);
+    EXPECT_FALSE(kinds.count(EffectKind::vst3) || kinds.count(EffectKind::audioUnit));
+    EXPECT_EQ(labels, std::vector<QString>({"Parametric EQ", "Tone EQ", "High-pass", "Low-pass", "Notch",
+                                            "Compressor", "Multiband", "Limiter", "Noise gate", "De-hum",
+                                            "De-esser", "Chorus", "Flanger", "Tremolo", "Saturation",
+                                            "Room reverb", "Delay", "Stereo width"}));
+    EXPECT_EQ(EffectsLibraryDock::builtInWidth(900), 540) << "below about 947 points it keeps 540";
+    EXPECT_EQ(EffectsLibraryDock::builtInWidth(2000), 1140);
+}
+
+TEST_F(BuiltInEffects, ButtonsFollowTheStateAndAddToTheRack) {
+    BuiltInEffectsPanel panel(*studio);
+    panel.resize(980, 200);
+    const std::vector<QPushButton*> buttons = effectButtons(&panel);
+    ASSERT_EQ(buttons.size(), 18u);
+    for (QPushButton* b : buttons)
+        EXPECT_FALSE(b->isEnabled()) << "no document";
+    EXPECT_FALSE(BuiltInEffectsPanel::add(*studio, EffectKind::reverb));
+
+    open(clip(1, 100, 0), "Take 3");
+    studio->setRackName("Vocal rack");
+    QPushButton* reverb = button<QPushButton>(&panel, "Room reverb");
+    ASSERT_NE(reverb, nullptr);
+    EXPECT_TRUE(reverb->isEnabled());
+    EXPECT_EQ(reverb->accessibleDescription(), "Add Room reverb to Take 3");
+    QTest::mouseClick(reverb, Qt::LeftButton);
+    QTest::mouseClick(reverb, Qt::LeftButton);
+    ASSERT_EQ(studio->rack().size(), 2u);
+    EXPECT_EQ(studio->rack()[0].kind, EffectKind::reverb);
+    EXPECT_NE(studio->rack()[0].id, studio->rack()[1].id);
+    EXPECT_TRUE(studio->rack()[1].values.empty());
+    EXPECT_EQ(studio->expandedEffect(), std::optional<Uuid>(studio->rack()[1].id));
+    EXPECT_EQ(studio->rackName(), "Custom rack");
+    EXPECT_EQ(studio->inspectorTab(), "Effects");
+    const QImage picture = pictures::grab(panel, workspaceColor(), "built-in-effects");
+
+    // Busy, comparing and a full rack disable every button, and the add itself refuses.
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"busy", [&] { studio->setBusy(true); }, [&] { studio->setBusy(false); }},
+        {"compare", [&] { studio->setCompare(true); }, [&] { studio->setCompare(false); }},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_FALSE(reverb->isEnabled()) << c.what;
+        EXPECT_FALSE(BuiltInEffectsPanel::add(*studio, EffectKind::delay)) << c.what;
+        EXPECT_EQ(studio->rack().size(), 2u) << c.what;
+        c.undo();
+    }
+    std::vector<RackEffect> eleven(11, RackEffect(EffectKind::delay));
+    studio->setRack(eleven);
+    EXPECT_TRUE(reverb->isEnabled()) << "the 12th can be added";
+    ASSERT_TRUE(BuiltInEffectsPanel::add(*studio, EffectKind::width));
+    EXPECT_EQ(studio->rack().size(), 12u);
+    for (QPushButton* b : buttons)
+        EXPECT_FALSE(b->isEnabled()) << "12 effects";
+    EXPECT_FALSE(BuiltInEffectsPanel::add(*studio, EffectKind::width)) << "no 13th";
+    EXPECT_EQ(studio->rack().size(), 12u);
+}
+
+TEST_F(BuiltInEffects, TheEffectsTabShowsTheLibraryAtLeast155High) {
+    open(clip(1, 100, 0), "one.wav");
+    DynamicWorkspaceDock dock(*studio);
+    dock.resize(1200, 150);
+    tools().setTab("Direct");
+    tools().setTab("Effects");
+    auto* library = qobject_cast<EffectsLibraryDock*>(dock.content());
+    ASSERT_NE(library, nullptr);
+    EXPECT_GE(library->minimumHeight(), 155);
+    EXPECT_EQ(library->builtIn()->columnWidth(), 145);
+    library->resize(1000, 230);
+    const QImage picture = pictures::grab(*library, workspaceColor(), "effects-library-dock");
+    // The heading's faint tint over the surface, below the top border.
+    const QColor surface = pictures::over(panel(), layout().opacity, workspaceColor());
+    EXPECT_TRUE(pictures::near(picture.pixelColor(300, 14),
+                               pictures::over(WorkbenchPalette::edit(), 0.085, surface), 4));
+}
+
+} // namespace
