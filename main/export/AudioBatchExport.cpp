@@ -167,9 +167,9 @@ void AudioExportModel::batchStep(std::shared_ptr<BatchRun> run) {
     }
     const size_t index = run->position;
     const AudioBatchItem& item = run->items[index];
-    setItemResult(item.id, QStringLiteral("Processing…"), std::nullopt);
     setMessage(QString::number(index + 1) + QStringLiteral(" / ") + QString::number(run->items.size()) +
                QStringLiteral(" · ") + item.name);
+    setItemResult(item.id, QStringLiteral("Processing…"), std::nullopt);
 
     FileWork work;
     work.item = item;
