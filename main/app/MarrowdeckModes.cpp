@@ -45,7 +45,7 @@ std::vector<ChainMember> selfTestChain() {
         {"compactEQSelfTest", {}},
         {"workflowSelfTest", {}},
         {"waveformZoomSelfTest", waveformZoomSelfTest},
-        {"audioExportSelfTest", {}},
+        {"audioExportSelfTest", audioExportSelfTest},
         {"liveRackSelfTest with devices", [] { liveRackSelfTest(true); }},
         {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
         {"multibandSelfTest", {}},
@@ -129,6 +129,11 @@ ModeTable marrowdeckModes() {
             mode.run = [](const std::vector<std::string>&) {
                 liveSpectrumSelfTest(true);
                 liveRackSelfTest(true);
+                return 0;
+            };
+        else if (mode.flag == "--test-export")
+            mode.run = [](const std::vector<std::string>&) {
+                audioExportSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-music")

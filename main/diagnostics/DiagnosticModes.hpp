@@ -4,6 +4,8 @@
 // jobs, prints its findings on standard output and returns on success. A failed named check throws
 // PluginError; a failed precondition on a mode's own fixtures ends the process at once with a
 // non-zero status and no message. Main thread only; the Studio jobs need a running Qt application.
+#include "main/audio/clip/AudioClip.hpp"
+
 #include <filesystem>
 
 namespace tq {
@@ -63,5 +65,14 @@ void largeImportCheck(const std::filesystem::path& file);
 // heights through reopening, a saved workspace and a JSON export (210 checks). Throws the failed
 // check's message.
 void sidebarSizingSelfTest();
+
+// "--test-export": every export format read back, VBR, the Opus and Vorbis quality matrix, file
+// names, corrupt input, the ambisonic mark, non-overwriting batch outputs and a failed encode that
+// keeps its destination; then batchProcessingSelfTest in the same scratch folder. The saved export
+// options are the same afterwards, also when a check fails. Throws the failed check's message.
+void audioExportSelfTest();
+// The batch queue through a real studio, rack and LV2 unit: captured state, fresh units per file,
+// a failing file, cancellation, rack clearing and all formats. Outputs go to `folder`.
+void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path& folder);
 
 } // namespace tq
