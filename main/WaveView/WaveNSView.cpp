@@ -165,6 +165,9 @@ QMenu* WaveNSView::menu() {
         QAction* action = menu->addAction(QString::fromUtf8(item.title));
         action->setObjectName(QLatin1String(item.action));
         action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, this, [this, slot = QByteArray(item.action)] {
+            QMetaObject::invokeMethod(this, slot.constData());
+        });
     }
     return menu;
 }

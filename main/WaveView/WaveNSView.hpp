@@ -14,7 +14,16 @@
 // The model is held by QPointer and never owned: a closed model leaves an empty view. The view
 // redraws on every play-head time and peaksReady(); AudioCanvas calls refresh() on every change of
 // the model. Main thread only.
+//
+// Input (WaveInput.cpp): a left press hits the overlays' targets (fade handles, gain box, envelope
+// points and curve handles, channel labels, marker flags, selection edges) or starts the gesture of
+// the editor tool; one gesture at a time is armed in the drag-state fields below, carried by the
+// drags and cleared by the release or Escape. Gestures only set the model's properties and call its
+// operations; they commit nothing themselves, and the settings history joins what one press
+// changes into one undo step. Keys, pinch and wheel pick one Studio operation each; keys the canvas
+// does not use go on to its parent.
 #include "main/WaveView/WaveGeometry.hpp"
+#include "main/audio/clip/Uuid.hpp"
 #include "main/waveform/WaveIndexStore.hpp"
 
 #include <QImage>
@@ -26,7 +35,10 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
+class QMouseEvent;
+class QWheelEvent;
 
 namespace tq {
 
@@ -71,16 +83,54 @@ class WaveNSView : public QWidget {
     QMenu* menu();
 
     const std::vector<Trace>& waveformGeometry() const { return waveformGeometry_; }
+    // The frequency in Hz under y in the spectral picture: 20 Hz at its bottom, half the rate at its
+    // top, logarithmic.
+    double spectralFrequency(double y) const;
+    // Whether a gesture is armed (between a press and its release or Escape).
+    bool gestureArmed() const;
+
     const QString& cacheKey() const { return key_; }
     const QImage& cachedImage() const { return cached_; }
     // How many times the cached image was rebuilt.
     int renders() const { return renders_; }
 
+    // Wheel amounts without pixel deltas: this many points per notch of 15 degrees.
+    static constexpr double pointsPerNotch = 20;
+
+  public slots:
+    // The context menu's actions; each does nothing without a model.
+    void pointerTool();
+    void penTool();
+    void handTool();
+    void crop();
+    void snap();
+    void fadeIn();
+    void fadeOut();
+    void copyAudio();
+    void copyNew();
+    void cutAudio();
+    void zoomSelection();
+    void laboratory();
+    void floatingEffects();
+    void metadata();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
+    void press(QMouseEvent* event, int clicks);
+    // Escape: ends the gesture and the gain preview; the selection, envelope and markers stay.
+    void cancel();
+    void pinch(double magnification, double x, bool vertical);
+
     QString imageKey() const;
     void render();
     void paintImage(QPainter& painter, const WaveGeometry& g, const AudioClip& clip,
@@ -99,6 +149,30 @@ class WaveNSView : public QWidget {
     QString key_;
     std::optional<EditorTool> cursorTool_;
     int renders_ = 0;
+
+    // Drag state: at most one gesture armed at a time.
+    struct FadeOrigin {
+        double x, y, fraction, curve;
+    };
+    struct GainOrigin {
+        double y, dB;
+    };
+    struct CurveOrigin {
+        Uuid id;
+        double y, curve;
+    };
+    std::optional<bool> quickFadeDrag_; // true: the fade-in handle
+    std::optional<FadeOrigin> quickFadeOrigin_;
+    std::optional<GainOrigin> quickGainDrag_;
+    std::optional<CurveOrigin> envelopeCurveDrag_;
+    std::optional<Uuid> envelopeDrag_;
+    std::optional<Uuid> markerDrag_;
+    std::optional<TimeRange> panStart_;
+    double startX_ = 0; // window x of the press
+    std::optional<double> start_;
+    bool edgeDrag_ = false;
+    std::optional<TimeRange> selectionMove_;
+    std::optional<std::pair<double, double>> spectralAnchor_; // time, frequency
 };
 
 } // namespace tq

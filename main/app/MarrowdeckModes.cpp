@@ -32,7 +32,7 @@ std::vector<ChainMember> selfTestChain() {
         {"recordingSelfTest", recordingSelfTest},
         {"sectionsSelfTest", {}},
         {"normalisationSelfTest", {}},
-        {"envelopeScopeSelfTest", {}},
+        {"envelopeScopeSelfTest", envelopeScopeSelfTest},
         {"musicalSelfTest", musicalSelfTest},
         {"loopBuilderSelfTest", {}},
         {"selfTest", {}},

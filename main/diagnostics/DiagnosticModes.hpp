@@ -66,6 +66,11 @@ void largeImportCheck(const std::filesystem::path& file);
 // check's message.
 void sidebarSizingSelfTest();
 
+// A member of "--test-sections" and "--self-test": a gain curve applied to a selection of one
+// channel changes only those samples, is cleared once applied, is not applied again to the whole
+// file after the selection is removed, and is undone in one step. Throws the failed check's message.
+void envelopeScopeSelfTest();
+
 // "--test-export": every export format read back, VBR, the Opus and Vorbis quality matrix, file
 // names, corrupt input, the ambisonic mark, non-overwriting batch outputs and a failed encode that
 // keeps its destination; then batchProcessingSelfTest in the same scratch folder. The saved export

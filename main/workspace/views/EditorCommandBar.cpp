@@ -1,5 +1,8 @@
 #include "main/workspace/views/EditorCommandBar.hpp"
 
+#include "main/WaveView/panels/ChannelSelectors.hpp"
+#include "main/WaveView/panels/MarkersPanel.hpp"
+#include "main/WaveView/panels/PrecisionPanel.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/DefinitionText.hpp"
@@ -61,10 +64,7 @@ QMenu* attachMenu(StripToolButton* button) {
 QAction* addItem(QMenu* menu, const QString& title, const QString& help, std::function<void()> action) {
     QAction* item = menu->addAction(title);
     item->setToolTip(help.isEmpty() ? title : help);
-    if (action)
-        QObject::connect(item, &QAction::triggered, menu, std::move(action));
-    else
-        item->setEnabled(false); // its tool comes with the waveform's editing tools
+    QObject::connect(item, &QAction::triggered, menu, std::move(action));
     return item;
 }
 
@@ -118,11 +118,14 @@ QWidget* EditorCommandBar::toolGroup(bool labels, const QColor& tint, QWidget* p
     QAction* snap = menu->addAction("Snap to zero crossings");
     snap->setCheckable(true);
     connect(snap, &QAction::toggled, menu, [&s](bool on) { s.setSnapToZero(on); });
-    // Snapping the edges and the selection details come with the precision selection tools.
     addItem(menu, "Snap selection edges",
-            "Move selection boundaries to nearby zero crossings to reduce edit discontinuities.", {});
+            "Move selection boundaries to nearby zero crossings to reduce edit discontinuities.",
+            [&s] { s.snapSelection(); });
     QPushButton* apply = addProcessItem(menu, "Apply envelope", [&s] { s.applyEnvelope(); });
-    addItem(menu, "Selection details…", {}, {});
+    addItem(menu, "Selection details…", {}, [&s] {
+        openTool(
+            "Precision editing", [&s] { return new PrecisionPanel(s); }, 610, 480);
+    });
     follow(group, [&s, tools, snap, apply] {
         for (const auto& [tool, button] : tools)
             button->setSelected(s.editorTool() == tool);
@@ -209,7 +212,9 @@ QWidget* EditorCommandBar::viewGroup(bool labels, const QColor& tint, QWidget* p
     addItem(zoom, "Zoom out", "Reduce vertical waveform magnification without changing audio level.",
             [&s] { s.setVerticalZoom(std::min(std::max(s.verticalZoom() * 0.5, 0.25), 64.0)); });
     addItem(zoom, "Reset", {}, [&s] { s.setVerticalZoom(1); });
-    // The channel selectors come with the precision selection tools and take their place here.
+    auto* channels = new ChannelSelectors(s, group);
+    channels->setFixedWidth(compactStrip(group) ? 76 : 110);
+    group->layout()->addWidget(channels);
     auto* marker = addButton(group, "Marker", "flag", "Add a named marker at the playhead · M", labels, tint,
                              [&s] { s.addMarker(); });
     auto* navigate =
@@ -219,11 +224,15 @@ QWidget* EditorCommandBar::viewGroup(bool labels, const QColor& tint, QWidget* p
             [&s] { s.jumpMarker(false); });
     addItem(places, "Next marker", "Move the playhead to the following marker.",
             [&s] { s.jumpMarker(true); });
-    addItem(places, "Markers & notes…", "Open the marker list to manage time positions and notes.", {});
+    addItem(places, "Markers & notes…", "Open the marker list to manage time positions and notes.", [&s] {
+        openTool(
+            "Markers & Notes", [&s] { return new MarkersPanel(s); }, 720, 620);
+    });
     addItem(places, "Selection start", "Move the playhead to the beginning of the selected range.",
             [&s] { s.seek(s.range().lower, false); });
     addItem(places, "Selection end", {}, [&s] { s.seek(s.range().upper, false); });
-    follow(group, [&s, fitSelection, marker] {
+    follow(group, [&s, fitSelection, marker, channels] {
+        channels->setFixedWidth(compactStrip(channels) ? 76 : 110);
         fitSelection->setEnabled(s.selection().has_value());
         marker->setEnabled(s.hasFile());
     });

@@ -4,7 +4,7 @@
 // destructive edits) and the view group (zoom, amplitude, markers, navigation). Groups hold no
 // state: each button calls a Studio operation and re-reads its enabling rule at every change the
 // studio publishes. The help texts name the shortcut after " · "; the buttons register none.
-// Commands whose operation has not been built yet are shown disabled. Main thread only.
+// Splitting a section, whose operation has not been built yet, is shown disabled. Main thread only.
 #include <QColor>
 #include <QObject>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "main/workspace/views/WaveEditingStrip.hpp"
 
+#include "main/WaveView/panels/WaveQuickControls.hpp"
+#include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/EditorCommandBar.hpp"
 #include "main/workspace/views/StripButton.hpp"
@@ -57,10 +59,18 @@ WaveEditingStrip::WaveEditingStrip(Studio& studio, bool showFades, QWidget* pare
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
+    if (showFades) {
+        auto* quick = new WaveQuickControls(studio, row);
+        layout->addWidget(quick, 0, Qt::AlignVCenter);
+        connect(&studio, &Studio::changed, quick, [quick, &studio] { quick->setEnabled(studio.canEdit()); });
+        connect(&studio, &Studio::sessionsChanged, quick,
+                [quick, &studio] { quick->setEnabled(studio.canEdit()); });
+        quick->setEnabled(studio.canEdit());
+    }
     layout->addWidget(
-        washedGroup(bar_->viewGroup(false, WorkbenchPalette::analysis()), WorkbenchPalette::analysis()));
+        washedGroup(bar_->viewGroup(false, WorkbenchPalette::analysis(), row), WorkbenchPalette::analysis()));
     layout->addWidget(
-        washedGroup(bar_->editGroup(false, WorkbenchPalette::files()), WorkbenchPalette::plugins()));
+        washedGroup(bar_->editGroup(false, WorkbenchPalette::files(), row), WorkbenchPalette::plugins()));
     row->setFixedHeight(stripHeight);
     row->adjustSize();
     row->setFixedWidth(row->sizeHint().width());

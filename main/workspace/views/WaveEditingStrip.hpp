@@ -2,9 +2,9 @@
 // WaveEditingStrip: the one row of editing controls above the waveform: the view group (analysis
 // tint on an analysis wash) and the edit group (files tint on a plug-ins wash) of the editor
 // command bar, compact, in a sideways scroll area without scroll bars, 38 high on the canvas
-// colour. The row is never compressed: a narrow window scrolls it. `showFades` asks for the
-// on-wave quick controls first; they come with the waveform's quick controls and take their place
-// at the head of the row. Holds no state. Main thread only.
+// colour. The row is never compressed: a narrow window scrolls it. `showFades` puts the on-wave
+// quick controls at the head of the row, disabled while the studio cannot edit. Holds no state.
+// Main thread only.
 #include <QScrollArea>
 
 namespace tq {
