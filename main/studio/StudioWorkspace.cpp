@@ -28,8 +28,7 @@ void showDock() {
 
 } // namespace
 
-void Studio::applyWorkspaceView(const WorkspaceLayout& layout) {
-    WorkspaceTools& tools = WorkspaceTools::shared();
+void Studio::applyWorkspaceView(const WorkspaceLayout& layout, WorkspaceTools& tools) {
     if (layout.showSidebar && *layout.showSidebar != sidebarVisible()) setSidebarVisible(*layout.showSidebar);
     if (layout.focusWaveform && *layout.focusWaveform != focusEditor()) setFocusEditor(*layout.focusWaveform);
     static const std::array<const char*, 5> modes{"Waveform", "Rectified", "Peak / RMS", "Hybrid",
@@ -144,18 +143,6 @@ void Studio::installColours() {
             [this] { ColourPreference::write(selectionColor(), QStringLiteral("selection")); });
     connect(this, &Studio::playheadColorChanged, this,
             [this] { ColourPreference::write(playheadColor(), QStringLiteral("playhead")); });
-    parameterHistory_->watch(this, &Studio::waveformColorChanged, &Studio::waveformColor,
-                             &Studio::setWaveformColor, QStringLiteral("waveformColor"),
-                             QStringLiteral("Waveform colour"));
-    parameterHistory_->watch(this, &Studio::selectionColorChanged, &Studio::selectionColor,
-                             &Studio::setSelectionColor, QStringLiteral("selectionColor"),
-                             QStringLiteral("Selection colour"));
-    parameterHistory_->watch(this, &Studio::playheadColorChanged, &Studio::playheadColor,
-                             &Studio::setPlayheadColor, QStringLiteral("playheadColor"),
-                             QStringLiteral("Playhead colour"));
-    parameterHistory_->watch(this, &Studio::gridContrastChanged, &Studio::gridContrast,
-                             &Studio::setGridContrast, QStringLiteral("gridContrast"),
-                             QStringLiteral("Grid contrast"));
 }
 
 } // namespace tq

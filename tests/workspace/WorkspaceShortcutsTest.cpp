@@ -243,7 +243,7 @@ TEST_F(Workspace, ApplyWorkspaceView) {
     const auto apply = [&](const std::function<void(WorkspaceLayout&)>& change) {
         WorkspaceLayout l;
         change(l);
-        studio->applyWorkspaceView(l);
+        studio->applyWorkspaceView(l, tools());
     };
     // Nothing set changes nothing but a hidden selected tab.
     tools().setTab("Loudness");
@@ -293,14 +293,14 @@ TEST_F(Workspace, ApplyWorkspaceView) {
     same.toolTab = "Direct";
     same.themeName = "Graphite";
     same.customKeys = std::map<std::string, std::string>{{"Undo", "u"}};
-    studio->applyWorkspaceView(same);
+    studio->applyWorkspaceView(same, tools());
     int announced = 0;
     QObject watcher;
     QObject::connect(&tools(), &WorkspaceTools::tabChanged, &watcher, [&] { ++announced; });
     QObject::connect(&tools(), &WorkspaceTools::themeChanged, &watcher, [&] { ++announced; });
     QObject::connect(&tools(), &WorkspaceTools::bindingsChanged, &watcher, [&] { ++announced; });
     QObject::connect(studio.get(), &Studio::changed, &watcher, [&] { ++announced; });
-    studio->applyWorkspaceView(same);
+    studio->applyWorkspaceView(same, tools());
     EXPECT_EQ(announced, 0);
 }
 

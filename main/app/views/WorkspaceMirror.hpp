@@ -7,12 +7,9 @@
 namespace tq {
 
 class Studio;
-struct WorkspaceLayout;
 class WorkspacePreferences;
 class WorkspaceTools;
 
-// Copies the view state a layout stores into the live state; absent or unknown values change nothing.
-void applyWorkspaceView(const WorkspaceLayout& layout, Studio& studio, WorkspaceTools& tools);
 // Connects the models once (later calls for the same studio do nothing) and applies the layout.
 void mirrorWorkspace(Studio& studio, WorkspacePreferences& preferences, WorkspaceTools& tools);
 
