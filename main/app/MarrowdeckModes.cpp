@@ -151,6 +151,11 @@ ModeTable marrowdeckModes() {
                 playbackObservationSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-document-racks")
+            mode.run = [](const std::vector<std::string>&) {
+                documentRacksSelfTest();
+                return 0;
+            };
         else if (mode.flag == "--test-sidebar-layout")
             mode.run = [](const std::vector<std::string>&) {
                 sidebarSizingSelfTest();

@@ -80,4 +80,9 @@ void audioExportSelfTest();
 // a failing file, cancellation, rack clearing and all formats. Outputs go to `folder`.
 void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path& folder);
 
+// "--test-document-racks": each open file keeps its own rack across switches, rack changes undo
+// and redo per file, closing files leaves the right rack, and a project from before per-file racks
+// decodes. In memory only. Throws the failed check's message.
+void documentRacksSelfTest();
+
 } // namespace tq
