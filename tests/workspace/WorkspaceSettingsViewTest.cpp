@@ -83,8 +83,9 @@ TEST_F(Customisation, TabSwitchesKeepOneTabAndMoveAHiddenSelection) {
         EXPECT_EQ(tools().tab(), c.selectedAfter) << c.what;
         ASSERT_TRUE(stored()) << c.what;
         EXPECT_EQ(stored()->hiddenTabs, c.hiddenAfter) << c.what;
-        if (std::string(c.selected) != c.selectedAfter)
+        if (std::string(c.selected) != c.selectedAfter) {
             EXPECT_EQ(layout().toolTab, std::optional<std::string>(c.selectedAfter)) << c.what;
+        }
     }
     EXPECT_EQ(WorkspaceSettingsView::readout(0.65, 1), "65%");
     EXPECT_EQ(WorkspaceSettingsView::readout(0.86, 1), "86%");

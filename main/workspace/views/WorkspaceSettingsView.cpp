@@ -105,23 +105,6 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     return line;
 }
 
-// A scroll area that shows what it stands on.
-QScrollArea* scrollArea(QWidget* content, Qt::Orientation orientation, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(orientation == Qt::Vertical);
-    area->setHorizontalScrollBarPolicy(orientation == Qt::Horizontal ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(orientation == Qt::Vertical ? Qt::ScrollBarAsNeeded
-                                                                 : Qt::ScrollBarAlwaysOff);
-    area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
-
 } // namespace
 
 QString WorkspaceSettingsView::readout(double value, double upper) {
@@ -151,69 +134,21 @@ void WorkspaceSettingsView::setTabShown(WorkspacePreferences& preferences, Works
 
 WorkspaceSettingsView::WorkspaceSettingsView(WorkspacePreferences* preferences, WorkspaceTools* tools,
                                              QWidget* parent)
-    : QWidget(parent), preferences_(preferences ? *preferences : WorkspacePreferences::shared()),
-      tools_(tools ? *tools : WorkspaceTools::shared()) {
+    : ToolForm(tools ? *tools : WorkspaceTools::shared(), &workspaceColor, parent),
+      preferences_(preferences ? *preferences : WorkspacePreferences::shared()) {
     setAccessibleName(QString::fromLatin1(toolTitle));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    setPalette(themePalette(tools_.theme()));
     connect(&preferences_, &WorkspacePreferences::valueChanged, this, &WorkspaceSettingsView::refresh);
     connect(&preferences_, &WorkspacePreferences::savedChanged, this, &WorkspaceSettingsView::refresh);
     connect(&tools_, &WorkspaceTools::tabChanged, this, &WorkspaceSettingsView::refresh);
-    connect(&tools_, &WorkspaceTools::themeChanged, this, [this](const QString& theme) {
-        setPalette(themePalette(theme));
-        update();
-    });
     sync();
 }
 
 QSize WorkspaceSettingsView::sizeHint() const {
-    return compact_ ? QWidget::sizeHint() : QSize(570, 650);
+    return compact() ? QWidget::sizeHint() : QSize(570, 650);
 }
 
-bool WorkspaceSettingsView::event(QEvent* event) {
-    // The host may set the compact flag after construction, on the view or on a container.
-    if (event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange ||
-        event->type() == QEvent::Show)
-        sync();
-    return QWidget::event(event);
-}
-
-void WorkspaceSettingsView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), workspaceColor());
-}
-
-void WorkspaceSettingsView::sync() {
-    const bool wanted = compactTool(this);
-    if (body_ && wanted == compact_) return;
-    compact_ = wanted;
-    refreshers_.clear();
-    deleteMenu_ = nullptr;
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = compact_ ? buildCompact() : buildWindow();
-    layout()->addWidget(body_);
-    refresh();
-    updateGeometry();
-}
-
-void WorkspaceSettingsView::refresh() {
-    for (const auto& refresher : refreshers_)
-        refresher();
-}
-
-QWidget* WorkspaceSettingsView::button(const QString& text, const QString& help, std::function<void()> action,
-                                       QWidget* parent) {
-    auto* item = new QPushButton(text, parent);
-    applyLook(item, std::make_shared<StudioButton>(false));
-    if (compact_) item->setFont(systemFont(10, QFont::Medium));
-    item->setAccessibleName(text);
-    if (!help.isEmpty()) definition(item, help);
-    connect(item, &QPushButton::clicked, this, std::move(action));
-    return item;
+QWidget* WorkspaceSettingsView::build(bool compact) {
+    return compact ? buildCompact() : buildWindow();
 }
 
 QWidget* WorkspaceSettingsView::presetButton(QWidget* parent) {
@@ -257,7 +192,7 @@ QWidget* WorkspaceSettingsView::sizeControls(QWidget* parent) {
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    const double size = compact_ ? 10 : textSize(TextStyle::body);
+    const double size = compact() ? 10 : textSize(TextStyle::body);
     for (const SizeRow& row : sizeRows()) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
@@ -278,7 +213,7 @@ QWidget* WorkspaceSettingsView::sizeControls(QWidget* parent) {
             const double chosen = r.low + (r.high - r.low) * step / sliderSteps;
             preferences_.update([&](WorkspaceLayout& layout) { layout.*(r.field) = chosen; });
         });
-        refreshers_.push_back([this, r, slider, value] {
+        refreshers.push_back([this, r, slider, value] {
             const double current = preferences_.value().*(r.field);
             const QSignalBlocker quiet(slider);
             slider->setValue(int(std::lround((current - r.low) / (r.high - r.low) * sliderSteps)));
@@ -301,7 +236,7 @@ QWidget* WorkspaceSettingsView::visibilityControls(QWidget* parent) {
         connect(box, &QCheckBox::toggled, this, [this, r](bool on) {
             preferences_.update([&](WorkspaceLayout& layout) { r->set(layout, on); });
         });
-        refreshers_.push_back([this, r, box] {
+        refreshers.push_back([this, r, box] {
             const QSignalBlocker quiet(box);
             box->setChecked(r->get(preferences_.value()));
         });
@@ -330,7 +265,7 @@ QWidget* WorkspaceSettingsView::tabControls(QWidget* parent) {
         });
         boxes.push_back(box);
     }
-    refreshers_.push_back([this, boxes] {
+    refreshers.push_back([this, boxes] {
         const WorkspaceLayout& layout = preferences_.value();
         const std::vector<std::string> ordered = layout.orderedTabs();
         const std::vector<std::string> visible = layout.visibleTabs();
@@ -386,7 +321,7 @@ QWidget* WorkspaceSettingsView::buildWindow() {
         [this] { preferences_.preset("Default"); }, content));
     column->addLayout(row);
     column->addStretch(1);
-    QScrollArea* area = scrollArea(content, Qt::Vertical, this);
+    QScrollArea* area = toolScrollArea(content, Qt::Vertical, this);
     area->setAccessibleName(QStringLiteral("Workspace customisation controls"));
     return area;
 }
@@ -440,7 +375,7 @@ QWidget* WorkspaceSettingsView::buildCompact() {
     groups->addWidget(tabs, 0, Qt::AlignTop);
     refresh();
     strip->adjustSize();
-    QScrollArea* area = scrollArea(strip, Qt::Horizontal, body);
+    QScrollArea* area = toolScrollArea(strip, Qt::Horizontal, body);
     area->setWidgetResizable(false);
     area->setMinimumHeight(strip->sizeHint().height() + 18);
     column->addWidget(area, 1);

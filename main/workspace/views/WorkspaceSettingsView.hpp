@@ -7,11 +7,9 @@
 // the compact-tool flag, which may be set after construction. Every control reads the current
 // layout whenever the model changes and writes straight to it, so everything is stored at once
 // and a change made elsewhere shows at once. Main thread only.
-#include <QWidget>
+#include "main/workspace/views/ToolForm.hpp"
 
-#include <functional>
 #include <string>
-#include <vector>
 
 class QMenu;
 
@@ -20,7 +18,7 @@ namespace tq {
 class WorkspacePreferences;
 class WorkspaceTools;
 
-class WorkspaceSettingsView : public QWidget {
+class WorkspaceSettingsView : public ToolForm {
     Q_OBJECT
   public:
     static constexpr const char* toolTitle = "Workspace customisation";
@@ -29,8 +27,6 @@ class WorkspaceSettingsView : public QWidget {
     explicit WorkspaceSettingsView(WorkspacePreferences* preferences = nullptr,
                                    WorkspaceTools* tools = nullptr, QWidget* parent = nullptr);
 
-    // Whether the compact form is shown.
-    bool compact() const { return compact_; }
     // The "Delete saved workspace" menu of the form shown.
     QMenu* deleteMenu() const { return deleteMenu_; }
 
@@ -46,12 +42,10 @@ class WorkspaceSettingsView : public QWidget {
     QSize sizeHint() const override;
 
   protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    QWidget* build(bool compact) override;
+    void forget() override { deleteMenu_ = nullptr; }
 
   private:
-    void sync();
-    void refresh();
     QWidget* buildWindow();
     QWidget* buildCompact();
     QWidget* sizeControls(QWidget* parent);
@@ -59,14 +53,9 @@ class WorkspaceSettingsView : public QWidget {
     QWidget* tabControls(QWidget* parent);
     QWidget* presetButton(QWidget* parent);
     QWidget* deleteButton(QWidget* parent);
-    QWidget* button(const QString& text, const QString& help, std::function<void()> action, QWidget* parent);
 
     WorkspacePreferences& preferences_;
-    WorkspaceTools& tools_;
-    QWidget* body_ = nullptr;
-    bool compact_ = false;
     QMenu* deleteMenu_ = nullptr;
-    std::vector<std::function<void()>> refreshers_;
 };
 
 // Shows the tool "Workspace customisation" on the shared models: inside the dock when the dock

@@ -34,73 +34,34 @@ const QStringList& themes() {
     return names;
 }
 
-QScrollArea* scrollArea(QWidget* content, bool vertical, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(vertical);
-    area->setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
-
 } // namespace
 
 WorkspaceToolsSettings::WorkspaceToolsSettings(WorkspaceTools* tools, WorkspacePreferences* preferences,
                                                QWidget* parent)
-    : QWidget(parent), tools_(tools ? *tools : WorkspaceTools::shared()), preferences_(preferences) {
+    : ToolForm(tools ? *tools : WorkspaceTools::shared(), &panel, parent), preferences_(preferences) {
     setAccessibleName(QString::fromLatin1(toolTitle));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    setPalette(themePalette(tools_.theme()));
     connect(&tools_, &WorkspaceTools::bindingsChanged, this, &WorkspaceToolsSettings::refresh);
     connect(&tools_, &WorkspaceTools::messageChanged, this, &WorkspaceToolsSettings::refresh);
-    connect(&tools_, &WorkspaceTools::themeChanged, this, [this](const QString& theme) {
-        setPalette(themePalette(theme));
-        refresh();
-        update();
-    });
     sync();
 }
 
 QSize WorkspaceToolsSettings::sizeHint() const {
-    return compact_ ? QWidget::sizeHint() : QSize(540, 600);
+    return compact() ? QWidget::sizeHint() : QSize(540, 600);
 }
 
-bool WorkspaceToolsSettings::event(QEvent* event) {
-    if (event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange ||
-        event->type() == QEvent::Show)
-        sync();
-    return QWidget::event(event);
+QWidget* WorkspaceToolsSettings::build(bool compact) {
+    return compact ? buildCompact() : buildExpanded();
 }
 
-void WorkspaceToolsSettings::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), panel());
+void WorkspaceToolsSettings::forget() {
+    fields_.clear();
+    theme_ = nullptr;
+    status_ = nullptr;
 }
 
 QLineEdit* WorkspaceToolsSettings::keyField(const QString& action) const {
     auto found = fields_.find(action);
     return found == fields_.end() ? nullptr : found->second;
-}
-
-void WorkspaceToolsSettings::sync() {
-    const bool wanted = compactTool(this);
-    if (body_ && wanted == compact_) return;
-    compact_ = wanted;
-    fields_.clear();
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = compact_ ? buildCompact() : buildExpanded();
-    layout()->addWidget(body_);
-    refresh();
-    updateGeometry();
 }
 
 void WorkspaceToolsSettings::refresh() {
@@ -145,17 +106,6 @@ QLineEdit* WorkspaceToolsSettings::makeKeyField(const QString& action, int width
     });
     fields_[action] = field;
     return field;
-}
-
-QWidget* WorkspaceToolsSettings::button(const QString& text, const QString& help,
-                                        std::function<void()> action, QWidget* parent) {
-    auto* item = new QPushButton(text, parent);
-    applyLook(item, std::make_shared<StudioButton>(false));
-    if (compact_) item->setFont(systemFont(10, QFont::Medium));
-    item->setAccessibleName(text);
-    definition(item, help);
-    connect(item, &QPushButton::clicked, this, std::move(action));
-    return item;
 }
 
 QWidget* WorkspaceToolsSettings::buildExpanded() {
@@ -210,7 +160,7 @@ QWidget* WorkspaceToolsSettings::buildExpanded() {
         list->addLayout(row);
     }
     list->addStretch(1);
-    column->addWidget(scrollArea(rows, true, body), 1);
+    column->addWidget(toolScrollArea(rows, Qt::Vertical, body), 1);
 
     column->addWidget(
         button(
@@ -269,7 +219,7 @@ QWidget* WorkspaceToolsSettings::buildCompact() {
         grid->addWidget(cell, gridRow, gridColumn);
     }
     cells->adjustSize();
-    QScrollArea* area = scrollArea(cells, false, body);
+    QScrollArea* area = toolScrollArea(cells, Qt::Horizontal, body);
     area->setMinimumHeight(4 * 27 + 14);
     column->addWidget(area);
 

@@ -5,12 +5,11 @@
 // why), the reset of all custom keys, and the status line. An expanded form in its own window and
 // a compact form in the dock (four rows of actions, filled column by column), told by the
 // compact-tool flag, which may be set after construction. Main thread only.
-#include <QString>
-#include <QWidget>
+#include "main/workspace/views/ToolForm.hpp"
 
-#include <functional>
+#include <QString>
+
 #include <map>
-#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -21,7 +20,7 @@ namespace tq {
 class WorkspacePreferences;
 class WorkspaceTools;
 
-class WorkspaceToolsSettings : public QWidget {
+class WorkspaceToolsSettings : public ToolForm {
     Q_OBJECT
   public:
     static constexpr const char* toolTitle = "Appearance & shortcuts";
@@ -34,7 +33,6 @@ class WorkspaceToolsSettings : public QWidget {
     explicit WorkspaceToolsSettings(WorkspaceTools* tools = nullptr,
                                     WorkspacePreferences* preferences = nullptr, QWidget* parent = nullptr);
 
-    bool compact() const { return compact_; }
     QLineEdit* keyField(const QString& action) const;
     QComboBox* themePicker() const { return theme_; }
     QLabel* status() const { return status_; }
@@ -44,22 +42,17 @@ class WorkspaceToolsSettings : public QWidget {
     QSize sizeHint() const override;
 
   protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    QWidget* build(bool compact) override;
+    void forget() override;
+    void refresh() override;
 
   private:
-    void sync();
-    void refresh();
     QWidget* buildExpanded();
     QWidget* buildCompact();
     QComboBox* makeThemePicker(QWidget* parent);
     QLineEdit* makeKeyField(const QString& action, int width, QWidget* parent);
-    QWidget* button(const QString& text, const QString& help, std::function<void()> action, QWidget* parent);
 
-    WorkspaceTools& tools_;
     WorkspacePreferences* preferences_;
-    QWidget* body_ = nullptr;
-    bool compact_ = false;
     QComboBox* theme_ = nullptr;
     QLabel* status_ = nullptr;
     std::map<QString, QLineEdit*> fields_;
