@@ -1,9 +1,8 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/devices/AudioHardware.hpp"
 #include "main/devices/views/AudioDevicesView.hpp"
+#include "main/documents/views/ComputerBrowser.hpp"
 #include "main/studio/Studio.hpp"
-
-#include <QLabel>
 
 namespace tq {
 
@@ -15,8 +14,8 @@ void Studio::showAudioDevices() {
 }
 
 void Studio::showComputerBrowser() {
-    ToolWindows::shared().show(QStringLiteral("Browse computer"),
-                               new QLabel(QStringLiteral("Browse computer")), 780, 600);
+    ToolWindows::shared().show(QString::fromLatin1(ComputerBrowser::toolTitle), new ComputerBrowser(*this),
+                               780, 600);
 }
 
 } // namespace tq

@@ -1,0 +1,65 @@
+// The computer browser's inspection of a large file beside sox reading the same file: a 1 GiB
+// 16-bit stereo 48 kHz WAV made by sox, inspected (the whole file read as floats, the 512-value
+// overview, the stored format), then `sox FILE -n stat` on it, in the same run so both see the
+// same page cache. Counters: seconds of each, their ratio, and this process's peak resident
+// memory during the inspection. See BrowserInspection.md.
+#include "main/documents/ComputerBrowserModel.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using namespace tq;
+using namespace tq::testsupport;
+
+std::uint64_t statusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
+    return 0;
+}
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void InspectLargeWav(benchmark::State& state) {
+    ScratchFolder folder("tq-bench-browser.");
+    const std::string file = folder.file("large.wav");
+    // 268435456 frames × 4 bytes: 1 GiB of samples.
+    if (runQuietly({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file, "synth", "5592.405333", "sine",
+                    "440", "vol", "0.5"}) != 0) {
+        state.SkipWithError("sox could not make the file");
+        return;
+    }
+    // Warm the page cache once, so neither side pays for the disk first.
+    runQuietly({"cat", file});
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = statusBytes("VmRSS:");
+        BrowserAudioDetails details;
+        const double inspect = seconds([&] { details = BrowserAudioDetails::read(file); });
+        const std::uint64_t peak = statusBytes("VmHWM:");
+        benchmark::DoNotOptimize(details.peaks.data());
+        const double sox = seconds([&] { runQuietly({"sox", file, "-n", "stat"}); });
+        state.SetIterationTime(inspect);
+        state.counters["inspect_s"] = inspect;
+        state.counters["sox_stat_s"] = sox;
+        state.counters["ratio"] = inspect / sox;
+        state.counters["peak_rss_above_start_MiB"] = double(peak - before) / (1 << 20);
+        state.counters["peaks"] = double(details.peaks.size());
+    }
+}
+
+} // namespace
+
+BENCHMARK(InspectLargeWav)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_MAIN();

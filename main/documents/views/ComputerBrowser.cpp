@@ -1,0 +1,516 @@
+#include "main/documents/views/ComputerBrowser.hpp"
+
+#include "main/app/ToolWindows.hpp"
+#include "main/app/views/RecentItemsMenu.hpp"
+#include "main/audio/clip/AudioClip.hpp"
+#include "main/devices/AudioHardware.hpp"
+#include "main/documents/ProjectFile.hpp"
+#include "main/documents/views/BrowserPreviewWaveform.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/ActionButtonStyle.hpp"
+#include "main/workspace/views/ButtonLook.hpp"
+#include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/ToolText.hpp"
+#include "platform/icons/SymbolTable.hpp"
+
+#include <QAbstractListModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+QString css(const QColor& colour) {
+    return colour.name(QColor::HexArgb);
+}
+
+QString kindText(const BrowserEntry& entry) {
+    if (entry.directory) return QStringLiteral("Folder");
+    if (ProjectFile::isProject(entry.url)) return QStringLiteral("Project");
+    return QFileInfo(entry.url.fileName()).suffix().toUpper();
+}
+
+// The folder's entries as list rows; a row drags out as its file URL.
+class EntryList : public QAbstractListModel {
+  public:
+    static constexpr int kindRole = Qt::UserRole + 1;
+    static constexpr int urlRole = Qt::UserRole + 2;
+
+    explicit EntryList(ComputerBrowserModel& browser, QObject* parent)
+        : QAbstractListModel(parent), browser_(browser) {
+        connect(&browser_, &ComputerBrowserModel::entriesChanged, this, [this] {
+            beginResetModel();
+            endResetModel();
+        });
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(browser_.entries().size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(browser_.entries().size())) return {};
+        const BrowserEntry& entry = browser_.entries()[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return entry.url.fileName();
+        case kindRole:
+            return kindText(entry);
+        case urlRole:
+            return entry.url;
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
+    }
+    QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list")}; }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override {
+        QList<QUrl> urls;
+        for (const QModelIndex& index : indexes)
+            urls.push_back(data(index, urlRole).toUrl());
+        auto* mime = new QMimeData;
+        mime->setUrls(urls);
+        return mime;
+    }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
+  private:
+    ComputerBrowserModel& browser_;
+};
+
+// A row: the kind's symbol, the name, and the kind at the trailing edge.
+class EntryDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        const QRectF row = option.rect;
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(row, withOpacity(accent(), 0.28));
+        else if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(row, withOpacity(textColor(), 0.05));
+        const QString kind = index.data(EntryList::kindRole).toString();
+        QString symbol = QStringLiteral("waveform");
+        QColor tint = accent();
+        if (kind == QLatin1String("Folder")) {
+            symbol = QStringLiteral("folder.fill");
+            tint = systemColor(SystemColor::orange);
+        } else if (kind == QLatin1String("Project")) {
+            symbol = QStringLiteral("doc.richtext");
+        }
+        const QRectF icon(row.left() + 6, row.center().y() - 7, 14, 14);
+        SymbolTable::paint(*painter, icon, symbol, tint);
+        const QFont captionFont = textFont(TextStyle::caption);
+        const double kindWidth = QFontMetricsF(captionFont).horizontalAdvance(kind) + 8;
+        painter->setFont(captionFont);
+        painter->setPen(muted());
+        painter->drawText(QRectF(row.right() - kindWidth - 6, row.top(), kindWidth, row.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, kind);
+        painter->setFont(textFont(TextStyle::body));
+        painter->setPen(textColor());
+        const QRectF name(icon.right() + 7, row.top(), row.right() - kindWidth - 12 - icon.right() - 7,
+                          row.height());
+        painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(painter->font())
+                              .elidedText(index.data().toString(), Qt::ElideMiddle, name.width()));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 24}; }
+};
+
+// The list: a drag first stops the preview.
+class FolderList : public QListView {
+  public:
+    FolderList(ComputerBrowserModel& browser, QWidget* parent) : QListView(parent), browser_(browser) {}
+
+  protected:
+    void startDrag(Qt::DropActions actions) override {
+        browser_.stopPreview();
+        QListView::startDrag(actions);
+    }
+
+  private:
+    ComputerBrowserModel& browser_;
+};
+
+QPushButton* functionButton(const QString& text, QWidget* parent, double size = 0) {
+    auto* button = new QPushButton(text, parent);
+    applyLook(button, std::make_shared<FunctionButton>(accent()));
+    if (size > 0) button->setFont(systemFont(size));
+    button->setAccessibleName(text);
+    return button;
+}
+
+QString sheet() {
+    return QStringLiteral(
+               "QListView { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; outline: "
+               "none; }"
+               "QSlider::groove:horizontal { height: 4px; background: %3; border-radius: 2px; }"
+               "QSlider::sub-page:horizontal { background: %4; border-radius: 2px; }"
+               "QSlider::sub-page:horizontal:disabled { background: %3; }"
+               "QSlider::handle:horizontal { background: %2; width: 12px; margin: -5px 0; border-radius: "
+               "6px; }"
+               "QSlider::handle:horizontal:disabled { background: %5; }"
+               "QProgressBar { background: %1; border: none; border-radius: 3px; max-height: 6px; }"
+               "QProgressBar::chunk { background: %4; border-radius: 3px; }"
+               "QScrollBar:vertical { background: %1; width: 8px; border: none; }"
+               "QScrollBar::handle:vertical { background: %3; min-height: 24px; border-radius: 4px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+               "QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 3px; padding: "
+               "2px 6px; }"
+               "QToolButton:disabled { color: %5; }")
+        .arg(css(canvasColor()), css(textColor()), css(lineColor()), css(accent()), css(muted()));
+}
+
+constexpr int sliderScale = 1000; // the position slider counts milliseconds
+
+} // namespace
+
+QString ComputerBrowser::rateText(double rate) {
+    return QString::asprintf("%.4g kHz", rate / 1000);
+}
+
+ComputerBrowser::ComputerBrowser(Studio& studio, QWidget* parent)
+    : QWidget(parent), studio_(studio), browser_(new ComputerBrowserModel(nullptr, this)) {
+    setAccessibleName(QString::fromLatin1(toolTitle));
+    setStyleSheet(sheet());
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(4);
+    column->setContentsMargins(14, 14, 14, 14);
+    margins_ = column;
+
+    // 1. Toolbar.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(6);
+    back_ = new QToolButton(this);
+    back_->setIcon(SymbolTable::icon(QStringLiteral("chevron.left"), textColor(), 14));
+    back_->setAccessibleName(QStringLiteral("Back"));
+    connect(back_, &QToolButton::clicked, browser_, &ComputerBrowserModel::back);
+    toolbar->addWidget(back_);
+    up_ = functionButton(QStringLiteral("Up"), this);
+    defined(up_, "Up");
+    connect(up_, &QPushButton::clicked, this, [this] {
+        QDir parent(browser_->folder().toLocalFile());
+        parent.cdUp();
+        browser_->go(QUrl::fromLocalFile(parent.absolutePath()));
+    });
+    toolbar->addWidget(up_);
+    auto* home = functionButton(QStringLiteral("Home"), this);
+    defined(home, "Home");
+    connect(home, &QPushButton::clicked, this,
+            [this] { browser_->go(QUrl::fromLocalFile(QDir::homePath())); });
+    toolbar->addWidget(home);
+    auto* choose = functionButton(QStringLiteral("Choose folder…"), this);
+    defined(choose, "Choose folder…");
+    connect(choose, &QPushButton::clicked, browser_, &ComputerBrowserModel::choose);
+    toolbar->addWidget(choose);
+    auto* refresh = functionButton(QStringLiteral("Refresh"), this);
+    defined(refresh, "Refresh");
+    connect(refresh, &QPushButton::clicked, browser_, &ComputerBrowserModel::refresh);
+    toolbar->addWidget(refresh);
+    toolbar->addStretch(1);
+    toolbar->addWidget(new RecentItemsMenu(studio_, this));
+    column->addLayout(toolbar);
+
+    // 2. Folder path.
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(10);
+    path_ = toolLabel({}, mono, muted(), this);
+    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(path_);
+
+    // 3. Folder list.
+    list_ = new FolderList(*browser_, this);
+    list_->setModel(new EntryList(*browser_, list_));
+    list_->setItemDelegate(new EntryDelegate(list_));
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setDragEnabled(true);
+    list_->setDragDropMode(QAbstractItemView::DragOnly);
+    list_->setMouseTracking(true);
+    list_->setAccessibleName(QStringLiteral("Folder contents"));
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QList<QUrl> selected;
+        for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())
+            selected.push_back(index.data(EntryList::urlRole).toUrl());
+        browser_->setSelection(selected);
+    });
+    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        const BrowserEntry* entry = browser_->entry(index.data(EntryList::urlRole).toUrl());
+        if (!entry) return;
+        if (entry->directory)
+            browser_->go(entry->url);
+        else
+            open({entry->url});
+    });
+    column->addWidget(list_, 1);
+
+    // 4. Properties and overview, while details are shown.
+    properties_ = new QWidget(this);
+    auto* propertyRow = new QHBoxLayout(properties_);
+    propertyRow->setContentsMargins(0, 4, 0, 0);
+    propertyRow->setSpacing(18);
+    const char* titles[4] = {"Sample rate", "Bit depth", "Channels", "Duration"};
+    QFont valueFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    valueFont.setPixelSize(11);
+    for (int i = 0; i < 4; ++i) {
+        auto* property = new QWidget(properties_);
+        auto* stack = new QVBoxLayout(property);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(3);
+        stack->addWidget(toolLabel(QString::fromLatin1(titles[i]), systemFont(9), muted(), property));
+        values_[i] = toolLabel({}, valueFont, textColor(), property);
+        values_[i]->setAccessibleName(QString::fromLatin1(titles[i]));
+        stack->addWidget(values_[i]);
+        defined(property, titles[i]);
+        propertyRow->addWidget(property, 1);
+    }
+    column->addWidget(properties_);
+    waveform_ = new BrowserPreviewWaveform(this);
+    waveform_->seek = [this](double time) {
+        if (studio_.busy() || browser_->selection().isEmpty()) return;
+        studio_.stop();
+        browser_->preview(selectedInListOrder().value(0, browser_->selection().front()), time);
+    };
+    column->addWidget(waveform_);
+
+    // 5. Inspection line.
+    auto* inspectionRow = new QHBoxLayout;
+    inspectionRow->setSpacing(6);
+    auto* spinner = new QProgressBar(this);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(40, 6);
+    spinner_ = spinner;
+    inspectionRow->addWidget(spinner_);
+    inspection_ = toolLabel({}, systemFont(9), muted(), this);
+    inspectionRow->addWidget(inspection_, 1);
+    column->addLayout(inspectionRow);
+
+    // 6. Transport row.
+    auto* transport = new QHBoxLayout;
+    transport->setSpacing(8);
+    previewButton_ = functionButton(QStringLiteral("Preview audio"), this, 10);
+    previewButton_->setFixedWidth(91 + 14);
+    defined(previewButton_, "Preview audio");
+    connect(previewButton_, &QPushButton::clicked, this, [this] {
+        if (browser_->selection().isEmpty()) return;
+        studio_.stop();
+        browser_->preview(browser_->selection().front());
+    });
+    transport->addWidget(previewButton_);
+    stopButton_ = new QPushButton(QStringLiteral("Stop"), this);
+    applyLook(stopButton_, std::make_shared<ActionButtonStyle>(ActionRole::cancel));
+    stopButton_->setAccessibleName(QStringLiteral("Stop"));
+    defined(stopButton_, "Stop");
+    connect(stopButton_, &QPushButton::clicked, browser_, &ComputerBrowserModel::stopPreview);
+    transport->addWidget(stopButton_);
+    position_ = new QSlider(Qt::Horizontal, this);
+    position_->setAccessibleName(QStringLiteral("Preview position"));
+    connect(position_, &QSlider::valueChanged, this, [this](int value) {
+        if (position_->isSliderDown() || position_->hasFocus())
+            browser_->seekPreview(double(value) / sliderScale);
+    });
+    transport->addWidget(position_, 1);
+    QFont readout = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    readout.setPixelSize(9);
+    time_ = toolLabel({}, readout, textColor(), this);
+    time_->setFixedWidth(134);
+    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    transport->addWidget(time_);
+    auto* speaker = new QLabel(this);
+    speaker->setPixmap(
+        SymbolTable::pixmap(QStringLiteral("speaker.wave.2"), muted(), 14, devicePixelRatioF()));
+    transport->addWidget(speaker);
+    volume_ = new QSlider(Qt::Horizontal, this);
+    volume_->setRange(0, 100);
+    volume_->setFixedWidth(70);
+    volume_->setAccessibleName(QStringLiteral("Preview volume"));
+    definition(volume_, QStringLiteral("Preview volume"));
+    connect(volume_, &QSlider::valueChanged, this,
+            [this](int value) { browser_->setPreviewVolume(double(value) / 100); });
+    transport->addWidget(volume_);
+    column->addLayout(transport);
+
+    // 7. Open row.
+    auto* openRow = new QHBoxLayout;
+    message_ = toolLabel({}, textFont(TextStyle::caption), muted(), this);
+    openRow->addWidget(message_, 1);
+    openButton_ = functionButton(QStringLiteral("Open selected"), this);
+    defined(openButton_, "Open selected");
+    connect(openButton_, &QPushButton::clicked, this, &ComputerBrowser::openSelected);
+    openRow->addWidget(openButton_);
+    column->addLayout(openRow);
+
+    // 8. Hint; 9. the studio's status.
+    QLabel* hint =
+        toolLabel(QStringLiteral("Double-click a folder to browse. Ctrl-click or Shift-click to select "
+                                 "multiple files. Drag files into the editor to open them. Projects open "
+                                 "as tabs."),
+                  textFont(TextStyle::caption), muted(), this);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    status_ = toolLabel({}, textFont(TextStyle::caption), textColor(), this);
+    status_->setWordWrap(true);
+    status_->setMaximumHeight(status_->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(status_);
+
+    // Every selection change inspects (and so stops the preview).
+    connect(browser_, &ComputerBrowserModel::selectionChanged, browser_,
+            &ComputerBrowserModel::inspectSelection);
+    for (auto signal :
+         {&ComputerBrowserModel::folderChanged, &ComputerBrowserModel::entriesChanged,
+          &ComputerBrowserModel::selectionChanged, &ComputerBrowserModel::messageChanged,
+          &ComputerBrowserModel::inspectingChanged, &ComputerBrowserModel::inspectionMessageChanged,
+          &ComputerBrowserModel::backStackChanged})
+        connect(browser_, signal, this, &ComputerBrowser::sync);
+    connect(browser_, &ComputerBrowserModel::detailsChanged, this, &ComputerBrowser::syncDetails);
+    connect(browser_, &ComputerBrowserModel::previewChanged, this, &ComputerBrowser::syncPreview);
+    connect(browser_, &ComputerBrowserModel::previewVolumeChanged, this, &ComputerBrowser::syncPreview);
+    connect(&studio_, &Studio::busyChanged, this, &ComputerBrowser::sync);
+    connect(&studio_, &Studio::statusChanged, this, &ComputerBrowser::sync);
+    connect(&studio_, &Studio::playingChanged, this, [this] {
+        if (studio_.playing()) browser_->stopPreview();
+    });
+    connect(&AudioHardware::shared(), &AudioHardware::stopAuditions, browser_,
+            &ComputerBrowserModel::stopPreview);
+    sync();
+    syncDetails();
+    syncPreview();
+}
+
+void ComputerBrowser::showEvent(QShowEvent* event) {
+    const bool compact = compactTool(this);
+    const int margin = compact ? 5 : 14;
+    margins_->setContentsMargins(margin, margin, margin, margin);
+    setMinimumSize(compact ? QSize(0, 0) : QSize(640, 440));
+    QWidget::showEvent(event);
+}
+
+void ComputerBrowser::hideEvent(QHideEvent* event) {
+    browser_->stopPreview();
+    browser_->dropInspection();
+    QWidget::hideEvent(event);
+}
+
+void ComputerBrowser::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), panel());
+}
+
+QList<QUrl> ComputerBrowser::selectedInListOrder() const {
+    QList<QUrl> ordered;
+    for (const BrowserEntry& entry : browser_->entries())
+        if (browser_->selection().contains(entry.url)) ordered.push_back(entry.url);
+    return ordered;
+}
+
+bool ComputerBrowser::previewable() const {
+    if (browser_->selection().size() != 1) return false;
+    const BrowserEntry* entry = browser_->entry(browser_->selection().front());
+    return entry && !entry->directory && !ProjectFile::isProject(entry->url);
+}
+
+void ComputerBrowser::open(const QList<QUrl>& urls) {
+    if (studio_.busy()) return;
+    browser_->stopPreview();
+    QList<QUrl> files;
+    for (const QUrl& url : urls) {
+        const BrowserEntry* entry = browser_->entry(url);
+        if (!entry || entry->directory) continue;
+        if (ProjectFile::isProject(url))
+            studio_.openProject(url);
+        else
+            files.push_back(url);
+    }
+    if (!files.isEmpty()) studio_.load(files);
+}
+
+void ComputerBrowser::openSelected() {
+    const QList<QUrl> selected = selectedInListOrder();
+    if (browser_->selection().size() == 1) {
+        const BrowserEntry* entry = browser_->entry(browser_->selection().front());
+        if (entry && entry->directory) {
+            browser_->go(entry->url);
+            return;
+        }
+    }
+    open(selected);
+}
+
+void ComputerBrowser::sync() {
+    back_->setEnabled(!browser_->backStack().empty());
+    up_->setEnabled(browser_->folder().toLocalFile() != QLatin1String("/"));
+    path_->setText(browser_->folder().toLocalFile());
+    spinner_->setVisible(browser_->inspecting());
+    inspection_->setText(browser_->inspectionMessage());
+    message_->setText(browser_->message());
+    openButton_->setEnabled(!browser_->selection().isEmpty() && !studio_.busy());
+    status_->setText(studio_.status());
+    status_->setVisible(!studio_.status().isEmpty());
+    syncPreview();
+}
+
+void ComputerBrowser::syncDetails() {
+    const auto& details = browser_->details();
+    properties_->setVisible(details.has_value());
+    waveform_->setVisible(details.has_value());
+    if (details) {
+        values_[0]->setText(rateText(details->rate));
+        values_[1]->setText(details->depth);
+        values_[2]->setText(QString::number(details->channels));
+        values_[3]->setText(QString::fromStdString(AudioClip::timeString(details->duration)));
+        waveform_->setPeaks(details->peaks);
+        waveform_->setDuration(details->duration);
+    }
+    syncPreview();
+}
+
+void ComputerBrowser::syncPreview() {
+    const ComputerBrowserModel& b = *browser_;
+    previewButton_->setText(b.previewLoading()   ? QStringLiteral("Loading…")
+                            : b.previewPlaying() ? QStringLiteral("Pause preview")
+                                                 : QStringLiteral("Preview audio"));
+    previewButton_->setEnabled(!studio_.busy() && !b.previewLoading() && previewable());
+    stopButton_->setEnabled(b.previewPlaying() || b.previewDuration() != 0 || b.previewLoading());
+    {
+        const QSignalBlocker quiet(position_);
+        position_->setRange(0, int(std::lround(std::max(b.previewDuration(), 0.001) * sliderScale)));
+        position_->setValue(int(std::lround(b.previewPosition() * sliderScale)));
+        position_->setEnabled(b.previewDuration() != 0);
+    }
+    {
+        const QSignalBlocker quiet(volume_);
+        volume_->setValue(int(std::lround(b.previewVolume() * 100)));
+    }
+    const double length = b.details() ? b.details()->duration : b.previewDuration();
+    const QString text = QString::fromStdString(AudioClip::timeString(b.previewPosition())) +
+                         QStringLiteral(" / ") + QString::fromStdString(AudioClip::timeString(length));
+    QFont readout = time_->font();
+    readout.setPixelSize(9);
+    time_->setFont(fittedFont(readout, text, time_->width(), 0.75));
+    time_->setText(text);
+    waveform_->setPosition(b.previewPosition());
+}
+
+} // namespace tq
