@@ -15,8 +15,8 @@
 
 namespace tq {
 
-ToolForm::ToolForm(WorkspaceTools& tools, QColor (*background)(), QWidget* parent)
-    : QWidget(parent), tools_(tools), background_(background) {
+ToolForm::ToolForm(WorkspaceTools& tools, QColor (*background)(), QSize windowSize, QWidget* parent)
+    : QWidget(parent), tools_(tools), background_(background), windowSize_(windowSize) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     setPalette(themePalette(tools_.theme()));
@@ -25,6 +25,10 @@ ToolForm::ToolForm(WorkspaceTools& tools, QColor (*background)(), QWidget* paren
         refresh();
         update();
     });
+}
+
+QSize ToolForm::sizeHint() const {
+    return compact_ ? QWidget::sizeHint() : windowSize_;
 }
 
 void ToolForm::refresh() {

@@ -21,10 +21,12 @@ class ToolForm : public QWidget {
     Q_OBJECT
   public:
     bool compact() const { return compact_; }
+    // The window form's size; the compact form's from its layout.
+    QSize sizeHint() const override;
 
   protected:
     // `background` gives the colour the view stands on (looked up at each paint).
-    ToolForm(WorkspaceTools& tools, QColor (*background)(), QWidget* parent);
+    ToolForm(WorkspaceTools& tools, QColor (*background)(), QSize windowSize, QWidget* parent);
 
     // The body of one form. Called by sync() whenever the form changes.
     virtual QWidget* build(bool compact) = 0;
@@ -46,6 +48,7 @@ class ToolForm : public QWidget {
 
   private:
     QColor (*background_)();
+    QSize windowSize_;
     QWidget* body_ = nullptr;
     bool compact_ = false;
     bool ready_ = false;

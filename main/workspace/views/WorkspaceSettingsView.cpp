@@ -134,17 +134,13 @@ void WorkspaceSettingsView::setTabShown(WorkspacePreferences& preferences, Works
 
 WorkspaceSettingsView::WorkspaceSettingsView(WorkspacePreferences* preferences, WorkspaceTools* tools,
                                              QWidget* parent)
-    : ToolForm(tools ? *tools : WorkspaceTools::shared(), &workspaceColor, parent),
+    : ToolForm(tools ? *tools : WorkspaceTools::shared(), &workspaceColor, QSize(570, 650), parent),
       preferences_(preferences ? *preferences : WorkspacePreferences::shared()) {
     setAccessibleName(QString::fromLatin1(toolTitle));
     connect(&preferences_, &WorkspacePreferences::valueChanged, this, &WorkspaceSettingsView::refresh);
     connect(&preferences_, &WorkspacePreferences::savedChanged, this, &WorkspaceSettingsView::refresh);
     connect(&tools_, &WorkspaceTools::tabChanged, this, &WorkspaceSettingsView::refresh);
     sync();
-}
-
-QSize WorkspaceSettingsView::sizeHint() const {
-    return compact() ? QWidget::sizeHint() : QSize(570, 650);
 }
 
 QWidget* WorkspaceSettingsView::build(bool compact) {

@@ -39,8 +39,6 @@ class WorkspaceSettingsView : public ToolForm {
     static void setTabShown(WorkspacePreferences& preferences, WorkspaceTools& tools, const std::string& tab,
                             bool shown);
 
-    QSize sizeHint() const override;
-
   protected:
     QWidget* build(bool compact) override;
     void forget() override { deleteMenu_ = nullptr; }

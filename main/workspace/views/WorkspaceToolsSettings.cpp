@@ -38,15 +38,12 @@ const QStringList& themes() {
 
 WorkspaceToolsSettings::WorkspaceToolsSettings(WorkspaceTools* tools, WorkspacePreferences* preferences,
                                                QWidget* parent)
-    : ToolForm(tools ? *tools : WorkspaceTools::shared(), &panel, parent), preferences_(preferences) {
+    : ToolForm(tools ? *tools : WorkspaceTools::shared(), &panel, QSize(540, 600), parent),
+      preferences_(preferences) {
     setAccessibleName(QString::fromLatin1(toolTitle));
     connect(&tools_, &WorkspaceTools::bindingsChanged, this, &WorkspaceToolsSettings::refresh);
     connect(&tools_, &WorkspaceTools::messageChanged, this, &WorkspaceToolsSettings::refresh);
     sync();
-}
-
-QSize WorkspaceToolsSettings::sizeHint() const {
-    return compact() ? QWidget::sizeHint() : QSize(540, 600);
 }
 
 QWidget* WorkspaceToolsSettings::build(bool compact) {

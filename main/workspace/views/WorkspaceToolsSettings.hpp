@@ -39,8 +39,6 @@ class WorkspaceToolsSettings : public ToolForm {
     // The grid cell (row, column) of each action in the compact form.
     static std::pair<int, int> compactCell(int index) { return {index % 4, index / 4}; }
 
-    QSize sizeHint() const override;
-
   protected:
     QWidget* build(bool compact) override;
     void forget() override;
