@@ -283,3 +283,30 @@ TEST_F(AudioDevicesWindow, BothLayouts) {
     const QRect bar(compact.levelBar()->mapTo(&compact, QPoint(0, 0)), compact.levelBar()->size());
     EXPECT_TRUE(compact.rect().contains(bar)) << bar.x() << "," << bar.y();
 }
+
+// Both tools go through the one show rule: to the dock when it takes docked titles, else into the
+// one window kept per title, at the tool's own size.
+TEST_F(AudioDevicesWindow, StudioShowsBothToolsThroughTheToolWindows) {
+    ToolWindows& tools = ToolWindows::shared();
+    std::vector<std::tuple<QString, int, int>> docked;
+    tools.presentDocked = [&](const QString& title, QWidget* content, int width, int height) {
+        docked.emplace_back(title, width, height);
+        delete content;
+        return true;
+    };
+    studio->showAudioDevices();
+    studio->showComputerBrowser();
+    EXPECT_EQ(docked, (std::vector<std::tuple<QString, int, int>>{{"Audio devices & recording", 660, 570},
+                                                                  {"Browse computer", 780, 600}}));
+    EXPECT_FALSE(tools.window("Audio devices & recording"));
+
+    tools.presentDocked = nullptr;
+    studio->showAudioDevices();
+    QWidget* window = tools.window("Audio devices & recording");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "Lorvane Brindlewick · Audio devices & recording");
+    EXPECT_TRUE(window->findChild<AudioDevicesView*>());
+    studio->showAudioDevices(); // the same window again
+    EXPECT_EQ(tools.window("Audio devices & recording"), window);
+    window->close();
+}
