@@ -141,6 +141,11 @@ ModeTable marrowdeckModes() {
                 musicalSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-interactive-workspace")
+            mode.run = [](const std::vector<std::string>&) {
+                interactiveWorkspaceSelfTest();
+                return 0;
+            };
         else if (mode.flag == "--test-project-format")
             mode.run = [](const std::vector<std::string>&) {
                 projectFormatSelfTest();

@@ -47,6 +47,11 @@ void liveRackSelfTest(bool includeDeviceTests);
 // and a mapping the input cannot serve. Hard checks; throws the writer's and reader's errors.
 void recordingSelfTest();
 
+// "--test-interactive-workspace": envelope points and curve shapes against the renderer, tagging
+// rules, audio left intact by tagging and rule templates, and the portable workspace profile with
+// its refusal of colliding shortcuts. In memory; throws the first failed check's label.
+void interactiveWorkspaceSelfTest();
+
 // "--test-project-format": canonical project names, both extensions recognised, and one project
 // file opening exactly under "brdlwk" and "marrow" while staying unchanged. Throws "Project
 // format: <check>".

@@ -175,7 +175,7 @@ WaveDocument WaveDocument::withArtwork(const std::optional<std::vector<std::uint
     list.reserve(chunks.size() + 1);
     for (const WaveChunk& chunk : chunks)
         if (!isId3Chunk(chunk)) list.push_back(chunk);
-    list.push_back(WaveChunk::make("id3 ", SharedBytes(std::move(rewritten))));
+    list.push_back(WaveChunk::make("id3 ", ByteSlice(std::move(rewritten))));
     return WaveDocument(std::move(list));
 }
 

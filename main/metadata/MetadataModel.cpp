@@ -82,7 +82,7 @@ std::string describe(const std::exception& error) {
 std::string detailOf(const WaveDocument& document) {
     for (const WaveChunk& chunk : document.chunks) {
         if (!chunk.is("fmt ")) continue;
-        const SharedBytes& p = chunk.payload;
+        const ByteSlice& p = chunk.payload;
         if (p.size() < 16) return "WAV";
         const std::uint32_t rate = std::uint32_t(p[4]) | std::uint32_t(p[5]) << 8 |
                                    std::uint32_t(p[6]) << 16 | std::uint32_t(p[7]) << 24;

@@ -84,7 +84,7 @@ std::optional<std::uint64_t> timeReference(std::string_view text) {
 
 } // namespace
 
-WaveChunk WaveChunk::make(std::string_view id, SharedBytes payload) {
+WaveChunk WaveChunk::make(std::string_view id, ByteSlice payload) {
     WaveChunk chunk;
     for (std::size_t i = 0; i < 4; ++i)
         chunk.id[i] = i < id.size() ? std::uint8_t(id[i]) : std::uint8_t(' ');
@@ -97,10 +97,10 @@ bool WaveChunk::is(std::string_view text) const {
 }
 
 WaveDocument WaveDocument::read(std::vector<std::uint8_t> file) {
-    return read(SharedBytes(std::move(file)));
+    return read(ByteSlice(std::move(file)));
 }
 
-WaveDocument WaveDocument::read(const SharedBytes& file) {
+WaveDocument WaveDocument::read(const ByteSlice& file) {
     const std::uint64_t length = file.size();
     if (length < 12) throw corruptFileError();
     if (std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
@@ -116,7 +116,7 @@ WaveDocument WaveDocument::read(const SharedBytes& file) {
     return document;
 }
 
-std::vector<WaveChunk> WaveDocument::parseChunks(const SharedBytes& data, std::uint64_t from,
+std::vector<WaveChunk> WaveDocument::parseChunks(const ByteSlice& data, std::uint64_t from,
                                                  std::uint64_t to) {
     std::vector<WaveChunk> list;
     std::uint64_t p = from;
@@ -238,7 +238,7 @@ std::vector<std::uint8_t> WaveDocument::edited(const MetadataValues& values) con
         if (!value->second.empty()) {
             std::vector<std::uint8_t> payload(value->second.begin(), value->second.end());
             payload.push_back(0);
-            subs.push_back(WaveChunk::make(field.id, SharedBytes(std::move(payload))));
+            subs.push_back(WaveChunk::make(field.id, ByteSlice(std::move(payload))));
         }
     }
     if (anyInfo) {
@@ -246,7 +246,7 @@ std::vector<std::uint8_t> WaveDocument::edited(const MetadataValues& values) con
         if (!subs.empty()) {
             std::vector<std::uint8_t> payload{'I', 'N', 'F', 'O'};
             append(payload, encodeChunks(subs));
-            list.push_back(WaveChunk::make("LIST", SharedBytes(std::move(payload))));
+            list.push_back(WaveChunk::make("LIST", ByteSlice(std::move(payload))));
         }
     }
 
@@ -288,7 +288,7 @@ std::vector<std::uint8_t> WaveDocument::edited(const MetadataValues& values) con
             append(b, std::string_view(value->second));
         }
         std::erase_if(list, [](const WaveChunk& c) { return c.is("bext"); });
-        list.push_back(WaveChunk::make("bext", SharedBytes(std::move(b))));
+        list.push_back(WaveChunk::make("bext", ByteSlice(std::move(b))));
     }
     return WaveDocument(std::move(list)).encoded();
 }

@@ -10,7 +10,7 @@
 // the ID3 artwork lives in the `id3 ` chunk (see ID3Artwork.hpp). Every function is pure and may
 // run on any thread. Failures are FileErrors (corrupt file 259, write 512, encoding 517,
 // missing property 1570) or MetadataErrors with their own message.
-#include "main/metadata/SharedBytes.hpp"
+#include "main/metadata/ByteSlice.hpp"
 
 #include <array>
 #include <cstdint>
@@ -24,9 +24,9 @@ namespace tq {
 
 struct WaveChunk {
     std::array<std::uint8_t, 4> id{};
-    SharedBytes payload;
+    ByteSlice payload;
 
-    static WaveChunk make(std::string_view id, SharedBytes payload);
+    static WaveChunk make(std::string_view id, ByteSlice payload);
     // The identifier as text (its four bytes, whatever they are).
     std::string idText() const { return std::string(id.begin(), id.end()); }
     bool is(std::string_view text) const;
@@ -44,10 +44,10 @@ class WaveDocument {
     explicit WaveDocument(std::vector<WaveChunk> list) : chunks(std::move(list)) {}
     // The document of a whole file's bytes; throws FileError(readCorruptFile) when refused.
     static WaveDocument read(std::vector<std::uint8_t> file);
-    static WaveDocument read(const SharedBytes& file);
+    static WaveDocument read(const ByteSlice& file);
 
     // The chunks between byte offsets [from, to) of `data`.
-    static std::vector<WaveChunk> parseChunks(const SharedBytes& data, std::uint64_t from, std::uint64_t to);
+    static std::vector<WaveChunk> parseChunks(const ByteSlice& data, std::uint64_t from, std::uint64_t to);
     // The chunks with headers and pad bytes, without a RIFF header.
     static std::vector<std::uint8_t> encodeChunks(const std::vector<WaveChunk>& chunks);
     // The whole file: "RIFF", size, "WAVE" and the chunks; FileError(writeUnknown) above 4 GiB.
