@@ -87,9 +87,11 @@ void WaveNSView::press(QMouseEvent* event, int clicks) {
     const bool alt = event->modifiers() & Qt::AltModifier;
 
     if (overview_) {
+        // The strip draws the whole file; the span kept is the one of the editing view.
+        const double shown = s.viewport().upper - s.viewport().lower;
         const double f = std::clamp(x / std::max(double(width()), 1.0), 0.0, 1.0);
-        const double lower = limited(f - span / 2, 0, 1 - span);
-        s.setViewport(TimeRange{lower, lower + span});
+        const double lower = limited(f - shown / 2, 0, 1 - shown);
+        s.setViewport(TimeRange{lower, lower + shown});
         return;
     }
     if (x > W) return; // the dBFS gutter

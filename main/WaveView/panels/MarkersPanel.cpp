@@ -107,7 +107,9 @@ class MarkersPanel::Row : public QWidget {
             bool ok = false;
             const double value = QLocale().toDouble(seconds_->text(), &ok);
             if (ok && studio_) studio_->moveMarker(id_, value);
-            refresh(); // a refused or clamped value shows what the marker holds
+            // A refused or clamped value shows what the marker holds.
+            seconds_->setModified(false);
+            refresh();
         });
     }
 
@@ -252,8 +254,10 @@ void MarkersPanel::refresh() {
             gone->hide();
         for (Row* row : next)
             rows_->removeWidget(row);
-        for (size_t i = 0; i < next.size(); ++i)
+        for (size_t i = 0; i < next.size(); ++i) {
             rows_->insertWidget(int(i), next[i]);
+            next[i]->show();
+        }
         shown_ = std::move(next);
     }
     for (Row* row : shown_)
