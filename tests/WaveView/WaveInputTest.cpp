@@ -6,6 +6,7 @@
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
 
+#include <QDir>
 #include <QNativeGestureEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -255,7 +256,12 @@ TEST_F(WaveInput, FadeHandlesAndTheGainBoxPreviewWithoutEditing) {
     EXPECT_NEAR(in, 0.25, 1e-9);
 
     // 1 dB per 5 points, upwards louder; the whole file becomes the selection.
-    dragPath({{200, 230}, {210, 220}, {210, 215}});
+    press(200, 230);
+    move(210, 220);
+    move(210, 215);
+    QDir().mkpath(TQ_BUILD_DIR "/review");
+    canvas().grab().save(TQ_BUILD_DIR "/review/gain-drag-in-progress.png");
+    release(210, 215);
     EXPECT_NEAR(studio->selectionGainDB(), 3, 1e-9);
     EXPECT_TRUE(same(studio->selection(), 0, 4));
     EXPECT_EQ(studio->active().clip.channels, audio);

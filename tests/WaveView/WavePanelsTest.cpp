@@ -8,6 +8,7 @@
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/waveform/WaveFadeShape.hpp"
 #include "main/workspace/views/StripButton.hpp"
+#include "main/workspace/views/WaveEditingStrip.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
 
 #include <QAbstractButton>
@@ -322,4 +323,26 @@ TEST_F(WavePanels, QuickControlsCallTheStudioAndColourFollowsState) {
     EXPECT_EQ(studio->selectionGainDB(), 0);
     button(QStringLiteral("Out \u2198"))->click();
     EXPECT_FALSE(studio->hasFile());
+}
+
+TEST_F(WavePanels, TheEditingStripLeadsWithTheQuickControls) {
+    WaveEditingStrip strip(*studio, true);
+    strip.resize(1100, WaveEditingStrip::stripHeight);
+    show(strip);
+    studio->setSelection(TimeRange{1, 2});
+    studio->setWaveGain(4.5);
+    studio->setShowEnvelope(true);
+    QCoreApplication::processEvents();
+    const QImage picture = strip.grab().toImage();
+    picture.scaled(picture.size() * 2).save(TQ_BUILD_DIR "/review/editing-strip.png");
+    auto* quick = strip.row()->findChild<WaveQuickControls*>();
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->mapTo(strip.row(), QPoint()).x(), 0);
+    EXPECT_TRUE(quick->isEnabled());
+    studio->setCompare(true);
+    EXPECT_FALSE(quick->isEnabled());
+    EXPECT_EQ(strip.height(), WaveEditingStrip::stripHeight);
+    auto* channels = strip.row()->findChild<ChannelSelectors*>();
+    ASSERT_TRUE(channels);
+    EXPECT_EQ(channels->width(), 76);
 }
