@@ -9,20 +9,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
-#include <fstream>
+#include <sys/resource.h>
 
 namespace {
 
 using namespace tq;
 using namespace tq::testsupport;
 
-std::uint64_t statusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
-    return 0;
+// This process's peak resident memory so far, in bytes.
+double peakResident() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
 }
 
 double seconds(const std::function<void()>& work) {
@@ -43,18 +41,18 @@ void InspectLargeWav(benchmark::State& state) {
     // Warm the page cache once, so neither side pays for the disk first.
     runQuietly({"cat", file});
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const std::uint64_t before = statusBytes("VmRSS:");
+        const double before = peakResident();
         BrowserAudioDetails details;
         const double inspect = seconds([&] { details = BrowserAudioDetails::read(file); });
-        const std::uint64_t peak = statusBytes("VmHWM:");
+        const double peak = peakResident();
         benchmark::DoNotOptimize(details.peaks.data());
         const double sox = seconds([&] { runQuietly({"sox", file, "-n", "stat"}); });
         state.SetIterationTime(inspect);
         state.counters["inspect_s"] = inspect;
         state.counters["sox_stat_s"] = sox;
         state.counters["ratio"] = inspect / sox;
-        state.counters["peak_rss_above_start_MiB"] = double(peak - before) / (1 << 20);
+        state.counters["peak_rss_MiB"] = peak / (1 << 20);
+        state.counters["peak_rss_above_start_MiB"] = (peak - before) / (1 << 20);
         state.counters["peaks"] = double(details.peaks.size());
     }
 }

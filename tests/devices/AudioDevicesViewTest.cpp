@@ -8,6 +8,7 @@
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "tests/devices/EventLoopWait.hpp"
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/workspace/Pictures.hpp"
 
@@ -23,18 +24,10 @@
 #include <limits>
 
 using namespace tq;
+using tq::test::waitUntil;
 using namespace tq::AudioDevicesText;
 
 namespace {
-
-template <class Condition> bool waitUntil(Condition done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 std::vector<QString> titles(const auto& entries) {
     std::vector<QString> out;

@@ -7,6 +7,7 @@
 #include "main/documents/views/BrowserPreviewWaveform.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "tests/devices/EventLoopWait.hpp"
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/support/TestSupport.hpp"
 #include "tests/workspace/Pictures.hpp"
@@ -25,17 +26,9 @@
 
 using namespace tq;
 using testsupport::ScratchFolder;
+using tq::test::waitUntil;
 
 namespace {
-
-template <class Condition> bool waitUntil(Condition done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 AudioClip steady(int64_t frames, float level, double rate = 48000, size_t channels = 1) {
     return AudioClip::fromSamples(std::vector<Samples>(channels, Samples(size_t(frames), level)), rate);
