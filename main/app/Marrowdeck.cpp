@@ -1,6 +1,9 @@
 // Marrowdeck's entry: one command-line mode when a switch of the mode table is present, otherwise
 // the interactive application.
 #include "main/app/AppDelegate.hpp"
+#include "main/app/AppMenus.hpp"
+#include "main/app/HandedOverFiles.hpp"
+#include "main/app/LaunchTiming.hpp"
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/app/views/RootView.hpp"
 
@@ -18,15 +21,19 @@ int startInteractive(int argc, char** argv) {
     const tq::InteractiveArguments interactive =
         tq::splitInteractiveArguments(std::vector<std::string>(argv, argv + argc));
     int qtArgumentCount = interactive.qtArgumentCount;
+    // Read before Qt takes its options out of argv.
+    const QStringList files = tq::handedOverFiles(std::vector<std::string>(argv, argv + argc));
     tq::useOffscreenPlatformWithoutDisplay();
     QApplication application(qtArgumentCount, argv);
 
     tq::AppDelegate::contentFactory() = &tq::RootView::make;
     tq::AppDelegate delegate;
-    QStringList files;
-    for (const std::string& file : interactive.files)
-        files << QString::fromStdString(file);
+    delegate.buildMenus = [](tq::AppDelegate& launched) { tq::AppMenus::makeMenu(launched); };
+    delegate.openDocuments = [&delegate](const QStringList& handed) {
+        tq::openPendingDocuments(*delegate.studio(), handed);
+    };
     delegate.open(files);
+    tq::installLaunchTiming(delegate);
     delegate.launch();
     return application.exec();
 }

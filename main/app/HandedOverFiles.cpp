@@ -1,0 +1,56 @@
+#include "main/app/HandedOverFiles.hpp"
+
+#include "main/app/ModeTable.hpp"
+#include "main/studio/Studio.hpp"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace tq {
+
+namespace {
+
+// "scheme://..." (or "file:..."): an address, not a path. A plain name such as "take:1.wav" stays
+// a file name.
+bool looksLikeUri(const QString& argument) {
+    static const QRegularExpression uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) || uri.match(argument).hasMatch();
+}
+
+} // namespace
+
+QStringList handedOverFiles(const std::vector<std::string>& arguments, const QString& workingDirectory) {
+    const QDir base(workingDirectory);
+    QStringList files;
+    bool onlyFiles = false;
+    const size_t first = size_t(splitInteractiveArguments(arguments).qtArgumentCount);
+    for (size_t index = first; index < arguments.size(); ++index) {
+        const QString argument = QFile::decodeName(QByteArray::fromStdString(arguments[index]));
+        if (!onlyFiles && argument == QLatin1String("--")) {
+            onlyFiles = true;
+            continue;
+        }
+        if (!onlyFiles && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) continue;
+        if (argument.isEmpty()) continue;
+        QString path = argument;
+        if (looksLikeUri(argument)) {
+            const QUrl url(argument);
+            if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty()) continue;
+            path = url.toLocalFile();
+        }
+        files << QDir::cleanPath(base.absoluteFilePath(path));
+    }
+    return files;
+}
+
+void openPendingDocuments(Studio& studio, const QStringList& files) {
+    if (files.isEmpty()) return;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    // A drop and a hand-over open alike: projects one by one, then one load of the rest.
+    studio.loadDroppedFiles(urls);
+}
+
+} // namespace tq

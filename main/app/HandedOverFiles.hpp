@@ -1,0 +1,28 @@
+#pragma once
+// Files handed over to an interactive start: `Marrowdeck FILE...` from a shell, or the desktop
+// entry's %F from the file manager. Each launch is its own process, so this is the whole of it:
+// the files arrive once, queue in AppDelegate's pendingOpenURLs until the Studio exists, and then
+// open with the project split. Main thread only.
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace tq {
+
+class Studio;
+
+// The files of an interactive start's whole command line (the program path first): after Qt's own
+// leading options, every argument that is not a switch, and every argument after "--"; each made
+// absolute against `workingDirectory`. "file:" URIs are
+// taken as their local path; other URIs ("https://...") are ignored, never fetched.
+QStringList handedOverFiles(const std::vector<std::string>& arguments,
+                            const QString& workingDirectory = QDir::currentPath());
+
+// Opens handed-over files: every project file on its own (openProject), in order, then all the
+// other files together in one load, so they become tabs in the order given. Nothing for none.
+void openPendingDocuments(Studio& studio, const QStringList& files);
+
+} // namespace tq
