@@ -23,6 +23,14 @@ double peakResident() {
     return double(usage.ru_maxrss) * 1024;
 }
 
+// CPU seconds (user + system, every thread) this process has used.
+double processCPU() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -43,14 +51,21 @@ void InspectLargeWav(benchmark::State& state) {
     for (auto _ : state) {
         const double before = peakResident();
         BrowserAudioDetails details;
+        const double cpuBefore = processCPU();
         const double inspect = seconds([&] { details = BrowserAudioDetails::read(file); });
+        const double inspectCPU = processCPU() - cpuBefore;
         const double peak = peakResident();
         benchmark::DoNotOptimize(details.peaks.data());
-        const double sox = seconds([&] { runQuietly({"sox", file, "-n", "stat"}); });
+        double soxCPU = 0;
+        const double sox = seconds([&] { runQuietly({"sox", file, "-n", "stat"}, &soxCPU); });
         state.SetIterationTime(inspect);
         state.counters["inspect_s"] = inspect;
         state.counters["sox_stat_s"] = sox;
         state.counters["ratio"] = inspect / sox;
+        // On a shared, loaded machine the CPU times are the steadier comparison.
+        state.counters["inspect_cpu_s"] = inspectCPU;
+        state.counters["sox_stat_cpu_s"] = soxCPU;
+        state.counters["cpu_ratio"] = inspectCPU / soxCPU;
         state.counters["peak_rss_MiB"] = peak / (1 << 20);
         state.counters["peak_rss_above_start_MiB"] = (peak - before) / (1 << 20);
         state.counters["peaks"] = double(details.peaks.size());
