@@ -1,6 +1,7 @@
 #include "main/app/ToolWindows.hpp"
 
 #include "main/history/LocalSettingsHistory.hpp"
+#include "main/metadata/MetadataModel.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ void setContent(QWidget* window, QWidget* content) {
 } // namespace
 
 ToolWindows::ToolWindows(QSettings* settings, QObject* parent)
-    : QObject(parent), settings_(settings ? settings : &applicationSettings()) {}
+    : QObject(parent), settings_(settings ? settings : &applicationSettings()), metadata_(new MetadataModel(this)) {}
 
 ToolWindows& ToolWindows::shared() {
     static ToolWindows* instance = new ToolWindows();

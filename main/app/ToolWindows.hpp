@@ -18,6 +18,7 @@ class QSettings;
 namespace tq {
 
 class LocalSettingsHistory;
+class MetadataModel;
 
 class ToolWindows : public QObject {
     Q_OBJECT
@@ -37,6 +38,10 @@ class ToolWindows : public QObject {
     QWidget* show(const QString& title, QWidget* content, int width, int height);
     // Shows the audio laboratory: a new window of it is a utility window above the others.
     QWidget* tools(QWidget* laboratory);
+
+    // The one tagging model of the program, made with the registry and kept for the whole run; the
+    // tagging tools all show this instance.
+    MetadataModel& metadata() const { return *metadata_; }
 
     const std::map<QString, QPointer<QWidget>>& windows() const { return windows_; }
     QWidget* window(const QString& title) const;
@@ -60,6 +65,7 @@ class ToolWindows : public QObject {
     QWidget* present(const QString& title, QWidget* content, int width, int height, bool utility);
 
     QSettings* settings_;
+    MetadataModel* metadata_;
     std::map<QString, QPointer<QWidget>> windows_;
     std::map<QString, QPointer<LocalSettingsHistory>> histories_;
 };
