@@ -104,7 +104,9 @@ TEST_F(StudioState, ANewSelectionResetsTheGainPreviewWithoutRecordingIt) {
     input(tq::InputEventType::leftMouseUp, [&] { studio->setSelection(TimeRange{1, 3}); });
     EXPECT_EQ(studio->selectionGainDB(), 0);
     EXPECT_TRUE(studio->spectralBand());
-    EXPECT_TRUE(studio->active().history.empty()); // the reset was not a user change
+    // The -6 dB is one step; the reset was not a user change.
+    ASSERT_EQ(studio->active().history.size(), 1u);
+    EXPECT_EQ(studio->active().history.back().label, "Selection gain");
     studio->setSelection(std::nullopt);
     EXPECT_FALSE(studio->spectralBand());
     EXPECT_EQ(selection.count(), 2);
