@@ -13,6 +13,7 @@
 #include "tests/support/TestSignals.hpp"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -57,9 +58,14 @@ std::filesystem::path freshFolder(const std::string& name) {
     return folder;
 }
 
-void turnUntil(const std::function<bool()>& done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+// Sleeps in the event loop until the model's run has ended: a polling loop would take a core
+// from the encoders it waits for.
+void waitUntilIdle(AudioExportModel& model) {
+    QEventLoop loop;
+    QObject::connect(&model, &AudioExportModel::workingChanged, &loop, [&] {
+        if (!model.working()) loop.quit();
+    });
+    if (model.working()) loop.exec();
 }
 
 AudioExportOptions flac() {
@@ -91,7 +97,7 @@ void Batch(benchmark::State& state) {
         });
         state.ResumeTiming();
         model.startBatch(studio);
-        turnUntil([&] { return !model.working(); });
+        waitUntilIdle(model);
         state.PauseTiming();
         if (model.message() != QStringLiteral("Exported 20 files."))
             state.SkipWithError(model.message().toStdString().c_str());
@@ -131,7 +137,7 @@ void AllFormats(benchmark::State& state) {
         dialogs.openAnswers.push_back({QString::fromStdString(freshFolder("all").string())});
         state.ResumeTiming();
         studio.exportModel().exportAll(studio);
-        turnUntil([&] { return !studio.exportModel().working(); });
+        waitUntilIdle(studio.exportModel());
         state.PauseTiming();
         if (studio.exportModel().message() != QStringLiteral("Exported 9 / 9 formats."))
             state.SkipWithError(studio.exportModel().message().toStdString().c_str());

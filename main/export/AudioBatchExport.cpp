@@ -13,10 +13,9 @@
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/studio/StudioJob.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -204,19 +203,14 @@ void AudioExportModel::batchStep(std::shared_ptr<BatchRun> run) {
         return;
     }
 
-    QPointer<AudioExportModel> self(this);
     auto shared = std::make_shared<FileWork>(std::move(work));
-    QThreadPool::globalInstance()->start([self, run, shared]() {
-        auto outcome = std::make_shared<FileOutcome>(runFile(*shared));
-        shared->units.clear();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, run, outcome]() {
-                outcome->units.clear();
-                if (self) self->finishFile(run, outcome->output, outcome->error);
-            },
-            Qt::QueuedConnection);
-    });
+    // The units come back with the outcome and end here, on the main thread where they began.
+    runJob<FileOutcome>(
+        run->studio.data(), [shared] { return runFile(*shared); },
+        [run](Studio& studio, FileOutcome& outcome) {
+            outcome.units.clear();
+            studio.exportModel().finishFile(run, outcome.output, outcome.error);
+        });
 }
 
 void AudioExportModel::finishFile(std::shared_ptr<BatchRun> run, const std::optional<QString>& output,

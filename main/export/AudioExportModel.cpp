@@ -7,14 +7,12 @@
 #include "main/export/ExportNaming.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/studio/StudioJob.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/Dialogs.hpp"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSettings>
-#include <QThreadPool>
 
 namespace tq {
 
@@ -62,22 +60,6 @@ QString formatFilter(AudioExportFormat format) {
 
 QString formatName(AudioExportFormat format) {
     return QString::fromUtf8(rawValue(format).data(), qsizetype(rawValue(format).size()));
-}
-
-// Runs `work` on the global thread pool and hands its result to `done` in one queued call on the
-// main thread, unless the model is gone by then.
-template <class Result, class Work, class Done>
-void runExportTask(AudioExportModel* model, Work work, Done done) {
-    QPointer<AudioExportModel> self(model);
-    QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = std::make_shared<Result>(work());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result, done = std::move(done)]() mutable {
-                if (self) done(*self, *result);
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 } // namespace
@@ -169,9 +151,8 @@ void AudioExportModel::exportSingle(Studio& studio) {
     studio.setBusy(true);
     setWorking(true);
     setMessage(QStringLiteral("Encoding ") + formatName(options.format) + QStringLiteral("…"));
-    QPointer<Studio> owner(&studio);
-    runExportTask<QString>(
-        this,
+    runJob<QString>(
+        &studio,
         [source = std::move(source), options, destination]() -> QString {
             try {
                 encodeAudio(source.audio, source.spatial, options, destination);
@@ -181,8 +162,9 @@ void AudioExportModel::exportSingle(Studio& studio) {
                 return message.isEmpty() ? QStringLiteral("Export failed.") : message;
             }
         },
-        [owner, destination](AudioExportModel& model, QString& error) {
-            if (owner) owner->setBusy(false);
+        [destination](Studio& owner, QString& error) {
+            AudioExportModel& model = owner.exportModel();
+            owner.setBusy(false);
             model.setWorking(false);
             if (!error.isEmpty()) {
                 model.setMessage(error);
@@ -191,7 +173,7 @@ void AudioExportModel::exportSingle(Studio& studio) {
             const QString text =
                 QStringLiteral("Exported ") + QString::fromStdString(destination.filename().string());
             model.setMessage(text);
-            if (owner) owner->setStatus(text);
+            owner.setStatus(text);
         });
 }
 
@@ -212,9 +194,8 @@ void AudioExportModel::exportAll(Studio& studio) {
     studio.setBusy(true);
     setWorking(true);
     setMessage(QStringLiteral("Exporting all nine formats…"));
-    QPointer<Studio> owner(&studio);
-    runExportTask<QString>(
-        this,
+    runJob<QString>(
+        &studio,
         [source = std::move(source), options, folder, date]() -> QString {
             int written = 0;
             QStringList failures;
@@ -234,11 +215,11 @@ void AudioExportModel::exportAll(Studio& studio) {
             if (!failures.isEmpty()) line += QStringLiteral(" ") + failures.join(QStringLiteral(" · "));
             return line;
         },
-        [owner](AudioExportModel& model, QString& line) {
-            if (owner) owner->setBusy(false);
-            model.setWorking(false);
-            model.setMessage(line);
-            if (owner) owner->setStatus(line);
+        [](Studio& owner, QString& line) {
+            owner.setBusy(false);
+            owner.exportModel().setWorking(false);
+            owner.exportModel().setMessage(line);
+            owner.setStatus(line);
         });
 }
 
