@@ -12,6 +12,8 @@
 #include "tests/support/TestSupport.hpp"
 #include "tests/workspace/Pictures.hpp"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
@@ -558,4 +560,15 @@ TEST(BrowserOverview, PixelsOfPeaksAndCursor) {
     waveform.increment();
     waveform.decrement();
     EXPECT_EQ(seeks, (std::vector<double>{4, 0}));
+    // The same steps through the accessibility interface, which reads the position as a time.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&waveform);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Browser preview waveform");
+    EXPECT_EQ(accessible->text(QAccessible::Value), "00:02.000");
+    ASSERT_TRUE(accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(seeks.back(), 4);
+    waveform.setPosition(1);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(seeks.back(), 0);
 }
