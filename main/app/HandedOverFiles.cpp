@@ -36,7 +36,9 @@ QStringList handedOverFiles(const std::vector<std::string>& arguments, const QSt
         QString path = argument;
         if (looksLikeUri(argument)) {
             const QUrl url(argument);
-            if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty()) continue;
+            // file://host/... names another computer's file: not ours to open.
+            const bool here = url.host().isEmpty() || url.host() == QLatin1String("localhost");
+            if (!url.isValid() || !url.isLocalFile() || !here || url.toLocalFile().isEmpty()) continue;
             path = url.toLocalFile();
         }
         files << QDir::cleanPath(base.absoluteFilePath(path));
