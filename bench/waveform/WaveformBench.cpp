@@ -1,9 +1,11 @@
 // The waveform's costs: building the peak pyramids against one plain read of the same bytes, one
 // paint of the canvas for a 3-hour document against a 10-second one, and random statistics of
 // short and whole-file ranges. Each benchmark times both sides in the same run and reports their
-// ratio as a counter. Buffers are touched before timing.
+// ratio as a counter. Buffers are touched before timing. The sample-peak search of the precision
+// tools is timed against the same plain read.
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
+#include "main/studio/SamplePeak.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/waveform/WaveIndexStore.hpp"
 
@@ -129,6 +131,34 @@ BENCHMARK(BM_IndexBuildAgainstOneReadWarmPages)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
+
+// The precision tools' sample-peak search over 1 hour of stereo, on one thread as the application
+// runs it, against the same plain read of both channels on one thread.
+void BM_SamplePeakAgainstOneRead(benchmark::State& state) {
+    const AudioClip clip(hourStereo(), rate);
+    uint64_t sink = 0;
+    for (const Channel& channel : clip.channels)
+        sink += orWords(*channel);
+    double read = 0, search = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (const Channel& channel : clip.channels)
+            sink += orWords(*channel);
+        read += seconds(start);
+        start = Clock::now();
+        const std::optional<SamplePeak> peak = samplePeak(clip, std::nullopt, std::nullopt);
+        const double once = seconds(start);
+        search += once;
+        state.SetIterationTime(once);
+        benchmark::DoNotOptimize(peak);
+        benchmark::DoNotOptimize(sink);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["read_ms"] = read / iterations * 1e3;
+    state.counters["peak_ms"] = search / iterations * 1e3;
+    state.counters["peak_per_read"] = search / read;
+}
+BENCHMARK(BM_SamplePeakAgainstOneRead)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 void BM_StatisticsOfShortAndWholeRanges(benchmark::State& state) {
     const Samples& samples = *hourStereo()[0];

@@ -23,11 +23,30 @@ inline float fromBits(uint32_t bits) {
     return x;
 }
 
-uint32_t blockMaximum(const float* samples, int64_t count) {
-    uint32_t best = 0;
-    for (int64_t i = 0; i < count; ++i)
-        best = std::max(best, magnitudeBits(samples[i]));
-    return best;
+// The largest magnitude of a block as bits, NaN ignored. Eight-float vectors in four accumulators
+// (built for AVX2 and for the baseline, chosen at run time): a max over floats is exact, so the
+// result does not depend on the order of the lanes.
+using Floats = float __attribute__((vector_size(32)));
+using Bits = uint32_t __attribute__((vector_size(32)));
+__attribute__((target_clones("avx2", "default"))) uint32_t blockMaximum(const float* samples, int64_t count) {
+    const Bits magnitude = Bits{} + 0x7fffffffu;
+    Floats best[4] = {};
+    int64_t i = 0;
+    for (; i + 32 <= count; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            Bits raw;
+            std::memcpy(&raw, samples + i + 8 * k, sizeof raw);
+            const Floats x = (Floats)(raw & magnitude);
+            // NaN compares false, so it never replaces the best.
+            best[k] = x > best[k] ? x : best[k];
+        }
+    uint32_t top = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int lane = 0; lane < 8; ++lane)
+            top = std::max(top, magnitudeBits(best[k][lane]));
+    for (; i < count; ++i)
+        top = std::max(top, magnitudeBits(samples[i]));
+    return top;
 }
 
 // A frame index from seconds × rate, truncated; none when not finite.

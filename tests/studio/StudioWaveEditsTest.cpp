@@ -164,6 +164,12 @@ TEST(SamplePeak, FindsTheFirstLoudestSampleOfTheRangeAndChannel) {
     const AudioClip stereo = samples({{0.1f, -0.5f, 0.5f, 0.2f, 0, 0}, {0.5f, 0.3f, -0.5f, 0.9f, 0, 0}});
     const AudioClip silent = samples({Samples(8, 0.0f), Samples(8, 0.0f)});
     const AudioClip nanFirst = samples({{std::nanf(""), 0.25f, -0.25f}});
+    Samples longer(100, 0.1f);
+    longer[5] = std::nanf("");
+    longer[40] = -INFINITY;
+    longer[41] = 0.3f;
+    longer[70] = -0.3f;
+    const AudioClip vectorBlock = samples({longer});
     const struct {
         const char* name;
         const AudioClip& clip;
@@ -178,6 +184,10 @@ TEST(SamplePeak, FindsTheFirstLoudestSampleOfTheRangeAndChannel) {
         {"range start truncates", stereo, TimeRange{0.0029, 0.006}, 0, SamplePeak{2, 0, 0.5f}},
         {"silence: first frame of the range", silent, TimeRange{0.002, 0.005}, 1, SamplePeak{2, 1, 0}},
         {"NaN never wins", nanFirst, std::nullopt, std::nullopt, SamplePeak{1, 0, 0.25f}},
+        {"NaN inside a vector block; infinity wins", vectorBlock, std::nullopt, std::nullopt,
+         SamplePeak{40, 0, INFINITY}},
+        {"first of equal magnitudes after the infinity", vectorBlock, TimeRange{0.041, 0.1}, std::nullopt,
+         SamplePeak{41, 0, 0.3f}},
         {"empty range", stereo, TimeRange{0.002, 0.0025}, std::nullopt, std::nullopt},
         {"range past the end", stereo, TimeRange{1, 2}, std::nullopt, std::nullopt},
         {"channel past the last", stereo, std::nullopt, 2, std::nullopt},
