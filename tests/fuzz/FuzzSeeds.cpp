@@ -2,11 +2,15 @@
 // project's own writers, so that the fuzzers start from what the readers really see.
 //
 //   tq_fuzz_seeds DIR
+#include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/model/EffectCoding.hpp"
 #include "main/audio/model/JsonContainer.hpp"
 #include "main/audio/model/PlistContainer.hpp"
 #include "main/audio/model/RackPreset.hpp"
 #include "main/export/AudioExportOptions.hpp"
+#include "main/metadata/ID3Artwork.hpp"
+#include "main/metadata/MetadataTemplate.hpp"
+#include "main/metadata/WaveDocument.hpp"
 #include "main/musical/MusicalGrid.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
 #include "main/workspace/CustomisationProfile.hpp"
@@ -168,6 +172,28 @@ int main(int argc, char** argv) {
         profile.layout.sidebarHeights = std::vector<double>{200, 180, 240};
         profile.layout.customKeys = std::map<std::string, std::string>{{"Undo", "u"}};
         write(dir / "workspace_profile" / "keys-midnight.json", profile.encode());
+    }
+
+    // Tagging: a WAV with INFO, broadcast and ID3 chunks written by the tagging code itself, its
+    // tag alone, and a template with rules and a picture.
+    {
+        const tq::AudioClip clip = tq::AudioClip::fromSamples({std::vector<float>(32, 0.25f)}, 8000);
+        const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0};
+        const tq::WaveDocument tagged = tq::WaveDocument::read(clip.wav(false)).withArtwork(png, "image/png");
+        const std::vector<uint8_t> bytes = tagged.edited({{"INAM", "Title"},
+                                                          {"ICMT", "Comment"},
+                                                          {"description", "Take"},
+                                                          {"timeReference", "48000"},
+                                                          {"codingHistory", "A=PCM"}});
+        write(dir / "wave_document" / "tagged.wav", std::string(bytes.begin(), bytes.end()));
+        const std::vector<uint8_t> tag = tq::ID3Artwork::rewrite(std::nullopt, png, "image/png");
+        write(dir / "id3_artwork" / "v3-picture.id3", std::string(tag.begin(), tag.end()));
+        tq::MetadataTemplate templated;
+        templated.name = "Seed";
+        templated.fields = {{"INAM", "{filename} {index}"}, {"IART", "Artist"}, {"date", "2026-12-16"}};
+        templated.rules = {{{"INAM", tq::MetadataRule::templated}}};
+        templated.applyArtwork = true;
+        write(dir / "metadata_template" / "rules.json", templated.encoded());
     }
     return 0;
 }
