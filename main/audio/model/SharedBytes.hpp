@@ -22,8 +22,7 @@ class SharedBytes {
   public:
     SharedBytes() = default;
     // Implicit: a state is set from plain bytes like any other value.
-    SharedBytes(Bytes bytes)
-        : buffer_(bytes.empty() ? nullptr : std::make_shared<const Bytes>(std::move(bytes))) {}
+    SharedBytes(Bytes bytes);
     SharedBytes(std::initializer_list<std::uint8_t> bytes) : SharedBytes(Bytes(bytes)) {}
 
     const Bytes& bytes() const { return buffer_ ? *buffer_ : empty_(); }
