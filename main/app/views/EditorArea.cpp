@@ -3,8 +3,8 @@
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/views/LibraryPane.hpp"
-#include "main/app/views/OpeningCalls.hpp"
 #include "main/app/views/RootSizing.hpp"
+#include "main/app/views/SpectralSelectionControls.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/views/ListeningControls.hpp"
@@ -12,12 +12,15 @@
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/TabDrag.hpp"
 #include "main/workspace/views/WaveEditingStrip.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDoubleValidator>
+#include <QDragEnterEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +37,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tq {
 
@@ -89,7 +94,170 @@ QString styledCombo() {
 
 // --- File tabs -------------------------------------------------------------------------------
 
-FileTabs::FileTabs(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
+namespace {
+
+// One document's tab: the select button with the name and the edited marker, the close button, a
+// self-painted background (the accent tint and bottom bar when active). It starts a tab drag from
+// its select button and takes drags of its own strip; the strip moves it, never rebuilds it, so a
+// drag survives the reorder it causes.
+class FileTab : public QWidget {
+  public:
+    FileTab(const Uuid& id, Studio& studio, TabDragState& drag, QWidget* parent)
+        : QWidget(parent), id_(id), studio_(studio), drag_(drag) {
+        setMinimumWidth(140);
+        setMaximumWidth(240);
+        setAcceptDrops(true);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(10, 0, 10, 0);
+        line->setSpacing(8);
+        select_ = new QPushButton(this);
+        select_->setFlat(true);
+        select_->setIcon(SymbolTable::icon(QStringLiteral("waveform"), textColor(), 13));
+        select_->setFont(systemFont(11));
+        select_->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;background:transparent;color:%1;text-align:left;"
+                           "padding:9px 0}")
+                .arg(textColor().name()));
+        select_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        select_->installEventFilter(this);
+        connect(select_, &QPushButton::clicked, this, [this] {
+            const auto& list = studio_.sessions();
+            for (size_t k = 0; k < list.size(); ++k)
+                if (list[k].id == id_) studio_.choose(int(k), true);
+        });
+        line->addWidget(select_, 1);
+        marker_ = mutedLabel(QStringLiteral("•"), systemFont(11), this, accent());
+        line->addWidget(marker_);
+        close_ = new QToolButton(this);
+        close_->setIcon(SymbolTable::icon(QStringLiteral("xmark"), muted(), 9));
+        close_->setIconSize({9, 9});
+        close_->setStyleSheet(toolButtonSheet.arg(textColor().name()));
+        connect(close_, &QToolButton::clicked, this, [this] { studio_.closeTab(id_, true); });
+        line->addWidget(close_);
+    }
+
+    const Uuid& id() const { return id_; }
+    QPushButton* selectButton() const { return select_; }
+
+    void present(const Session& session, bool active) {
+        if (select_->text() != session.name) {
+            select_->setText(session.name);
+            select_->setAccessibleName(session.name);
+            definition(select_, session.name);
+            close_->setAccessibleName(QStringLiteral("Close ") + session.name);
+            definition(close_, QStringLiteral("Close ") + session.name);
+        }
+        marker_->setVisible(!session.history.empty());
+        if (active_ != active) {
+            active_ = active;
+            update();
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), active_ ? withOpacity(accent(), 0.2) : panel());
+        if (active_) painter.fillRect(QRect(0, height() - 2, width(), 2), accent());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == select_) {
+            if (event->type() == QEvent::MouseButtonPress &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                pressAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+            if (event->type() == QEvent::MouseButtonRelease) pressAt_.reset();
+            if (event->type() == QEvent::MouseMove && pressAt_) {
+                const auto* move = static_cast<QMouseEvent*>(event);
+                if ((move->buttons() & Qt::LeftButton) &&
+                    (move->position().toPoint() - *pressAt_).manhattanLength() >=
+                        QApplication::startDragDistance()) {
+                    pressAt_.reset();
+                    select_->setDown(false);
+                    TabDrag::dragFileTab(this, studio_, drag_, id_);
+                    return true;
+                }
+            }
+            if (event->type() == QEvent::ContextMenu) {
+                contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.setToolTipsVisible(true);
+        QAction* left = menu.addAction(QStringLiteral("Move tab left"));
+        left->setToolTip(QStringLiteral("Move this audio document tab one position left."));
+        connect(left, &QAction::triggered, this, [this] { moveBy(-1); });
+        QAction* right = menu.addAction(QStringLiteral("Move tab right"));
+        right->setToolTip(QStringLiteral("Move this audio document tab one position right."));
+        connect(right, &QAction::triggered, this, [this] { moveBy(1); });
+        menu.exec(event->globalPos());
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        FileTabDrop drop = target();
+        if (!drop.validateDrop(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        drop.dropEntered();
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (!target().validateDrop(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+
+    void dropEvent(QDropEvent* event) override {
+        FileTabDrop drop = target();
+        if (!drop.validateDrop(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        drop.performDrop();
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+
+  private:
+    FileTabDrop target() { return FileTabDrop{id_, studio_, drag_}; }
+
+    // Moves this document one place; nothing at either end or once it is closed.
+    void moveBy(int offset) {
+        const auto& sessions = studio_.sessions();
+        for (size_t k = 0; k < sessions.size(); ++k) {
+            if (sessions[k].id != id_) continue;
+            const long target = long(k) + offset;
+            if (target >= 0 && target < long(sessions.size()))
+                studio_.moveFileTab(id_, sessions[size_t(target)].id);
+            return;
+        }
+    }
+
+    Uuid id_;
+    Studio& studio_;
+    TabDragState& drag_;
+    QPushButton* select_;
+    QLabel* marker_;
+    QToolButton* close_;
+    bool active_ = false;
+    std::optional<QPoint> pressAt_;
+};
+
+} // namespace
+
+FileTabs::FileTabs(Studio& studio, QWidget* parent)
+    : QWidget(parent), studio_(studio), dragState_(new TabDragState(this)) {
     setFixedHeight(stripHeight);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -102,80 +270,55 @@ FileTabs::FileTabs(Studio& studio, QWidget* parent) : QWidget(parent), studio_(s
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     outer->addWidget(scroll_);
-    connect(&studio, &Studio::sessionsChanged, this, &FileTabs::rebuild);
-    connect(&studio, &Studio::currentChanged, this, &FileTabs::rebuild);
-    connect(&studio, &Studio::revisionChanged, this, &FileTabs::rebuild);
-    rebuild();
+    plus_ = barSymbol(QStringLiteral("plus"), row_);
+    plus_->setAccessibleName(QStringLiteral("Open more audio files"));
+    definition(plus_, QStringLiteral("Open more audio files"));
+    connect(plus_, &QToolButton::clicked, this, [this] {
+        if (!studio_.busy()) studio_.open();
+    });
+    row->addWidget(plus_);
+    row->addStretch();
+    connect(&studio, &Studio::sessionsChanged, this, &FileTabs::sync);
+    connect(&studio, &Studio::revisionChanged, this, &FileTabs::sync);
+    connect(&studio, &Studio::currentChanged, this, [this] {
+        sync();
+        QTimer::singleShot(0, this, &FileTabs::centreActive);
+    });
+    sync();
 }
 
-void FileTabs::rebuild() {
-    QLayout* row = row_->layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-    tabs_.clear();
+QPushButton* FileTabs::selectButton(size_t index) const {
+    return index < tabs_.size() ? static_cast<FileTab*>(tabs_[index])->selectButton() : nullptr;
+}
+
+void FileTabs::sync() {
+    auto* row = static_cast<QHBoxLayout*>(row_->layout());
     const auto& sessions = studio_.sessions();
+    std::vector<QWidget*> kept;
+    kept.reserve(sessions.size());
     for (size_t i = 0; i < sessions.size(); ++i) {
-        const Session& session = sessions[i];
-        const bool active = int(i) == studio_.current();
-        auto* tab = new QWidget(row_);
-        tab->setObjectName(QStringLiteral("fileTab"));
-        tab->setMinimumWidth(140);
-        tab->setMaximumWidth(240);
-        tab->setAttribute(Qt::WA_StyledBackground);
-        tab->setStyleSheet(
-            QStringLiteral("#fileTab{background:%1;border-bottom:2px solid %2;border-radius:0}")
-                .arg(active ? withOpacity(accent(), 0.2).name(QColor::HexArgb) : panel().name(),
-                     active ? accent().name() : QStringLiteral("transparent")));
-        auto* line = new QHBoxLayout(tab);
-        line->setContentsMargins(10, 0, 10, 0);
-        line->setSpacing(8);
-        auto* select = new QPushButton(tab);
-        select->setFlat(true);
-        select->setIcon(SymbolTable::icon(QStringLiteral("waveform"), textColor(), 13));
-        const QString marker = session.history.empty() ? QString() : QStringLiteral("  •");
-        select->setText(session.name);
-        select->setFont(systemFont(11));
-        select->setStyleSheet(
-            QStringLiteral("QPushButton{border:none;background:transparent;color:%1;text-align:left;"
-                           "padding:9px 0}")
-                .arg(textColor().name()));
-        select->setAccessibleName(session.name);
-        select->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        definition(select, session.name);
-        const Uuid id = session.id;
-        connect(select, &QPushButton::clicked, this, [this, id] {
-            const auto& list = studio_.sessions();
-            for (size_t k = 0; k < list.size(); ++k)
-                if (list[k].id == id) studio_.choose(int(k), true);
-        });
-        line->addWidget(select, 1);
-        if (!marker.isEmpty())
-            line->addWidget(mutedLabel(QStringLiteral("•"), systemFont(11), tab, accent()));
-        auto* close = new QToolButton(tab);
-        close->setIcon(SymbolTable::icon(QStringLiteral("xmark"), muted(), 9));
-        close->setIconSize({9, 9});
-        close->setStyleSheet(toolButtonSheet.arg(textColor().name()));
-        close->setAccessibleName(QStringLiteral("Close ") + session.name);
-        definition(close, QStringLiteral("Close ") + session.name);
-        connect(close, &QToolButton::clicked, this, [this, id] { opening::closeTab(studio_, id); });
-        line->addWidget(close);
-        select->installEventFilter(this);
-        select->setProperty("tabIndex", int(i));
-        tabs_.push_back(tab);
-        row->addWidget(tab);
+        FileTab* tab = nullptr;
+        for (QWidget* existing : tabs_)
+            if (static_cast<FileTab*>(existing)->id() == sessions[i].id)
+                tab = static_cast<FileTab*>(existing);
+        if (!tab) tab = new FileTab(sessions[i].id, studio_, *dragState_, row_);
+        tab->present(sessions[i], int(i) == studio_.current());
+        kept.push_back(tab);
     }
-    auto* plus = barSymbol(QStringLiteral("plus"), row_);
-    plus->setAccessibleName(QStringLiteral("Open more audio files"));
-    definition(plus, QStringLiteral("Open more audio files"));
-    plus->setEnabled(opening::canOpen(studio_));
-    connect(plus, &QToolButton::clicked, this, [this] {
-        if (!studio_.busy()) opening::open(studio_);
-    });
-    row->addWidget(plus);
-    static_cast<QHBoxLayout*>(row)->addStretch();
-    QTimer::singleShot(0, this, &FileTabs::centreActive);
+    for (QWidget* old : tabs_)
+        if (std::find(kept.begin(), kept.end(), old) == kept.end()) {
+            row->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+    // The tabs in the studio's order, before the plus button; widgets in place stay put.
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (row->indexOf(kept[i]) == int(i)) continue;
+        row->removeWidget(kept[i]);
+        row->insertWidget(int(i), kept[i]);
+        kept[i]->setVisible(true);
+    }
+    tabs_ = std::move(kept);
 }
 
 void FileTabs::centreActive() {
@@ -183,47 +326,6 @@ void FileTabs::centreActive() {
     if (index < 0 || index >= int(tabs_.size())) return;
     QWidget* tab = tabs_[size_t(index)];
     scroll_->ensureWidgetVisible(tab, scroll_->viewport()->width() / 2, 0);
-}
-
-void FileTabs::moveTab(int index, int offset) {
-    const auto& sessions = studio_.sessions();
-    const int target = index + offset;
-    if (index < 0 || target < 0 || target >= int(sessions.size())) return;
-    studio_.moveFileTab(sessions[size_t(index)].id, sessions[size_t(target)].id);
-}
-
-bool FileTabs::eventFilter(QObject* watched, QEvent* event) {
-    const int index = watched->property("tabIndex").toInt();
-    if (event->type() == QEvent::ContextMenu) {
-        QMenu menu;
-        menu.setToolTipsVisible(true);
-        QAction* left = menu.addAction(QStringLiteral("Move tab left"));
-        left->setToolTip(QStringLiteral("Move this audio document tab one position left."));
-        QAction* right = menu.addAction(QStringLiteral("Move tab right"));
-        right->setToolTip(QStringLiteral("Move this audio document tab one position right."));
-        QAction* chosen = menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
-        if (chosen == left) moveTab(index, -1);
-        if (chosen == right) moveTab(index, 1);
-        return true;
-    }
-    // Dragging a tab over another moves it there as the pointer enters it.
-    if (event->type() == QEvent::MouseButtonPress) pressedIndex_ = studio_.busy() ? -1 : index;
-    if (event->type() == QEvent::MouseButtonRelease) pressedIndex_ = -1;
-    if (event->type() == QEvent::MouseMove && pressedIndex_ >= 0) {
-        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        for (size_t k = 0; k < tabs_.size(); ++k) {
-            QWidget* tab = tabs_[k];
-            if (int(k) == pressedIndex_ || !tab->rect().contains(tab->mapFromGlobal(global))) continue;
-            const auto& sessions = studio_.sessions();
-            if (size_t(pressedIndex_) < sessions.size() && k < sessions.size()) {
-                const Uuid moving = sessions[size_t(pressedIndex_)].id;
-                studio_.moveFileTab(moving, sessions[k].id);
-                pressedIndex_ = int(k);
-            }
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // --- Selection card --------------------------------------------------------------------------
@@ -493,6 +595,8 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     for (QWidget* w : std::initializer_list<QWidget*>{all, clear, zoomOut, zoom_, zoomIn, fit})
         bar->addWidget(w);
     box->addWidget(modeBar);
+    spectral_ = new SpectralSelectionControls(studio, editor_);
+    box->addWidget(spectral_);
 
     // The overview strip and the ruler leave the canvas's 42-point level gutter free outside
     // "Spectral" mode, so their times line up with the waveform's.
@@ -595,6 +699,7 @@ void EditorArea::refreshMode() {
     modes_->setCurrentText(mode);
     const TimeRange v = studio_.viewport();
     zoom_->setText(RootSizing::zoomReadout(v.lower, v.upper));
+    spectral_->setVisible(studio_.editorTool() == EditorTool::spectral);
     overviewRow_->setVisible(preferences_.value().showOverview.value_or(true));
     overviewInset_->setVisible(!spectral);
     rulerInset_->setVisible(!spectral);

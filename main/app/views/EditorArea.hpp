@@ -16,6 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
+class QToolButton;
 
 namespace tq {
 
@@ -23,8 +24,12 @@ class Studio;
 class WorkspacePreferences;
 class AudioCanvas;
 class PlaybackRuler;
+class TabDragState;
+class SpectralSelectionControls;
 
 // The strip of document tabs, in a horizontal scroll area 38 high that centres the active tab.
+// Tabs are kept per document and moved when the order changes, so a tab drag survives the live
+// reorder it causes; dragging a tab over another moves it there (TabDrag).
 class FileTabs : public QWidget {
     Q_OBJECT
   public:
@@ -32,19 +37,18 @@ class FileTabs : public QWidget {
     explicit FileTabs(Studio& studio, QWidget* parent = nullptr);
     // The tab widgets in strip order.
     const std::vector<QWidget*>& tabs() const { return tabs_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QPushButton* selectButton(size_t index) const;
+    TabDragState& dragState() const { return *dragState_; }
 
   private:
-    void rebuild();
+    void sync();
     void centreActive();
-    void moveTab(int index, int offset);
     Studio& studio_;
+    TabDragState* dragState_;
     QScrollArea* scroll_;
     QWidget* row_;
+    QToolButton* plus_;
     std::vector<QWidget*> tabs_;
-    int pressedIndex_ = -1;
 };
 
 // The Start, End and Duration fields over the selection.
@@ -95,6 +99,7 @@ class EditorArea : public QWidget {
     FileTabs* fileTabs() const { return tabs_; }
     QWidget* editorBox() const { return editor_; }
     QWidget* overview() const { return overview_; }
+    SpectralSelectionControls* spectralControls() const { return spectral_; }
     PlaybackRuler* ruler() const { return ruler_; }
     WaveformSurface* surface() const { return surface_; }
     SelectionCard* selectionCard() const { return card_; }
@@ -111,6 +116,7 @@ class EditorArea : public QWidget {
     QWidget* editor_;
     QComboBox* modes_;
     QLabel* zoom_;
+    SpectralSelectionControls* spectral_;
     QWidget* overviewRow_;
     QWidget* overview_;
     QWidget* editingStrip_;

@@ -3,7 +3,6 @@
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/TonquillLogo.hpp"
 #include "main/app/ToolWindows.hpp"
-#include "main/app/views/OpeningCalls.hpp"
 #include "main/app/views/RecentItemsMenu.hpp"
 #include "main/app/views/RootSizing.hpp"
 #include "main/studio/Studio.hpp"
@@ -224,8 +223,7 @@ EmptyWorkspace::EmptyWorkspace(Studio& studio, QWidget* parent) : QWidget(parent
     applyLook(open, std::make_shared<StudioButton>(false));
     definition(open, QStringLiteral("Import one or more audio files as separate document tabs."));
     open->setAccessibleName(open->text());
-    open->setEnabled(opening::canOpen(studio));
-    connect(open, &QPushButton::clicked, this, [&studio] { opening::open(studio); });
+    connect(open, &QPushButton::clicked, this, [&studio] { studio.open(); });
     centred(open);
     centred(
         label(QStringLiteral("Use Ctrl-click or Shift-click to select multiple files in the Open dialog."),
@@ -272,17 +270,16 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
     filesColumn->addWidget(
         new PanelHeading(QStringLiteral("FILES"), QStringLiteral("folder"), WorkbenchPalette::files()));
     auto* controls = new QHBoxLayout;
-    controls->setContentsMargins(6, 6, 6, 6);
-    controls->setSpacing(2);
+    // Tight, so the full "Recent files & projects" fits the narrowest sidebar.
+    controls->setContentsMargins(4, 6, 4, 6);
+    controls->setSpacing(0);
     QToolButton* browse = plainSymbolButton(QStringLiteral("folder.badge.gearshape"),
                                             QStringLiteral("Browse computer"), filesBody);
     browse->setEnabled(false); // the computer browser is not part of this program yet
     controls->addWidget(browse);
-    controls->addWidget(
-        new RecentItemsMenu(studio, opening::recents(studio), opening::reopener(studio), filesBody), 1);
+    controls->addWidget(new RecentItemsMenu(studio, filesBody), 1);
     QToolButton* add = plainSymbolButton(QStringLiteral("plus"), QStringLiteral("Open audio"), filesBody);
-    add->setEnabled(opening::canOpen(studio));
-    connect(add, &QToolButton::clicked, this, [&studio] { opening::open(studio); });
+    connect(add, &QToolButton::clicked, this, [&studio] { studio.open(); });
     controls->addWidget(add);
     filesColumn->addLayout(controls);
     files_ = new QWidget;

@@ -11,19 +11,19 @@
 
 namespace tq {
 
-RecentItemsMenu::RecentItemsMenu(Studio& studio, RecentItems& store,
-                                 std::function<void(const RecentEntry&)> reopen, QWidget* parent)
-    : QToolButton(parent), studio_(studio), store_(store), reopen_(std::move(reopen)) {
-    setText(QStringLiteral("Recent files & projects"));
-    setAccessibleName(text());
-    setIcon(SymbolTable::icon(QStringLiteral("clock"), textColor(), 14));
+RecentItemsMenu::RecentItemsMenu(Studio& studio, QWidget* parent) : QToolButton(parent), studio_(studio) {
+    // "&&": a single ampersand would make the space after it a mnemonic (Alt+Space).
+    setText(QStringLiteral("Recent files && projects"));
+    setAccessibleName(QStringLiteral("Recent files & projects"));
+    setIcon(SymbolTable::icon(QStringLiteral("clock"), textColor(), 13));
+    setIconSize({13, 13});
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setPopupMode(QToolButton::InstantPopup);
     setFont(systemFont(10));
     setStyleSheet(
         QStringLiteral(
-            "QToolButton{color:%1;border:none;background:transparent;text-align:left;padding:3px 2px}"
+            "QToolButton{color:%1;border:none;background:transparent;text-align:left;padding:3px 1px}"
             "QToolButton:hover{background:rgba(255,255,255,14);border-radius:4px}"
             "QToolButton::menu-indicator{image:none;width:0}")
             .arg(textColor().name()));
@@ -37,18 +37,17 @@ RecentItemsMenu::RecentItemsMenu(Studio& studio, RecentItems& store,
 void RecentItemsMenu::rebuild() {
     QMenu* list = menu();
     list->clear();
+    RecentItems& store = studio_.recents();
     for (bool project : {false, true}) {
         list->addSection(project ? QStringLiteral("Projects") : QStringLiteral("Audio files"));
         bool any = false;
-        for (const RecentEntry& entry : store_.items()) {
+        for (const RecentEntry& entry : store.items()) {
             if (entry.project != project) continue;
             any = true;
             QAction* action = list->addAction(QFileInfo(entry.path).fileName());
             action->setToolTip(entry.path);
-            action->setEnabled(reopen_ && !studio_.busy());
-            connect(action, &QAction::triggered, this, [this, entry] {
-                if (reopen_) reopen_(entry);
-            });
+            action->setEnabled(!studio_.busy());
+            connect(action, &QAction::triggered, this, [this, entry] { studio_.openRecent(entry); });
         }
         if (!any) list->addAction(QStringLiteral("None yet"))->setEnabled(false);
     }
@@ -56,8 +55,8 @@ void RecentItemsMenu::rebuild() {
     QAction* clear = list->addAction(QStringLiteral("Clear recent history"));
     clear->setToolTip(
         QStringLiteral("Clear the recent-file list. The audio and project files remain on disk."));
-    clear->setEnabled(!store_.items().empty());
-    connect(clear, &QAction::triggered, this, [this] { store_.setItems({}); });
+    clear->setEnabled(!store.items().empty());
+    connect(clear, &QAction::triggered, this, [this] { studio_.recents().setItems({}); });
 }
 
 } // namespace tq

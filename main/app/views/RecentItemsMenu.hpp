@@ -4,27 +4,20 @@
 // from the store as it is then. Main thread only.
 #include <QToolButton>
 
-#include <functional>
-
 namespace tq {
 
 class Studio;
-class RecentItems;
-struct RecentEntry;
 
 class RecentItemsMenu : public QToolButton {
     Q_OBJECT
   public:
-    // `reopen` reopens an entry (Studio's openRecent); null leaves the entries disabled.
-    RecentItemsMenu(Studio& studio, RecentItems& store, std::function<void(const RecentEntry&)> reopen,
-                    QWidget* parent = nullptr);
+    // Lists the studio's recent items; an entry reopens through the studio.
+    explicit RecentItemsMenu(Studio& studio, QWidget* parent = nullptr);
     // Fills the menu from the store (also run when it opens).
     void rebuild();
 
   private:
     Studio& studio_;
-    RecentItems& store_;
-    std::function<void(const RecentEntry&)> reopen_;
 };
 
 } // namespace tq

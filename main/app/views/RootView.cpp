@@ -4,7 +4,6 @@
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/LibraryPane.hpp"
-#include "main/app/views/OpeningCalls.hpp"
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
@@ -332,7 +331,7 @@ void RootView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    opening::loadDropped(studio_, files);
+    studio_.loadDroppedFiles(files);
     event->acceptProposedAction();
 }
 

@@ -1,9 +1,11 @@
 // The real main window content on the offscreen platform: band geometry, the workspace mirror,
 // drops, keys in text fields, the selection fields, the dock and the pictures for review.
-#include "main/app/views/RootView.hpp"
+#include "tests/app/views/MainWindowFixture.hpp"
+
 #include "main/app/AppDelegate.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/LibraryPane.hpp"
+#include "main/app/views/RootView.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -25,46 +27,8 @@
 namespace tq {
 namespace {
 
-Session stereoDocument(const QString& name, int frames, double rate = 48000) {
-    Session session;
-    session.name = name;
-    std::vector<float> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        samples[size_t(i)] = 0.5f * float(std::sin(i * 0.01));
-    const auto channel = std::make_shared<const Samples>(std::move(samples));
-    session.original = AudioClip({channel, channel}, rate);
-    session.clip = session.original;
-    return session;
-}
-
-// The main window as the application builds it, over private layout and tool models.
-struct Window {
-    std::unique_ptr<Studio> studio = std::make_unique<Studio>();
-    WorkspaceTools tools{nullptr};
-    WorkspacePreferences preferences{nullptr, &tools};
-    QMainWindow window;
-    RootView* root = nullptr;
-
-    explicit Window(bool document = true) {
-        studio->timer()->stop();
-        if (document) {
-            studio->setSessions({stereoDocument("Take 1.wav", 480000), stereoDocument("Take 2.wav", 96000)});
-            studio->choose(0, true);
-        }
-        window.setWindowTitle(AppDelegate::windowTitle);
-        root = new RootView(*studio, &preferences, &tools);
-        window.setCentralWidget(root);
-        window.resize(1420, 910);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
-    }
-    QRect in(QWidget* widget) const { return QRect(widget->mapTo(root, QPoint(0, 0)), widget->size()); }
-    void save(const QString& name) {
-        QDir().mkpath(TQ_REVIEW_DIR);
-        root->grab().save(QString(TQ_REVIEW_DIR) + "/" + name);
-    }
-};
+using windowtest::stereoDocument;
+using windowtest::Window;
 
 TEST(RootView, BandsAndPanesSitAtTheirPaddingsSpacingsAndWidths) {
     Window w;
