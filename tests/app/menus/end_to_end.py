@@ -30,8 +30,15 @@ SECONDS = 4
 WAVEFORM = (184, 201, 219)
 
 
+# Where a failure leaves its screenshot: (screen, review folder), once both exist.
+FAILURE_SHOT = []
+
+
 def fail(message):
     print("FAIL: " + message)
+    if FAILURE_SHOT:
+        screen, review = FAILURE_SHOT[0]
+        screen.save(os.path.join(review, "end-to-end-failure.png"))
     sys.exit(1)
 
 
@@ -128,6 +135,8 @@ def main():
             return 77
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
         screen = Screen(env)
+        os.makedirs(review, exist_ok=True)
+        FAILURE_SHOT.append((screen, review))
 
         def xdotool(*arguments):
             subprocess.run(["xdotool"] + [str(a) for a in arguments], env=env, check=True)
@@ -204,10 +213,10 @@ def main():
             1 for x in range(window_left, window_left + 300, 4) for yy in range(window_top + 24, window_top + 120, 4)
             if pixel(s, x, yy) != pixel(before, x, yy)) > 100)
         # Its last item is "Quit Lorvane Brindlewick".
+        before = screen.shot()
         xdotool("key", "Up")
         xdotool("key", "Return")
         # "Close Lorvane Brindlewick?": "Keep Open" has the focus; the other button is "Quit".
-        before = screen.shot()
         screen.wait("the quit question", lambda s: sum(1 for x in range(0, WIDTH, 16) for yy in range(0, HEIGHT, 16)
                                                        if pixel(s, x, yy) != pixel(before, x, yy)) > 50 or
                     app.poll() is not None, 30)
