@@ -1,48 +1,36 @@
 // Studio's settings history beside live audio, on the JACK server of the test run: undoing a device
 // choice stops playback and saves the restored choice; a running take and playback ticks record
 // nothing, and a take refuses Undo and Redo.
-#include "studio/StudioFixture.hpp"
+#include "StudioSettingsFixture.hpp"
 
 #include "main/devices/AudioHardware.hpp"
 #include "main/devices/AudioRecorder.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/Dialogs.hpp"
+#include "tests/devices/EventLoopWait.hpp"
 
 #include <QSettings>
 #include <QTest>
-
-#include <chrono>
 
 namespace {
 
 using tq::InputEventType;
 
-template <class Condition> bool waitUntil(Condition done, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+using tq::test::waitUntil;
 
 tq::AudioClip steady(double seconds) {
     return tq::AudioClip::fromSamples(std::vector<tq::Samples>(2, tq::Samples(size_t(seconds * 48000), 0.1f)),
                                       48000);
 }
 
-class StudioLiveSettings : public StudioFixture {
+class StudioLiveSettings : public StudioSettingsFixture {
   protected:
     void TearDown() override {
         if (studio) {
             studio->recorder().stop();
             studio->stop();
         }
-        StudioFixture::TearDown();
-    }
-    void press(const std::function<void()>& handling) {
-        wait(1000);
-        input(InputEventType::keyDown, handling);
+        StudioSettingsFixture::TearDown();
     }
     void play() {
         studio->togglePlay();

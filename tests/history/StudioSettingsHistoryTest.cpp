@@ -1,7 +1,7 @@
 // Where Studio's settings steps go and when none are recorded: the bound of a document's list,
 // the global history while no file is open, a busy studio, and the selection gain, which brings
 // back the selection and channel it applied to.
-#include "studio/StudioFixture.hpp"
+#include "StudioSettingsFixture.hpp"
 
 #include "main/export/AudioExportModel.hpp"
 
@@ -10,13 +10,7 @@ namespace {
 using tq::InputEventType;
 using tq::TimeRange;
 
-class StudioSettingsHistory : public StudioFixture {
-  protected:
-    void press(const std::function<void()>& handling) {
-        wait(1000);
-        input(InputEventType::keyDown, handling);
-    }
-};
+using StudioSettingsHistory = StudioSettingsFixture;
 
 TEST_F(StudioSettingsHistory, TheTwoHundredAndFirstEntryDropsTheOldestOfEitherKind) {
     open(clip(1, 100, 0));

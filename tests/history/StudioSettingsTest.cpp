@@ -1,7 +1,7 @@
 // Studio's watched settings: every registered setting records one step with its label inside an
 // input event and nothing outside one or for an unchanged value; Undo and Redo restore it through
 // its setter with the setter's effects.
-#include "studio/StudioFixture.hpp"
+#include "StudioSettingsFixture.hpp"
 
 #include "main/devices/AudioHardware.hpp"
 #include "main/devices/AudioRecorder.hpp"
@@ -293,14 +293,7 @@ std::vector<Row> watchedRows() {
     return rows;
 }
 
-class StudioSettings : public StudioFixture {
-  protected:
-    // One key press, a second after the last, whose handling runs `handling`.
-    void press(const std::function<void()>& handling) {
-        wait(1000);
-        input(InputEventType::keyDown, handling);
-    }
-};
+using StudioSettings = StudioSettingsFixture;
 
 TEST_F(StudioSettings, EveryWatchedSettingUndoesAndRedoesThroughItsSetter) {
     open(clip(1, 4000, 0.25f));
