@@ -6,6 +6,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/ToolText.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +75,7 @@ class MarkersPanel::Row : public QWidget {
         line->addWidget(name_, 1);
         line->addWidget(seconds_);
         line->addWidget(remove);
-        auto* caption = styledLabel("Notes", textFont(TextStyle::caption), muted(), this);
+        auto* caption = toolLabel("Notes", textFont(TextStyle::caption), muted(), this);
         defined(caption, "Notes");
         column->addWidget(caption);
         notes_ = new QPlainTextEdit(this);
@@ -168,7 +169,7 @@ MarkersPanel::MarkersPanel(Studio& studio, QWidget* parent) : QWidget(parent), s
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
-    header->addWidget(styledLabel("Markers & Notes", textFont(TextStyle::headline), textColor(), this));
+    header->addWidget(toolLabel("Markers & Notes", textFont(TextStyle::headline), textColor(), this));
     header->addStretch(1);
     auto* add = functionButton("Add at playhead", accent(), this);
     connect(add, &QPushButton::clicked, this, [this] {
@@ -176,16 +177,15 @@ MarkersPanel::MarkersPanel(Studio& studio, QWidget* parent) : QWidget(parent), s
     });
     header->addWidget(add);
     column->addLayout(header);
-    documentName_ = styledLabel({}, textFont(TextStyle::body), accent(), this);
+    documentName_ = toolLabel({}, textFont(TextStyle::body), accent(), this);
     column->addWidget(documentName_);
-    auto* help =
-        styledLabel("Click a waveform flag to jump; drag it to move. Double-click a flag to open this "
-                    "panel. Saved with .brdlwk sessions, not embedded in WAV exports.",
-                    textFont(TextStyle::caption), muted(), this);
+    auto* help = toolLabel("Click a waveform flag to jump; drag it to move. Double-click a flag to open this "
+                           "panel. Saved with .brdlwk sessions, not embedded in WAV exports.",
+                           textFont(TextStyle::caption), muted(), this);
     help->setWordWrap(true);
     column->addWidget(help);
-    empty_ = styledLabel("No markers yet. Press M while the waveform has focus.", textFont(TextStyle::body),
-                         textColor(), this);
+    empty_ = toolLabel("No markers yet. Press M while the waveform has focus.", textFont(TextStyle::body),
+                       textColor(), this);
     empty_->setContentsMargins(16, 16, 16, 16);
     column->addWidget(empty_);
     auto* scroll = new QScrollArea(this);

@@ -5,7 +5,6 @@
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 
-#include <QLabel>
 #include <QPushButton>
 
 namespace tq {
@@ -19,15 +18,6 @@ void paintAsPanel(QWidget* widget) {
     palette.setColor(QPalette::Highlight, accent());
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
-}
-
-QLabel* styledLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
 }
 
 QPushButton* functionButton(const QString& title, const QColor& tint, QWidget* parent,

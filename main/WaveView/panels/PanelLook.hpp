@@ -1,14 +1,12 @@
 #pragma once
-// Small helpers shared by the waveform editor's panels: the dark panel background, labels in a
-// text style and colour, function buttons with their hover definitions, and following a Studio.
+// Small helpers shared by the waveform editor's panels: the dark panel background, function buttons
+// with their hover definitions, and following a Studio. Labels come from toolLabel (ToolText.hpp).
 #include <QColor>
-#include <QFont>
 #include <QString>
 
 #include <functional>
 #include <string_view>
 
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -18,7 +16,6 @@ class Studio;
 
 // The panel colour behind `widget`, the theme's text colour in front, dark.
 void paintAsPanel(QWidget* widget);
-QLabel* styledLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
 // A function button in `tint` whose hover definition is the glossary's text for `term` (its title
 // when none is given) or, with `explicitText`, that text.
 QPushButton* functionButton(const QString& title, const QColor& tint, QWidget* parent,

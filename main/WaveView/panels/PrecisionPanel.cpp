@@ -4,6 +4,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/ToolText.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -44,12 +45,12 @@ PrecisionPanel::PrecisionPanel(Studio& studio, QWidget* parent) : QWidget(parent
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(7);
         stack->addWidget(
-            styledLabel(heading, systemFont(textSize(TextStyle::caption), QFont::Bold), textColor(), box));
+            toolLabel(heading, systemFont(textSize(TextStyle::caption), QFont::Bold), textColor(), box));
         for (QPushButton* button : buttons) {
             button->setParent(box);
             stack->addWidget(button, 0, Qt::AlignLeft);
         }
-        auto* explanation = styledLabel(text, textFont(TextStyle::caption), muted(), box);
+        auto* explanation = toolLabel(text, textFont(TextStyle::caption), muted(), box);
         explanation->setWordWrap(true);
         stack->addWidget(explanation);
         stack->addStretch(1);
@@ -69,7 +70,7 @@ PrecisionPanel::PrecisionPanel(Studio& studio, QWidget* parent) : QWidget(parent
           "true peak.");
     group("ENVELOPE SHAPE", {reverse, unity}, "Preview until Apply envelope. Use the Pen to move points.");
     column->addWidget(divider(QFrame::HLine, this));
-    status_ = styledLabel({}, textFont(TextStyle::caption), accent(), this);
+    status_ = toolLabel({}, textFont(TextStyle::caption), accent(), this);
     status_->setWordWrap(true);
     status_->setMaximumHeight(2 * status_->fontMetrics().lineSpacing() + 2);
     column->addWidget(status_);
