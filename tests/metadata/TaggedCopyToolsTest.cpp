@@ -96,6 +96,9 @@ TEST_F(TaggedCopies, OtherReadersSeeOurFieldsAndCoverAndTheSameAudio) {
     EXPECT_NE(sndfile.find("Take one"), std::string::npos) << sndfile;
     EXPECT_NE(sndfile.find("Brindle"), std::string::npos) << sndfile;
     EXPECT_EQ(runProcess({"sndfile-info", copy}).exitCode, 0);
+    const auto media = nlohmann::json::parse(output({"mediainfo", "--Output=JSON", copy}));
+    // mediainfo reads INFO text as Latin-1, so an ASCII field is compared.
+    EXPECT_EQ(media["media"]["track"][0]["Comment"], "A comment") << media.dump(1);
 
     // The tag cut out of the copy, as the ID3 tools read it.
     const WaveDocument written = WaveDocument::read(load(copy));
@@ -166,6 +169,20 @@ TEST_F(TaggedCopies, WeReadWhatOtherToolsWrote) {
         EXPECT_NE(listed.find("TIT2=Mutagen title"), std::string::npos) << listed;
         EXPECT_EQ(listed.find("APIC"), std::string::npos) << listed;
     }
+
+    // A version 2.4 tag written by eyeD3 into a tag file, carried in a WAV's chunk.
+    const std::string eyed3 = folder.file("eyed3.id3");
+    {
+        const WaveDocument empty = WaveDocument::read(load(source)).withArtwork(std::nullopt, "");
+        save(eyed3, empty.chunks.back().payload.copy());
+    }
+    output({"eyeD3", "--no-color", "-Q", "--to-v2.4", "-t", "Eye title", "--add-image",
+            cover + ":FRONT_COVER", eyed3});
+    std::vector<WaveChunk> list = WaveDocument::read(load(source)).chunks;
+    list.push_back(WaveChunk::make("id3 ", ByteSlice(load(eyed3))));
+    const WaveDocument carried = WaveDocument::read(WaveDocument(list).encoded());
+    EXPECT_EQ(carried.artwork(), picture);
+    EXPECT_EQ(ID3Artwork::frames(carried.chunks.back().payload.span()).version, 4);
 }
 
 } // namespace
