@@ -281,7 +281,7 @@ TEST_F(Recorder, KilledServerIsADeviceChange) {
     startServer(2);
     recordFor(0.2, 2);
     dialogs.saveAnswers.push_back(std::nullopt);
-    jack->killNow();
+    jack->stopNow();
     ASSERT_TRUE(waitUntil([this] { return !recorder->recording(); }, 30));
     EXPECT_EQ(firstLine(recorder->message()),
               QStringLiteral("Recording stopped because the input device or format changed."));

@@ -67,6 +67,15 @@ class PrivateJack {
     const std::string& name() const { return name_; }
     void suspend() { ::kill(pid_, SIGSTOP); }
     void resume() { ::kill(pid_, SIGCONT); }
+    // Stops the server as a user quitting it would; it releases its slot among the machine's JACK
+    // servers (a killed one keeps it until the shared-memory registry is cleaned).
+    void stopNow() {
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
     void killNow() {
         ::kill(pid_, SIGKILL);
         int status = 0;
