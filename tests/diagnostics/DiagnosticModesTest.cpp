@@ -103,9 +103,11 @@ TEST(LoudnessModes, SelfTestsPrintTheirOneLineAndExitZero) {
          "guards, "
          "unsupported channels and unverified true-peak status. Not standards certification."},
     };
+    // The one line is the standard output; the sound libraries' probing may write to standard
+    // error when Studio's device registry starts on a machine without a sound card.
     for (const auto& c : cases) {
-        const tqtest::ToolResult run = tqtest::runTool({kProgram, c.flag});
-        EXPECT_EQ(run.status, 0) << c.flag << "\n" << run.output;
+        const auto run = tq::testsupport::runProcess({kProgram, c.flag});
+        EXPECT_EQ(run.exitCode, 0) << c.flag << "\n" << run.output << run.error;
         EXPECT_EQ(lines(run.output), std::vector<std::string>{c.line}) << c.flag;
     }
 }
