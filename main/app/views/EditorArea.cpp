@@ -13,6 +13,7 @@
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/TabDrag.hpp"
+#include "main/workspace/views/ToolText.hpp"
 #include "main/workspace/views/WaveEditingStrip.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -52,12 +53,7 @@ QFont monoFont(int size) {
 }
 
 QLabel* mutedLabel(const QString& text, const QFont& font, QWidget* parent, const QColor& colour = muted()) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return toolLabel(text, font, colour, parent);
 }
 
 void fill(QWidget* widget, const QColor& colour) {
@@ -198,36 +194,9 @@ class FileTab : public QWidget {
         menu.exec(event->globalPos());
     }
 
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        FileTabDrop drop = target();
-        if (!drop.validateDrop(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        drop.dropEntered();
-    }
-
-    void dragMoveEvent(QDragMoveEvent* event) override {
-        if (!target().validateDrop(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    }
-
-    void dropEvent(QDropEvent* event) override {
-        FileTabDrop drop = target();
-        if (!drop.validateDrop(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        drop.performDrop();
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    }
+    void dragEnterEvent(QDragEnterEvent* event) override { enterTabDrop(target(), event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { moveOverTabDrop(target(), event); }
+    void dropEvent(QDropEvent* event) override { dropTab(target(), event); }
 
   private:
     FileTabDrop target() { return FileTabDrop{id_, studio_, drag_}; }

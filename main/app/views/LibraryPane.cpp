@@ -19,6 +19,7 @@
 #include "main/workspace/views/PanelHeading.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
 #include "main/workspace/views/SidebarDivider.hpp"
+#include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
 #include <QFontDatabase>
@@ -39,12 +40,7 @@ namespace tq {
 namespace {
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
+    return toolLabel(text, font, colour, parent);
 }
 
 QToolButton* plainSymbolButton(const QString& symbol, const QString& hover, QWidget* parent) {

@@ -2,6 +2,7 @@
 
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/ToolText.hpp"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -14,12 +15,7 @@ namespace tq {
 namespace {
 
 QLabel* text(const QString& content, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return toolLabel(content, font, colour, parent);
 }
 
 QFont keysFont(double size) {

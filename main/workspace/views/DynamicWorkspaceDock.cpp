@@ -67,36 +67,9 @@ class DockTab : public StripToolButton {
         StripToolButton::mouseReleaseEvent(event);
     }
 
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        ToolTabDrop drop = target();
-        if (!drop.validateDrop(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        drop.dropEntered();
-    }
-
-    void dragMoveEvent(QDragMoveEvent* event) override {
-        if (!target().validateDrop(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    }
-
-    void dropEvent(QDropEvent* event) override {
-        ToolTabDrop drop = target();
-        if (!drop.validateDrop(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        drop.performDrop();
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    }
+    void dragEnterEvent(QDragEnterEvent* event) override { enterTabDrop(target(), event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { moveOverTabDrop(target(), event); }
+    void dropEvent(QDropEvent* event) override { dropTab(target(), event); }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);

@@ -9,6 +9,9 @@
 // Main thread only.
 #include "main/audio/clip/Uuid.hpp"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QObject>
 #include <QString>
 
@@ -74,5 +77,36 @@ struct ToolTabDrop {
     void dropEntered();
     bool performDrop();
 };
+
+// The drag handlers of a tab that takes the other tabs of its strip (`Drop` is FileTabDrop or
+// ToolTabDrop): a validated drag is accepted as a move, anything else ignored.
+template <class Drop> void enterTabDrop(Drop drop, QDragEnterEvent* event) {
+    if (!drop.validateDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    drop.dropEntered();
+}
+
+template <class Drop> void moveOverTabDrop(Drop drop, QDragMoveEvent* event) {
+    if (!drop.validateDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+template <class Drop> void dropTab(Drop drop, QDropEvent* event) {
+    if (!drop.validateDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    drop.performDrop();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
 
 } // namespace tq
