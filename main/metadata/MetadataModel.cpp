@@ -2,6 +2,7 @@
 
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/FileError.hpp"
+#include "main/audio/clip/RegularFile.hpp"
 #include "main/audio/clip/Uuid.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/workspace/Dialogs.hpp"
@@ -27,52 +28,6 @@ QString q(const std::string& text) {
 
 std::string lastComponent(const std::string& path) {
     return std::filesystem::path(path).filename().string();
-}
-
-// The whole of a regular file, refusing anything `tooLarge` says of its size before reading and
-// reading at most `limit` + 1 bytes (a file that grows meanwhile is refused too). A FIFO or a
-// device never blocks the reader: it is opened without waiting and refused as not regular.
-std::vector<std::uint8_t> readRegularFile(const std::string& path, std::uint64_t limit, bool limitIncluded) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw FileError(errno == ENOENT   ? FileError::readNoSuchFile
-                        : errno == EACCES ? FileError::readNoPermission
-                                          : FileError::readUnknown);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw FileError(FileError::readUnknown);
-    if (!S_ISREG(info.st_mode)) throw FileError(FileError::readUnknown, "not a regular file");
-    const auto tooLarge = [&](std::uint64_t size) { return limitIncluded ? size >= limit : size > limit; };
-    if (tooLarge(std::uint64_t(info.st_size))) throw FileError(FileError::readTooLarge);
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
-    std::size_t got = 0;
-    while (true) {
-        if (got == bytes.size()) {
-            if (tooLarge(got + 1)) {
-                // One byte past the limit tells a file that grew from one that ended.
-                std::uint8_t extra;
-                const ssize_t n = ::read(fd, &extra, 1);
-                if (n > 0) throw FileError(FileError::readTooLarge);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) throw FileError(FileError::readUnknown);
-                break;
-            }
-            bytes.resize(std::min<std::uint64_t>(bytes.size() * 2 + 4096, limit + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError(FileError::readUnknown);
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
-    bytes.resize(got);
-    if (tooLarge(got)) throw FileError(FileError::readTooLarge);
-    return bytes;
 }
 
 std::string describe(const std::exception& error) {
@@ -230,7 +185,7 @@ std::vector<MetadataQueueItem> MetadataModel::targetFiles() const {
 }
 
 MetadataQueueItem MetadataModel::readQueueItem(const std::string& path) {
-    const WaveDocument document = WaveDocument::read(readRegularFile(path, kQueueLimit, true));
+    const WaveDocument document = WaveDocument::read(readRegularFile(path, kQueueLimit - 1));
     MetadataQueueItem item;
     item.id = Uuid::random().text();
     item.path = path;
@@ -352,7 +307,7 @@ void MetadataModel::chooseArtwork() {
     std::vector<std::uint8_t> bytes;
     std::optional<std::string> mime;
     try {
-        bytes = readRegularFile(path, kArtworkLimit, false);
+        bytes = readRegularFile(path, kArtworkLimit);
         // The type comes from the bytes: only PNG and JPEG pictures are taken.
         mime = pictureMimeType(bytes);
         if (!mime || !decodesAsImage(bytes)) throw corruptFileError();
@@ -405,8 +360,7 @@ void MetadataModel::exportCopies() {
             for (const Plan& plan : plans) {
                 try {
                     // Sources are read under the queue's limit, whatever happened to them since.
-                    WaveDocument document =
-                        WaveDocument::read(readRegularFile(plan.source, kQueueLimit, true));
+                    WaveDocument document = WaveDocument::read(readRegularFile(plan.source, kQueueLimit - 1));
                     if (artwork) document = document.withArtwork(picture, mime);
                     const std::vector<std::uint8_t> bytes = document.edited(plan.changes);
                     lines << QStringLiteral("Saved ") + q(writeTaggedCopy(folder, plan.source, bytes));
@@ -468,8 +422,7 @@ void MetadataModel::loadTemplate() {
     if (chosen.isEmpty()) return;
     MetadataTemplate t;
     try {
-        const std::vector<std::uint8_t> bytes =
-            readRegularFile(chosen.front().toStdString(), kTemplateLimit, false);
+        const std::vector<std::uint8_t> bytes = readRegularFile(chosen.front().toStdString(), kTemplateLimit);
         t = MetadataTemplate::decoded(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         t.validate();

@@ -26,6 +26,21 @@ void append(std::vector<std::uint8_t>& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+std::array<std::uint8_t, 4> le32Bytes(std::uint64_t value) {
+    return {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+            std::uint8_t(value >> 24)};
+}
+
+// Each chunk with its header and, after an odd payload, a zero pad byte.
+void appendChunks(std::vector<std::uint8_t>& out, const std::vector<WaveChunk>& chunks) {
+    for (const WaveChunk& chunk : chunks) {
+        append(out, chunk.id);
+        append(out, le32Bytes(chunk.payload.size()));
+        append(out, chunk.payload.span());
+        if (chunk.payload.size() & 1) out.push_back(0);
+    }
+}
+
 bool validUtf8(std::span<const std::uint8_t> s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -142,12 +157,7 @@ std::vector<std::uint8_t> WaveDocument::encodeChunks(const std::vector<WaveChunk
         total += 8 + chunk.payload.size() + (chunk.payload.size() & 1);
     std::vector<std::uint8_t> out;
     out.reserve(std::size_t(total));
-    for (const WaveChunk& chunk : chunks) {
-        append(out, chunk.id);
-        append(out, word(chunk.payload.size()));
-        append(out, chunk.payload.span());
-        if (chunk.payload.size() & 1) out.push_back(0);
-    }
+    appendChunks(out, chunks);
     return out;
 }
 
@@ -161,12 +171,7 @@ std::vector<std::uint8_t> WaveDocument::encoded() const {
     append(out, std::string_view("RIFF"));
     append(out, word(body));
     append(out, std::string_view("WAVE"));
-    for (const WaveChunk& chunk : chunks) {
-        append(out, chunk.id);
-        append(out, word(chunk.payload.size()));
-        append(out, chunk.payload.span());
-        if (chunk.payload.size() & 1) out.push_back(0);
-    }
+    appendChunks(out, chunks);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/FileError.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/audio/clip/RegularFile.hpp"
 #include "main/audio/model/EffectCoding.hpp"
 #include "main/audio/model/JsonContainer.hpp"
 #include "main/history/ParameterUndoContext.hpp"
@@ -73,32 +74,8 @@ void writeWholeNumbersAsIntegers(nlohmann::json& value) {
 // The bytes of a rack file: regular files only, the size taken before anything is read, so a
 // FIFO or device is refused without blocking and an oversized file is never parsed.
 std::string readRackFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        throw FileError(errno == ENOENT   ? FileError::readNoSuchFile
-                        : errno == EACCES ? FileError::readNoPermission
-                                          : FileError::readUnknown);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw FileError(FileError::readUnknown);
-    if (info.st_size > kRackFileByteLimit) throw FileError(FileError::readTooLarge);
-    std::string bytes;
-    bytes.resize(std::size_t(info.st_size) + 1);
-    std::size_t total = 0;
-    // One byte beyond the size seen tells a file that grew meanwhile.
-    while (total < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw FileError(FileError::readUnknown);
-        if (got == 0) break;
-        total += std::size_t(got);
-    }
-    if (std::int64_t(total) > kRackFileByteLimit) throw FileError(FileError::readTooLarge);
-    bytes.resize(total);
-    return bytes;
+    const std::vector<std::uint8_t> bytes = readRegularFile(path, std::uint64_t(kRackFileByteLimit));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // What a background rack render hands back: the result or the error, and the LV2 units it had to

@@ -24,10 +24,6 @@ using testsupport::runProcess;
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
 
-void save(const std::string& path, const Bytes& data) {
-    writeFile(path, std::string(data.begin(), data.end()));
-}
-
 void settle(MetadataModel& model) {
     while (model.busy()) {
         QCoreApplication::processEvents();

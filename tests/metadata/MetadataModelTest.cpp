@@ -26,14 +26,6 @@ using testsupport::runProcess;
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
 
-void save(const std::string& path, const Bytes& data) {
-    writeFile(path, std::string(data.begin(), data.end()));
-}
-
-Bytes load(const std::string& path) {
-    return bytes(readFile(path));
-}
-
 bool settle(MetadataModel& model) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (model.busy()) {
@@ -230,9 +222,8 @@ TEST_F(MetadataModelTest, ArtworkFromTheBytesAndItsRemoval) {
     // and no picture removes every picture and leaves the fields.
     const Bytes jpegBytes = load(jpeg);
     const std::string covered = folder.file("covered.wav");
-    save(covered, WaveDocument::read(wav(infoList({{"INAM", "Hi"}})))
-                      .withArtwork(jpegBytes, "image/jpeg")
-                      .encoded());
+    save(covered,
+         WaveDocument::read(wav(infoList({{"INAM", "Hi"}}))).withArtwork(jpegBytes, "image/jpeg").encoded());
     addFiles({QString::fromStdString(covered)});
     model.inspect(model.files().front());
     EXPECT_EQ(model.artworkMIME(), QStringLiteral("image/jpeg"));

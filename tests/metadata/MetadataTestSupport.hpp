@@ -2,6 +2,7 @@
 #pragma once
 
 #include "main/metadata/WaveDocument.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
+}
+
+inline void save(const std::string& path, const Bytes& data) {
+    testsupport::writeFile(path, std::string(data.begin(), data.end()));
+}
+
+inline Bytes load(const std::string& path) {
+    return bytes(testsupport::readFile(path));
 }
 
 inline void put32(Bytes& out, std::uint32_t v) {

@@ -20,14 +20,6 @@ using testsupport::writeFile;
 // Distribution tools run under the system's own interpreter, whatever python3 PATH names first.
 constexpr const char* systemPython = "/usr/bin/python3";
 
-Bytes load(const std::string& path) {
-    return bytes(readFile(path));
-}
-
-void save(const std::string& path, const Bytes& data) {
-    writeFile(path, std::string(data.begin(), data.end()));
-}
-
 std::string output(const std::vector<std::string>& command) {
     const auto result = runProcess(command);
     EXPECT_EQ(result.exitCode, 0) << command[0] << ": " << result.error;
