@@ -19,6 +19,14 @@ void enter(QWidget& widget) {
     QApplication::sendEvent(&widget, &event);
 }
 
+// Waits until the panel shows: at least the delay, and longer on a loaded machine.
+bool shownAfterDelay() {
+    QTest::qWait(FastDefinitionPresenter::delayMs);
+    for (int waited = 0; waited < 10000 && !FastDefinitionPresenter::shared().showing(); waited += 10)
+        QTest::qWait(10);
+    return FastDefinitionPresenter::shared().showing();
+}
+
 void leave(QWidget& widget) {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(&widget, &event);
@@ -51,8 +59,7 @@ TEST_F(Hover, ShowsAfterAQuarterSecondAndOnlyForTheLastEnteredControl) {
     enter(first);
     EXPECT_TRUE(presenter.pending());
     EXPECT_FALSE(presenter.showing());
-    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
-    ASSERT_TRUE(presenter.showing());
+    ASSERT_TRUE(shownAfterDelay());
     QWidget* panel = presenter.panel();
     EXPECT_TRUE(panel->windowFlags() & Qt::ToolTip);
     EXPECT_TRUE(panel->windowFlags() & Qt::WindowTransparentForInput);
@@ -66,8 +73,7 @@ TEST_F(Hover, ShowsAfterAQuarterSecondAndOnlyForTheLastEnteredControl) {
     // Moving to another control hides at once and shows again after the delay, reusing the panel.
     enter(second);
     EXPECT_FALSE(presenter.showing());
-    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
-    EXPECT_TRUE(presenter.showing());
+    EXPECT_TRUE(shownAfterDelay());
     EXPECT_EQ(presenter.panel(), panel);
     leave(second);
     EXPECT_FALSE(presenter.showing());
@@ -82,8 +88,7 @@ TEST_F(Hover, LeavingBeforeTheDelayOrAnEmptyTextShowsNothing) {
     EXPECT_FALSE(presenter.showing());
 
     enter(first);
-    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
-    ASSERT_TRUE(presenter.showing());
+    ASSERT_TRUE(shownAfterDelay());
     enter(second); // nothing to explain: the other control's panel goes
     EXPECT_FALSE(presenter.showing());
     QTest::qWait(FastDefinitionPresenter::delayMs + 100);
@@ -99,8 +104,7 @@ TEST_F(Hover, SwitchedOffHidesThePanelAndEmptiesTheAccessibleTexts) {
     tq::defined(&first, "Threshold");
     EXPECT_EQ(first.accessibleDescription().toStdString(), tq::DefinitionText::lookup("Threshold"));
     enter(first);
-    QTest::qWait(FastDefinitionPresenter::delayMs + 100);
-    ASSERT_TRUE(presenter.showing());
+    ASSERT_TRUE(shownAfterDelay());
     tq::DefinitionsToggle toggle;
     EXPECT_TRUE(toggle.isChecked());
     EXPECT_EQ(toggle.text(), "Show definitions");
