@@ -21,8 +21,6 @@ namespace tq {
 
 namespace {
 
-constexpr const char* tooManySnapshots = "Too many comparison snapshots";
-
 // An owned libplist tree.
 struct Node {
     explicit Node(plist_t node) : owner(node, &plist_free), node(node) {}
@@ -125,9 +123,7 @@ plist_t settingsOf(const Project& project) {
     if (project.music) project.music->encode(*c.setContainer("music"));
     if (project.rackBypassed) c.setBool("rackBypassed", *project.rackBypassed);
     if (project.rackName) c.setString("rackName", project.rackName->toStdString());
-    if (project.bench)
-        plist_dict_set_item(settings, "bench",
-                            plist_copy(static_cast<plist_t>(const_cast<void*>(project.bench->node()))));
+    if (project.bench && !project.bench->empty()) encodeBenchSnapshots(c, "bench", *project.bench);
     if (project.directEffects) encodeRackEffects(c, "directEffects", *project.directEffects);
     return settings;
 }
@@ -201,7 +197,14 @@ void checkSize(std::uint64_t size) {
 
 std::optional<std::string> Project::problem() const {
     if (auto problem = contentProblem(*this)) return problem;
-    if (bench && bench->arraySize() > 4) return tooManySnapshots;
+    // A file the reader would refuse is never written: the snapshots pass the reader's rules.
+    if (bench) {
+        try {
+            checkBenchSnapshots(*bench);
+        } catch (const PluginError& error) {
+            return std::string(error.what());
+        }
+    }
     return std::nullopt;
 }
 
@@ -330,15 +333,11 @@ Project Project::decode(std::span<const std::uint8_t> bytes) {
     if (c.has("music")) project.music = MusicalGrid::decode(*c.getContainer("music"));
     if (c.has("rackBypassed")) project.rackBypassed = c.getBool("rackBypassed");
     if (c.has("rackName")) project.rackName = QString::fromStdString(c.getString("rackName"));
-    if (c.has("bench")) {
-        plist_t node = plist_dict_get_item(settings.node, "bench");
-        if (plist_get_node_type(node) != PLIST_ARRAY) c.throwWrongKind("bench");
-        project.bench = PlistValue::copy(node);
-    }
+    if (c.has("bench")) project.bench = decodeBenchSnapshots(c, "bench");
     if (c.has("directEffects")) project.directEffects = decodeRackEffects(c, "directEffects");
 
     if (contentProblem(project)) throw corruptFileError();
-    if (project.bench && project.bench->arraySize() > 4) throw pluginError(tooManySnapshots);
+    if (project.bench) checkBenchSnapshots(*project.bench);
     return project;
 }
 

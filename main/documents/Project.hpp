@@ -6,7 +6,7 @@
 // not know, and take a missing optional key as absent.
 //
 // The sample arrays are streamed by BinaryPlist; the nested values go through their own keyed
-// coders on PlistContainer. "sections" and "bench" are kept as read (PlistValue) and written back.
+// coders on PlistContainer. "sections" is kept as read (PlistValue) and written back.
 //
 // A file holds at most projectSizeLimit bytes, on writing and on reading. Reading and writing do
 // file work on the caller's thread; any thread may call them.
@@ -16,6 +16,7 @@
 #include "main/audio/clip/FadeShape.hpp"
 #include "main/audio/clip/SpatialFormat.hpp"
 #include "main/audio/model/RackEffect.hpp"
+#include "main/bench/BenchSnapshot.hpp"
 #include "main/documents/PlistValue.hpp"
 #include "main/musical/MusicalGrid.hpp"
 #include "main/waveform/Cue.hpp"
@@ -52,13 +53,14 @@ struct Project {
     std::optional<MusicalGrid> music;
     std::optional<bool> rackBypassed;
     std::optional<QString> rackName;
-    std::optional<PlistValue> bench; // an array of snapshots
+    // The compare-bench snapshots; written only when there are any.
+    std::optional<std::vector<BenchSnapshot>> bench;
     std::optional<std::vector<RackEffect>> directEffects;
 
     // Reads and validates a project file: a regular file of 1...projectSizeLimit bytes (its size
     // taken before it is opened, so a FIFO or device is refused without blocking), decoded and
     // checked. Throws the FileError of the file system or of a damaged or rejected file, the
-    // decoder's PluginError, or "Too many comparison snapshots".
+    // decoder's PluginError, a snapshot's validation error or "Too many comparison snapshots".
     static Project read(const std::filesystem::path& file);
     // Decodes and validates the bytes of a project file.
     static Project decode(std::span<const std::uint8_t> bytes);

@@ -7,6 +7,7 @@
 #include "main/audio/clip/SpatialFormat.hpp"
 #include "main/audio/clip/Uuid.hpp"
 #include "main/audio/model/RackEffect.hpp"
+#include "main/bench/BenchSnapshot.hpp"
 #include "main/documents/PlistValue.hpp"
 #include "main/history/EditState.hpp"
 #include "main/musical/MusicalGrid.hpp"
@@ -37,11 +38,12 @@ struct Session {
     std::vector<Cue> markers;
     // The bars-and-beats grid; none means the default grid.
     std::optional<MusicalGrid> music;
-    // Kept as a project held them and written back on save, until the section arrangement, the
-    // compare bench and the direct-effects modules are built here: "sections" (a dictionary),
-    // "bench" (an array of snapshots) and "directEffects" (rack slots).
+    // Kept as a project held them and written back on save, until the section arrangement and
+    // the direct-effects modules are built here: "sections" (a dictionary) and "directEffects"
+    // (rack slots).
     std::optional<PlistValue> sections;
-    std::optional<PlistValue> bench;
+    // The compare bench's saved rack versions, in capture order (at most four).
+    std::vector<BenchSnapshot> bench;
     std::optional<std::vector<RackEffect>> directEffects;
 
     // What stands in for the active document while no file is open: a fresh id, no name, and one

@@ -22,7 +22,7 @@ bool Studio::documentHoldsWork(const Uuid& id) const {
     } else if (const auto stored = documentRacks_.find(id); stored != documentRacks_.end()) {
         if (!stored->second.effects.empty()) return true;
     }
-    return document->bench && document->bench->arraySize() > 0;
+    return !document->bench.empty();
 }
 
 void Studio::closeTab(const Uuid& closing, bool confirm) {

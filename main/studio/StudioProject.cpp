@@ -106,7 +106,7 @@ void Studio::openProject(const QUrl& url) {
         if (project.rackName) setRackName(*project.rackName);
     }
     if (Session* active = documents_.activeSession()) {
-        active->bench = project.bench;
+        active->bench = project.bench.value_or(std::vector<BenchSnapshot>{});
         active->directEffects = project.directEffects;
         documentsEdited();
     }
@@ -171,7 +171,7 @@ void Studio::saveProject() {
     project.markers = document.markers;
     project.sections = document.sections;
     project.music = document.music;
-    project.bench = document.bench ? *document.bench : PlistValue::adopt(plist_new_array());
+    if (!document.bench.empty()) project.bench = document.bench;
     project.directEffects = document.directEffects;
     try {
         project.write(target.toStdString());

@@ -105,9 +105,11 @@ Project everything() {
     project.music = grid;
     project.rackBypassed = true;
     project.rackName = QStringLiteral("Session rack");
-    plist_t bench = plist_new_array();
-    plist_array_append_item(bench, plist_new_string("snapshot"));
-    project.bench = PlistValue::adopt(bench);
+    BenchSnapshot snapshot;
+    snapshot.name = QStringLiteral("Version 1 · Session rack");
+    snapshot.effects = {RackEffect(EffectKind::delay)};
+    snapshot.bypassed = true;
+    project.bench = std::vector<BenchSnapshot>{snapshot};
     project.directEffects = std::vector<RackEffect>{RackEffect(EffectKind::compressor)};
     return project;
 }
@@ -171,9 +173,9 @@ TEST(ProjectCodec, EveryKeyRoundTripsAndIndependentReadersAgree) {
     EXPECT_EQ(read.rackBypassed, true);
     EXPECT_EQ(read.rackName, project.rackName);
     EXPECT_EQ(read.directEffects, project.directEffects);
-    ASSERT_TRUE(read.sections && read.bench);
+    ASSERT_TRUE(read.sections);
     EXPECT_EQ(xmlOf(*read.sections), xmlOf(*project.sections));
-    EXPECT_EQ(read.bench->arraySize(), 1u);
+    EXPECT_EQ(read.bench, project.bench);
     // Writing what was read gives the same bytes: nothing was lost on the way.
     EXPECT_EQ(read.encoded(), project.encoded());
 
@@ -294,10 +296,15 @@ TEST(ProjectCodec, ReaderRejectsAudioItCannotOpen) {
 TEST(ProjectCodec, SnapshotLimitAndOpeningRules) {
     ScratchFolder folder;
     json contents = minimalSpec();
-    contents["bench"] = json::array({1, 2, 3, 4, 5});
+    contents["bench"] = json::array();
+    for (int i = 1; i <= 5; ++i)
+        contents["bench"].push_back({{"id", "4C3E1D2A-0000-4000-8000-00000000010" + std::to_string(i)},
+                                     {"name", "Version " + std::to_string(i)},
+                                     {"effects", json::array()},
+                                     {"bypassed", false}});
     writeWithPlistlib(folder.file("five.brdlwk"), contents, folder);
     EXPECT_EQ(message([&] { Project::read(folder.file("five.brdlwk")); }), "Too many comparison snapshots");
-    contents["bench"] = json::array({1, 2, 3, 4});
+    contents["bench"].erase(4);
     contents["fadeDuration"] = real(45);
     contents["markers"] = json::array();
     for (double time : {-1.0, 2.0 / 44100, 3.0 / 44100, 1.0})
@@ -311,7 +318,7 @@ TEST(ProjectCodec, SnapshotLimitAndOpeningRules) {
             {{"id", "4C3E1D2A-0000-4000-8000-000000000002"}, {"time", real(time)}, {"gain", real(gain)}});
     writeWithPlistlib(folder.file("four.brdlwk"), contents, folder);
     const Project project = Project::read(folder.file("four.brdlwk"));
-    EXPECT_EQ(project.bench->arraySize(), 4u);
+    EXPECT_EQ(project.bench->size(), 4u);
     EXPECT_EQ(project.fadeSeconds(), 30);
     // The edited audio holds two samples: a marker exactly at its end stays.
     ASSERT_EQ(project.markersInside().size(), 1u);
@@ -444,8 +451,19 @@ handMade(const std::function<void(std::vector<std::vector<std::uint8_t>>&)>& ben
 
 TEST(ProjectCodec, SharedCyclicAndDeepStructures) {
     // Shared objects are fine: the same array twice, and a bench of the same snapshot twice.
-    const auto shared = handMade([](auto& objects) { objects[9] = {0xA2, 6, 6}; });
-    EXPECT_EQ(Project::decode(shared).bench->arraySize(), 2u);
+    const auto shared = handMade([](auto& objects) {
+        const std::string id = "4C3E1D2A-0000-4000-8000-000000000001";
+        objects.push_back({0x52, 'i', 'd'});                                    // 12
+        objects.push_back({0x57, 'e', 'f', 'f', 'e', 'c', 't', 's'});           // 13
+        objects.push_back({0x58, 'b', 'y', 'p', 'a', 's', 's', 'e', 'd'});      // 14
+        objects.push_back({0x5F, 0x10, std::uint8_t(id.size())});               // 15
+        objects.back().insert(objects.back().end(), id.begin(), id.end());
+        objects.push_back({0xA0});                                              // 16 no effects
+        objects.push_back({0x09});                                              // 17 true
+        objects.push_back({0xD4, 12, 1, 13, 14, 15, 6, 16, 17});                // 18 the snapshot
+        objects[9] = {0xA2, 18, 18};
+    });
+    EXPECT_EQ(Project::decode(shared).bench->size(), 2u);
     // An array that holds itself is refused.
     const auto cyclic = handMade([](auto& objects) { objects[9] = {0xA1, 9}; });
     EXPECT_THROW(Project::decode(cyclic), PluginError);
