@@ -63,6 +63,7 @@ class LiveSpectrumModel;
 class MusicTools;
 class RackPluginManager;
 class AudioRecorder;
+class ComparisonBench;
 class VST3Manager;
 struct WorkspaceLayout;
 class WorkspaceTools;
@@ -90,6 +91,12 @@ class Studio : public QObject {
     LiveSpectrumModel& repairSpectrum() { return *repairSpectrum_; }
     // The recorder of takes from the input device, made on first use (StudioRecording.cpp).
     AudioRecorder& recorder();
+    // The compare bench: none until comparisonBench() first makes it, then kept for the Studio's
+    // life (StudioComparison.cpp).
+    ComparisonBench* comparisonController() const { return comparisonController_; }
+    ComparisonBench& comparisonBench();
+    // Replaces the active document's compare-bench snapshots (nothing happens without a file).
+    void setBench(std::vector<BenchSnapshot> snapshots);
     // The repeating 1/30 s timer; an owner that must not receive ticks stops it.
     QTimer* timer() const { return timer_; }
 
@@ -788,6 +795,7 @@ class Studio : public QObject {
     std::optional<Uuid> rackOwner_;
     std::shared_ptr<RecentItems> recents_ = RecentItems::shared();
     AudioRecorder* recorder_ = nullptr;
+    ComparisonBench* comparisonController_ = nullptr;
 };
 
 } // namespace tq

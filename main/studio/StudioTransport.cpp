@@ -2,6 +2,7 @@
 // a point of the time line, the listening settings, the 1/30 s step that follows a live run, and
 // the spectrogram request with its check against stale results.
 #include "main/audio/dsp/SpectrumPixels.hpp"
+#include "main/bench/ComparisonBench.hpp"
 #include "main/spectrum/views/SpectrumImage.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
@@ -66,6 +67,7 @@ void Studio::stop() {
         livePlayer_.reset();
     }
     auditionPlan_.reset();
+    if (comparisonController_) comparisonController_->stop();
     setPlaying(false);
     transport_.meter = 0;
     idleSpectra();
@@ -78,6 +80,7 @@ void Studio::togglePlay() {
         stop();
         return;
     }
+    if (comparisonController_) comparisonController_->stop();
     startLiveRack();
 }
 
