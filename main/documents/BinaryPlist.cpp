@@ -136,6 +136,8 @@ struct BinaryPlistWriter::Layout {
         std::uint64_t offset = 0;
     };
     std::vector<Item> items;
+    const Splices* splices = nullptr;
+    std::vector<const Samples*> allSamples;
     FloatTable floats;
     std::uint64_t floatBase = 0;
     std::uint64_t floatStart = 0;
@@ -152,7 +154,25 @@ struct BinaryPlistWriter::Layout {
         return items.size() - 1;
     }
 
+    // A list of channels: the list itself, then one sample array per channel.
+    std::uint64_t addChannels(const std::vector<Channel>& channels) {
+        const std::uint64_t outer = items.size();
+        items.push_back(Item{});
+        std::vector<std::uint64_t> children;
+        for (const Channel& channel : channels) {
+            Item item;
+            item.samples = channel.get();
+            items.push_back(std::move(item));
+            children.push_back(items.size() - 1);
+            allSamples.push_back(channel.get());
+        }
+        items[outer].children = std::move(children);
+        return outer;
+    }
+
     std::uint64_t addNode(plist_t node) {
+        if (splices)
+            if (const auto found = splices->find(node); found != splices->end()) return addChannels(*found->second);
         const std::uint64_t index = items.size();
         items.push_back(Item{});
         items[index].node = node;
@@ -267,37 +287,25 @@ struct BinaryPlistWriter::Layout {
     }
 };
 
-BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries)
+BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries, const Splices& splices)
     : layout_(std::make_unique<Layout>()) {
     Layout& l = *layout_;
+    l.splices = &splices;
     l.items.push_back(Layout::Item{});
     l.items[0].dictionary = true;
     std::vector<std::uint64_t> keys, values;
-    std::vector<const Samples*> allSamples;
     for (const auto& [key, value] : entries) {
         keys.push_back(l.addKey(key));
-        if (std::holds_alternative<void*>(value)) {
+        if (std::holds_alternative<void*>(value))
             values.push_back(l.addNode(std::get<void*>(value)));
-            continue;
-        }
-        const std::vector<Channel>& channels = *std::get<const std::vector<Channel>*>(value);
-        const std::uint64_t outer = l.items.size();
-        l.items.push_back(Layout::Item{});
-        std::vector<std::uint64_t> children;
-        for (const Channel& channel : channels) {
-            Layout::Item item;
-            item.samples = channel.get();
-            l.items.push_back(std::move(item));
-            children.push_back(l.items.size() - 1);
-            allSamples.push_back(channel.get());
-        }
-        l.items[outer].children = std::move(children);
-        values.push_back(outer);
+        else
+            values.push_back(l.addChannels(*std::get<const std::vector<Channel>*>(value)));
     }
     keys.insert(keys.end(), values.begin(), values.end());
     l.items[0].children = std::move(keys);
+    l.splices = nullptr;
 
-    for (const Samples* samples : allSamples)
+    for (const Samples* samples : l.allSamples)
         for (float sample : *samples)
             l.floats.insert(std::bit_cast<std::uint32_t>(sample));
     l.floatBase = l.items.size();
@@ -486,6 +494,22 @@ std::vector<std::pair<std::string, std::uint64_t>> BinaryPlistReader::dictionary
         entries.emplace_back(text(key), reference(dict.start + (dict.count + i) * refSize_));
     }
     return entries;
+}
+
+std::vector<std::uint64_t> BinaryPlistReader::array(std::uint64_t index, const std::string& path) const {
+    const Object value = object(index);
+    if ((value.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
+    std::vector<std::uint64_t> elements;
+    elements.reserve(value.count);
+    for (std::uint64_t i = 0; i < value.count; ++i)
+        elements.push_back(reference(value.start + i * refSize_));
+    return elements;
+}
+
+std::uint64_t BinaryPlistReader::arraySize(std::uint64_t index, const std::string& path) const {
+    const Object value = object(index);
+    if ((value.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
+    return value.count;
 }
 
 std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std::string& path) const {

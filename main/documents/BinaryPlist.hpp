@@ -22,6 +22,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -35,8 +36,12 @@ class BinaryPlistWriter {
     using Value = std::variant<void*, const std::vector<Channel>*>;
     using Sink = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
+    // Nodes inside the entries' trees that stand for channel arrays: each is written as the
+    // channels it maps to, streamed like a root entry's (the section arrangement's sources).
+    using Splices = std::unordered_map<const void*, const std::vector<Channel>*>;
+
     // Lays the entries out, in this order, as the root dictionary.
-    explicit BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries);
+    explicit BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries, const Splices& splices = {});
     ~BinaryPlistWriter();
     BinaryPlistWriter(const BinaryPlistWriter&) = delete;
     BinaryPlistWriter& operator=(const BinaryPlistWriter&) = delete;
@@ -62,6 +67,10 @@ class BinaryPlistReader {
     std::uint64_t root() const { return root_; }
     // The entries of a dictionary object, in file order (keys must be strings).
     std::vector<std::pair<std::string, std::uint64_t>> dictionary(std::uint64_t object) const;
+    // The element references of an array, and an array's element count alone; `path` names it
+    // in errors.
+    std::vector<std::uint64_t> array(std::uint64_t object, const std::string& path) const;
+    std::uint64_t arraySize(std::uint64_t object, const std::string& path) const;
     // An array of arrays of numbers as channel buffers; `path` names it in errors.
     std::vector<Channel> channels(std::uint64_t object, const std::string& path) const;
     // Any other value as a new libplist node (plist_t) that the caller frees.

@@ -25,8 +25,8 @@ class FileError : public PluginError {
     explicit FileError(Code code, const std::string& detail = {})
         : PluginError(describe(code, detail)), fileCode(code) {}
 
-    const char* domain() const noexcept { return "file"; }
-    int code() const noexcept { return fileCode; }
+    const char* domain() const noexcept override { return "file"; }
+    int code() const noexcept override { return fileCode; }
 
     static std::string describe(Code code, const std::string& detail) {
         std::string text;

@@ -11,8 +11,9 @@ inline constexpr const char* kErrorDomain = "audio.lorvane.brindlewick";
 class PluginError : public std::runtime_error {
 public:
     explicit PluginError(const std::string& message) : std::runtime_error(message) {}
-    const char* domain() const noexcept { return kErrorDomain; }
-    int code() const noexcept { return 1; }
+    // Virtual: a file error seen through a PluginError still names its own domain and code.
+    virtual const char* domain() const noexcept { return kErrorDomain; }
+    virtual int code() const noexcept { return 1; }
     // The user-facing text (what the platform calls the localized description).
     std::string localizedDescription() const { return what(); }
 };
