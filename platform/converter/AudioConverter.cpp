@@ -94,7 +94,8 @@ class Noise {
         state ^= state >> 12;
         state ^= state << 25;
         state ^= state >> 27;
-        return double((state * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+        // 53 bits fit a signed conversion, which is one instruction where an unsigned one is several.
+        return double(int64_t((state * 0x2545F4914F6CDD1Dull) >> 11)) * 0x1.0p-53;
     }
     // Triangular noise of ±1 step.
     double triangular() { return uniform() + uniform() - 1.0; }
@@ -169,6 +170,9 @@ void openInput(const std::string& path, Input& input) {
     if (cutShort(path)) fail(unreadable);
     AVDictionary* options = localFilesOnly();
     av_dict_set(&options, "format_whitelist", kInputFormats, 0);
+    // WAV input comes in packets of 4 KB unless asked otherwise: a per-packet cost paid 50,000
+    // times over ten minutes of stereo float.
+    av_dict_set(&options, "max_size", "262144", 0);
     const std::string url = "file:" + path;
     const int opened = avformat_open_input(&input.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
@@ -256,14 +260,31 @@ class Encoding {
         offset = 0;
     }
 
-    // One quantised sample of `depth` bits as an integer.
+    // One quantised sample of `depth` bits: rounded half up (with the dither added first when on)
+    // and clamped to the depth's range. Clamping before rounding gives the same result as after,
+    // and for values within range truncation corrected by one below zero is exactly floor(), which
+    // the baseline instruction set would otherwise call out of line for every sample.
     int64_t quantise(double x) {
         double q = x * scale;
         if (dither) q += noise.triangular();
-        q = std::floor(q + 0.5);
+        q += 0.5;
         if (q > scale - 1) q = scale - 1;
         if (q < -scale) q = -scale;
-        return int64_t(q);
+        const auto t = int64_t(q);
+        return double(t) > q ? t - 1 : t;
+    }
+
+    // One channel of a block into the frame: the sample type fixed per loop, so the loop holds no
+    // decision but the finiteness check. The dither sequence runs channel by channel, block by
+    // block, as the output depends on that order.
+    template <class Sample, class Make>
+    void fill(uint8_t* base, int first, int stride, const double* source, int count, Make make) {
+        auto* out = reinterpret_cast<Sample*>(base) + first;
+        for (int i = 0; i < count; ++i) {
+            const double x = source[i];
+            if (!std::isfinite(x)) fail("The audio contains samples that are not finite numbers.");
+            out[size_t(i) * size_t(stride)] = make(x);
+        }
     }
 
     void encode(int start, int count) {
@@ -284,23 +305,20 @@ class Encoding {
             const int stride = planar ? 1 : channels;
             uint8_t* base = planar ? frame->extended_data[c] : frame->extended_data[0];
             const int first = planar ? 0 : c;
-            for (int i = 0; i < count; ++i) {
-                const double x = source[i];
-                if (!std::isfinite(x)) fail("The audio contains samples that are not finite numbers.");
-                const int index = first + i * stride;
-                switch (packed) {
-                case AV_SAMPLE_FMT_FLT:
-                    reinterpret_cast<float*>(base)[index] = float(x);
-                    break;
-                case AV_SAMPLE_FMT_S16:
-                    reinterpret_cast<int16_t*>(base)[index] = int16_t(quantise(x));
-                    break;
-                case AV_SAMPLE_FMT_S32:
-                    reinterpret_cast<int32_t*>(base)[index] = int32_t(uint32_t(quantise(x)) << shift);
-                    break;
-                default:
-                    fail("The audio could not be encoded.");
-                }
+            switch (packed) {
+            case AV_SAMPLE_FMT_FLT:
+                fill<float>(base, first, stride, source, count, [](double x) { return float(x); });
+                break;
+            case AV_SAMPLE_FMT_S16:
+                fill<int16_t>(base, first, stride, source, count,
+                              [this](double x) { return int16_t(quantise(x)); });
+                break;
+            case AV_SAMPLE_FMT_S32:
+                fill<int32_t>(base, first, stride, source, count,
+                              [this, shift](double x) { return int32_t(uint32_t(quantise(x)) << shift); });
+                break;
+            default:
+                fail("The audio could not be encoded.");
             }
         }
         frame->pts = written;

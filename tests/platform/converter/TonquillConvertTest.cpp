@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -31,6 +32,7 @@ void writeFloatWav(const std::filesystem::path& file, int rate, int channels, in
     };
     auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
     const uint32_t data = uint32_t(frames * channels * 4);
+    bytes.reserve(44 + size_t(data));
     text("RIFF");
     u32(36 + data);
     text("WAVE");
@@ -231,6 +233,55 @@ TEST(TonquillConvert, DitherOnlyWherePrecisionIsLost) {
     EXPECT_EQ(roundingError, 0);
     EXPECT_LE(ditherError, 1.5);
     EXPECT_GT(changed, 5000u);
+}
+
+// Without dither, float samples round half up to the nearest step and clip at full scale, at every
+// integer depth, in both byte orders and in every channel across encoder blocks; FFmpeg's decode
+// of the output is compared with the rounding computed here.
+TEST(TonquillConvert, RoundsAndClipsExactly) {
+    Scratch scratch;
+    const int channels = 3, frames = 10000;
+    struct Case {
+        const char* type;
+        const char* format;
+        const char* extension;
+        int bits;
+    };
+    for (const Case& c : {Case{"WAVE", "LEI16", "wav", 16}, Case{"WAVE", "LEI24", "wav", 24},
+                          Case{"WAVE", "LEI32", "wav", 32}, Case{"AIFF", "BEI24", "aiff", 24}}) {
+        SCOPED_TRACE(c.format);
+        const double scale = std::ldexp(1.0, c.bits - 1);
+        // Half steps either side of zero, near and beyond full scale, then ordinary values that
+        // overshoot it by a tenth.
+        const std::vector<double> steps{0.5,         -0.5,  1.5,    -1.5,       2.49,        -2.51,
+                                        scale - 1.5, scale, -scale, -scale - 1, scale * 1.5, -scale * 3};
+        const auto value = [&](int channel, int i) {
+            const size_t k = size_t(i) * channels + size_t(channel);
+            return k < steps.size() ? float(steps[k] / scale) : float(1.1 * std::sin(i * 0.37 + channel));
+        };
+        const auto input = scratch / ("values_" + std::to_string(c.bits) + ".wav");
+        writeFloatWav(input, 44100, channels, frames, value);
+        const auto output = scratch / ("rounded_" + std::string(c.format) + "." + c.extension);
+        ASSERT_EQ(runTool(convert({"-f", c.type, "-d", std::string(c.format) + "@44100", "-r", "127",
+                                   "--dither", "0", input.string(), output.string()}))
+                      .status,
+                  0);
+        const auto raw = scratch / (output.filename().string() + ".s32");
+        ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-nostdin", "-y", "-i", output.string(), "-f", "s32le",
+                           "-c:a", "pcm_s32le", raw.string()})
+                      .status,
+                  0);
+        const auto bytes = tqtest::readBytes(raw);
+        ASSERT_EQ(bytes.size(), size_t(frames) * channels * 4);
+        for (int i = 0; i < frames; ++i)
+            for (int channel = 0; channel < channels; ++channel) {
+                int32_t got;
+                std::memcpy(&got, bytes.data() + (size_t(i) * channels + size_t(channel)) * 4, 4);
+                const double expected =
+                    std::clamp(std::floor(double(value(channel, i)) * scale + 0.5), -scale, scale - 1);
+                ASSERT_EQ(double(got >> (32 - c.bits)), expected) << "frame " << i << " channel " << channel;
+            }
+    }
 }
 
 // Rate conversion keeps a tone's level and frequency: a 1 kHz sine taken from 44.1 to 96 kHz
