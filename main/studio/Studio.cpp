@@ -1,5 +1,6 @@
 #include "main/studio/Studio.hpp"
 
+#include "main/commands/QuickActionModel.hpp"
 #include "main/export/AudioExportModel.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/plugins/RackPluginManager.hpp"
@@ -25,6 +26,7 @@ Studio::Studio(QObject* parent)
     vstPlugins_ = new VST3Manager(this);
     rackPlugins_ = new RackPluginManager(this);
     exportModel_ = new AudioExportModel(this);
+    quickActions_ = new QuickActionModel(nullptr, this);
     // Last: the watched settings are read once every model they belong to exists.
     installParameterHistory();
 }

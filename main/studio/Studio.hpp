@@ -67,6 +67,8 @@ class ComparisonBench;
 class VST3Manager;
 struct WorkspaceLayout;
 class WorkspaceTools;
+class QuickActionModel;
+struct QuickAction;
 
 class Studio : public QObject {
     Q_OBJECT
@@ -208,6 +210,12 @@ class Studio : public QObject {
     // one pass settles); opens the Commands dock tab.
     void applyWorkspaceView(const WorkspaceLayout& layout, WorkspaceTools& tools);
     void showQuickActions();
+    // The command palette's search, highlighted row and favourites, shared with the command
+    // workspace.
+    QuickActionModel& quickActions() { return *quickActions_; }
+    // Every user command with its availability now, built afresh on each call from state in memory.
+    // Defined in main/commands (tq_commands, which callers link).
+    std::vector<QuickAction> quickActionCatalog();
 
     // The "Audio devices & recording" and "Browse computer" tools, shown through ToolWindows (in
     // the dock: both are docked titles). Defined in StudioToolWindows.cpp, in tq_studio_tools,
@@ -795,6 +803,7 @@ class Studio : public QObject {
     std::optional<Uuid> rackOwner_;
     std::shared_ptr<RecentItems> recents_ = RecentItems::shared();
     AudioRecorder* recorder_ = nullptr;
+    QuickActionModel* quickActions_ = nullptr;
     ComparisonBench* comparisonController_ = nullptr;
 };
 

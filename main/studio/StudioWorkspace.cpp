@@ -1,6 +1,7 @@
 // Studio's workspace operations and the custom shortcut keys that run Studio's commands.
 #include "main/studio/Studio.hpp"
 
+#include "main/commands/QuickActionModel.hpp"
 #include "main/workspace/ColourPreference.hpp"
 #include "main/workspace/CustomisationProfile.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
@@ -67,7 +68,8 @@ void Studio::applyWorkspaceView(const WorkspaceLayout& layout, WorkspaceTools& t
 }
 
 void Studio::showQuickActions() {
-    // The palette's own search is cleared by its model, which comes with the command workspace.
+    quickActions_->setQuery(QString());
+    quickActions_->setSelected(0);
     EmbeddedToolState::shared().remove(QStringLiteral("Commands"));
     WorkspacePreferences::shared().update([](WorkspaceLayout& layout) {
         if (layout.hiddenTabs) std::erase(*layout.hiddenTabs, std::string("Commands"));
