@@ -136,8 +136,9 @@ void LoopingPlayer::close() {
     if (stream_) {
         stream_->stop();
         stream_.reset();
+        // The callback has ended: nothing reads the older lists any more.
+        retired_.clear();
     }
-    collect();
 }
 
 VoiceHandle LoopingPlayer::makeVoice(std::vector<VoiceChannel> channels, bool loops, std::int64_t start,
@@ -195,10 +196,10 @@ void LoopingPlayer::publish(std::vector<VoiceHandle> voices) {
 }
 
 void LoopingPlayer::collect() {
-    // Without a stream no callback runs; otherwise a list is unreachable once the callback has
-    // loaded a newer one (it only ever loads the newest).
+    // A list is unreachable once the renderer has loaded a newer one (it only ever loads the
+    // newest). Whoever renders without a stream says so the same way.
     const std::uint64_t seen = seen_.load(std::memory_order_acquire);
-    while (!retired_.empty() && (!stream_ || retired_.front()->serial < seen))
+    while (!retired_.empty() && retired_.front()->serial < seen)
         retired_.pop_front();
 }
 

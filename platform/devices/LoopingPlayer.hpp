@@ -50,8 +50,10 @@ class PlayerVoice {
     double currentTime() const { return rate_ > 0 ? double(position()) / rate_ : 0; }
     // The gain the callback applied last (any thread).
     float gain() const { return gain_.load(std::memory_order_relaxed); }
-    // A once-only voice that played its last frame (any thread).
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    // A once-only voice that played its last frame and was not sent back since (any thread).
+    bool finished() const {
+        return seek_.load(std::memory_order_acquire) == 0 && finished_.load(std::memory_order_acquire);
+    }
 
     // Main thread. Moves the gain linearly from where it stands to `target` over `seconds`
     // (at once when `seconds` is not above 0), starting in the next period. A newer ramp replaces
@@ -149,15 +151,15 @@ class LoopingPlayer : private OutputSource {
     // Whether every voice is a once-only voice that finished (true without voices).
     bool allFinished() const;
 
-    // Frees the voice lists the callback has let go of. Called by the operations above; callers
-    // with a timer may call it too.
+    // Frees the voice lists the renderer has let go of (it loaded a newer one since). Called by
+    // the operations above and by close(); callers with a timer may call it too.
     void collect();
     // Lists kept for the callback that collect() could not free yet (tests).
     std::size_t retainedLists() const { return retired_.size(); }
 
-    // Render thread, or the main thread while no stream is attached (tests, benchmarks): the mix
-    // of the next `frames` frames at the player's rate into `out` (channels() buffers),
-    // overwritten, not added to.
+    // Render thread, or while no stream is attached, any one thread that stands in for it (tests,
+    // benchmarks): the mix of the next `frames` frames at the player's rate into `out`
+    // (channels() buffers), overwritten, not added to.
     void renderMix(float* const* out, std::uint32_t frames);
 
   private:
