@@ -36,8 +36,9 @@ std::optional<EffectCategory> familyOf(EffectKind kind) {
 
 const QStringList& order() {
     static const QStringList names = [] {
-        QStringList made{"Files",  "Selection", "Edit",     "Fades & envelope", "Levels",    "Repair",      "Timing",
-                         "Analysis", "Listening", "Metadata", "Capture",          "Workspace", "Effect chain"};
+        QStringList made{"Files",   "Selection", "Edit",        "Fades & envelope", "Levels",
+                         "Repair",  "Timing",    "Analysis",    "Listening",        "Metadata",
+                         "Capture", "Workspace", "Effect chain"};
         for (EffectCategory category : EffectCategory::allCases())
             made << text(category.rawValue());
         made << QStringLiteral("Open files") << QStringLiteral("Other");
@@ -52,18 +53,28 @@ QString group(const QuickAction& action) {
         return family ? text(family->rawValue()) : QStringLiteral("Other");
     }
     static const QHash<QString, QString> byId{
-        {"curve-in", "Fades & envelope"}, {"curve-out", "Fades & envelope"}, {"apply-curve", "Fades & envelope"},
-        {"fadeIn", "Fades & envelope"},   {"fadeOut", "Fades & envelope"},   {"gainUp", "Levels"},
-        {"gainDown", "Levels"},           {"normalise", "Levels"},           {"repair", "Repair"},
-        {"lab", "Repair"},                {"tempo", "Timing"},               {"loopBuilder", "Timing"},
-        {"analysis", "Analysis"},         {"metadata", "Metadata"},
+        {"curve-in", "Fades & envelope"},
+        {"curve-out", "Fades & envelope"},
+        {"apply-curve", "Fades & envelope"},
+        {"fadeIn", "Fades & envelope"},
+        {"fadeOut", "Fades & envelope"},
+        {"gainUp", "Levels"},
+        {"gainDown", "Levels"},
+        {"normalise", "Levels"},
+        {"repair", "Repair"},
+        {"lab", "Repair"},
+        {"tempo", "Timing"},
+        {"loopBuilder", "Timing"},
+        {"analysis", "Analysis"},
+        {"metadata", "Metadata"},
     };
     if (const QString found = byId.value(action.id); !found.isEmpty()) return found;
     static const QHash<QString, QString> byCategory{
         {"File", "Files"}, {"Listen", "Listening"}, {"View", "Workspace"}, {"Rack", "Effect chain"}};
     if (const QString found = byCategory.value(action.category); !found.isEmpty()) return found;
     // "Tools" is a category of the catalogue, never a group of its own.
-    if (action.category != QLatin1String("Tools") && order().contains(action.category)) return action.category;
+    if (action.category != QLatin1String("Tools") && order().contains(action.category))
+        return action.category;
     return QStringLiteral("Other");
 }
 

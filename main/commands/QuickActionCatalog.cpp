@@ -29,7 +29,8 @@ std::function<void()> calling(Studio& studio, std::function<void(Studio&)> opera
 // run a listed command long after the list was built, so the run checks again what the listing
 // promised: a blind append would grow the rack past its slots or change it under a running job.
 void addEffect(Studio& studio, EffectKind kind) {
-    if (!studio.hasFile() || studio.busy() || studio.rack().size() >= BuiltInEffectsPanel::rackSlotLimit) return;
+    if (!studio.hasFile() || studio.busy() || studio.rack().size() >= BuiltInEffectsPanel::rackSlotLimit)
+        return;
     RackEffect effect(kind);
     std::vector<RackEffect> rack = studio.rack();
     rack.push_back(effect);
@@ -54,7 +55,9 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     const bool selected = selection().has_value();
     const bool allChannels = !selectedChannel().has_value();
     const bool noPreview = !previewEnabled();
-    const auto run = [this](std::function<void(Studio&)> operation) { return calling(*this, std::move(operation)); };
+    const auto run = [this](std::function<void(Studio&)> operation) {
+        return calling(*this, std::move(operation));
+    };
     // Commands whose tool this build does not have yet: listed with their availability, no run.
     const std::function<void()> missing;
 
@@ -62,8 +65,8 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     list.reserve(58 + sessions().size());
     const auto add = [&list](const char* id, const QString& title, const char* category, const char* hint,
                              bool available, std::function<void()> action) {
-        list.push_back(QuickAction{QString::fromUtf8(id), title, QString::fromUtf8(category), QString::fromUtf8(hint),
-                                   available, std::move(action)});
+        list.push_back(QuickAction{QString::fromUtf8(id), title, QString::fromUtf8(category),
+                                   QString::fromUtf8(hint), available, std::move(action)});
     };
     const auto title = [](const char* utf8) { return QString::fromUtf8(utf8); };
 
@@ -80,30 +83,32 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
             WorkspaceTools::shared().setTab(QStringLiteral("Loudness"));
             WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.libraries = true; });
         }));
-    add("compare-bench", title("Compare Bench…"), "Listen", "Alternative chains and level matching", open && idle,
-        missing);
+    add("compare-bench", title("Compare Bench…"), "Listen", "Alternative chains and level matching",
+        open && idle, missing);
     add("curve-in", title("Draw fade-in curve"), "Edit", "Drag points; Alt-drag curvature", editable && idle,
         run([](Studio& s) { s.prepareFadeCurve(true); }));
-    add("curve-out", title("Draw fade-out curve"), "Edit", "Drag points; Alt-drag curvature", editable && idle,
-        run([](Studio& s) { s.prepareFadeCurve(false); }));
+    add("curve-out", title("Draw fade-out curve"), "Edit", "Drag points; Alt-drag curvature",
+        editable && idle, run([](Studio& s) { s.prepareFadeCurve(false); }));
     add("apply-curve", title("Apply envelope"), "Edit", "Commit with Undo", editable && idle,
         run([](Studio& s) { s.applyEnvelope(); }));
     // open() itself does nothing while busy.
     add("open", title("Open audio files…"), "File", "Ctrl+O", idle, run([](Studio& s) { s.open(); }));
     add("batch-export", title("Batch process & export…"), "File", "Shift+Ctrl+E", idle, missing);
     add("export", title("Export audio…"), "File", "Ctrl+E", open && noPreview && idle, missing);
-    add("metadata", title("Batch metadata & artwork…"), "Tools", "Templates, tags, cover images", idle, missing);
+    add("metadata", title("Batch metadata & artwork…"), "Tools", "Templates, tags, cover images", idle,
+        missing);
     add("loopBuilder", title("Loop Builder…"), "Tools", "Seam matching, crossfades and exact beat length",
         open && idle, missing);
     add("analysis", title("Wave analysis…"), "Tools", "Statistics, spectrum, phase", open && idle, missing);
-    add("lab", title("Loudness & noise removal…"), "Tools", "Audio laboratory · LUFS, noise print", open && idle,
-        missing);
+    add("lab", title("Loudness & noise removal…"), "Tools", "Audio laboratory · LUFS, noise print",
+        open && idle, missing);
     add("focus", title("Toggle Focus Editor"), "View", "Ctrl+Shift+F", idle,
         run([](Studio& s) { s.setFocusEditor(!s.focusEditor()); }));
     add("fit", title("Fit selection"), "View", "Zoom to selected audio", selected && idle,
         run([](Studio& s) { s.fitSelection(); }));
-    add("fitAll", title("Fit entire file"), "View", "Ctrl+0", open && idle,
-        run([](Studio& s) { s.setViewport(TimeRange{0, 1}); }));
+    add("fitAll", title("Fit entire file"), "View", "Ctrl+0", open && idle, run([](Studio& s) {
+            s.setViewport(TimeRange{0, 1});
+        }));
     add("cutPreview", title("Preview cut"), "Listen", "Ctrl+Alt+P · hear the join without editing",
         open && selected && allChannels && idle, run([](Studio& s) { s.audition(QStringLiteral("cut")); }));
     add("edgeStart", title("Audition selection start"), "Listen", "2 seconds before and after", open && idle,
@@ -116,14 +121,15 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
         canRecallSelection() && idle, run([](Studio& s) { s.recallSelection(); }));
     add("in", title("Set selection In at playhead"), "Selection", "[ in waveform", open && noPreview && idle,
         run([](Studio& s) { s.markSelectionEdge(false); }));
-    add("out", title("Set selection Out at playhead"), "Selection", "] in waveform", open && noPreview && idle,
-        run([](Studio& s) { s.markSelectionEdge(true); }));
-    add("copyNew", title("Copy selection to new file"), "Edit", "Extract a region or single channel", open && idle,
-        run([](Studio& s) { s.copyToNew(); }));
+    add("out", title("Set selection Out at playhead"), "Selection", "] in waveform",
+        open && noPreview && idle, run([](Studio& s) { s.markSelectionEdge(true); }));
+    add("copyNew", title("Copy selection to new file"), "Edit", "Extract a region or single channel",
+        open && idle, run([](Studio& s) { s.copyToNew(); }));
     add("crop", title("Crop to selection"), "Edit", "Keep region · all channels",
         editable && selected && allChannels && idle, run([](Studio& s) { s.trim(); }));
     add("repeat",
-        QStringLiteral("Repeat: ") + (lastProcess() ? lastProcess()->title() : QStringLiteral("no process yet")),
+        QStringLiteral("Repeat: ") +
+            (lastProcess() ? lastProcess()->title() : QStringLiteral("no process yet")),
         "Edit", "Ctrl+R · same settings, current selection", editable && lastProcess().has_value() && idle,
         run([](Studio& s) { s.repeatLastProcess(); }));
     add("fadeIn", title("Apply fade in"), "Edit", "Uses Fade designer settings", editable && idle,
@@ -139,8 +145,9 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
         run([](Studio& s) { s.apply(QStringLiteral("Silence")); }));
     add("reverse", title("Reverse selection"), "Edit", "Current selection or whole file", editable && idle,
         run([](Studio& s) { s.apply(QStringLiteral("Reverse")); }));
-    add("restoreRack", title("Reload last applied rack"), "Rack", "Restore chain and settings without processing",
-        !lastAppliedRack().empty() && idle, run([](Studio& s) { s.reloadAppliedRack(); }));
+    add("restoreRack", title("Reload last applied rack"), "Rack",
+        "Restore chain and settings without processing", !lastAppliedRack().empty() && idle,
+        run([](Studio& s) { s.reloadAppliedRack(); }));
     add("previewRack", title("Preview effects rack"), "Rack", "Ctrl+Shift+P", open && !rack().empty() && idle,
         run([](Studio& s) { s.renderRack(false); }));
 
@@ -157,9 +164,9 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
 
     for (const Session& document : sessions()) {
         const Uuid id = document.id;
-        list.push_back(QuickAction{QStringLiteral("file-") + QString::fromStdString(id.text()),
-                                   document.name, QStringLiteral("Open files"), QStringLiteral("Switch to this file"),
-                                   idle, run([id](Studio& s) {
+        list.push_back(QuickAction{QStringLiteral("file-") + QString::fromStdString(id.text()), document.name,
+                                   QStringLiteral("Open files"), QStringLiteral("Switch to this file"), idle,
+                                   run([id](Studio& s) {
                                        const auto& open = s.sessions();
                                        for (std::size_t i = 0; i < open.size(); ++i)
                                            if (open[i].id == id) {
