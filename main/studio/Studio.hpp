@@ -21,6 +21,7 @@
 
 // moc (Qt 6.4) cannot parse the C++20 library headers these pull in; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "main/analysis/DetailedAnalysis.hpp"
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/EnvelopePoint.hpp"
 #include "main/audio/clip/FadeShape.hpp"
@@ -644,6 +645,25 @@ class Studio : public QObject {
     // The display name of a channel of the active document.
     QString channelName(int index) const;
 
+    // The channel interpretation and the spatial operations. Defined in StudioSpatial.cpp.
+    // Declares how the active document's channels are read (an undoable settings step; the samples
+    // stay as they are). Ignored while busy, for a format the channel count does not fit, or for
+    // the format already declared.
+    void declareSpatial(SpatialFormat format);
+    // "encode", "reduce", "stereo" or any other text (a conversion to `target`): computes a copy of
+    // the whole audio on screen in the background (busy meanwhile) and opens it as a new tab.
+    void spatialOperation(const QString& operation, SpatialFormat target);
+
+    // The detailed analysis. Defined in StudioDetailedAnalysis.cpp.
+    // The latest finished analysis: a snapshot of the region it measured, kept across edits and
+    // cleared when another document is chosen or the last one closes.
+    const std::optional<DetailedAnalysis>& detailedReport() const { return detailedReport_; }
+    void setDetailedReport(const std::optional<DetailedAnalysis>& value);
+    // Measures the selection (or the whole file) of the edited channel (or all) in the background.
+    void inspectDetailed();
+    // Writes detailedReport as CSV to a file chosen in a save panel.
+    void exportAnalysis();
+
   signals:
     // Any published property changed.
     void changed();
@@ -734,6 +754,7 @@ class Studio : public QObject {
     // Loudness and noise.
     void protectLoudnessTruePeakChanged();
     void reportChanged();
+    void detailedReportChanged();
     void reportLabelChanged();
     void loudnessModeChanged();
     void loudnessTargetChanged();
@@ -803,6 +824,7 @@ class Studio : public QObject {
     std::optional<Uuid> rackOwner_;
     std::shared_ptr<RecentItems> recents_ = RecentItems::shared();
     AudioRecorder* recorder_ = nullptr;
+    std::optional<DetailedAnalysis> detailedReport_;
     QuickActionModel* quickActions_ = nullptr;
     ComparisonBench* comparisonController_ = nullptr;
 };

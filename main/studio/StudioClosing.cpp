@@ -84,6 +84,7 @@ void Studio::closeTab(const Uuid& closing, bool confirm) {
     setAnalysing(false);
     setAnalysisID(Uuid::random());
     setReport(std::nullopt);
+    setDetailedReport(std::nullopt);
     setStatus(QStringLiteral("No audio files open."));
     setRevision(revision() + 1);
 }

@@ -47,6 +47,7 @@ bool Studio::choose(int index, bool remember) {
     setEnvelopePoints(view.envelope ? *view.envelope : flatEnvelope());
     setShowEnvelope(view.showEnvelope);
     setReport(std::nullopt);
+    setDetailedReport(std::nullopt);
     liveSpectrum_->clear();
     setRevision(settings_.revision + 1);
     return true;
