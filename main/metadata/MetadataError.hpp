@@ -12,8 +12,8 @@ class MetadataError : public PluginError {
   public:
     MetadataError(std::string domain, int code, const std::string& message)
         : PluginError(message), domain_(std::move(domain)), code_(code) {}
-    const std::string& domain() const noexcept { return domain_; }
-    int code() const noexcept { return code_; }
+    const char* domain() const noexcept override { return domain_.c_str(); }
+    int code() const noexcept override { return code_; }
 
   private:
     std::string domain_;

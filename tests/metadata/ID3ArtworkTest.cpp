@@ -112,7 +112,7 @@ TEST(ID3Artwork, RefusesUnsupportedAndDamagedTags) {
             ADD_FAILURE() << c.name;
         } catch (const MetadataError& e) {
             EXPECT_TRUE(c.header) << c.name;
-            EXPECT_EQ(e.domain(), "Artwork");
+            EXPECT_STREQ(e.domain(), "Artwork");
             EXPECT_EQ(e.code(), 1);
             EXPECT_EQ(std::string(e.what()),
                       "Artwork changes require plain ID3 v2.3 or v2.4. This file has an "

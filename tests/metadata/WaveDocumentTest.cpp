@@ -224,7 +224,7 @@ TEST(MetadataFields, BroadcastRefusals) {
             document.edited(c.values);
             ADD_FAILURE() << c.values.begin()->first;
         } catch (const MetadataError& e) {
-            EXPECT_EQ(e.domain(), c.domain);
+            EXPECT_EQ(std::string(e.domain()), c.domain);
             EXPECT_EQ(e.code(), c.code);
             EXPECT_EQ(e.what(), c.message);
         } catch (const FileError& e) {
