@@ -127,6 +127,8 @@ class DirectEffectsModel : public QObject {
     void setSourceRevision(int64_t value) { sourceRevision_ = value; }
     const Uuid& token() const { return token_; }
     LoopingPlayer* player() const { return player_.get(); }
+    // The passage of the latest audition request (seconds of the source).
+    const std::optional<TimeRange>& auditionPassage() const { return passage_; }
 
   signals:
     void draftsChanged();
@@ -189,6 +191,7 @@ class DirectEffectsModel : public QObject {
     bool split_ = false;
     bool playing_ = false;
     std::unique_ptr<LoopingPlayer> player_;
+    std::optional<TimeRange> passage_;
     // Closes the player's stream once its passage has played out.
     QTimer* playerWatch_ = nullptr;
     Uuid token_ = Uuid::random();

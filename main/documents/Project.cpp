@@ -4,6 +4,7 @@
 #include "main/audio/clip/FileError.hpp"
 #include "main/audio/model/EffectCoding.hpp"
 #include "main/audio/model/PlistContainer.hpp"
+#include "main/directfx/DirectModules.hpp"
 #include "main/documents/BinaryPlist.hpp"
 
 #include <plist/plist.h>
@@ -197,6 +198,13 @@ void checkSize(std::uint64_t size) {
 
 std::optional<std::string> Project::problem() const {
     if (auto problem = contentProblem(*this)) return problem;
+    if (directEffects) {
+        try {
+            validateDirectEffects(*directEffects);
+        } catch (const PluginError& error) {
+            return std::string(error.what());
+        }
+    }
     // A file the reader would refuse is never written: the snapshots pass the reader's rules.
     if (bench) {
         try {
@@ -337,6 +345,7 @@ Project Project::decode(std::span<const std::uint8_t> bytes) {
     if (c.has("directEffects")) project.directEffects = decodeRackEffects(c, "directEffects");
 
     if (contentProblem(project)) throw corruptFileError();
+    if (project.directEffects) validateDirectEffects(*project.directEffects);
     if (project.bench) checkBenchSnapshots(*project.bench);
     return project;
 }

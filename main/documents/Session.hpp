@@ -38,13 +38,11 @@ struct Session {
     std::vector<Cue> markers;
     // The bars-and-beats grid; none means the default grid.
     std::optional<MusicalGrid> music;
-    // Kept as a project held them and written back on save, until the section arrangement and
-    // the direct-effects modules are built here: "sections" (a dictionary) and "directEffects"
-    // (rack slots).
+    // Kept as a project held them and written back on save, until the section arrangement is
+    // built here: "sections" (a dictionary).
     std::optional<PlistValue> sections;
     // The compare bench's saved rack versions, in capture order (at most four).
     std::vector<BenchSnapshot> bench;
-    std::optional<std::vector<RackEffect>> directEffects;
 
     // What stands in for the active document while no file is open: a fresh id, no name, and one
     // channel of no samples at 44100 Hz as both original and edited audio.

@@ -2,6 +2,7 @@
 // a document holds work that closing would lose.
 #include "main/studio/Studio.hpp"
 
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/spectrum/LiveSpectrumModel.hpp"
 #include "main/workspace/Dialogs.hpp"
@@ -58,6 +59,7 @@ void Studio::closeTab(const Uuid& closing, bool confirm) {
     if (rackOwner_ && *rackOwner_ == id) rackOwner_.reset();
     documents_.tabViews.erase(id);
     selectionBookmarks_.erase(id);
+    DirectEffectsModel::shared().forget(id);
     documentsEdited();
 
     if (!open.empty()) {

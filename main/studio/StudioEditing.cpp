@@ -2,6 +2,7 @@
 // guards, and the preparation of fade curves and envelope points.
 #include "main/studio/Studio.hpp"
 
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 
 #include <algorithm>
@@ -78,6 +79,8 @@ void Studio::trim() {
 
 void Studio::prepareFadeCurve(bool fadeIn) {
     if (!canEdit()) return;
+    // A fade preview is drawn on the waveform, not on the before/after comparison.
+    DirectEffectsModel::shared().setSplit(false);
     if (selection())
         fitSelection();
     else

@@ -4,6 +4,7 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/analysis/SpatialConversion.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/documents/Project.hpp"
 #include "main/documents/ProjectFile.hpp"
 #include "main/history/ParameterUndoContext.hpp"
@@ -107,9 +108,10 @@ void Studio::openProject(const QUrl& url) {
     }
     if (Session* active = documents_.activeSession()) {
         active->bench = project.bench.value_or(std::vector<BenchSnapshot>{});
-        active->directEffects = project.directEffects;
         documentsEdited();
     }
+    // The stored modules become the new document's draft, with an empty settings history.
+    if (project.directEffects) DirectEffectsModel::shared().setDraft(id, *project.directEffects);
     recents().record(url, true);
     setStatus(QStringLiteral("Saved session and processing settings opened."));
 }
@@ -172,7 +174,7 @@ void Studio::saveProject() {
     project.sections = document.sections;
     project.music = document.music;
     if (!document.bench.empty()) project.bench = document.bench;
-    project.directEffects = document.directEffects;
+    project.directEffects = DirectEffectsModel::shared().modules(document.id);
     try {
         project.write(target.toStdString());
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 // the spectrogram request with its check against stale results.
 #include "main/audio/dsp/SpectrumPixels.hpp"
 #include "main/bench/ComparisonBench.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/spectrum/views/SpectrumImage.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
@@ -68,6 +69,7 @@ void Studio::stop() {
     }
     auditionPlan_.reset();
     if (comparisonController_) comparisonController_->stop();
+    DirectEffectsModel::shared().stop();
     setPlaying(false);
     transport_.meter = 0;
     idleSpectra();
@@ -75,6 +77,7 @@ void Studio::stop() {
 
 void Studio::togglePlay() {
     if (!hasFile() || busy() || !hasSamples(clip())) return;
+    DirectEffectsModel::shared().stop();
     if (transport_.playing) {
         if (livePlayer_) setPlayhead(liveTime());
         stop();

@@ -3,6 +3,7 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/audio/dsp/Restoration.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/studio/SamplePeak.hpp"
 #include "main/studio/StudioJob.hpp"
 #include "main/waveform/WaveFadeShape.hpp"
@@ -31,6 +32,8 @@ std::vector<EnvelopePoint> unityPoints() {
 
 void Studio::adjustWaveFade(bool fadeIn, double fraction) {
     if (!canEdit()) return;
+    // The fade and gain previews are drawn on the waveform, not on the before/after comparison.
+    DirectEffectsModel::shared().setSplit(false);
     const std::vector<EnvelopePoint>& current = envelopePoints();
     const auto [currentIn, currentOut] = WaveFadeShape::fractions(current);
     const double f = clampedTo(fraction, 0, fadeLimit);
@@ -80,6 +83,7 @@ void Studio::resetWaveCurve() {
 
 void Studio::setWaveGain(double dB) {
     if (!canEdit()) return;
+    DirectEffectsModel::shared().setSplit(false);
     // The gain always acts on an explicit range.
     if (!selection()) setSelection(TimeRange{0, duration()});
     setSelectionGainDB(clampedTo(dB, -24, 12));
