@@ -2,6 +2,7 @@
 // own shortest form, the line counts, the quoting of the name, line ends, and independence of the
 // C locale.
 #include "main/analysis/DetailedAnalysis.hpp"
+#include "support/TestSignals.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,10 @@ namespace ts = tq::testsupport;
 
 namespace {
 
-Samples tone(double frequency, size_t frames, double amplitude) {
-    Samples s(frames);
-    for (size_t i = 0; i < frames; ++i)
-        s[i] = float(amplitude * std::sin(2 * M_PI * frequency * double(i) / 48000));
-    return s;
-}
-
 DetailedAnalysis report(size_t channels, const std::string& name = "take.wav") {
     std::vector<Samples> samples;
     for (size_t c = 0; c < channels; ++c)
-        samples.push_back(tone(440 * double(c + 1), 40000, 0.5 / double(c + 1)));
+        samples.push_back(tq::test::sine(440 * double(c + 1), 48000, 40000, 0.5 / double(c + 1)));
     return DetailedAnalysis::measure(AudioClip::fromSamples(std::move(samples), 48000), name, 0.5);
 }
 

@@ -3,6 +3,7 @@
 // zero frames, non-finite samples, the window layout and the level bins.
 #include "main/analysis/DetailedAnalysis.hpp"
 #include "main/analysis/LevelBins.hpp"
+#include "support/TestSignals.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,7 @@ Samples generate(size_t frames, const std::function<float(size_t)>& value) {
 }
 
 Samples sine(double frequency, double amplitude, double seconds, double phase = 0) {
-    return generate(size_t(seconds * kRate), [=](size_t i) {
-        return float(amplitude * std::sin(2 * M_PI * frequency * double(i) / kRate + phase));
-    });
+    return tq::test::sine(frequency, kRate, int64_t(seconds * kRate), amplitude, phase);
 }
 
 Samples noise(double amplitude, double seconds, unsigned seed) {
