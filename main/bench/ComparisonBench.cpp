@@ -2,6 +2,7 @@
 
 #include "main/audio/clip/PluginError.hpp"
 #include "main/devices/AudioHardware.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
@@ -414,6 +415,8 @@ void ComparisonBench::audition(const Uuid& id) {
     if (studio->playing()) {
         studio->stop();
     }
+    // Any other playback ends a direct effects audition.
+    DirectEffectsModel::shared().stop();
     try {
         if (!output_ || output_->rate() != clip.rate || output_->channels() != clip.channelCount()) {
             stop();
