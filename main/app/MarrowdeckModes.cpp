@@ -146,6 +146,11 @@ ModeTable marrowdeckModes() {
                 interactiveWorkspaceSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-comparison-bench")
+            mode.run = [](const std::vector<std::string>&) {
+                comparisonBenchSelfTest();
+                return 0;
+            };
         else if (mode.flag == "--test-project-format")
             mode.run = [](const std::vector<std::string>&) {
                 projectFormatSelfTest();

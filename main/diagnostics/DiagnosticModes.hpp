@@ -90,4 +90,10 @@ void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path&
 // decodes. In memory only. Throws the failed check's message.
 void documentRacksSelfTest();
 
+// "--test-comparison-bench": RMS matching by attenuation alone, silence and non-finite audio,
+// peak headroom, a snapshot's JSON form, snapshots kept per document and a restore undone in one
+// step, on a Studio of two documents. Throws the failed check's message; the count check ends
+// the process silently.
+void comparisonBenchSelfTest();
+
 } // namespace tq

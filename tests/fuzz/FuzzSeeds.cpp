@@ -7,6 +7,7 @@
 #include "main/audio/model/JsonContainer.hpp"
 #include "main/audio/model/PlistContainer.hpp"
 #include "main/audio/model/RackPreset.hpp"
+#include "main/documents/Project.hpp"
 #include "main/export/AudioExportOptions.hpp"
 #include "main/metadata/ID3Artwork.hpp"
 #include "main/metadata/MetadataTemplate.hpp"
@@ -15,6 +16,7 @@
 #include "main/plugins/VST3Catalogue.hpp"
 #include "main/workspace/CustomisationProfile.hpp"
 #include "main/workspace/WorkspaceLayout.hpp"
+#include "platform/lv2/EffectUnit.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -194,6 +196,31 @@ int main(int argc, char** argv) {
         templated.rules = {{{"INAM", tq::MetadataRule::templated}}};
         templated.applyArtwork = true;
         write(dir / "metadata_template" / "rules.json", templated.encoded());
+    }
+
+    // Projects with compare-bench snapshots: a bypassed one, and one with a plug-in slot.
+    {
+        tq::Project project;
+        project.name = QStringLiteral("Seed");
+        project.rate = 8000;
+        project.original =
+            project.edited = {std::make_shared<const tq::Samples>(tq::Samples{0.25f, -0.5f, 0.125f})};
+        tq::BenchSnapshot dry;
+        dry.name = QStringLiteral("Version 1 · Vocal chain");
+        dry.effects = {tq::RackEffect(tq::EffectKind::delay), tq::RackEffect(tq::EffectKind::limiter)};
+        dry.bypassed = true;
+        tq::BenchSnapshot plugin;
+        plugin.name = QStringLiteral("Version 2 · Plug-ins");
+        tq::RackEffect unit(tq::EffectKind::audioUnit);
+        tq::RackPluginDescriptor descriptor;
+        descriptor.name = "Delay";
+        descriptor.type = tq::kEffectUnitType;
+        descriptor.parameters = {{"0", 0.5f}};
+        unit.plugin = descriptor;
+        plugin.effects = {unit};
+        project.bench = std::vector<tq::BenchSnapshot>{dry, plugin};
+        const std::vector<uint8_t> bytes = project.encoded();
+        write(dir / "project_file" / "bench-snapshots.brdlwk", std::string(bytes.begin(), bytes.end()));
     }
     return 0;
 }

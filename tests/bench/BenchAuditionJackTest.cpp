@@ -1,0 +1,120 @@
+// The compare bench's audition on the JACK server of the test run (dummy backend, 48 kHz), as a
+// JACK client records what our ports play: the level is the render's gain × the listening volume,
+// matched renders play at one level under the peak ceiling, and a stored output device that is
+// gone gives the device's error.
+#include "main/bench/ComparisonBench.hpp"
+
+#include "main/devices/AudioHardware.hpp"
+#include "platform/devices/PortAudioSystem.hpp"
+#include "tests/devices/DevicesTestSupport.hpp"
+#include "tests/studio/rack/StudioRackTestSupport.hpp"
+#include "tests/support/TestSignals.hpp"
+
+#include <regex>
+#include <unistd.h>
+
+using namespace tq;
+using racktest::waitUntil;
+
+namespace {
+
+const std::string ourClient = "tq-bench-" + std::to_string(getpid());
+
+class BenchAuditionJack : public racktest::RackFixture {
+  protected:
+    static void SetUpTestSuite() { PortAudioSystem::setJackClientName(ourClient); }
+    void SetUp() override {
+        RackFixture::SetUp();
+        bench = &studio->comparisonBench();
+    }
+    void TearDown() override {
+        bench->stop();
+        RackFixture::TearDown();
+    }
+    // A 1 kHz tone at `amplitude`, and two snapshots: louder by the tone EQ, and bypassed.
+    void buildTone(double amplitude) {
+        const Samples tone = test::sine(1000, 48000, 48000 * 4, amplitude);
+        open(AudioClip::fromSamples({tone, tone}, 48000));
+        studio->setRack({RackEffect(EffectKind::eq, {{"low", 6}, {"mid", 6}, {"high", 6}})});
+        bench->capture();
+        studio->setRackBypassed(true);
+        bench->capture();
+        bench->build();
+        ASSERT_TRUE(waitUntil([&] { return !bench->workerActive(); }));
+        ASSERT_EQ(bench->renders().size(), 3u) << bench->message().toStdString();
+    }
+    // What sox reads as the RMS (dB) and peak (dB) of about a second of what our ports played
+    // while `id` was auditioned, past its fade-in.
+    std::pair<double, double> played(const Uuid& id) {
+        devicestest::JackCapture capture("tq-bench-capture-" + std::to_string(getpid()), 2, 48000 * 10);
+        bench->audition(id);
+        EXPECT_TRUE(bench->playing()) << bench->message().toStdString();
+        EXPECT_EQ(capture.connectFrom(ourClient), 2);
+        const size_t from = capture.frames();
+        EXPECT_TRUE(waitUntil([&] { return capture.frames() > from + 48000 * 2; }, 10));
+        const std::vector<float> left = capture.take()[0];
+        bench->stop();
+        // The second after the first half second of sound: the fade and the port connection are done.
+        size_t first = 0;
+        while (first < left.size() && std::fabs(left[first]) < 1e-4f)
+            ++first;
+        if (first + 48000 / 2 + 48000 > left.size()) {
+            ADD_FAILURE() << "too little sound";
+            return {-200, -200};
+        }
+        const Samples middle(left.begin() + std::ptrdiff_t(first + 24000),
+                             left.begin() + std::ptrdiff_t(first + 72000));
+        const std::string wav = folder.path() + "/played.wav";
+        AudioClip::fromSamples({middle}, 48000).writeWav(wav, true);
+        const auto sox = testsupport::runProcess({"sox", wav, "-n", "stats"});
+        std::smatch rms, peak;
+        const std::string text = sox.output + sox.error;
+        EXPECT_TRUE(std::regex_search(text, rms, std::regex(R"(RMS lev dB\s+(-?[0-9.]+))"))) << text;
+        EXPECT_TRUE(std::regex_search(text, peak, std::regex(R"(Pk lev dB\s+(-?[0-9.]+))"))) << text;
+        if (rms.empty() || peak.empty()) return {-200, -200};
+        return {std::stod(rms[1]), std::stod(peak[1])};
+    }
+
+    ComparisonBench* bench = nullptr;
+    testsupport::ScratchFolder folder{"tq-bench-jack."};
+};
+
+TEST_F(BenchAuditionJack, LevelsAreGainTimesVolumeAndMatched) {
+    buildTone(0.5);
+    bench->setMonitor(0.5);
+    const std::vector<double> gains = bench->gains();
+    std::vector<double> levels;
+    for (size_t i = 0; i < bench->renders().size(); ++i) {
+        SCOPED_TRACE(i);
+        const BenchRender& render = bench->renders()[i];
+        // Over whole cycles of the tone the render's own level is its RMS.
+        const double expected = 20 * std::log10(render.statistics.rms * gains[i] * 0.5);
+        const auto [rms, peak] = played(render.id);
+        EXPECT_NEAR(rms, expected, 0.1);
+        EXPECT_LE(peak, 20 * std::log10(0.98 * 0.5) + 0.05);
+        levels.push_back(rms);
+    }
+    EXPECT_NEAR(levels[1], levels[0], 0.1);
+    EXPECT_NEAR(levels[2], levels[0], 0.1);
+}
+
+TEST_F(BenchAuditionJack, AStoredOutputThatIsGoneGivesTheDeviceError) {
+    buildTone(0.25);
+    AudioHardware& hardware = AudioHardware::shared();
+    const QString stored = hardware.outputUID();
+    hardware.setOutputUID(QStringLiteral("JACK/no such device"));
+    std::string expected;
+    try {
+        hardware.playbackDevice();
+    } catch (const std::exception& error) {
+        expected = error.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    bench->audition(bench->renders()[0].id);
+    EXPECT_EQ(bench->message().toStdString(), "Audition could not start: " + expected);
+    EXPECT_FALSE(bench->playing());
+    EXPECT_FALSE(bench->player());
+    hardware.setOutputUID(stored);
+}
+
+} // namespace
