@@ -3,6 +3,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/devices/AudioHardware.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
@@ -412,9 +413,10 @@ void ComparisonBench::audition(const Uuid& id) {
         auditionFailed(error.what());
         return;
     }
-    if (studio->playing()) {
+    // One audition at a time: the direct effects' and Studio playback give way.
+    DirectEffectsModel::shared().stop();
+    if (studio->playing())
         studio->stop();
-    }
     // Any other playback ends a direct effects audition.
     DirectEffectsModel::shared().stop();
     try {
