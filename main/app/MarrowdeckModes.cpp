@@ -166,6 +166,11 @@ ModeTable marrowdeckModes() {
                 documentRacksSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-command-workspace")
+            mode.run = [](const std::vector<std::string>&) {
+                commandWorkspaceSelfTest();
+                return 0;
+            };
         else if (mode.flag == "--test-sidebar-layout")
             mode.run = [](const std::vector<std::string>&) {
                 sidebarSizingSelfTest();

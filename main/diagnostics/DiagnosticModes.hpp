@@ -96,4 +96,10 @@ void documentRacksSelfTest();
 // the process silently.
 void comparisonBenchSelfTest();
 
+// "--test-command-workspace": the grouped command workspace against the catalogue of a fresh
+// studio: every command in one group, effects in their families, the task groups with "Files"
+// first, and a two-word search found in its group. In memory; throws the failed check's message.
+// Built in tq_command_diagnostics.
+void commandWorkspaceSelfTest();
+
 } // namespace tq
