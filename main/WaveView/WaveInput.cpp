@@ -461,7 +461,7 @@ void WaveNSView::keyPressEvent(QKeyEvent* event) {
         s.setMode(WaveMode::spectral);
         break;
     case Qt::Key_S:
-        // The key of splitting a section; the arrangement of sections is not built yet.
+        s.splitSection();
         break;
     case Qt::Key_V:
         pointerTool();

@@ -170,6 +170,8 @@ void AppMenus::build() {
     add(edit, "selectionOut", "Set Selection Out at Playhead", none, [&s] { s.markSelectionEdge(true); });
     add(edit, "cropSelection", "Crop to Selection", keys({QKeySequence(Qt::CTRL | Qt::Key_T)}),
         [&s] { s.trim(); });
+    add(edit, "splitAtPlayhead", "Split at Playhead", keys({QKeySequence(Qt::CTRL | Qt::Key_I)}),
+        [&s] { s.splitSection(); });
     add(edit, "copyToNewFile", "Copy to New File", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}),
         [&s] { s.copyToNew(); });
     add(edit, "silenceSelection", "Silence Selection", keys({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M)}),

@@ -30,8 +30,8 @@ std::vector<ChainMember> selfTestChain() {
         {"repairLiveSelfTest", {}},
         {"dynamicsGraphicSelfTest", {}},
         {"recordingSelfTest", recordingSelfTest},
-        {"sectionsSelfTest", {}},
-        {"normalisationSelfTest", {}},
+        {"sectionsSelfTest", sectionsSelfTest},
+        {"normalisationSelfTest", normalisationSelfTest},
         {"envelopeScopeSelfTest", envelopeScopeSelfTest},
         {"musicalSelfTest", musicalSelfTest},
         {"loopBuilderSelfTest", {}},
@@ -134,6 +134,14 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-export")
             mode.run = [](const std::vector<std::string>&) {
                 audioExportSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-sections")
+            mode.run = [](const std::vector<std::string>&) {
+                recordingSelfTest();
+                sectionsSelfTest();
+                normalisationSelfTest();
+                envelopeScopeSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-music")

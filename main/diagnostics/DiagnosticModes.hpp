@@ -71,6 +71,17 @@ void largeImportCheck(const std::filesystem::path& file);
 // check's message.
 void sidebarSizingSelfTest();
 
+// A member of "--test-sections" and "--self-test": the section arrangement directly (splits,
+// trims, moves, markers, gain and fades, the stored form, validation, crossfades) and through
+// Studio's section commands with undo, redo, crop, delete, paste and a plain edit. Throws
+// "Section check: <check>" or the arrangement's own error.
+void sectionsSelfTest();
+
+// A member of "--test-sections" and "--self-test": normalisation to peak, loudness and RMS targets,
+// linked channels, the ceiling with and without the limiter, and Studio's normalise confined to
+// the selected range of one channel and undone in one step. Throws the failed check's message.
+void normalisationSelfTest();
+
 // A member of "--test-sections" and "--self-test": a gain curve applied to a selection of one
 // channel changes only those samples, is cleared once applied, is not applied again to the whole
 // file after the selection is removed, and is undone in one step. Throws the failed check's message.

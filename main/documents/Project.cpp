@@ -6,6 +6,7 @@
 #include "main/audio/model/PlistContainer.hpp"
 #include "main/directfx/DirectModules.hpp"
 #include "main/documents/BinaryPlist.hpp"
+#include "main/sections/SectionCoding.hpp"
 
 #include <plist/plist.h>
 
@@ -99,7 +100,7 @@ nlohmann::ordered_json jsonFromPlist(plist_t node) {
 }
 
 // The dictionary of every key but the sample arrays, in the file's key order.
-plist_t settingsOf(const Project& project) {
+plist_t settingsOf(const Project& project, BinaryPlistWriter::Splices& splices) {
     plist_t settings = plist_new_dict();
     PlistContainer c(settings, true);
     plist_dict_set_item(settings, "name", plist_new_string(project.name.toStdString().c_str()));
@@ -120,7 +121,7 @@ plist_t settingsOf(const Project& project) {
     }
     if (project.sections)
         plist_dict_set_item(settings, "sections",
-                            plist_copy(static_cast<plist_t>(const_cast<void*>(project.sections->node()))));
+                            static_cast<plist_t>(encodeSectionTimeline(*project.sections, splices)));
     if (project.music) project.music->encode(*c.setContainer("music"));
     if (project.rackBypassed) c.setBool("rackBypassed", *project.rackBypassed);
     if (project.rackName) c.setString("rackName", project.rackName->toStdString());
@@ -131,7 +132,7 @@ plist_t settingsOf(const Project& project) {
 
 // The laid-out file of a project that passed its checks.
 struct Encoding {
-    explicit Encoding(const Project& project) : settings(settingsOf(project)) {
+    explicit Encoding(const Project& project) : settings(settingsOf(project, splices)) {
         std::vector<std::pair<std::string, BinaryPlistWriter::Value>> entries;
         auto add = [&](const char* key) {
             if (plist_t item = plist_dict_get_item(settings.node, key)) entries.emplace_back(key, item);
@@ -144,8 +145,9 @@ struct Encoding {
              {"rack", "fadeShape", "fadeDuration", "envelope", "rackTail", "sourceFormat", "spatialFormat",
               "markers", "sections", "music", "rackBypassed", "rackName", "bench", "directEffects"})
             add(key);
-        writer = std::make_unique<BinaryPlistWriter>(std::move(entries));
+        writer = std::make_unique<BinaryPlistWriter>(std::move(entries), splices);
     }
+    BinaryPlistWriter::Splices splices;
     Node settings;
     std::unique_ptr<BinaryPlistWriter> writer;
 };
@@ -170,6 +172,14 @@ std::optional<std::string> audioProblem(const std::vector<Channel>& channels) {
         if (!finite) return "The audio holds a sample that is not a finite number.";
     }
     return std::nullopt;
+}
+
+// Whether a rendered arrangement is the stored audio, rate and samples exactly.
+bool sameAudio(const AudioClip& rendered, const std::vector<Channel>& stored, double rate) {
+    if (rendered.rate != rate || rendered.channels.size() != stored.size()) return false;
+    for (std::size_t k = 0; k < stored.size(); ++k)
+        if (*rendered.channels[k] != *stored[k]) return false;
+    return true;
 }
 
 // Steps 4 and 5 of accepting a file: the audio and the grid.
@@ -198,6 +208,13 @@ void checkSize(std::uint64_t size) {
 
 std::optional<std::string> Project::problem() const {
     if (auto problem = contentProblem(*this)) return problem;
+    if (sections) {
+        try {
+            sections->validated();
+        } catch (const std::exception&) {
+            return "The section arrangement must contain audio and fit within the file-size limit.";
+        }
+    }
     if (directEffects) {
         try {
             validateDirectEffects(*directEffects);
@@ -292,7 +309,7 @@ Project Project::read(const std::filesystem::path& file) {
 Project Project::decode(std::span<const std::uint8_t> bytes) {
     const BinaryPlistReader reader(bytes);
     Node settings(plist_new_dict());
-    std::optional<std::uint64_t> original, edited;
+    std::optional<std::uint64_t> original, edited, sections;
     static const std::vector<std::string> known = {"name",          "rate",     "rack",     "fadeShape",
                                                    "fadeDuration",  "envelope", "rackTail", "sourceFormat",
                                                    "spatialFormat", "markers",  "sections", "music",
@@ -302,6 +319,8 @@ Project Project::decode(std::span<const std::uint8_t> bytes) {
             original = object;
         else if (key == "edited")
             edited = object;
+        else if (key == "sections")
+            sections = object; // streamed below, never one node per sample
         else if (std::find(known.begin(), known.end(), key) != known.end())
             plist_dict_set_item(settings.node, key.c_str(), static_cast<plist_t>(reader.node(object)));
     }
@@ -333,11 +352,6 @@ Project Project::decode(std::span<const std::uint8_t> bytes) {
             markers.push_back(Cue::decode(*item));
         project.markers = std::move(markers);
     }
-    if (c.has("sections")) {
-        plist_t node = plist_dict_get_item(settings.node, "sections");
-        if (plist_get_node_type(node) != PLIST_DICT) c.throwWrongKind("sections");
-        project.sections = PlistValue::copy(node);
-    }
     if (c.has("music")) project.music = MusicalGrid::decode(*c.getContainer("music"));
     if (c.has("rackBypassed")) project.rackBypassed = c.getBool("rackBypassed");
     if (c.has("rackName")) project.rackName = QString::fromStdString(c.getString("rackName"));
@@ -345,6 +359,18 @@ Project Project::decode(std::span<const std::uint8_t> bytes) {
     if (c.has("directEffects")) project.directEffects = decodeRackEffects(c, "directEffects");
 
     if (contentProblem(project)) throw corruptFileError();
+    if (sections) {
+        // An arrangement that does not reproduce the stored edited audio exactly is dropped rather
+        // than refusing the whole project: the edited audio is what the user saved.
+        try {
+            SectionTimeline timeline = decodeSectionTimeline(reader, *sections, "sections");
+            const AudioClip rendered = timeline.render();
+            if (!sameAudio(rendered, project.edited, project.rate)) throw corruptFileError();
+            project.sections = std::move(timeline);
+        } catch (const std::exception&) {
+            project.sectionsDropped = true;
+        }
+    }
     if (project.directEffects) validateDirectEffects(*project.directEffects);
     if (project.bench) checkBenchSnapshots(*project.bench);
     return project;

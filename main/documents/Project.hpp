@@ -6,7 +6,7 @@
 // not know, and take a missing optional key as absent.
 //
 // The sample arrays are streamed by BinaryPlist; the nested values go through their own keyed
-// coders on PlistContainer. "sections" is kept as read (PlistValue) and written back.
+// coders on PlistContainer, but for the section arrangement's samples, which stream too.
 //
 // A file holds at most projectSizeLimit bytes, on writing and on reading. Reading and writing do
 // file work on the caller's thread; any thread may call them.
@@ -19,6 +19,7 @@
 #include "main/bench/BenchSnapshot.hpp"
 #include "main/documents/PlistValue.hpp"
 #include "main/musical/MusicalGrid.hpp"
+#include "main/sections/SectionTimeline.hpp"
 #include "main/waveform/Cue.hpp"
 
 #include <QString>
@@ -49,13 +50,16 @@ struct Project {
     std::optional<SourceAudioFormat> sourceFormat;
     std::optional<SpatialFormat> spatialFormat;
     std::optional<std::vector<Cue>> markers;
-    std::optional<PlistValue> sections; // a dictionary
+    std::optional<SectionTimeline> sections;
     std::optional<MusicalGrid> music;
     std::optional<bool> rackBypassed;
     std::optional<QString> rackName;
     // The compare-bench snapshots; written only when there are any.
     std::optional<std::vector<BenchSnapshot>> bench;
     std::optional<std::vector<RackEffect>> directEffects;
+    // Set by reading when the file held an arrangement that did not decode, validate, render or
+    // match "edited": it was dropped and the project opens with its edited audio alone.
+    bool sectionsDropped = false;
 
     // Reads and validates a project file: a regular file of 1...projectSizeLimit bytes (its size
     // taken before it is opened, so a FIFO or device is refused without blocking), decoded and

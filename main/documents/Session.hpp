@@ -11,6 +11,7 @@
 #include "main/documents/PlistValue.hpp"
 #include "main/history/EditState.hpp"
 #include "main/musical/MusicalGrid.hpp"
+#include "main/sections/SectionTimeline.hpp"
 #include "main/waveform/Cue.hpp"
 
 #include <QString>
@@ -38,9 +39,8 @@ struct Session {
     std::vector<Cue> markers;
     // The bars-and-beats grid; none means the default grid.
     std::optional<MusicalGrid> music;
-    // Kept as a project held them and written back on save, until the section arrangement is
-    // built here: "sections" (a dictionary).
-    std::optional<PlistValue> sections;
+    // The section arrangement the audio is rendered from; none: the audio is edited as plain audio.
+    std::optional<SectionTimeline> sections;
     // The compare bench's saved rack versions, in capture order (at most four).
     std::vector<BenchSnapshot> bench;
 

@@ -11,11 +11,12 @@ EditState EditState::settings(std::shared_ptr<ParameterGroup> group) {
 }
 
 EditState EditState::audio(QString label, AudioClip clip, std::vector<Cue> markers,
-                           std::optional<MusicalGrid> music) {
+                           std::optional<MusicalGrid> music, std::optional<SectionTimeline> sections) {
     EditState state;
     state.label = std::move(label);
     state.clip = std::move(clip);
     state.markers = std::move(markers);
+    state.sections = std::move(sections);
     state.music = std::move(music);
     return state;
 }

@@ -7,6 +7,7 @@
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/history/ParameterGroup.hpp"
 #include "main/musical/MusicalGrid.hpp"
+#include "main/sections/SectionTimeline.hpp"
 #include "main/waveform/Cue.hpp"
 
 #include <QString>
@@ -22,6 +23,8 @@ struct EditState {
     QString label;
     AudioClip clip;
     std::vector<Cue> markers;
+    // The section arrangement on the other side of an audio step (none: no arrangement).
+    std::optional<SectionTimeline> sections;
     // The document's own grid on the other side of an audio step (none: the default grid).
     std::optional<MusicalGrid> music;
     // Present only in a settings step; shared with the tracker that may still merge into it.
@@ -29,9 +32,11 @@ struct EditState {
 
     bool isSettings() const { return parameters != nullptr; }
 
-    // An audio step: the document's audio, markers and grid on the other side of an edit.
+    // An audio step: the document's audio, markers, arrangement and grid on the other side of an
+    // edit.
     static EditState audio(QString label, AudioClip clip, std::vector<Cue> markers,
-                           std::optional<MusicalGrid> music = std::nullopt);
+                           std::optional<MusicalGrid> music = std::nullopt,
+                           std::optional<SectionTimeline> sections = std::nullopt);
 
     // A settings step for a newly opened group: its label, a clip without channels at 48000 Hz.
     static EditState settings(std::shared_ptr<ParameterGroup> group);

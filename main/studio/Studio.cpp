@@ -5,6 +5,7 @@
 #include "main/musical/MusicTools.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/VST3Manager.hpp"
+#include "main/sections/SectionDragState.hpp"
 
 #include <QTimer>
 
@@ -26,6 +27,7 @@ Studio::Studio(QObject* parent)
     vstPlugins_ = new VST3Manager(this);
     rackPlugins_ = new RackPluginManager(this);
     exportModel_ = new AudioExportModel(this);
+    sectionDrag_ = new SectionDragState(this);
     quickActions_ = new QuickActionModel(nullptr, this);
     // Last: the watched settings are read once every model they belong to exists.
     installParameterHistory();

@@ -64,6 +64,8 @@ class LiveSpectrumModel;
 class MusicTools;
 class RackPluginManager;
 class AudioRecorder;
+class SectionDragState;
+class SectionSettingsForm;
 class ComparisonBench;
 class VST3Manager;
 struct WorkspaceLayout;
@@ -266,13 +268,15 @@ class Studio : public QObject {
     void audition(const QString& mode);
 
     // Edit history.
-    // Records the active document's audio, markers and grid as one undo step and installs the
-    // edited audio with `markers` and `music` (the markers and grid after the edit; none keeps the
-    // current ones). Markers past the new end are not kept.
+    // Records the active document's audio, markers, arrangement and grid as one undo step and
+    // installs the edited audio with `markers` and `music` (the markers and grid after the edit;
+    // none keeps the current ones) and `sections` (the arrangement after the edit; none ends it).
+    // Markers past the new end are not kept.
     void commit(const QString& label, const AudioClip& edited,
                 std::optional<std::vector<Cue>> markers = std::nullopt,
                 std::optional<MusicalGrid> music = std::nullopt,
-                std::optional<ProcessRecipe> recipe = std::nullopt);
+                std::optional<ProcessRecipe> recipe = std::nullopt,
+                std::optional<SectionTimeline> sections = std::nullopt);
     void undo();
     void redo();
     // The document audio an edited clip stands for: with one channel selected and an edit of the
@@ -628,6 +632,36 @@ class Studio : public QObject {
     void prepareFadeCurve(bool fadeIn);
     void addEnvelopePoint();
 
+    // The section arrangement of the active document. Defined in StudioSections.cpp. Every edit
+    // but enableSections and chooseSection goes through changeSections: the edit is made on a copy
+    // of the timeline, pruned, validated and its markers remapped here; the audio renders in the
+    // background (busy meanwhile) and is committed as one undo step, unless another document has
+    // become active by then.
+    void enableSections();
+    void chooseSection(const Uuid& id);
+    void splitSection();
+    // Moves the section to the place of timeline sample `target` in the order.
+    void moveSection(const Uuid& id, int64_t target);
+    // Moves the left (or right) edge of the section by `delta` source samples, within its source.
+    void trimSection(const Uuid& id, bool left, int64_t delta);
+    void duplicateSection();
+    void removeSection();
+    // Keeps only the selection (crop) or removes it, as sections.
+    void selectionSectionEdit(bool crop);
+    // Inserts the audio as a new section at the play head.
+    void pasteSections(const AudioClip& clip);
+    void changeSections(const QString& label, const std::function<void(SectionTimeline&)>& edit);
+    // The lane's gesture in flight, made with the studio.
+    SectionDragState& sectionDrag() { return *sectionDrag_; }
+    // The settings form of each section a settings panel was made for, kept for the studio's life.
+    const std::unordered_map<Uuid, SectionSettingsForm*>& sectionForms() const { return sectionForms_; }
+    // The form of section `id`: the kept one, else a new one from that section of the active
+    // arrangement (empty without one), kept from now on; its four fields are watched by the
+    // settings history (once per form).
+    SectionSettingsForm& sectionSettingsForm(const Uuid& id);
+    // Applies the form of section `id` to that section as the edit "Section settings".
+    void updateSection(const Uuid& id);
+
     // Navigation, zoom and small document operations. Defined in StudioNavigation.cpp.
     void seek(double time, bool extend);
     void nudge(double steps, bool extend, bool sample);
@@ -823,6 +857,8 @@ class Studio : public QObject {
     std::unordered_map<Uuid, DocumentRackState> documentRacks_;
     std::optional<Uuid> rackOwner_;
     std::shared_ptr<RecentItems> recents_ = RecentItems::shared();
+    SectionDragState* sectionDrag_ = nullptr;
+    std::unordered_map<Uuid, SectionSettingsForm*> sectionForms_;
     AudioRecorder* recorder_ = nullptr;
     std::optional<DetailedAnalysis> detailedReport_;
     QuickActionModel* quickActions_ = nullptr;

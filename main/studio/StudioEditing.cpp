@@ -36,7 +36,11 @@ void Studio::cutSelection() {
 }
 
 void Studio::pasteAudio() {
-    // A document with a section arrangement pastes into the arrangement once sections exist.
+    // A document arranged in sections takes the audio as a new section.
+    if (active().sections) {
+        if (clipboard()) pasteSections(*clipboard());
+        return;
+    }
     if (!structuralEditAllowed() || !canEdit() || !clipboard()) return;
     const AudioClip pasted = *clipboard();
     const double at = playhead();
@@ -52,6 +56,10 @@ void Studio::pasteAudio() {
 }
 
 void Studio::deleteSelection() {
+    if (active().sections) {
+        selectionSectionEdit(false);
+        return;
+    }
     if (!structuralEditAllowed() || !canEdit() || !selection()) return;
     const TimeRange removed = *selection();
     const std::optional<AudioClip> result = clip().removing(removed);
@@ -67,6 +75,10 @@ void Studio::deleteSelection() {
 }
 
 void Studio::trim() {
+    if (active().sections) {
+        selectionSectionEdit(true);
+        return;
+    }
     if (!structuralEditAllowed() || !selection() || compare() || busy() || previewEnabled()) return;
     const TimeRange kept = *selection();
     const AudioClip result = clip().trim(kept);

@@ -33,7 +33,8 @@ AudioClip Studio::mergeChannel(const AudioClip& edited) const {
 }
 
 void Studio::commit(const QString& label, const AudioClip& edited, std::optional<std::vector<Cue>> markers,
-                    std::optional<MusicalGrid> music, std::optional<ProcessRecipe> recipe) {
+                    std::optional<MusicalGrid> music, std::optional<ProcessRecipe> recipe,
+                    std::optional<SectionTimeline> sections) {
     if (!hasFile()) return;
     const AudioClip& current = active().clip;
     const std::optional<int> channel = selection_.selectedChannel;
@@ -53,7 +54,8 @@ void Studio::commit(const QString& label, const AudioClip& edited, std::optional
     invalidatePreview();
 
     Session& document = *documents_.activeSession();
-    document.history.push_back(EditState::audio(label, document.clip, document.markers, document.music));
+    document.history.push_back(
+        EditState::audio(label, document.clip, document.markers, document.music, document.sections));
     document.redo.clear();
     EditHistory::bound(document.history);
     const double newDuration = merged.duration();
@@ -61,6 +63,8 @@ void Studio::commit(const QString& label, const AudioClip& edited, std::optional
     std::erase_if(kept, [newDuration](const Cue& marker) { return marker.time > newDuration; });
     document.markers = std::move(kept);
     if (music) document.music = std::move(music);
+    // An edit that passes no arrangement ends it; its undo brings it back.
+    document.sections = std::move(sections);
     document.clip = merged;
     documentsEdited();
     // Only a recipe edit can be repeated; any other edit forgets the last one.
@@ -123,9 +127,11 @@ void Studio::undoOrRedo(bool undoing) {
     invalidatePreview();
     document = documents_.activeSession();
     (undoing ? document->redo : document->history)
-        .push_back(EditState::audio(step.label, document->clip, document->markers, document->music));
+        .push_back(EditState::audio(step.label, document->clip, document->markers, document->music,
+                                    document->sections));
     document->clip = step.clip;
     document->markers = step.markers;
+    document->sections = step.sections;
     document->music = step.music;
     documentsEdited();
     setCompare(false);

@@ -113,7 +113,11 @@ void Studio::openProject(const QUrl& url) {
     // The stored modules become the new document's draft, with an empty settings history.
     if (project.directEffects) DirectEffectsModel::shared().setDraft(id, *project.directEffects);
     recents().record(url, true);
-    setStatus(QStringLiteral("Saved session and processing settings opened."));
+    if (project.sectionsDropped)
+        setStatus(QStringLiteral(
+            "Opened without editable sections: the stored arrangement did not match the audio."));
+    else
+        setStatus(QStringLiteral("Saved session and processing settings opened."));
 }
 
 void Studio::saveProject() {

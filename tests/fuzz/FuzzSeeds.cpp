@@ -222,5 +222,30 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> bytes = project.encoded();
         write(dir / "project_file" / "bench-snapshots.brdlwk", std::string(bytes.begin(), bytes.end()));
     }
+    // A project arranged in sections: a split that keeps its envelope, a second source, and a
+    // crossfaded join; the reader renders it and compares it with the edited audio.
+    {
+        tq::Samples take(64), pasted(32);
+        for (size_t i = 0; i < take.size(); ++i)
+            take[i] = float(i % 9) / 16 - 0.25f;
+        for (size_t i = 0; i < pasted.size(); ++i)
+            pasted[i] = float(i % 5) / 8 - 0.25f;
+        const tq::AudioClip audio = tq::AudioClip::fromSamples({take}, 8000);
+        tq::SectionTimeline timeline(audio, QStringLiteral("Seed"));
+        timeline.sections[0].fadeIn = 0.001;
+        timeline.split(20);
+        const tq::SectionTimeline other(tq::AudioClip::fromSamples({pasted}, 8000),
+                                        QStringLiteral("Pasted audio"));
+        timeline.sources.insert(other.sources.begin(), other.sources.end());
+        timeline.sections.push_back(other.sections[0]);
+        tq::Project project;
+        project.name = QStringLiteral("Seed");
+        project.rate = 8000;
+        project.original = audio.channels;
+        project.edited = timeline.render().channels;
+        project.sections = timeline;
+        const std::vector<uint8_t> bytes = project.encoded();
+        write(dir / "project_file" / "sections.brdlwk", std::string(bytes.begin(), bytes.end()));
+    }
     return 0;
 }

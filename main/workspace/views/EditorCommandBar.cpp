@@ -148,9 +148,8 @@ QWidget* EditorCommandBar::editGroup(bool labels, const QColor& tint, QWidget* p
                   labels, tint, [&s] { s.pasteAudio(); });
     auto* crop = addButton(group, "Crop", "crop", "Keep only the selected region · Ctrl+T", labels, tint,
                            [&s] { s.trim(); });
-    // Splitting a section comes with the sections subsystem; until then the button stays disabled.
     auto* split = addButton(group, "Split", "rectangle.split.2x1", "Split a section at the playhead · Ctrl+I",
-                            labels, tint, {});
+                            labels, tint, [&s] { s.splitSection(); });
     auto* silence = addButton(group, "Silence", "speaker.slash",
                               "Silence the selected audio without changing its duration · Ctrl+Alt+M", labels,
                               tint, [&s] { s.apply(QStringLiteral("Silence")); });
@@ -180,7 +179,7 @@ QWidget* EditorCommandBar::editGroup(bool labels, const QColor& tint, QWidget* p
         copy->setEnabled(s.hasFile());
         paste->setEnabled(s.hasClipboard() && edit);
         crop->setEnabled(selected && edit && !oneChannel);
-        split->setEnabled(false);
+        split->setEnabled(edit && !oneChannel);
         silence->setEnabled(edit && selected);
         newCopy->setEnabled(s.hasFile());
         fade->setEnabled(edit);
