@@ -15,6 +15,7 @@
 #include "main/plugins/RackRender.hpp"
 #include "main/plugins/VST3Scan.hpp"
 #include "main/studio/Studio.hpp"
+#include "tests/support/TestSignals.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QCoreApplication>
@@ -23,34 +24,12 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
 using namespace tq;
-
-AudioClip music(double seconds, double rate) {
-    std::vector<Samples> rows(2, Samples(std::size_t(seconds * rate)));
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < rows[c].size(); ++i)
-            rows[c][i] =
-                float(0.4 * std::sin(0.031 * double(i) * double(c + 1)) + 0.1 * std::sin(0.0007 * double(i)));
-    return AudioClip::fromSamples(std::move(rows), rate);
-}
-
-double statusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
-    return 0;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 std::string& vst3Folder() {
     static std::string folder;
@@ -101,7 +80,7 @@ std::vector<std::vector<RackEffect>> racks() {
 }
 
 void BM_BuildFourSnapshots(benchmark::State& state) {
-    const AudioClip input = music(40, 48000);
+    const AudioClip input = test::musicLike(48000, 40, 0.01f);
     const auto all = racks();
     double extra = 0;
     for (auto _ : state) {
@@ -117,13 +96,13 @@ void BM_BuildFourSnapshots(benchmark::State& state) {
         }
         studio->setBench(snapshots);
         bench.setSeconds(30);
-        resetPeak();
-        const double before = statusKiB("VmRSS");
+        testsupport::resetPeakMemory();
+        const double before = testsupport::processStatusKiB("VmRSS");
         state.ResumeTiming();
         bench.build();
         waitForBuild(bench);
         state.PauseTiming();
-        extra = statusKiB("VmHWM") - before;
+        extra = testsupport::processStatusKiB("VmHWM") - before;
         if (bench.renders().size() != 5) state.SkipWithError(bench.message().toStdString().c_str());
         studio.reset();
         state.ResumeTiming();
@@ -132,12 +111,12 @@ void BM_BuildFourSnapshots(benchmark::State& state) {
 }
 
 void BM_StatisticsAndRenderRackAudio(benchmark::State& state) {
-    const AudioClip passage = music(40, 48000).trim({0, 30});
+    const AudioClip passage = test::musicLike(48000, 40, 0.01f).trim({0, 30});
     const auto all = racks();
     double extra = 0;
     for (auto _ : state) {
-        resetPeak();
-        const double before = statusKiB("VmRSS");
+        testsupport::resetPeakMemory();
+        const double before = testsupport::processStatusKiB("VmRSS");
         benchmark::DoNotOptimize(BenchAudio::statistics(passage));
         for (const auto& rack : all) {
             RackUnits units;
@@ -149,14 +128,14 @@ void BM_StatisticsAndRenderRackAudio(benchmark::State& state) {
             const AudioClip rendered = renderRackAudio(passage, rack, std::nullopt, 0, units);
             benchmark::DoNotOptimize(BenchAudio::statistics(rendered));
         }
-        extra = statusKiB("VmHWM") - before;
+        extra = testsupport::processStatusKiB("VmHWM") - before;
     }
     state.counters["extraPeakMiB"] = extra / 1024;
 }
 
 // A dry and a bypassed render of 2,000,000 frames (30 s asked of a 96 kHz file).
 struct AuditionSetup {
-    std::unique_ptr<Studio> studio = studioWith(music(25, 96000));
+    std::unique_ptr<Studio> studio = studioWith(test::musicLike(96000, 25, 0.01f));
     ComparisonBench* bench = &studio->comparisonBench();
     AuditionSetup() {
         bench->resolveDevice = [] {};
@@ -188,7 +167,7 @@ void BM_AuditionSwitch(benchmark::State& state) {
 }
 
 void BM_CopyOfTheRender(benchmark::State& state) {
-    const AudioClip render = music(25, 96000).trim({0, 2'000'000.0 / 96000});
+    const AudioClip render = test::musicLike(96000, 25, 0.01f).trim({0, 2'000'000.0 / 96000});
     for (auto _ : state) {
         std::vector<Samples> copy;
         for (const Channel& channel : render.channels)

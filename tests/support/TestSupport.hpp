@@ -221,4 +221,19 @@ inline pid_t startVirtualDisplay() {
     return server;
 }
 
+// Kibibytes of a /proc/self/status field ("VmRSS", "VmHWM"); 0 when it is not there.
+inline double processStatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
+    return 0;
+}
+
+// Resets the kernel's peak resident memory (VmHWM) to what the process holds now, so a benchmark
+// reads the peak of the work that follows.
+inline void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 } // namespace tq::testsupport
