@@ -14,10 +14,6 @@ namespace {
 
 const QString effectPrefix = QStringLiteral("effect-");
 
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // The effect kind an "effect-" id names, if it names one.
 std::optional<EffectKind> effectKind(const QString& id) {
     if (!id.startsWith(effectPrefix)) return std::nullopt;
@@ -40,7 +36,7 @@ const QStringList& order() {
                          "Repair",  "Timing",    "Analysis",    "Listening",        "Metadata",
                          "Capture", "Workspace", "Effect chain"};
         for (EffectCategory category : EffectCategory::allCases())
-            made << text(category.rawValue());
+            made << utf8Text(category.rawValue());
         made << QStringLiteral("Open files") << QStringLiteral("Other");
         return made;
     }();
@@ -50,7 +46,7 @@ const QStringList& order() {
 QString group(const QuickAction& action) {
     if (const auto kind = effectKind(action.id)) {
         const auto family = familyOf(*kind);
-        return family ? text(family->rawValue()) : QStringLiteral("Other");
+        return family ? utf8Text(family->rawValue()) : QStringLiteral("Other");
     }
     static const QHash<QString, QString> byId{
         {"curve-in", "Fades & envelope"},

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 
 namespace tq {
 
@@ -26,5 +27,10 @@ struct QuickAction {
         if (run) run();
     }
 };
+
+// The effect model's UTF-8 names (kinds, categories, details) as the catalogue's texts.
+inline QString utf8Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 } // namespace tq

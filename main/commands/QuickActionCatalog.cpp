@@ -14,10 +14,6 @@ namespace tq {
 
 namespace {
 
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // A run that calls `operation` on the studio while it exists.
 std::function<void()> calling(Studio& studio, std::function<void(Studio&)> operation) {
     return [guarded = QPointer<Studio>(&studio), operation = std::move(operation)] {
@@ -25,21 +21,12 @@ std::function<void()> calling(Studio& studio, std::function<void(Studio&)> opera
     };
 }
 
-// Adds a new slot of `kind` to the rack and opens its controls in the inspector. The palette may
-// run a listed command long after the list was built, so the run checks again what the listing
-// promised: a blind append would grow the rack past its slots or change it under a running job.
+// Adds a new slot of `kind` through the effects library's adder, which opens its controls in the
+// inspector and checks again what the listing promised (open, idle, a free slot, and no A/B
+// compare): the palette may run a listed command long after the list was built, and a blind append
+// would grow the rack past its slots or change it under a running job. The docks are then shown.
 void addEffect(Studio& studio, EffectKind kind) {
-    if (!studio.hasFile() || studio.busy() || studio.rack().size() >= BuiltInEffectsPanel::rackSlotLimit)
-        return;
-    RackEffect effect(kind);
-    std::vector<RackEffect> rack = studio.rack();
-    rack.push_back(effect);
-    // The assignment drops the rendered preview and brings the live chain up to date.
-    studio.setRack(rack);
-    studio.setRackName(QStringLiteral("Custom rack"));
-    studio.setExpandedEffect(effect.id);
-    studio.setInspectorTab(QStringLiteral("Effects"));
-    studio.setFocusEditor(false);
+    if (BuiltInEffectsPanel::add(studio, kind)) studio.setFocusEditor(false);
 }
 
 ProcessRecipe basic(const char* operation, double amount) {
@@ -153,13 +140,13 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
 
     const bool roomInRack = rack().size() < BuiltInEffectsPanel::rackSlotLimit;
     for (EffectKind kind : EffectKind::allCases()) {
-        const QString name = text(kind.rawValue());
+        const QString name = utf8Text(kind.rawValue());
         // The plug-in kinds open their browsers, which this build does not have yet.
         std::function<void()> action =
             kind.isPlugin() ? missing : run([kind](Studio& s) { addEffect(s, kind); });
         list.push_back(QuickAction{QStringLiteral("effect-") + name, QStringLiteral("Add ") + name,
-                                   QStringLiteral("Rack"), text(kind.detail()), open && roomInRack && idle,
-                                   std::move(action)});
+                                   QStringLiteral("Rack"), utf8Text(kind.detail()),
+                                   open && roomInRack && idle, std::move(action)});
     }
 
     for (const Session& document : sessions()) {

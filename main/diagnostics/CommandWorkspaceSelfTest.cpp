@@ -22,10 +22,6 @@ void check(bool condition, const char* message) {
     if (!condition) throw pluginError(message);
 }
 
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 } // namespace
 
 void commandWorkspaceSelfTest() {
@@ -44,7 +40,7 @@ void commandWorkspaceSelfTest() {
           "Command grouping lost or duplicated actions");
 
     for (EffectKind kind : EffectKind::allCases()) {
-        const QString id = QStringLiteral("effect-") + text(kind.rawValue());
+        const QString id = QStringLiteral("effect-") + utf8Text(kind.rawValue());
         const auto action = std::find_if(catalog.begin(), catalog.end(),
                                          [&](const QuickAction& candidate) { return candidate.id == id; });
         const auto& families = EffectCategory::allCases();
@@ -53,7 +49,7 @@ void commandWorkspaceSelfTest() {
             return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
         });
         check(action != catalog.end() && family != families.end() &&
-                  CommandGrouping::group(*action) == text(family->rawValue()),
+                  CommandGrouping::group(*action) == utf8Text(family->rawValue()),
               "Effect command category mismatch");
     }
 

@@ -238,6 +238,11 @@ TEST_F(CatalogTest, AStaleEffectCommandChecksAgainBeforeAdding) {
     EXPECT_EQ(studio->rack().size(), 11u);
     studio->setBusy(false);
 
+    studio->setCompare(true);
+    delay();
+    EXPECT_EQ(studio->rack().size(), 11u);
+    studio->setCompare(false);
+
     studio->setSessions({});
     studio->setCurrent(-1);
     delay();
