@@ -135,6 +135,48 @@ std::vector<Samples> mappedChannels(size_t channels, size_t frames) {
 
 namespace {
 
+// The checks made before any sample is read. True when the file's announced length is exact.
+bool checkShape(const AudioFileReader& reader, uint64_t budget) {
+    if (reader.lengthIsExact()) {
+        if (!importFits(reader.frames(), reader.channels(), reader.rate(), budget)) refuseShape();
+        if (reader.endsEarly()) throw corruptFileError();
+        return true;
+    }
+    if (reader.channels() < 1 || reader.channels() > 16 || !usableRate(reader.rate())) refuseShape();
+    return false;
+}
+
+// Reads the whole file in blocks of up to `blockFrames` into `targets` (one per channel) with the
+// checks of every whole read: an exact length is reached and not passed, an estimated one keeps
+// to the budget on the real count, no sample is NaN or infinite, and the file is not cut short.
+// `take(frames, position)` gets each checked block. Returns the frames read.
+template <class Take>
+int64_t readBlocks(AudioFileReader& reader, uint64_t budget, const std::vector<float*>& targets,
+                   int64_t blockFrames, Take&& take) {
+    const bool exact = reader.lengthIsExact();
+    const int64_t total = reader.frames();
+    const int64_t budgetFrames = int64_t((budget / uint64_t(reader.channels())) / 4);
+    int64_t position = 0;
+    while (!exact || position < total) {
+        const int64_t got =
+            reader.read(targets.data(), exact ? std::min(total - position, blockFrames) : blockFrames);
+        if (got <= 0) {
+            if (exact) throw corruptFileError(); // the file ended before its announced length
+            break;
+        }
+        if (!exact && got > budgetFrames - position) refuseShape();
+        for (float* read : targets)
+            if (holdsNonFinite(read, got)) throw corruptFileError();
+        take(got, position);
+        position += got;
+    }
+    if (!exact) {
+        if (position == 0) refuseShape();
+        if (reader.endsEarly()) throw corruptFileError();
+    }
+    return position;
+}
+
 AudioClip importInto(const std::filesystem::path& file, const std::function<void(double)>& progress,
                      uint64_t budget, std::vector<Samples> storage) {
     if (budget == 0) budget = importMemoryBudget(physicalMemoryBytes());
@@ -142,16 +184,15 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
     const int c = reader->channels();
     const double rate = reader->rate();
     ProgressReporter reporter(progress);
-    std::vector<std::vector<float>> samples(size_t(std::clamp(c, 0, 16)));
+    const bool exact = checkShape(*reader, budget);
+    std::vector<std::vector<float>> samples(static_cast<size_t>(c));
     std::vector<float*> targets(samples.size());
 
-    if (reader->lengthIsExact()) {
+    if (exact) {
         // The announced length is the truth: allocate once and append block by block. Blocks
         // pass through a small buffer that stays in the cache, so the channel memory is touched
         // once, by the append (sizing the channels first would clear all of it in an extra pass).
         const int64_t total = reader->frames();
-        if (!importFits(total, c, rate, budget)) refuseShape();
-        if (reader->endsEarly()) throw corruptFileError();
         const bool storageFits = storage.size() == samples.size() &&
                                  std::all_of(storage.begin(), storage.end(), [&](const Samples& channel) {
                                      return channel.capacity() >= size_t(total);
@@ -171,22 +212,15 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
         std::vector<float> block(size_t(blockFrames) * size_t(c));
         for (int ch = 0; ch < c; ++ch)
             targets[size_t(ch)] = block.data() + size_t(ch) * size_t(blockFrames);
-        int64_t position = 0;
-        while (position < total) {
-            const int64_t got = reader->read(targets.data(), std::min(total - position, blockFrames));
-            if (got <= 0) throw corruptFileError(); // the file ended before its announced length
-            for (int ch = 0; ch < c; ++ch) {
-                const float* read = targets[size_t(ch)];
-                if (holdsNonFinite(read, got)) throw corruptFileError();
-                samples[size_t(ch)].insert(samples[size_t(ch)].end(), read, read + got);
-            }
-            position += got;
-            reporter.report(double(position) / double(total));
-        }
+        readBlocks(*reader, budget, targets, blockFrames, [&](int64_t got, int64_t position) {
+            for (int ch = 0; ch < c; ++ch)
+                samples[size_t(ch)].insert(samples[size_t(ch)].end(), targets[size_t(ch)],
+                                           targets[size_t(ch)] + got);
+            reporter.report(double(position + got) / double(total));
+        });
     } else {
         // The length is an estimate: reserve for it, grow past it when the file holds more, and
         // keep to the budget on the real count.
-        if (c < 1 || c > 16 || !usableRate(rate)) refuseShape();
         const int64_t budgetFrames = int64_t((budget / uint64_t(c)) / 4);
         const int64_t estimate = std::max<int64_t>(reader->frames(), 0);
         int64_t capacity = std::min(estimate + estimate / 64 + kBlockFrames, budgetFrames);
@@ -195,29 +229,21 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
         std::vector<std::vector<float>> block(static_cast<size_t>(c), std::vector<float>(kBlockFrames));
         for (int ch = 0; ch < c; ++ch)
             targets[size_t(ch)] = block[size_t(ch)].data();
-        int64_t position = 0;
-        while (true) {
-            const int64_t got = reader->read(targets.data(), kBlockFrames);
-            if (got <= 0) break;
-            if (got > budgetFrames - position) refuseShape();
-            if (position + got > capacity) {
-                capacity = std::min(std::max(capacity + capacity / 2, position + got), budgetFrames);
-                for (auto& channel : samples) {
-                    Samples grown = reservedSamples(size_t(capacity));
-                    grown.insert(grown.end(), channel.begin(), channel.end());
-                    channel = std::move(grown);
+        const int64_t position =
+            readBlocks(*reader, budget, targets, kBlockFrames, [&](int64_t got, int64_t position) {
+                if (position + got > capacity) {
+                    capacity = std::min(std::max(capacity + capacity / 2, position + got), budgetFrames);
+                    for (auto& channel : samples) {
+                        Samples grown = reservedSamples(size_t(capacity));
+                        grown.insert(grown.end(), channel.begin(), channel.end());
+                        channel = std::move(grown);
+                    }
                 }
-            }
-            for (int ch = 0; ch < c; ++ch) {
-                if (holdsNonFinite(targets[size_t(ch)], got)) throw corruptFileError();
-                samples[size_t(ch)].insert(samples[size_t(ch)].end(), targets[size_t(ch)],
-                                           targets[size_t(ch)] + got);
-            }
-            position += got;
-            if (estimate > 0) reporter.report(std::min(double(position) / double(estimate), 0.99));
-        }
-        if (position == 0) refuseShape();
-        if (reader->endsEarly()) throw corruptFileError();
+                for (int ch = 0; ch < c; ++ch)
+                    samples[size_t(ch)].insert(samples[size_t(ch)].end(), targets[size_t(ch)],
+                                               targets[size_t(ch)] + got);
+                if (estimate > 0) reporter.report(std::min(double(position + got) / double(estimate), 0.99));
+            });
         // Give back a generous over-estimate; a small slack is cheaper kept than copied.
         if (capacity - position > position / 8)
             for (auto& channel : samples)
@@ -236,6 +262,33 @@ AudioClip importAudioFile(const std::filesystem::path& file, const std::function
 
 AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples> storage) {
     return importInto(file, {}, 0, std::move(storage));
+}
+
+AudioFileShape scanAudioFile(const std::filesystem::path& file) {
+    const uint64_t budget = importMemoryBudget(physicalMemoryBytes());
+    auto reader = AudioFileReader::open(file);
+    checkShape(*reader, budget);
+    const int c = reader->channels();
+    if (!reader->lengthIsExact()) {
+        // Where the codec allows, the decoding is shared among a few threads: the same frames
+        // and checks, sooner.
+        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        const auto frames = reader->readThrough(threads, [c](const float* const* samples, int64_t count) {
+            for (int ch = 0; ch < c; ++ch)
+                if (holdsNonFinite(samples[ch], count)) throw corruptFileError();
+        });
+        if (frames) {
+            if (*frames == 0 || *frames > int64_t((budget / uint64_t(c)) / 4)) refuseShape();
+            if (reader->endsEarly()) throw corruptFileError();
+            return {c, reader->rate(), *frames};
+        }
+    }
+    std::vector<float> block(size_t(kBlockFrames) * size_t(c));
+    std::vector<float*> targets(static_cast<size_t>(c));
+    for (int ch = 0; ch < c; ++ch)
+        targets[size_t(ch)] = block.data() + size_t(ch) * size_t(kBlockFrames);
+    const int64_t frames = readBlocks(*reader, budget, targets, kBlockFrames, [](int64_t, int64_t) {});
+    return {c, reader->rate(), frames};
 }
 
 } // namespace tq

@@ -38,4 +38,15 @@ std::vector<Samples> mappedChannels(size_t channels, size_t frames);
 // channels and they have room for its length; otherwise into fresh memory.
 AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples> storage);
 
+// The shape of a file as importAudioFile would read it.
+struct AudioFileShape {
+    int channels = 0;
+    double rate = 0;
+    int64_t frames = 0;
+};
+// Reads the whole file as importAudioFile does, with the same checks and the same errors (the
+// machine's own budget), but keeps no samples: one block of working memory whatever the length.
+// For reading a written file back to check it.
+AudioFileShape scanAudioFile(const std::filesystem::path& file);
+
 } // namespace tq

@@ -12,9 +12,15 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +118,55 @@ std::string ffmpegMessage(int code) {
 constexpr const char* kAudioFileFormats =
     "wav,w64,aiff,caf,flac,mov,mp3,ogg,aac,matroska,wv,ape,tta,au,ac3,eac3,dts,mpc,mpc8,amr";
 
+// A decoded frame as deinterleaved floats in `out` (grown to fit), with the same scaling FFmpeg's
+// own sample format conversion uses. Returns its frames. A frame of another shape than the
+// stream's is a damaged file.
+int64_t convertFrame(const AVFrame* frame, int channelCount, int rate, std::vector<std::vector<float>>& out) {
+    if (frame->ch_layout.nb_channels != channelCount || frame->sample_rate != rate)
+        throw FileError(FileError::readCorruptFile);
+    const int64_t n = frame->nb_samples;
+    const int c = channelCount;
+    out.resize(size_t(c));
+    for (auto& channel : out)
+        if (channel.size() < size_t(n)) channel.resize(size_t(n));
+    const auto format = AVSampleFormat(frame->format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    auto each = [&](auto type, auto toFloat) {
+        using T = decltype(type);
+        for (int ch = 0; ch < c; ++ch) {
+            float* target = out[size_t(ch)].data();
+            const T* source = planar ? reinterpret_cast<const T*>(frame->extended_data[ch])
+                                     : reinterpret_cast<const T*>(frame->extended_data[0]) + ch;
+            const int stride = planar ? 1 : c;
+            for (int64_t i = 0; i < n; ++i)
+                target[i] = toFloat(source[i * stride]);
+        }
+    };
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+        each(uint8_t{}, [](uint8_t x) { return float(int(x) - 0x80) * (1.0f / (1 << 7)); });
+        break;
+    case AV_SAMPLE_FMT_S16:
+        each(int16_t{}, [](int16_t x) { return float(x) * (1.0f / (1 << 15)); });
+        break;
+    case AV_SAMPLE_FMT_S32:
+        each(int32_t{}, [](int32_t x) { return float(x) * (1.0f / (1U << 31)); });
+        break;
+    case AV_SAMPLE_FMT_S64:
+        each(int64_t{}, [](int64_t x) { return float(x) * (1.0f / float(INT64_C(1) << 63)); });
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        each(float{}, [](float x) { return x; });
+        break;
+    case AV_SAMPLE_FMT_DBL:
+        each(double{}, [](double x) { return float(x); });
+        break;
+    default:
+        throw FileError(FileError::readCorruptFile);
+    }
+    return n;
+}
+
 class FfmpegReader final : public AudioFileReader {
   public:
     explicit FfmpegReader(const std::filesystem::path& file) {
@@ -143,6 +198,137 @@ class FfmpegReader final : public AudioFileReader {
         delivered += total;
         if (total == 0 && announcedPcmFrames > 0 && delivered < announcedPcmFrames) truncated = true;
         return total;
+    }
+
+    // Lossless frames decode on their own: the demuxer hands batches of packets to decoders on
+    // worker threads, each with its own codec context, and the frames they make add up to the
+    // same count as one decoder's. Damaged packets are stepped over as read() steps over them.
+    std::optional<int64_t> readThrough(int threads, const BlockCheck& check) override {
+        const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
+        const bool independent =
+            parameters->codec_id == AV_CODEC_ID_ALAC || parameters->codec_id == AV_CODEC_ID_FLAC;
+        if (threads < 2 || !independent || delivered > 0 || pendingFrames > 0 || flushing)
+            return std::nullopt;
+
+        constexpr size_t kBatch = 16;
+        using Batch = std::vector<AVPacket*>;
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<Batch> queue;
+        bool finished = false;
+        std::exception_ptr failure;
+        std::atomic<int64_t> frames = 0;
+        const auto release = [](Batch& batch) {
+            for (AVPacket*& packet : batch)
+                av_packet_free(&packet);
+        };
+        const auto fail = [&] {
+            const std::lock_guard guard(lock);
+            if (!failure) failure = std::current_exception();
+            finished = true;
+            changed.notify_all();
+        };
+        const auto work = [&] {
+            AVCodecContext* own = nullptr;
+            AVFrame* decoded = av_frame_alloc();
+            std::vector<std::vector<float>> samples;
+            std::vector<const float*> planes;
+            Batch batch;
+            try {
+                own = avcodec_alloc_context3(decoder->codec);
+                if (!own || !decoded || avcodec_parameters_to_context(own, parameters) < 0 ||
+                    avcodec_open2(own, decoder->codec, nullptr) < 0)
+                    throw FileError(FileError::readUnknown, "out of memory");
+                const auto drain = [&] {
+                    for (;;) {
+                        const int result = avcodec_receive_frame(own, decoded);
+                        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+                        if (result == AVERROR_INVALIDDATA) continue;
+                        if (result < 0) throw FileError(FileError::readUnknown, ffmpegMessage(result));
+                        const int64_t n = convertFrame(decoded, channelCount, decoder->sample_rate, samples);
+                        av_frame_unref(decoded);
+                        planes.assign(samples.size(), nullptr);
+                        for (size_t ch = 0; ch < samples.size(); ++ch)
+                            planes[ch] = samples[ch].data();
+                        check(planes.data(), n);
+                        frames += n;
+                    }
+                };
+                for (;;) {
+                    {
+                        std::unique_lock guard(lock);
+                        changed.wait(guard, [&] { return !queue.empty() || finished; });
+                        if (failure || queue.empty()) break;
+                        batch = std::move(queue.front());
+                        queue.pop_front();
+                        changed.notify_all();
+                    }
+                    for (AVPacket* packet : batch) {
+                        const int result = avcodec_send_packet(own, packet);
+                        if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
+                            throw FileError(FileError::readUnknown, ffmpegMessage(result));
+                        drain();
+                    }
+                    release(batch);
+                    batch.clear();
+                }
+                avcodec_send_packet(own, nullptr);
+                drain();
+            } catch (...) {
+                fail();
+            }
+            release(batch);
+            av_frame_free(&decoded);
+            avcodec_free_context(&own);
+        };
+
+        std::vector<std::jthread> workers;
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back(work);
+        try {
+            Batch batch;
+            const auto hand = [&](Batch& full) {
+                std::unique_lock guard(lock);
+                // A few batches ahead per worker: the file is never held in memory.
+                changed.wait(guard, [&] { return queue.size() < size_t(threads) * 2 || finished; });
+                if (finished) {
+                    release(full);
+                    full.clear();
+                    return false;
+                }
+                queue.push_back(std::move(full));
+                full.clear();
+                changed.notify_all();
+                return true;
+            };
+            for (;;) {
+                const int result = av_read_frame(format, packet);
+                if (result == AVERROR_EOF) break;
+                if (result < 0) throw FileError(FileError::readUnknown, ffmpegMessage(result));
+                if (packet->stream_index == streamIndex) {
+                    batch.push_back(av_packet_clone(packet));
+                    if (!batch.back()) throw FileError(FileError::readUnknown, "out of memory");
+                }
+                av_packet_unref(packet);
+                if (batch.size() == kBatch && !hand(batch)) break;
+            }
+            if (!batch.empty()) hand(batch);
+            release(batch);
+        } catch (...) {
+            fail();
+        }
+        {
+            const std::lock_guard guard(lock);
+            finished = true;
+            changed.notify_all();
+        }
+        workers.clear();
+        for (Batch& batch : queue)
+            release(batch);
+        flushing = true;
+        if (failure) std::rethrow_exception(failure);
+        delivered = frames;
+        return int64_t(frames);
     }
 
   private:
@@ -232,51 +418,8 @@ class FfmpegReader final : public AudioFileReader {
         }
     }
 
-    // The decoder's samples as deinterleaved floats, with the same scaling FFmpeg's own sample
-    // format conversion uses.
     void convert() {
-        if (frame->ch_layout.nb_channels != channelCount || frame->sample_rate != decoder->sample_rate)
-            throw FileError(FileError::readCorruptFile);
-        const int64_t n = frame->nb_samples;
-        const int c = channelCount;
-        for (auto& channel : pending)
-            if (channel.size() < size_t(n)) channel.resize(size_t(n));
-        const auto format = AVSampleFormat(frame->format);
-        const bool planar = av_sample_fmt_is_planar(format);
-        auto each = [&](auto type, auto toFloat) {
-            using T = decltype(type);
-            for (int ch = 0; ch < c; ++ch) {
-                float* target = pending[size_t(ch)].data();
-                const T* source = planar ? reinterpret_cast<const T*>(frame->extended_data[ch])
-                                         : reinterpret_cast<const T*>(frame->extended_data[0]) + ch;
-                const int stride = planar ? 1 : c;
-                for (int64_t i = 0; i < n; ++i)
-                    target[i] = toFloat(source[i * stride]);
-            }
-        };
-        switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8:
-            each(uint8_t{}, [](uint8_t x) { return float(int(x) - 0x80) * (1.0f / (1 << 7)); });
-            break;
-        case AV_SAMPLE_FMT_S16:
-            each(int16_t{}, [](int16_t x) { return float(x) * (1.0f / (1 << 15)); });
-            break;
-        case AV_SAMPLE_FMT_S32:
-            each(int32_t{}, [](int32_t x) { return float(x) * (1.0f / (1U << 31)); });
-            break;
-        case AV_SAMPLE_FMT_S64:
-            each(int64_t{}, [](int64_t x) { return float(x) * (1.0f / float(INT64_C(1) << 63)); });
-            break;
-        case AV_SAMPLE_FMT_FLT:
-            each(float{}, [](float x) { return x; });
-            break;
-        case AV_SAMPLE_FMT_DBL:
-            each(double{}, [](double x) { return float(x); });
-            break;
-        default:
-            throw FileError(FileError::readCorruptFile);
-        }
-        pendingFrames = n;
+        pendingFrames = convertFrame(frame, channelCount, decoder->sample_rate, pending);
         pendingOffset = 0;
     }
 

@@ -5,7 +5,9 @@
 // rate. A reader belongs to one thread at a time.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tq {
 
@@ -30,6 +32,18 @@ class AudioFileReader {
     // Reads up to `count` frames into out[0 .. channels()-1], each with room for `count` floats.
     // Returns the frames read; 0 at the end of the file. Throws FileError on a read error.
     virtual int64_t read(float* const* out, int64_t count) = 0;
+
+    // Gets each block of `frames` deinterleaved samples that readThrough decodes; may be called
+    // on several threads at once, and may throw to stop the read.
+    using BlockCheck = std::function<void(const float* const* samples, int64_t frames)>;
+    // Reads a file from its start to its end without keeping it, on up to `threads` threads
+    // where every packet decodes on its own (lossless codecs read by FFmpeg), with the same
+    // decoding and errors as read(). Returns the frames read, or nothing when the file can only
+    // be read in order (then nothing was read).
+    virtual std::optional<int64_t> readThrough(int threads, const BlockCheck& check) {
+        (void)threads, (void)check;
+        return std::nullopt;
+    }
 
   protected:
     int channelCount = 0;

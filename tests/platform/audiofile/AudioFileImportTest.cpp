@@ -88,6 +88,11 @@ TEST_P(FormatRead, matchesFfmpegDecode) {
             worst = std::max(worst, double(std::fabs(clip.channel(c)[size_t(i)] - reference[c][size_t(i)])));
     EXPECT_LE(worst, format.tolerance);
     EXPECT_GT(common, 20000);
+    // Reading the file through without keeping it finds the same shape.
+    const AudioFileShape shape = scanAudioFile(file);
+    EXPECT_EQ(shape.channels, 2);
+    EXPECT_EQ(shape.rate, clip.rate);
+    EXPECT_EQ(shape.frames, clip.frames());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,20 +188,60 @@ TEST(AudioFileImport, refusesDamagedAndEmptyFiles) {
     cafBytes.resize(cafBytes.size() / 2 + 1);
     tqtest::writeBytes(scratch / "caf-cut.caf", cafBytes);
 
-    try {
-        importAudioFile(scratch / "0frames.wav");
-        FAIL() << "an empty file was read";
-    } catch (const PluginError& error) {
-        EXPECT_STREQ(error.what(), kImportBudgetMessage);
-    }
-    for (const char* name :
-         {"nan-sample.wav", "inf-sample.wav", "wav-cut-in-half.wav", "aiff-cut.aiff", "caf-cut.caf"}) {
+    // A whole read that keeps nothing refuses them alike.
+    for (const auto read : {+[](const std::filesystem::path& file) { importAudioFile(file); },
+                            +[](const std::filesystem::path& file) { scanAudioFile(file); }}) {
         try {
-            importAudioFile(scratch / name);
-            ADD_FAILURE() << name << " was read";
-        } catch (const FileError& error) {
-            EXPECT_EQ(error.code(), FileError::readCorruptFile) << name;
+            read(scratch / "0frames.wav");
+            ADD_FAILURE() << "an empty file was read";
+        } catch (const PluginError& error) {
+            EXPECT_STREQ(error.what(), kImportBudgetMessage);
         }
+        for (const char* name :
+             {"nan-sample.wav", "inf-sample.wav", "wav-cut-in-half.wav", "aiff-cut.aiff", "caf-cut.caf"}) {
+            try {
+                read(scratch / name);
+                ADD_FAILURE() << name << " was read";
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.code(), FileError::readCorruptFile) << name;
+            }
+        }
+    }
+}
+
+// Lossless files that FFmpeg reads are read through on several threads without being kept: the
+// frame count and the refusals are those of a read in order, for a file of many packets and for
+// one with damaged bytes in its middle, which both step over or refuse alike.
+TEST(AudioFileImport, readThroughOfLosslessFilesMatchesTheImport) {
+    Scratch scratch;
+    const auto source = scratch / "noise-2ch-20s-s16.wav";
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", source.string(), "synth", "20",
+                       "sine", "440", "whitenoise", "gain", "-6"})
+                  .status,
+              0);
+    const auto outcome = [](auto read) {
+        try {
+            return "frames " + std::to_string(read());
+        } catch (const std::exception& error) {
+            return std::string("refused: ") + error.what();
+        }
+    };
+    for (const char* name : {"alac.m4a", "flac.mka"}) {
+        SCOPED_TRACE(name);
+        const auto file = scratch / name;
+        ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-i", source.string(), "-c:a",
+                           std::string(name) == "alac.m4a" ? "alac" : "flac", file.string()})
+                      .status,
+                  0);
+        ASSERT_STREQ(AudioFileReader::open(file)->backend(), "ffmpeg");
+        EXPECT_EQ(scanAudioFile(file).frames, 20 * 44100);
+        auto bytes = tqtest::readBytes(file);
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4000; ++i)
+            bytes[i] = uint8_t(i * 151);
+        const auto damaged = scratch / (std::string("damaged-") + name);
+        tqtest::writeBytes(damaged, bytes);
+        EXPECT_EQ(outcome([&] { return scanAudioFile(damaged).frames; }),
+                  outcome([&] { return importAudioFile(damaged).frames(); }));
     }
 }
 
