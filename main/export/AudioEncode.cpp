@@ -4,6 +4,7 @@
 #include "main/audio/clip/NumberText.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/plugins/AudioTool.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -98,6 +99,16 @@ void deliver(const std::string& encoded, const std::filesystem::path& destinatio
         std::filesystem::remove(temporary, ignored);
         throw;
     }
+}
+
+// The encoded file read back whole, as AudioClip::read reads it (Ogg files decoded by the Ogg
+// helper first), with its checks and errors; only the shape is kept, so a long export needs no
+// second copy of its audio in memory.
+AudioFileShape readBack(const std::string& encoded, AudioExportFormat format, const ScratchFolder& scratch) {
+    if (format != AudioExportFormat::opus && format != AudioExportFormat::ogg) return scanAudioFile(encoded);
+    const std::string decoded = scratch.file("decoded.wav");
+    runAudioTool(bundledTool("TonquillOgg"), {"decode", encoded, decoded}, kFinalTimeout);
+    return scanAudioFile(decoded);
 }
 
 bool isRateForAacAndMp3(int rate) {
@@ -210,11 +221,10 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
         options.channels == kKeepChannels)
         appendSpatialMark(encoded, spatial);
 
-    const AudioClip written = AudioClip::read(encoded);
-    const bool verified = written.channelCount() >= 1 && written.frames() > 0 &&
-                          std::isfinite(written.rate) && int64_t(written.rate) == rate &&
-                          written.channelCount() == clip.channelCount() &&
-                          std::fabs(double(written.frames()) / written.rate - clip.duration()) <= 0.15;
+    const AudioFileShape written = readBack(encoded, format, scratch);
+    const bool verified = written.channels >= 1 && written.frames > 0 && std::isfinite(written.rate) &&
+                          int64_t(written.rate) == rate && size_t(written.channels) == clip.channelCount() &&
+                          std::fabs(double(written.frames) / written.rate - clip.duration()) <= 0.15;
     if (!verified) throw pluginError("Export verification failed: unexpected sample rate or channels.");
 
     deliver(encoded, destination);
