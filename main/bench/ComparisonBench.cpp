@@ -3,7 +3,6 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/devices/AudioHardware.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
-#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
@@ -415,8 +414,7 @@ void ComparisonBench::audition(const Uuid& id) {
     }
     // One audition at a time: the direct effects' and Studio playback give way.
     DirectEffectsModel::shared().stop();
-    if (studio->playing())
-        studio->stop();
+    if (studio->playing()) studio->stop();
     // Any other playback ends a direct effects audition.
     DirectEffectsModel::shared().stop();
     try {
