@@ -51,7 +51,6 @@ void Export(benchmark::State& state) {
     const auto out = folder().scratch / ("export." + std::string(tq::ext(format)));
     for (auto _ : state)
         tq::encodeAudio(tenMinutes(), tq::SpatialFormat::discrete, options, out);
-    state.SetLabel(std::string(tq::rawValue(format)));
 }
 
 // One run of the usual tool for the format, from the closest input it takes.
@@ -99,15 +98,26 @@ void Reference(benchmark::State& state) {
     state.SetLabel(command.front());
 }
 
-void formats(benchmark::internal::Benchmark* benchmark) {
-    for (AudioExportFormat format : tq::allAudioExportFormats)
-        benchmark->Arg(int(format));
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-}
-
-BENCHMARK(Export)->Apply(formats);
-BENCHMARK(Reference)->Apply(formats);
-
 } // namespace
 
-BENCHMARK_MAIN();
+// Each format's export and its reference run back to back, so both sides of a row see the same
+// load on a shared machine.
+int main(int argc, char** argv) {
+    for (AudioExportFormat format : tq::allAudioExportFormats) {
+        // "AAC / M4A" → "AAC", "Apple Lossless" → "AppleLossless": names a filter can take.
+        std::string name(tq::rawValue(format).substr(0, tq::rawValue(format).find(" /")));
+        std::erase(name, ' ');
+        using Run = void (*)(benchmark::State&);
+        for (auto [side, run] : {std::pair<std::string, Run>{"Export/", Export}, {"Reference/", Reference}})
+            benchmark::RegisterBenchmark((side + name).c_str(), run)
+                ->Arg(int(format))
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
