@@ -412,11 +412,9 @@ void ComparisonBench::audition(const Uuid& id) {
         auditionFailed(error.what());
         return;
     }
-    // One audition at a time: the direct effects' and Studio playback give way.
+    // Any other playback ends a direct effects audition; Studio playback gives way too.
     DirectEffectsModel::shared().stop();
     if (studio->playing()) studio->stop();
-    // Any other playback ends a direct effects audition.
-    DirectEffectsModel::shared().stop();
     try {
         if (!output_ || output_->rate() != clip.rate || output_->channels() != clip.channelCount()) {
             stop();
