@@ -1,0 +1,199 @@
+// The direct render of the longest stereo file it takes (16,000,000 frames, 5 min 33 s at 48 kHz;
+// ten minutes would pass its 32-million-sample limit) through Tone EQ, Compressor and Peak limiter, from
+// render() to the published preview, against renderRackAudio of the same three slots as a rack (no selection,
+// no tail), in one run; the time from cancel() to the model's end of work while such a render runs; and the
+// peak overview of 32,000,000 samples against std::minmax_element over them. The peak memory above what the
+// process held before each render is reported beside it (the kernel's peak counter is reset through
+// /proc/self/clear_refs).
+#include "main/audio/render/EffectRenderer.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/directfx/DirectPeakEnvelope.hpp"
+#include "main/directfx/DirectSampleScan.hpp"
+#include "main/plugins/RackRender.hpp"
+#include "main/studio/Studio.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace tq;
+
+AudioClip music(double seconds, double rate = 48000) {
+    std::vector<Samples> rows(2, Samples(std::size_t(seconds * rate)));
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < rows[c].size(); ++i)
+            rows[c][i] =
+                float(0.4 * std::sin(0.031 * double(i) * double(c + 1)) + 0.1 * std::sin(0.0007 * double(i)));
+    return AudioClip::fromSamples(std::move(rows), rate);
+}
+
+double statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
+    return 0;
+}
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::vector<RackEffect> chain() {
+    std::vector<RackEffect> effects;
+    effects.emplace_back(EffectKind::eq, ParameterValues{{"low", 2}, {"mid", -3}, {"high", 1.5}});
+    effects.emplace_back(EffectKind::compressor, ParameterValues{{"threshold", -24}, {"ratio", 3}});
+    effects.emplace_back(EffectKind::limiter);
+    return effects;
+}
+
+std::unique_ptr<Studio> studioWith(const AudioClip& audio) {
+    auto studio = std::make_unique<Studio>();
+    studio->timer()->stop();
+    Session document;
+    document.name = "bench.wav";
+    document.original = audio;
+    document.clip = audio;
+    studio->setSessions({document});
+    studio->choose(0, false);
+    DirectEffectsModel& model = DirectEffectsModel::shared();
+    model.clearPreview();
+    model.setDrafts({});
+    for (const RackEffect& effect : chain())
+        model.update(studio->active().id, effect.kind, [&](RackEffect& module) {
+            module.enabled = true;
+            module.values = effect.values;
+        });
+    return studio;
+}
+
+// Sleeps in the event loop until the job's completion has arrived (no polling beside the job).
+void waitIdle() {
+    DirectEffectsModel& model = DirectEffectsModel::shared();
+    QEventLoop loop;
+    QObject::connect(&model, &DirectEffectsModel::workingChanged, &loop, &QEventLoop::quit);
+    if (model.working()) loop.exec();
+}
+
+const AudioClip& longest() {
+    static const AudioClip clip = music(16000000.0 / 48000);
+    return clip;
+}
+
+void BM_DirectRender(benchmark::State& state) {
+    const AudioClip& input = longest();
+    double extra = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto studio = studioWith(input);
+        resetPeak();
+        const double before = statusKiB("VmRSS");
+        state.ResumeTiming();
+        DirectEffectsModel::shared().render(*studio);
+        waitIdle();
+        state.PauseTiming();
+        extra = statusKiB("VmHWM") - before;
+        if (!DirectEffectsModel::shared().output()) {
+            state.SkipWithError(DirectEffectsModel::shared().message().toStdString().c_str());
+            break;
+        }
+        DirectEffectsModel::shared().clearPreview();
+        studio.reset();
+        state.ResumeTiming();
+    }
+    state.counters["extraPeakMiB"] = extra / 1024;
+}
+
+void BM_RenderRackAudio(benchmark::State& state) {
+    const AudioClip& input = longest();
+    std::vector<RackEffect> rack = chain();
+    double extra = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const double before = statusKiB("VmRSS");
+        benchmark::DoNotOptimize(renderRackAudio(input, rack, std::nullopt, 0, {}));
+        extra = statusKiB("VmHWM") - before;
+    }
+    state.counters["extraPeakMiB"] = extra / 1024;
+}
+
+// The job's work done inline on the calling thread: where the time goes.
+void BM_JobInline(benchmark::State& state) {
+    const AudioClip& input = longest();
+    for (auto _ : state) {
+        AudioClip audio = input;
+        for (const RackEffect& effect : chain())
+            audio = effectProcessed(audio, effect);
+        benchmark::DoNotOptimize(directSampleScan(audio.channels, neverCancelled));
+        benchmark::DoNotOptimize(DirectPeakEnvelope(input.channels));
+        benchmark::DoNotOptimize(DirectPeakEnvelope(audio.channels));
+    }
+}
+BENCHMARK(BM_JobInline)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// cancel() a second into the render, timed to the model's end of work on the main thread.
+void BM_CancelToCompletion(benchmark::State& state) {
+    const AudioClip& input = longest();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto studio = studioWith(input);
+        DirectEffectsModel::shared().render(*studio);
+        QEventLoop second;
+        QTimer::singleShot(1000, &second, &QEventLoop::quit);
+        second.exec();
+        state.ResumeTiming();
+        DirectEffectsModel::shared().cancel();
+        waitIdle();
+        state.PauseTiming();
+        if (DirectEffectsModel::shared().message() != "Render cancelled; source audio unchanged.") {
+            state.SkipWithError("the render was not cancelled");
+            break;
+        }
+        studio.reset();
+        state.ResumeTiming();
+    }
+}
+
+std::vector<Channel> thirtyTwoMillion() {
+    Samples samples(32000000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(std::sin(0.001 * double(i)) * 0.9);
+    return {std::make_shared<const Samples>(std::move(samples))};
+}
+
+void BM_PeakEnvelope(benchmark::State& state) {
+    static const std::vector<Channel> channels = thirtyTwoMillion();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DirectPeakEnvelope(channels));
+}
+
+void BM_MinmaxElement(benchmark::State& state) {
+    static const std::vector<Channel> channels = thirtyTwoMillion();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::minmax_element(channels[0]->begin(), channels[0]->end()));
+}
+
+BENCHMARK(BM_DirectRender)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderRackAudio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CancelToCompletion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PeakEnvelope)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MinmaxElement)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
