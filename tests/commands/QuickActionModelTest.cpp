@@ -1,6 +1,7 @@
 // The palette's model: search and ordering, favourites stored and read back, and one order under
 // the C locale and a UTF-8 one.
 #include "main/commands/QuickActionModel.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
 #include "support/TestSupport.hpp"
 
 #include <QSettings>
@@ -108,6 +109,22 @@ TEST_F(ModelTest, FavouritesPersistAndReadBackInAnotherInstance) {
     QSettings third(file, QSettings::IniFormat);
     EXPECT_EQ(QuickActionModel(&third).favorites(),
               (QSet<QString>{QString::fromUtf8("effect-VST3 plug-in…")}));
+}
+
+TEST(QuickActionFavourites, StoredInTheUsersSettingsFile) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && std::string(config).find("tq-test.") != std::string::npos)
+        << "needs a private folder";
+    {
+        QuickActionModel model; // the application's settings
+        model.toggle("gainDown");
+        model.toggle("open");
+    }
+    tq::applicationSettings().sync();
+    const QString path = tq::applicationSettings().fileName();
+    EXPECT_TRUE(path.startsWith(QString::fromUtf8(config) + "/Lorvane/")) << path.toStdString();
+    QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(QuickActionModel(&file).favorites(), (QSet<QString>{"gainDown", "open"}));
 }
 
 TEST_F(ModelTest, AStoredValueThatIsNoListGivesNoFavourites) {
