@@ -33,8 +33,8 @@ bool within(double value, double lowest, double highest) {
 }
 
 bool allFinite(const Samples& samples) {
-    // Summing 0 × x over a block stays 0 for finite x and turns NaN for any NaN or infinity, which
-    // the compiler vectorises without a branch per sample.
+    // Summing 0 × x over a block stays 0 for finite x and turns NaN for any NaN or infinity: one
+    // test per block instead of a branch per sample.
     constexpr size_t block = 4096;
     const float* data = samples.data();
     for (size_t start = 0; start < samples.size(); start += block) {
