@@ -10,11 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -39,15 +37,6 @@ const std::string& wavFile() {
     return path;
 }
 
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 struct OurRun {
     bool ok = false;
     double seconds = 0;
@@ -63,16 +52,16 @@ OurRun readAndMeasure(const std::string& file) {
     if (child == 0) {
         close(channel[0]);
         OurRun run;
-        const long before = residentKiB();
+        tq::testsupport::resetPeakMemory();
+        const double before = tq::testsupport::processStatusKiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         const tq::AudioClip clip = tq::AudioClip::read(file);
         const tq::DetailedAnalysis analysis = tq::DetailedAnalysis::measure(clip, "bench", 0);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(analysis.channels.data());
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
+        const double peak = tq::testsupport::processStatusKiB("VmHWM");
         run.clipMiB = double(clip.frames()) * double(clip.channelCount()) * sizeof(float) / 1048576.0;
-        run.aboveClipMiB = double(usage.ru_maxrss - before) / 1024.0 - run.clipMiB;
+        run.aboveClipMiB = (peak - before) / 1024.0 - run.clipMiB;
         run.ok = analysis.channels.size() == 2;
         const ssize_t written = write(channel[1], &run, sizeof run);
         _exit(written == ssize_t(sizeof run) ? 0 : 1);

@@ -3,6 +3,7 @@
 #include "main/analysis/LevelBins.hpp"
 #include "main/audio/clip/NumberText.hpp"
 #include "main/audio/dsp/Transform.hpp"
+#include "main/loudness/SideBySide.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@ namespace tq {
 namespace {
 
 constexpr double kFloor = 1e-15;
+// Below this many samples a second thread costs more than it saves.
+constexpr int64_t kSideBySideSamples = 1 << 20;
 
 // dB of a linear quantity, -300 below the floor (a NaN passes through).
 double levelDB(double value) {
@@ -254,30 +257,38 @@ DetailedAnalysis DetailedAnalysis::measure(const AudioClip& clip, const std::str
         windowSum += window[size_t(k)];
     }
 
-    for (size_t c = 0; c < clip.channelCount(); ++c) {
-        const Samples& x = clip.channel(c);
-        Statistics stats = channelStatistics(x, clip.rate, offset, a.frames);
-        a.channels.push_back(stats.channel);
-        a.histogram.push_back(stats.histogram);
-        Spectrum s = averagedSpectrum(x, clip.rate, a.frames, window, windowSum);
-        a.spectrum.push_back(std::move(s.dB));
-        a.dominant.push_back(s.dominant);
-        a.centroid.push_back(s.centroid);
+    const auto channelFigures = [&](const CancelTest&) {
+        for (size_t c = 0; c < clip.channelCount(); ++c) {
+            const Samples& x = clip.channel(c);
+            Statistics stats = channelStatistics(x, clip.rate, offset, a.frames);
+            a.channels.push_back(stats.channel);
+            a.histogram.push_back(stats.histogram);
+            Spectrum s = averagedSpectrum(x, clip.rate, a.frames, window, windowSum);
+            a.character.push_back(WaveCharacter::measure(x, clip.rate, s.dB, a.binHz));
+            a.spectrum.push_back(std::move(s.dB));
+            a.dominant.push_back(s.dominant);
+            a.centroid.push_back(s.centroid);
+        }
+        if (clip.channelCount() == 2) {
+            const Samples& left = clip.channel(0);
+            const Samples& right = clip.channel(1);
+            const int64_t stride = a.frames >= 2000 ? a.frames / 2000 : 1;
+            const int64_t usable = std::min<int64_t>({a.frames, int64_t(left.size()), int64_t(right.size())});
+            for (int64_t i = 0; i < usable; i += stride)
+                a.phase.push_back({left[size_t(i)], right[size_t(i)]});
+        }
+        a.stereo = StereoCharacter::measure(clip);
+    };
+    const auto loudness = [&](const CancelTest&) { a.loudness = AudioReport::measure(clip); };
+    // Both only read the samples and fill fields of their own, so on long audio the loudness
+    // report runs on a thread of its own beside the per-channel figures.
+    const CancelTest never = [] { return false; };
+    if (a.frames * int64_t(clip.channelCount()) >= kSideBySideSamples) {
+        sideBySide(never, channelFigures, loudness);
+    } else {
+        channelFigures(never);
+        loudness(never);
     }
-
-    if (clip.channelCount() == 2) {
-        const Samples& left = clip.channel(0);
-        const Samples& right = clip.channel(1);
-        const int64_t stride = a.frames >= 2000 ? a.frames / 2000 : 1;
-        const int64_t usable = std::min<int64_t>({a.frames, int64_t(left.size()), int64_t(right.size())});
-        for (int64_t i = 0; i < usable; i += stride)
-            a.phase.push_back({left[size_t(i)], right[size_t(i)]});
-    }
-
-    a.loudness = AudioReport::measure(clip);
-    for (size_t c = 0; c < clip.channelCount(); ++c)
-        a.character.push_back(WaveCharacter::measure(clip.channel(c), clip.rate, a.spectrum[c], a.binHz));
-    a.stereo = StereoCharacter::measure(clip);
     return a;
 }
 

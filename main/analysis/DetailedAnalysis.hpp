@@ -11,7 +11,8 @@
 // index: zero frames give zero ratios, and a NaN or infinite sample lands in the top histogram bin
 // and otherwise carries through the sums (the CSV then shows "nan" or "inf").
 //
-// Plain values and pure functions: any thread.
+// Plain values and pure functions: any thread. On a million samples or more, measure runs the
+// loudness report on a second thread of its own beside the per-channel figures.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/dsp/AudioReport.hpp"
 
