@@ -416,3 +416,26 @@ TEST(LevelBins, TableEqualsTheFormulaAroundEveryEdge) {
     EXPECT_EQ(tq::levelBin(0.0f), 0);
     EXPECT_EQ(tq::levelBin(1.0f), 47);
 }
+
+// Long audio measures its loudness on a second thread; the figures are those of the plain order.
+TEST(DetailedAnalysisMeasure, LongAudioGivesTheSameFigures) {
+    const AudioClip clip = AudioClip::fromSamples({noise(0.4, 12.5, 21), sine(440, 0.3, 12.5)}, kRate);
+    ASSERT_GE(clip.frames() * 2, 1 << 20);
+    const DetailedAnalysis both = DetailedAnalysis::measure(clip, "long", 0);
+    const tq::AudioReport loudness = tq::AudioReport::measure(clip);
+    EXPECT_EQ(both.loudness.integrated, loudness.integrated);
+    EXPECT_EQ(both.loudness.momentary, loudness.momentary);
+    EXPECT_EQ(both.loudness.correlation, loudness.correlation);
+    for (size_t c = 0; c < 2; ++c) {
+        const DetailedAnalysis one =
+            DetailedAnalysis::measure(AudioClip({clip.channels[c]}, kRate), "one", 0);
+        EXPECT_EQ(both.channels[c].rms, one.channels[0].rms);
+        EXPECT_EQ(both.channels[c].crossingRate, one.channels[0].crossingRate);
+        EXPECT_EQ(both.histogram[c], one.histogram[0]);
+        EXPECT_EQ(both.spectrum[c], one.spectrum[0]);
+        EXPECT_EQ(both.character[c].entropy, one.character[0].entropy);
+        EXPECT_EQ(both.character[c].rmsSpread, one.character[0].rmsSpread);
+    }
+    EXPECT_EQ(both.phase.size(), 2000u);
+    ASSERT_TRUE(both.stereo);
+}
