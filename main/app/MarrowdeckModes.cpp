@@ -27,7 +27,7 @@ std::vector<ChainMember> selfTestChain() {
     // eqInteraction. The live rack test runs before the live spectrum test here.
     return {
         {"parameterHistorySelfTest", {}},
-        {"repairLiveSelfTest", {}},
+        {"repairLiveSelfTest", repairLiveSelfTest},
         {"dynamicsGraphicSelfTest", {}},
         {"recordingSelfTest", recordingSelfTest},
         {"sectionsSelfTest", sectionsSelfTest},
@@ -107,6 +107,11 @@ ModeTable marrowdeckModes() {
         if (mode.flag == "--evaluate-audio-for-qa")
             mode.run = [](const std::vector<std::string>& values) {
                 evaluateAudioFixture(values.at(0), values.at(1));
+                return 0;
+            };
+        else if (mode.flag == "--test-repair")
+            mode.run = [](const std::vector<std::string>&) {
+                repairLiveSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-true-peak")

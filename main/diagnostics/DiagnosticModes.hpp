@@ -42,6 +42,12 @@ void liveSpectrumSelfTest(bool includeDeviceTests);
 // failure ("Live <kind> differs from Apply: …") and the errors of what it drives.
 void liveRackSelfTest(bool includeDeviceTests);
 
+// "--test-repair", and the second member of "--self-test": the live repair preview against the
+// offline tools for all four, per sample and per block, bypass, looping, end silence, spatial
+// monitoring, the selection origin, and its own spectrum and stereo tap. No device, no Studio.
+// Hard checks: a failure names itself on standard error and ends the process.
+void repairLiveSelfTest();
+
 // The fourth member of "--self-test" (no switch of its own yet): the take writer fed by hand with
 // no device: channel mapping, float WAV, clipping, the exact length limit, input after the finish
 // and a mapping the input cannot serve. Hard checks; throws the writer's and reader's errors.

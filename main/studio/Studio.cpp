@@ -5,6 +5,8 @@
 #include "main/musical/MusicTools.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/VST3Manager.hpp"
+#include "main/restoration/RepairAudio.hpp"
+#include "main/restoration/RepairMasterSettings.hpp"
 #include "main/sections/SectionDragState.hpp"
 
 #include <QTimer>
@@ -23,6 +25,7 @@ Studio::Studio(QObject* parent)
     connect(timer_, &QTimer::timeout, this, &Studio::tick);
     timer_->start();
     installSpectra();
+    repairSettings_ = new RepairMasterSettings(this);
     installColours();
     vstPlugins_ = new VST3Manager(this);
     rackPlugins_ = new RackPluginManager(this);

@@ -63,6 +63,8 @@ struct DirectCancellation;
 class LiveSpectrumModel;
 class MusicTools;
 class RackPluginManager;
+class RepairAudio;
+class RepairMasterSettings;
 class AudioRecorder;
 class SectionDragState;
 class SectionSettingsForm;
@@ -94,6 +96,11 @@ class Studio : public QObject {
     // the repair preview's.
     LiveSpectrumModel& liveSpectrum() { return *liveSpectrum_; }
     LiveSpectrumModel& repairSpectrum() { return *repairSpectrum_; }
+    // The repair tools' settings, made with the studio, and the live player's repair stage: none
+    // until the repair preview hands a prepared source over (plain; the preview sets and clears it).
+    RepairMasterSettings& repairSettings() { return *repairSettings_; }
+    const std::shared_ptr<RepairAudio>& repairAudio() const { return repairAudio_; }
+    void setRepairAudio(std::shared_ptr<RepairAudio> value) { repairAudio_ = std::move(value); }
     // The recorder of takes from the input device, made on first use (StudioRecording.cpp).
     AudioRecorder& recorder();
     // The compare bench: none until comparisonBench() first makes it, then kept for the Studio's
@@ -567,6 +574,10 @@ class Studio : public QObject {
     void markReportContext();
     // The token of the running loudness job; set exactly while one runs.
     const std::shared_ptr<DirectCancellation>& loudnessCancellation() const { return loudnessCancellation_; }
+    // The noise print of the selection, and spectral noise reduction of the selection or the whole
+    // file with it; both in the background, busy meanwhile. Defined in StudioRestoration.cpp.
+    void learnNoise();
+    void reduceNoise();
 
     // Markers and the source format of the active document (none while no file is open), read
     // from its Session.
@@ -843,6 +854,8 @@ class Studio : public QObject {
     void idleSpectra();
     LiveSpectrumModel* liveSpectrum_ = nullptr;
     LiveSpectrumModel* repairSpectrum_ = nullptr;
+    RepairMasterSettings* repairSettings_ = nullptr;
+    std::shared_ptr<RepairAudio> repairAudio_;
     LiveVSTStore liveVSTs_;
     std::optional<AuditionPlan> auditionPlan_;
     std::unordered_map<Uuid, SelectionBookmark> selectionBookmarks_;

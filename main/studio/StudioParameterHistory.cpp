@@ -11,6 +11,7 @@
 #include "main/export/AudioExportModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/musical/MusicTools.hpp"
+#include "main/restoration/RepairMasterSettings.hpp"
 #include "main/spectrum/LiveSpectrumModel.hpp"
 #include "main/studio/Studio.hpp"
 
@@ -231,6 +232,18 @@ void Studio::installParameterHistory() {
                   QStringLiteral("followPlayhead"), QStringLiteral("Follow playhead"));
 
     musicTools_->watchSettings(tracker);
+
+    using R = RepairMasterSettings;
+    tracker.watch(repairSettings_, &R::toolChanged, &R::tool, &R::setTool, QStringLiteral("tool"),
+                  QStringLiteral("Repair / mastering tool"));
+    tracker.watch(repairSettings_, &R::sensitivityChanged, &R::sensitivity, &R::setSensitivity,
+                  QStringLiteral("sensitivity"), QStringLiteral("Repair sensitivity"));
+    tracker.watch(repairSettings_, &R::widthsChanged, &R::widths, &R::setWidths, QStringLiteral("widths"),
+                  QStringLiteral("Stereo band widths"));
+    tracker.watch(repairSettings_, &R::drivesChanged, &R::drives, &R::setDrives, QStringLiteral("drives"),
+                  QStringLiteral("Harmonic band drive"));
+    tracker.watch(repairSettings_, &R::mixChanged, &R::mix, &R::setMix, QStringLiteral("mix"),
+                  QStringLiteral("Harmonic wet mix"));
 
     using E = AudioExportModel;
     tracker.watch(exportModel_, &E::optionsChanged, &E::options, &E::setOptions, QStringLiteral("options"),

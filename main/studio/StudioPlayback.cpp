@@ -4,10 +4,12 @@
 #include "main/studio/Studio.hpp"
 
 #include "live/TonquillLive.h"
+#include "main/analysis/SpatialConversion.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Manager.hpp"
+#include "main/restoration/RepairAudio.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -65,8 +67,8 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     if (channel && *channel >= 0 && size_t(*channel) < trimmed.channelCount())
         start->audio = AudioClip({trimmed.channels[size_t(*channel)]}, trimmed.rate);
     else
-        // More than two channels play discretely until a monitor mix of the channel layout exists.
-        start->audio = trimmed;
+        // The stereo monitor of the channel layout; one or two channels pass unchanged.
+        start->audio = stereoMonitor(trimmed, active().spatialFormat.value_or(SpatialFormat::discrete));
     start->offset = playhead() - range.lower;
     if (transport_.liveRackEnabled && !transport_.compare && !rackPreview_.previewEnabled)
         start->effects = rack();
@@ -135,9 +137,18 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
             steps.push_back(std::move(step));
         }
         const double tail = rackPreview_.rackTail && !selection() ? 3.0 : 0.0;
-        auto player =
-            std::make_unique<LiveRackPlayer>(start->audio, start->offset, transport_.loop, std::move(steps),
-                                             transport_.listeningVolume, transport_.playbackSpeed, tail);
+        // The repair preview's stage, never during compare; it starts at the range's first frame.
+        // A source of another shape (prepared before the selected channel changed) is left out:
+        // its matrix has a row per output of its own.
+        std::optional<LiveRepairFeed> repair;
+        if (repairAudio_ && !transport_.compare && repairAudio_->outputs() == start->audio.channelCount() &&
+            repairAudio_->input().rate == start->audio.rate)
+            repair = RepairAudio::feed(repairAudio_);
+        const auto repairOrigin = std::int64_t(transport_.playbackStart * start->audio.rate);
+        auto player = std::make_unique<LiveRackPlayer>(start->audio, start->offset, transport_.loop,
+                                                       std::move(steps), transport_.listeningVolume,
+                                                       transport_.playbackSpeed, tail, std::move(repair),
+                                                       repairOrigin);
         livePlayer_ = std::move(player);
         const bool rendered = rackPreview_.previewEnabled && rackPreview_.previewClip;
         beginSpectra(start->audio.rate, rendered                 ? QStringLiteral("Rendered preview")

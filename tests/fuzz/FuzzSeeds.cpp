@@ -14,6 +14,7 @@
 #include "main/metadata/WaveDocument.hpp"
 #include "main/musical/MusicalGrid.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
+#include "main/restoration/FinishPreset.hpp"
 #include "main/workspace/CustomisationProfile.hpp"
 #include "main/workspace/WorkspaceLayout.hpp"
 #include "platform/lv2/EffectUnit.hpp"
@@ -141,6 +142,15 @@ int main(int argc, char** argv) {
     }
 
     write(dir / "export_options" / "default.json", tq::AudioExportOptions{}.json());
+    // Finishing presets: every built-in preset of the four tools, and an empty list.
+    {
+        std::vector<tq::FinishPreset> presets;
+        for (const char* tool : tq::kRepairTools)
+            for (const tq::FinishPreset& preset : tq::FinishPreset::factory(tool))
+                presets.push_back(preset);
+        write(dir / "finish_presets" / "factory.json", tq::encodeFinishPresets(presets));
+        write(dir / "finish_presets" / "empty.json", tq::encodeFinishPresets({}));
+    }
 
     {
         tq::MusicalGrid grid;
