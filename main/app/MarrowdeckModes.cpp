@@ -34,7 +34,7 @@ std::vector<ChainMember> selfTestChain() {
         {"normalisationSelfTest", normalisationSelfTest},
         {"envelopeScopeSelfTest", envelopeScopeSelfTest},
         {"musicalSelfTest", musicalSelfTest},
-        {"loopBuilderSelfTest", {}},
+        {"loopBuilderSelfTest", loopBuilderSelfTest},
         {"selfTest", {}},
         {"effectsSelfTest", {}},
         {"advancedSelfTest", {}},
@@ -147,6 +147,11 @@ ModeTable marrowdeckModes() {
                 sectionsSelfTest();
                 normalisationSelfTest();
                 envelopeScopeSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-loops")
+            mode.run = [](const std::vector<std::string>&) {
+                loopBuilderSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-music")

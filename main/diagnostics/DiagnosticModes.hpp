@@ -23,6 +23,12 @@ void loudnessPresetSelfTest();
 // delivery preset with true-peak protection, and writes one JSON report atomically.
 void evaluateAudioFixture(const std::filesystem::path& fixture, const std::filesystem::path& report);
 
+// "--test-loops": the offline loop builder on synthetic audio: overlap length, where the loop
+// starts and wraps, crossfade continuity, linked channels, the source unchanged, the seam search,
+// exact beat length, a zero crossfade, validation, DC removal, clipping protection and six aligned
+// channels. Throws "Loop check: <check>" or the builder's own error. Built in tq_loop_diagnostics.
+void loopBuilderSelfTest();
+
 // "--test-music": the musical grid, pitch detection, time and pitch transforms, transients and
 // quantise, and pitch and tempo changes through Studio with exact undo and redo.
 void musicalSelfTest();
