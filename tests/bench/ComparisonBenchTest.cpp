@@ -86,10 +86,15 @@ class ComparisonBenchTest : public racktest::RackFixture {
 };
 
 TEST_F(ComparisonBenchTest, CaptureNamesLimitsAndOwnership) {
-    open(tones(2, 48000), "A.wav");
-    open(tones(2, 48000), "B.wav");
+    // Documents read from files, so that nothing but their snapshots counts as work.
+    for (const char* name : {"A.wav", "B.wav"}) {
+        Session file = document(QString::fromLatin1(name), tones(2, 48000));
+        file.sourceFormat = SourceAudioFormat{};
+        open(file);
+    }
     ASSERT_TRUE(studio->choose(0, true));
     EXPECT_EQ(studio->comparisonController(), bench);
+    EXPECT_FALSE(studio->documentHoldsWork(studio->active().id));
 
     for (int i = 1; i <= 5; ++i)
         captureRack({RackEffect(EffectKind::delay)});
