@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -24,48 +23,40 @@ double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::uint64_t statusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field))) * 1024;
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Four stereo sources of 8,000,000 frames (64,000,000 samples of the 67,108,864 allowed) and 1000
 // sections of 29,039 frames taken from them in turn, so every join is crossfaded (240 samples) and
 // the arrangement lasts 28,799,240 frames, just under 600 s.
+// `shaped` adds the gains and fades; without them the render's samples are the sources' but for
+// the crossfades, which keeps the project file under its 512 MB limit.
+SectionTimeline arrangement(bool shaped) {
+    SectionTimeline t;
+    std::vector<Uuid> ids;
+    for (int s = 0; s < 4; ++s) {
+        std::vector<Samples> channels(2, Samples(8000000));
+        for (size_t k = 0; k < 2; ++k)
+            for (size_t i = 0; i < channels[k].size(); ++i)
+                channels[k][i] =
+                    float(std::round(std::sin(0.001 * double(i) * (s + 1) + double(k)) * 16000) / 32768);
+        const AudioClip clip = AudioClip::fromSamples(std::move(channels), 48000);
+        ids.push_back(Uuid::random());
+        t.sources.emplace(ids.back(), SectionSource(clip.channels, clip.rate));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        AudioSection section;
+        section.source = ids[size_t(i % 4)];
+        section.name = QStringLiteral("Section %1").arg(i);
+        section.lower = int64_t(i / 4) * 29039 % (8000000 - 29039);
+        section.upper = section.lower + 29039;
+        section.gain = shaped && i % 3 == 0 ? -1.5 : 0;
+        section.fadeIn = shaped && i % 7 == 0 ? 0.05 : 0;
+        t.sections.push_back(std::move(section));
+    }
+    t.validated();
+    return t;
+}
+
 const SectionTimeline& limits() {
-    static const SectionTimeline timeline = [] {
-        SectionTimeline t;
-        std::vector<Uuid> ids;
-        for (int s = 0; s < 4; ++s) {
-            std::vector<Samples> channels(2, Samples(8000000));
-            for (size_t k = 0; k < 2; ++k)
-                for (size_t i = 0; i < channels[k].size(); ++i)
-                    channels[k][i] =
-                        float(std::round(std::sin(0.001 * double(i) * (s + 1) + double(k)) * 16000) / 32768);
-            const AudioClip clip = AudioClip::fromSamples(std::move(channels), 48000);
-            ids.push_back(Uuid::random());
-            t.sources.emplace(ids.back(), SectionSource(clip.channels, clip.rate));
-        }
-        for (int i = 0; i < 1000; ++i) {
-            AudioSection section;
-            section.source = ids[size_t(i % 4)];
-            section.name = QStringLiteral("Section %1").arg(i);
-            section.lower = int64_t(i / 4) * 29039 % (8000000 - 29039);
-            section.upper = section.lower + 29039;
-            section.gain = i % 3 == 0 ? -1.5 : 0;
-            section.fadeIn = i % 7 == 0 ? 0.05 : 0;
-            t.sections.push_back(std::move(section));
-        }
-        t.validated();
-        return t;
-    }();
+    static const SectionTimeline timeline = arrangement(true);
     return timeline;
 }
 
@@ -126,12 +117,14 @@ void EditAgainstFinitenessScan(benchmark::State& state) {
 }
 
 void SaveAndOpenAgainstPlistlib(benchmark::State& state) {
-    const SectionTimeline& timeline = limits();
+    const SectionTimeline timeline = arrangement(false);
     testsupport::ScratchFolder folder("tq-bench-sections.");
     Project project;
     project.name = QStringLiteral("bench");
     project.rate = 48000;
-    project.original = timeline.sources.begin()->second.channels();
+    // The audio as opened: one second of the first source.
+    const Samples& first = *timeline.sources.begin()->second.channels()[0];
+    project.original = {std::make_shared<const Samples>(first.begin(), first.begin() + 48000)};
     project.edited = timeline.render().channels;
     project.sections = timeline;
     const std::string file = folder.file("bench.brdlwk");
@@ -159,11 +152,11 @@ void SaveAndOpenAgainstPlistlib(benchmark::State& state) {
 
 void HundredEditsCopyNoSamples(benchmark::State& state) {
     const SectionTimeline& timeline = limits();
-    std::uint64_t added = 0;
+    double added = 0; // KiB
     bool shared = true;
     for (auto _ : state) {
-        const std::uint64_t base = statusBytes("VmRSS:");
-        resetPeak();
+        const double base = testsupport::processStatusKiB("VmRSS");
+        testsupport::resetPeakMemory();
         // Every edit keeps its predecessor alive, as an undo list of timelines does.
         std::vector<SectionTimeline> steps{timeline};
         for (int i = 0; i < 100; ++i) {
@@ -176,7 +169,7 @@ void HundredEditsCopyNoSamples(benchmark::State& state) {
             next.validated();
             steps.push_back(std::move(next));
         }
-        added = statusBytes("VmHWM:") - base;
+        added = testsupport::processStatusKiB("VmHWM") - base;
         // Every step still holds the very buffers of the first.
         for (const auto& [id, source] : steps.back().sources)
             shared = shared && source.channels() == timeline.sources.at(id).channels();
@@ -186,7 +179,7 @@ void HundredEditsCopyNoSamples(benchmark::State& state) {
     std::uint64_t sources = 0;
     for (const auto& [id, source] : timeline.sources)
         sources += source.sampleCount() * 4;
-    state.counters["added_MB"] = double(added) / 1e6;
+    state.counters["added_MB"] = added * 1024 / 1e6;
     state.counters["sources_MB"] = double(sources) / 1e6;
 }
 
