@@ -219,8 +219,17 @@ void LoopBuilderState::zoomToLoop() {
     setViewEnd(std::min(recipe_.end + margin, sourceDuration()));
 }
 
-void LoopBuilderState::jobEnded(std::uint64_t job) {
+std::pair<Uuid, std::uint64_t> LoopBuilderState::beginJob() {
+    stop();
+    setWorking(true);
+    generation_ = Uuid::random();
+    return {generation_, ++lastJob_};
+}
+
+bool LoopBuilderState::acceptJob(std::uint64_t job, const Uuid& token) {
+    // The newest job's outcome ends `working` whether it is kept or dropped; an older one's never.
     if (job == lastJob_) setWorking(false);
+    return generation_ == token;
 }
 
 void LoopBuilderState::match() {
@@ -231,11 +240,7 @@ void LoopBuilderState::match() {
         setMessage(QStringLiteral("Enter valid boundaries and a search range from 5 to 1000 ms."));
         return;
     }
-    stop();
-    setWorking(true);
-    generation_ = Uuid::random();
-    const Uuid token = generation_;
-    const std::uint64_t job = ++lastJob_;
+    const auto [token, job] = beginJob();
     struct Outcome {
         std::int64_t end = 0;
         QString error;
@@ -258,9 +263,7 @@ void LoopBuilderState::match() {
             return outcome;
         },
         [token, job](LoopBuilderState& state, Outcome& outcome) {
-            state.jobEnded(job);
-            if (state.generation_ != token) return;
-            state.setWorking(false);
+            if (!state.acceptJob(job, token)) return;
             if (!outcome.error.isEmpty()) {
                 state.setMessage(outcome.error);
                 return;
@@ -280,19 +283,13 @@ void LoopBuilderState::prepare(std::function<void(const AudioClip&)> completion)
         completion(loop);
         return;
     }
-    stop();
-    setWorking(true);
-    generation_ = Uuid::random();
-    const Uuid token = generation_;
-    const std::uint64_t job = ++lastJob_;
+    const auto [token, job] = beginJob();
     const AudioClip source = source_;
     const LoopRecipe recipe = recipe_;
     runQueued<BuildOutcome>(
         *QThreadPool::globalInstance(), this, [source, recipe] { return buildOutcome(source, recipe); },
         [token, job, completion = std::move(completion)](LoopBuilderState& state, BuildOutcome& outcome) {
-            state.jobEnded(job);
-            if (state.generation_ != token) return;
-            state.setWorking(false);
+            if (!state.acceptJob(job, token)) return;
             if (!outcome.loop) {
                 state.setMessage(outcome.error);
                 return;

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QThreadPool;
@@ -141,8 +142,11 @@ class LoopBuilderState : public QObject {
     void setLiveUpdating(bool value);
     void setViewStart(double value);
     void setViewEnd(double value);
-    // A job's outcome arrived: only the most recently started job clears `working`.
-    void jobEnded(std::uint64_t job);
+    // A seam search or build starts: the audition stops, `working` is set; the job's token and id.
+    std::pair<Uuid, std::uint64_t> beginJob();
+    // A job's outcome arrived: whether its token is still current. Only the most recently started
+    // job clears `working`.
+    bool acceptJob(std::uint64_t job, const Uuid& token);
     void retire(const VoiceHandle& voice);
 
     LocalSettingsHistory* settingsHistory_;
