@@ -184,6 +184,11 @@ ModeTable marrowdeckModes() {
                 documentRacksSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-direct-effects")
+            mode.run = [](const std::vector<std::string>&) {
+                directEffectsSelfTest();
+                return 0;
+            };
         else if (mode.flag == "--test-command-workspace")
             mode.run = [](const std::vector<std::string>&) {
                 commandWorkspaceSelfTest();

@@ -113,6 +113,12 @@ void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path&
 // decodes. In memory only. Throws the failed check's message.
 void documentRacksSelfTest();
 
+// "--test-direct-effects": per-file direct module settings and their undo, the project round trip,
+// the render and Apply guards, asynchronous rendering and its ownership, Apply as one undoable edit,
+// control grouping, the peak overview, the knob scale, and cancellation of every offline effect at
+// its checkpoints. Prints "PASS " and each check's name; throws the failed check's name. In memory.
+void directEffectsSelfTest();
+
 // "--test-comparison-bench": RMS matching by attenuation alone, silence and non-finite audio,
 // peak headroom, a snapshot's JSON form, snapshots kept per document and a restore undone in one
 // step, on a Studio of two documents. Throws the failed check's message; the count check ends
