@@ -93,15 +93,15 @@ void WaveGainKnob::mouseMoveEvent(QMouseEvent* event) {
     const QPointF moved = event->position() - *pressedAt_;
     if (!dragging_ && std::hypot(moved.x(), moved.y()) < 3) return;
     dragging_ = true;
-    if (!dragStart_) dragStart_ = s_->selectionGainDB();
-    const double wanted = *dragStart_ - 0.25 * moved.y();
+    if (!drag_.start) drag_.start = s_->selectionGainDB();
+    const double wanted = *drag_.start - 0.25 * moved.y();
     s_->setWaveGain(std::round(2 * wanted) / 2);
 }
 
 void WaveGainKnob::mouseReleaseEvent(QMouseEvent*) {
     pressedAt_.reset();
     dragging_ = false;
-    dragStart_.reset();
+    drag_.end();
 }
 
 void WaveGainKnob::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -8,6 +8,11 @@
 #include <QPointer>
 #include <QWidget>
 
+// moc (Qt 6.4) cannot parse the C++20 library headers this pulls in; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "main/directfx/DirectControls.hpp"
+#endif
+
 #include <optional>
 
 namespace tq {
@@ -20,7 +25,7 @@ class WaveGainKnob : public QWidget {
     explicit WaveGainKnob(Studio& studio, QWidget* parent = nullptr);
 
     // The gain in dB at the start of the running drag; none between drags.
-    const std::optional<double>& dragStart() const { return dragStart_; }
+    const std::optional<double>& dragStart() const { return drag_.start; }
     // The value text ("+1.5 dB") and the accessible steps.
     QString valueText() const;
     void increment();
@@ -39,7 +44,8 @@ class WaveGainKnob : public QWidget {
     QPointer<Studio> s_;
     std::optional<QPointF> pressedAt_;
     bool dragging_ = false;
-    std::optional<double> dragStart_;
+    // The drag start, kept as the direct effects' knobs keep theirs.
+    DirectKnobGesture drag_;
 };
 
 } // namespace tq
