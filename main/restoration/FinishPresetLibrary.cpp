@@ -39,8 +39,10 @@ void FinishPresetLibrary::read() {
     } catch (const PluginError&) {
     }
     entries_.clear();
+    // Only a regular file holds presets worth keeping; a FIFO, device or link is neither opened
+    // (renameNoReplace syncs what it moves) nor kept, and the next save replaces it.
     struct stat info {};
-    if (::lstat(url_.c_str(), &info) != 0) return;
+    if (::lstat(url_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
     blocked_ = !keepAside();
 }
 
