@@ -257,5 +257,42 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> bytes = project.encoded();
         write(dir / "project_file" / "sections.brdlwk", std::string(bytes.begin(), bytes.end()));
     }
+    // Projects with direct modules: a file's own list, and one the reader must refuse (a plug-in
+    // module and a NaN value), written by libplist since the project writer refuses it.
+    {
+        tq::Project project;
+        project.name = QStringLiteral("Seed");
+        project.rate = 8000;
+        project.original = project.edited = {std::make_shared<const tq::Samples>(tq::Samples{0.25f, -0.5f})};
+        tq::RackEffect eq(tq::EffectKind::parametric, {{"bands", 2}, {"b0f", 250}, {"b0g", -2.5}, {"b1e", 0}});
+        eq.enabled = true;
+        project.directEffects = std::vector<tq::RackEffect>{eq, tq::RackEffect(tq::EffectKind::delay)};
+        const std::vector<uint8_t> bytes = project.encoded();
+        write(dir / "project_file" / "direct-modules.brdlwk", std::string(bytes.begin(), bytes.end()));
+
+        plist_t root = plist_new_dict();
+        plist_dict_set_item(root, "name", plist_new_string("Seed"));
+        plist_dict_set_item(root, "rate", plist_new_real(8000));
+        for (const char* key : {"original", "edited"}) {
+            plist_t channel = plist_new_array();
+            plist_array_append_item(channel, plist_new_real(0.25));
+            plist_t channels = plist_new_array();
+            plist_array_append_item(channels, channel);
+            plist_dict_set_item(root, key, channels);
+        }
+        plist_t modules = plist_new_array();
+        for (const char* kind : {"VST3 plug-in\u2026", "Delay"}) {
+            plist_t module = plist_new_dict();
+            plist_dict_set_item(module, "id", plist_new_string(tq::Uuid::random().text().c_str()));
+            plist_dict_set_item(module, "kind", plist_new_string(kind));
+            plist_dict_set_item(module, "enabled", plist_new_bool(1));
+            plist_t values = plist_new_dict();
+            plist_dict_set_item(values, "mix", plist_new_real(std::nan("")));
+            plist_dict_set_item(module, "values", values);
+            plist_array_append_item(modules, module);
+        }
+        plist_dict_set_item(root, "directEffects", modules);
+        write(dir / "project_file" / "direct-modules-refused.brdlwk", plistBinary(root));
+    }
     return 0;
 }
