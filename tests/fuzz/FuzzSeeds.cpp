@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
         project.name = QStringLiteral("Seed");
         project.rate = 8000;
         project.original = project.edited = {std::make_shared<const tq::Samples>(tq::Samples{0.25f, -0.5f})};
-        tq::RackEffect eq(tq::EffectKind::parametric, {{"bands", 2}, {"b0f", 250}, {"b0g", -2.5}, {"b1e", 0}});
+        tq::RackEffect eq(tq::EffectKind::parametric,
+                          {{"bands", 2}, {"b0f", 250}, {"b0g", -2.5}, {"b1e", 0}});
         eq.enabled = true;
         project.directEffects = std::vector<tq::RackEffect>{eq, tq::RackEffect(tq::EffectKind::delay)};
         const std::vector<uint8_t> bytes = project.encoded();
