@@ -27,32 +27,45 @@ double distanceTerm(std::int64_t end, std::int64_t candidate, double rate) {
     return double(end - candidate) / rate * 1e-10;
 }
 
-// The costs of `count` (1 ... kBlock) candidates first, first + stride, ...
+// The costs of `count` (1 ... kBlock) candidates first, first + stride, ... A full block keeps
+// its eight running sums in registers, so eight chains of additions overlap instead of one waiting
+// on itself; each sum still runs through its channels and samples in the one order.
 void blockCosts(const AudioClip& clip, std::int64_t start, std::int64_t end, std::int64_t window,
                 std::int64_t first, std::int64_t stride, std::int64_t count, double* costs) {
     std::array<double, kBlock> sums{};
     for (const Channel& channel : clip.channels) {
-        const float* x = channel->data();
-        const float* head = x + start;
-        std::array<const float*, kBlock> at{};
-        for (std::int64_t j = 0; j < count; ++j)
-            at[size_t(j)] = x + first + j * stride;
+        const float* head = channel->data() + start;
+        const float* p = channel->data() + first;
         if (count == kBlock) {
+            const std::int64_t s = stride;
+            double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3];
+            double s4 = sums[4], s5 = sums[5], s6 = sums[6], s7 = sums[7];
             for (std::int64_t k = 0; k < window; ++k) {
-                const float reference = head[k];
-                for (size_t j = 0; j < size_t(kBlock); ++j) {
-                    const double d = double(at[j][k] - reference);
-                    sums[j] += d * d;
-                }
+                const float r = head[k];
+                const double d0 = double(p[k] - r), d1 = double(p[k + s] - r), d2 = double(p[k + 2 * s] - r),
+                             d3 = double(p[k + 3 * s] - r), d4 = double(p[k + 4 * s] - r),
+                             d5 = double(p[k + 5 * s] - r), d6 = double(p[k + 6 * s] - r),
+                             d7 = double(p[k + 7 * s] - r);
+                s0 += d0 * d0;
+                s1 += d1 * d1;
+                s2 += d2 * d2;
+                s3 += d3 * d3;
+                s4 += d4 * d4;
+                s5 += d5 * d5;
+                s6 += d6 * d6;
+                s7 += d7 * d7;
             }
-        } else {
+            sums = {s0, s1, s2, s3, s4, s5, s6, s7};
+            continue;
+        }
+        for (std::int64_t j = 0; j < count; ++j) {
+            const float* at = p + j * stride;
+            double sum = sums[size_t(j)];
             for (std::int64_t k = 0; k < window; ++k) {
-                const float reference = head[k];
-                for (size_t j = 0; j < size_t(count); ++j) {
-                    const double d = double(at[j][k] - reference);
-                    sums[j] += d * d;
-                }
+                const double d = double(at[k] - head[k]);
+                sum += d * d;
             }
+            sums[size_t(j)] = sum;
         }
     }
     const double samples = double(std::int64_t(clip.channelCount()) * window);
@@ -196,10 +209,17 @@ AudioClip builtLoop(const AudioClip& clip, const LoopRecipe& recipe) {
         x.resize(size_t(tail));
     }
     if (recipe.preventClipping) {
-        float peak = 0;
-        for (const Samples& x : channels)
-            for (const float sample : x)
-                peak = std::max(peak, std::fabs(sample));
+        // Eight running maxima: the largest value does not depend on the order it is found in.
+        std::array<float, 8> lanes{};
+        for (const Samples& x : channels) {
+            const std::size_t whole = x.size() / 8 * 8;
+            for (std::size_t i = 0; i < whole; i += 8)
+                for (std::size_t j = 0; j < 8; ++j)
+                    lanes[j] = std::max(lanes[j], std::fabs(x[i + j]));
+            for (std::size_t i = whole; i < x.size(); ++i)
+                lanes[0] = std::max(lanes[0], std::fabs(x[i]));
+        }
+        const float peak = *std::max_element(lanes.begin(), lanes.end());
         if (peak > 1) {
             const float gain = 0.999f / peak;
             for (Samples& x : channels)
