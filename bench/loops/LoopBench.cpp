@@ -189,6 +189,9 @@ BENCHMARK(CallbackTwoVoices)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The generated sources are made before any timing starts.
+    thirtySeconds();
+    sixteenChannels();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
