@@ -269,19 +269,19 @@ AudioFileShape scanAudioFile(const std::filesystem::path& file) {
     auto reader = AudioFileReader::open(file);
     checkShape(*reader, budget);
     const int c = reader->channels();
-    if (!reader->lengthIsExact()) {
-        // Where the codec allows, the decoding is shared among a few threads: the same frames
-        // and checks, sooner.
-        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        const auto frames = reader->readThrough(threads, [c](const float* const* samples, int64_t count) {
-            for (int ch = 0; ch < c; ++ch)
-                if (holdsNonFinite(samples[ch], count)) throw corruptFileError();
-        });
-        if (frames) {
-            if (*frames == 0 || *frames > int64_t((budget / uint64_t(c)) / 4)) refuseShape();
+    // Where the format allows, the reading is shared among a few threads: the same frames and
+    // checks, sooner.
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const auto threaded = reader->readThrough(threads, [c](const float* const* samples, int64_t count) {
+        for (int ch = 0; ch < c; ++ch)
+            if (holdsNonFinite(samples[ch], count)) throw corruptFileError();
+    });
+    if (threaded) {
+        if (!reader->lengthIsExact()) {
+            if (*threaded == 0 || *threaded > int64_t((budget / uint64_t(c)) / 4)) refuseShape();
             if (reader->endsEarly()) throw corruptFileError();
-            return {c, reader->rate(), *frames};
         }
+        return {c, reader->rate(), *threaded};
     }
     std::vector<float> block(size_t(kBlockFrames) * size_t(c));
     std::vector<float*> targets(static_cast<size_t>(c));

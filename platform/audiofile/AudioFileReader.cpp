@@ -48,9 +48,26 @@ void checkReadable(const std::filesystem::path& file) {
 // ---------------------------------------------------------------------------------------------
 // libsndfile
 
+// Formats in which libsndfile seeks to the exact frame: uncompressed samples and FLAC.
+bool seeksExactly(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    }
+}
+
 class SndfileReader final : public AudioFileReader {
   public:
-    SndfileReader(SNDFILE* handle, const SF_INFO& info) : handle(handle) {
+    SndfileReader(SNDFILE* handle, const SF_INFO& info, std::filesystem::path file)
+        : handle(handle), file(std::move(file)), splittable(seeksExactly(info.format)) {
         channelCount = info.channels;
         sampleRate = info.samplerate;
         frameCount = info.frames;
@@ -61,6 +78,48 @@ class SndfileReader final : public AudioFileReader {
     ~SndfileReader() override { sf_close(handle); }
 
     const char* backend() const override { return "sndfile"; }
+
+    // A file of known length in a format that seeks exactly is read as consecutive ranges, each
+    // through a handle of its own on its own thread: together exactly the frames of one read
+    // from the start. When any range fails, the file goes back to the caller's read in order,
+    // with this reader untouched, so that a broken file is refused as such a read refuses it.
+    std::optional<int64_t> readThrough(int threads, const BlockCheck& check) override {
+        if (threads < 2 || !exactLength || !splittable || delivered > 0 ||
+            frameCount < int64_t(threads) * 4096)
+            return std::nullopt;
+        std::atomic<bool> failed = false;
+        const auto readRange = [&](int64_t begin, int64_t end) {
+            try {
+                SF_INFO info{};
+                SNDFILE* part = sf_open(file.c_str(), SFM_READ, &info);
+                if (!part) throw corruptFileError();
+                SndfileReader reader(part, info, file);
+                if (reader.frames() != frameCount || reader.channels() != channelCount ||
+                    sf_seek(part, begin, SEEK_SET) != begin)
+                    throw corruptFileError();
+                std::vector<float> block(size_t(kInterleavedBlock) * size_t(channelCount));
+                std::vector<float*> targets(static_cast<size_t>(channelCount));
+                for (int ch = 0; ch < channelCount; ++ch)
+                    targets[size_t(ch)] = block.data() + size_t(ch) * size_t(kInterleavedBlock);
+                for (int64_t at = begin; at < end;) {
+                    const int64_t got = reader.read(targets.data(), std::min(end - at, kInterleavedBlock));
+                    if (got <= 0) throw corruptFileError();
+                    check(targets.data(), got);
+                    at += got;
+                }
+            } catch (...) {
+                failed = true;
+            }
+        };
+        {
+            std::vector<std::jthread> workers;
+            for (int k = 0; k < threads; ++k)
+                workers.emplace_back(readRange, frameCount * k / threads, frameCount * (k + 1) / threads);
+        }
+        if (failed) return std::nullopt;
+        delivered = frameCount;
+        return frameCount;
+    }
 
     int64_t read(float* const* out, int64_t count) override {
         const int c = channelCount;
@@ -97,11 +156,15 @@ class SndfileReader final : public AudioFileReader {
                 break;
             }
         }
+        delivered += total;
         return total;
     }
 
   private:
     SNDFILE* handle;
+    std::filesystem::path file;
+    bool splittable;
+    int64_t delivered = 0;
     std::vector<float> interleaved;
 };
 
@@ -449,7 +512,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::pa
         const int subtype = info.format & SF_FORMAT_SUBMASK;
         const bool mpeg = subtype == SF_FORMAT_MPEG_LAYER_I || subtype == SF_FORMAT_MPEG_LAYER_II ||
                           subtype == SF_FORMAT_MPEG_LAYER_III;
-        if (!mpeg) return std::make_unique<SndfileReader>(handle, info);
+        if (!mpeg) return std::make_unique<SndfileReader>(handle, info, file);
         sf_close(handle);
     }
     // What libsndfile does not know or calls malformed goes to FFmpeg, which reads more

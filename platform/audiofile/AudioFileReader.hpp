@@ -37,9 +37,10 @@ class AudioFileReader {
     // on several threads at once, and may throw to stop the read.
     using BlockCheck = std::function<void(const float* const* samples, int64_t frames)>;
     // Reads a file from its start to its end without keeping it, on up to `threads` threads
-    // where every packet decodes on its own (lossless codecs read by FFmpeg), with the same
-    // decoding and errors as read(). Returns the frames read, or nothing when the file can only
-    // be read in order (then nothing was read).
+    // where the format allows (lossless codecs read by FFmpeg, whose packets decode on their own;
+    // uncompressed and FLAC files read by libsndfile, which seeks in them exactly), with the same
+    // decoding, frames and errors as read(). Returns the frames read, or nothing when the file is
+    // to be read in order (then the reader has not moved: read() starts at the beginning).
     virtual std::optional<int64_t> readThrough(int threads, const BlockCheck& check) {
         (void)threads, (void)check;
         return std::nullopt;

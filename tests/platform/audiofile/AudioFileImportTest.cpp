@@ -209,10 +209,11 @@ TEST(AudioFileImport, refusesDamagedAndEmptyFiles) {
     }
 }
 
-// Lossless files that FFmpeg reads are read through on several threads without being kept: the
-// frame count and the refusals are those of a read in order, for a file of many packets and for
-// one with damaged bytes in its middle, which both step over or refuse alike.
-TEST(AudioFileImport, readThroughOfLosslessFilesMatchesTheImport) {
+// Files read through on several threads without being kept (lossless codecs that FFmpeg reads,
+// and uncompressed or FLAC files that libsndfile reads): the frame count and the refusals are
+// those of a read in order, for a whole file of many blocks, for one with damaged bytes in its
+// middle and for one cut short.
+TEST(AudioFileImport, readThroughMatchesTheImport) {
     Scratch scratch;
     const auto source = scratch / "noise-2ch-20s-s16.wav";
     ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", source.string(), "synth", "20",
@@ -226,22 +227,33 @@ TEST(AudioFileImport, readThroughOfLosslessFilesMatchesTheImport) {
             return std::string("refused: ") + error.what();
         }
     };
-    for (const char* name : {"alac.m4a", "flac.mka"}) {
-        SCOPED_TRACE(name);
-        const auto file = scratch / name;
-        ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-i", source.string(), "-c:a",
-                           std::string(name) == "alac.m4a" ? "alac" : "flac", file.string()})
-                      .status,
-                  0);
-        ASSERT_STREQ(AudioFileReader::open(file)->backend(), "ffmpeg");
+    struct Case {
+        const char* name;
+        const char* codec;
+        const char* backend;
+    };
+    for (const Case& c : {Case{"alac.m4a", "alac", "ffmpeg"}, Case{"flac.mka", "flac", "ffmpeg"},
+                          Case{"flac.flac", "flac", "sndfile"}, Case{"s24.wav", "pcm_s24le", "sndfile"}}) {
+        SCOPED_TRACE(c.name);
+        const auto file = scratch / c.name;
+        ASSERT_EQ(
+            runTool({"ffmpeg", "-v", "error", "-i", source.string(), "-c:a", c.codec, file.string()}).status,
+            0);
+        ASSERT_STREQ(AudioFileReader::open(file)->backend(), c.backend);
         EXPECT_EQ(scanAudioFile(file).frames, 20 * 44100);
-        auto bytes = tqtest::readBytes(file);
-        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4000; ++i)
-            bytes[i] = uint8_t(i * 151);
-        const auto damaged = scratch / (std::string("damaged-") + name);
-        tqtest::writeBytes(damaged, bytes);
-        EXPECT_EQ(outcome([&] { return scanAudioFile(damaged).frames; }),
-                  outcome([&] { return importAudioFile(damaged).frames(); }));
+        const auto whole = tqtest::readBytes(file);
+        auto damaged = whole;
+        for (size_t i = whole.size() / 2; i < whole.size() / 2 + 4000; ++i)
+            damaged[i] = uint8_t(i * 151);
+        auto cut = whole;
+        cut.resize(whole.size() * 6 / 10);
+        for (const auto& [prefix, bytes] : {std::pair{"damaged-", damaged}, std::pair{"cut-", cut}}) {
+            const auto broken = scratch / (prefix + std::string(c.name));
+            tqtest::writeBytes(broken, bytes);
+            EXPECT_EQ(outcome([&] { return scanAudioFile(broken).frames; }),
+                      outcome([&] { return importAudioFile(broken).frames(); }))
+                << broken.filename();
+        }
     }
 }
 
