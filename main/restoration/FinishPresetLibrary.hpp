@@ -2,8 +2,9 @@
 // FinishPresetLibrary: the user's own finishing presets, newest first, kept in
 // "Finishing Presets.json" in the application's data folder. The file is read once, when the
 // library is made, and strictly: one bad element or a file of a newer form leaves the list empty.
-// Such a file is not overwritten by the next save: it is first renamed aside (without replacing
-// anything) and `notice` says where it went, for the panel to show. save() writes the whole list
+// Such a regular file is not overwritten by the next save: it is first renamed aside (without
+// replacing anything) and `notice` says where it went, for the panel to show; a FIFO, device or
+// link at that path is neither read nor kept. save() writes the whole list
 // atomically and only then changes `entries`.
 //
 // Main thread only; save() writes synchronously (the file is small).
