@@ -145,10 +145,9 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
             repairAudio_->input().rate == start->audio.rate)
             repair = RepairAudio::feed(repairAudio_);
         const auto repairOrigin = std::int64_t(transport_.playbackStart * start->audio.rate);
-        auto player = std::make_unique<LiveRackPlayer>(start->audio, start->offset, transport_.loop,
-                                                       std::move(steps), transport_.listeningVolume,
-                                                       transport_.playbackSpeed, tail, std::move(repair),
-                                                       repairOrigin);
+        auto player = std::make_unique<LiveRackPlayer>(
+            start->audio, start->offset, transport_.loop, std::move(steps), transport_.listeningVolume,
+            transport_.playbackSpeed, tail, std::move(repair), repairOrigin);
         livePlayer_ = std::move(player);
         const bool rendered = rackPreview_.previewEnabled && rackPreview_.previewClip;
         beginSpectra(start->audio.rate, rendered                 ? QStringLiteral("Rendered preview")
