@@ -11,6 +11,8 @@
 #include "main/directfx/DirectSampleScan.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
+#include "tests/support/TestSignals.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,32 +23,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <string>
 
 namespace {
 
 using namespace tq;
-
-AudioClip music(double seconds, double rate = 48000) {
-    std::vector<Samples> rows(2, Samples(std::size_t(seconds * rate)));
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < rows[c].size(); ++i)
-            rows[c][i] =
-                float(0.4 * std::sin(0.031 * double(i) * double(c + 1)) + 0.1 * std::sin(0.0007 * double(i)));
-    return AudioClip::fromSamples(std::move(rows), rate);
-}
-
-double statusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1));
-    return 0;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 std::vector<RackEffect> chain() {
     std::vector<RackEffect> effects;
@@ -85,7 +65,7 @@ void waitIdle() {
 }
 
 const AudioClip& longest() {
-    static const AudioClip clip = music(16000000.0 / 48000);
+    static const AudioClip clip = test::musicLike(48000, 16000000.0 / 48000, 0.01f);
     return clip;
 }
 
@@ -95,13 +75,13 @@ void BM_DirectRender(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto studio = studioWith(input);
-        resetPeak();
-        const double before = statusKiB("VmRSS");
+        testsupport::resetPeakMemory();
+        const double before = testsupport::processStatusKiB("VmRSS");
         state.ResumeTiming();
         DirectEffectsModel::shared().render(*studio);
         waitIdle();
         state.PauseTiming();
-        extra = statusKiB("VmHWM") - before;
+        extra = testsupport::processStatusKiB("VmHWM") - before;
         if (!DirectEffectsModel::shared().output()) {
             state.SkipWithError(DirectEffectsModel::shared().message().toStdString().c_str());
             break;
@@ -118,10 +98,10 @@ void BM_RenderRackAudio(benchmark::State& state) {
     std::vector<RackEffect> rack = chain();
     double extra = 0;
     for (auto _ : state) {
-        resetPeak();
-        const double before = statusKiB("VmRSS");
+        testsupport::resetPeakMemory();
+        const double before = testsupport::processStatusKiB("VmRSS");
         benchmark::DoNotOptimize(renderRackAudio(input, rack, std::nullopt, 0, {}));
-        extra = statusKiB("VmHWM") - before;
+        extra = testsupport::processStatusKiB("VmHWM") - before;
     }
     state.counters["extraPeakMiB"] = extra / 1024;
 }

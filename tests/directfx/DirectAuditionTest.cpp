@@ -5,11 +5,10 @@
 #include "main/devices/AudioHardware.hpp"
 #include "platform/devices/LoopingPlayer.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
+#include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/directfx/DirectModelFixture.hpp"
 #include "tests/support/TestSignals.hpp"
 #include "tests/support/TestSupport.hpp"
-
-#include <jack/jack.h>
 
 #include <atomic>
 #include <cmath>
@@ -20,59 +19,6 @@ namespace tq {
 namespace {
 
 const std::string ourClient = "tq-direct-" + std::to_string(getpid());
-
-// A JACK client whose two input ports record what our output ports play, into memory allocated
-// beforehand.
-class Capture {
-  public:
-    explicit Capture(size_t capacity) : recorded_(2, std::vector<float>(capacity)) {
-        client_ = jack_client_open(("tq-direct-capture-" + std::to_string(getpid())).c_str(),
-                                   JackNoStartServer, nullptr);
-        if (!client_) return;
-        for (int c = 0; c < 2; ++c)
-            ports_.push_back(jack_port_register(client_, ("in_" + std::to_string(c + 1)).c_str(),
-                                                JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
-        jack_set_process_callback(client_, &Capture::process, this);
-        jack_activate(client_);
-    }
-    ~Capture() {
-        if (!client_) return;
-        jack_deactivate(client_);
-        jack_client_close(client_);
-    }
-    bool connected() const { return client_ != nullptr; }
-    int connectFromOurs() {
-        const char** names =
-            jack_get_ports(client_, ("^" + ourClient + ":").c_str(), nullptr, JackPortIsOutput);
-        int count = 0;
-        for (int i = 0; names && names[i] && i < 2; ++i)
-            if (jack_connect(client_, names[i], jack_port_name(ports_[size_t(i)])) == 0) ++count;
-        jack_free(names);
-        return count;
-    }
-    size_t frames() const { return frames_.load(); }
-    std::vector<float> channel(size_t c) const {
-        return {recorded_[c].begin(), recorded_[c].begin() + std::ptrdiff_t(frames_.load())};
-    }
-
-  private:
-    static int process(jack_nframes_t n, void* self) {
-        auto* capture = static_cast<Capture*>(self);
-        const size_t at = capture->frames_.load();
-        const size_t count = std::min<size_t>(n, capture->recorded_[0].size() - at);
-        for (size_t c = 0; c < 2; ++c) {
-            const auto* in = static_cast<const float*>(jack_port_get_buffer(capture->ports_[c], n));
-            std::copy(in, in + count, capture->recorded_[c].begin() + std::ptrdiff_t(at));
-        }
-        capture->frames_.store(at + count);
-        return 0;
-    }
-
-    jack_client_t* client_ = nullptr;
-    std::vector<jack_port_t*> ports_;
-    std::vector<std::vector<float>> recorded_;
-    std::atomic<size_t> frames_{0};
-};
 
 AudioClip sineClip(double rate, double seconds, size_t channels = 2, double amplitude = 0.25) {
     return AudioClip::fromSamples(
@@ -100,8 +46,8 @@ class DirectAudition : public DirectModelFixture {
     }
     // RMS in dB of the first channel between its first and last audible samples (trimmed by 0.1 s),
     // as `sox -n stats` reads it from a WAV of the capture.
-    double playedRMS(const Capture& capture) {
-        std::vector<float> samples = capture.channel(0);
+    double playedRMS(devicestest::JackCapture& capture) {
+        std::vector<float> samples = capture.take()[0];
         size_t first = samples.size(), last = 0;
         for (size_t i = 0; i < samples.size(); ++i)
             if (std::fabs(samples[i]) > 0.01f) {
@@ -122,14 +68,10 @@ class DirectAudition : public DirectModelFixture {
     }
     // Auditions and records about 1.5 s of what plays.
     double auditionLevel(bool after) {
-        Capture capture(48000 * 10);
-        if (!capture.connected()) {
-            ADD_FAILURE() << "no JACK server";
-            return -200;
-        }
+        devicestest::JackCapture capture("tq-direct-capture-" + std::to_string(getpid()), 2, 48000 * 10);
         model().audition(*studio, after);
         EXPECT_TRUE(waitFor([] { return model().playing(); }));
-        EXPECT_EQ(capture.connectFromOurs(), 2);
+        EXPECT_EQ(capture.connectFrom(ourClient), 2);
         const size_t from = capture.frames();
         EXPECT_TRUE(waitFor([&] { return capture.frames() > from + 48000 * 3 / 2; }));
         model().stop();
