@@ -26,7 +26,7 @@ std::vector<ChainMember> selfTestChain() {
     // Members that report no errors: repairLive, compactEQ, waveformZoom, detachedRack,
     // eqInteraction. The live rack test runs before the live spectrum test here.
     return {
-        {"parameterHistorySelfTest", {}},
+        {"parameterHistorySelfTest", parameterHistorySelfTest},
         {"repairLiveSelfTest", repairLiveSelfTest},
         {"dynamicsGraphicSelfTest", {}},
         {"recordingSelfTest", recordingSelfTest},
@@ -141,17 +141,17 @@ ModeTable marrowdeckModes() {
                 audioExportSelfTest();
                 return 0;
             };
+        else if (mode.flag == "--test-loops")
+            mode.run = [](const std::vector<std::string>&) {
+                loopBuilderSelfTest();
+                return 0;
+            };
         else if (mode.flag == "--test-sections")
             mode.run = [](const std::vector<std::string>&) {
                 recordingSelfTest();
                 sectionsSelfTest();
                 normalisationSelfTest();
                 envelopeScopeSelfTest();
-                return 0;
-            };
-        else if (mode.flag == "--test-loops")
-            mode.run = [](const std::vector<std::string>&) {
-                loopBuilderSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-music")
@@ -162,6 +162,21 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-interactive-workspace")
             mode.run = [](const std::vector<std::string>&) {
                 interactiveWorkspaceSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-workspace-interaction")
+            mode.run = [](const std::vector<std::string>&) {
+                workspaceInteractionSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-workspace")
+            mode.run = [](const std::vector<std::string>&) {
+                workspacePreferencesSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-parameters")
+            mode.run = [](const std::vector<std::string>&) {
+                parameterHistorySelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-comparison-bench")

@@ -64,6 +64,20 @@ void recordingSelfTest();
 // its refusal of colliding shortcuts. In memory; throws the first failed check's label.
 void interactiveWorkspaceSelfTest();
 
+// "--test-workspace-interaction": tab moves keep the active document, selection, play head, rack
+// and audio; the busy refusal; the waveform's fade handles, curves and gain grip; which tools embed
+// in the dock; the effect controls' hierarchy. No window, nothing stored. Throws the check's label.
+void workspaceInteractionSelfTest();
+// "--test-workspace": job presets, saved layouts and their persistence, narrow-window fit, invalid
+// and older stored layouts, tool-tab moves, then workspaceInteractionSelfTest. Works on a private
+// settings file removed on every path out. Throws the failed check's message.
+void workspacePreferencesSelfTest();
+// "--test-parameters" and the first member of "--self-test": every built-in effect parameter undone
+// and redone exactly, drags as one step, the musical, repair, spectrum, grid and selection-gain
+// settings with the document, the tools' own histories, settings and audio steps in one order.
+// In memory. Throws "Parameter history: <check>".
+void parameterHistorySelfTest();
+
 // "--test-project-format": canonical project names, both extensions recognised, and one project
 // file opening exactly under "brdlwk" and "marrow" while staying unchanged. Throws "Project
 // format: <check>".
