@@ -40,7 +40,9 @@ template <class Change> void inputEvent(Change&& change) {
 }
 
 // So that the next change cannot join an earlier step.
-void endGroup(Studio& studio) { studio.parameterHistory().activeGroup = nullptr; }
+void endGroup(Studio& studio) {
+    studio.parameterHistory().activeGroup = nullptr;
+}
 
 // As the rack panel changes the rack.
 void editRack(Studio& studio, const std::vector<RackEffect>& rack) {
@@ -97,8 +99,8 @@ void parameterHistorySelfTest() {
             emptyHistories(studio);
             endGroup(studio);
             const std::vector<RackEffect> before = studio.rack();
-            const double target = parameter.initial == parameter.range.upper ? parameter.range.lower
-                                                                               : parameter.range.upper;
+            const double target =
+                parameter.initial == parameter.range.upper ? parameter.range.lower : parameter.range.upper;
             inputEvent([&] {
                 std::vector<RackEffect> rack = studio.rack();
                 rack.front().values[parameter.id] = target;
@@ -170,7 +172,8 @@ void parameterHistorySelfTest() {
         studio.repairSettings().setMix(55);
     });
     studio.undo();
-    check(studio.repairSettings().widths() == std::vector<double>{100, 100, 100} && studio.repairSettings().mix() == 30,
+    check(studio.repairSettings().widths() == std::vector<double>{100, 100, 100} &&
+              studio.repairSettings().mix() == 30,
           "Repair controls Undo");
     studio.redo();
     check(studio.repairSettings().widths() == std::vector<double>{0, 110, 140}, "Repair controls Redo");
@@ -242,7 +245,8 @@ void parameterHistorySelfTest() {
         check(metadata.values().empty() && metadata.enabled().empty() && !metadata.includeArtwork(),
               "Batch metadata draft undo");
         metadata.settingsHistory().redo();
-        check(metadata.values().count("INAM") && metadata.values().at("INAM") == "Title", "Batch metadata redo");
+        check(metadata.values().count("INAM") && metadata.values().at("INAM") == "Title",
+              "Batch metadata redo");
     }
 
     // 14. So does the loop builder.
@@ -271,10 +275,11 @@ void parameterHistorySelfTest() {
         check(empty->listeningVolume() == 1, "Settings undo without an open file");
     }
 
-    printLine(("PASS: " + std::to_string(count) +
-               " built-in effect parameters Undo/Redo, slider grouping, independent controls, bypass, music, "
-               "repair, FFT, grid, selection scope, Apply ordering, metadata, loops and empty-editor settings.")
-                  .c_str());
+    printLine(
+        ("PASS: " + std::to_string(count) +
+         " built-in effect parameters Undo/Redo, slider grouping, independent controls, bypass, music, "
+         "repair, FFT, grid, selection scope, Apply ordering, metadata, loops and empty-editor settings.")
+            .c_str());
 }
 
 } // namespace tq

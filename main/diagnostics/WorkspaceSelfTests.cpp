@@ -35,7 +35,9 @@ void check(bool condition, const std::string& label) {
     if (!condition) throw pluginError(label);
 }
 
-void pass(const std::string& label) { printLine(("PASS " + label).c_str()); }
+void pass(const std::string& label) {
+    printLine(("PASS " + label).c_str());
+}
 
 bool sameAudio(const AudioClip& a, const AudioClip& b) {
     if (a.channelCount() != b.channelCount() || a.rate != b.rate) return false;
@@ -72,7 +74,9 @@ size_t occurrences(const std::vector<std::string>& list, const std::string& item
     return static_cast<size_t>(std::count(list.begin(), list.end(), item));
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& item) { return occurrences(list, item) > 0; }
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return occurrences(list, item) > 0;
+}
 
 } // namespace
 
@@ -105,12 +109,14 @@ void workspaceInteractionSelfTest() {
     const std::vector<RackEffect> rack = studio.rack();
 
     studio.moveFileTab(b, c);
-    check(documentIDs(studio) == std::vector<Uuid>{a, c, b} && studio.active().id == active && studio.current() == 2,
+    check(documentIDs(studio) == std::vector<Uuid>{a, c, b} && studio.active().id == active &&
+              studio.current() == 2,
           "Move active file tab right preserves identity");
     pass("Move active file tab right preserves identity");
 
     studio.moveFileTab(b, a);
-    check(documentIDs(studio) == std::vector<Uuid>{b, a, c} && studio.active().id == active && studio.current() == 0,
+    check(documentIDs(studio) == std::vector<Uuid>{b, a, c} && studio.active().id == active &&
+              studio.current() == 0,
           "Move active file tab left preserves identity");
     pass("Move active file tab left preserves identity");
 
@@ -163,7 +169,8 @@ void workspaceInteractionSelfTest() {
     pass("Fade curvature clamps to supported range");
 
     const std::set<QString>& embedded = EmbeddedToolState::names();
-    check(embedded.count(QStringLiteral("Channels & Ambisonics")) && embedded.count(QStringLiteral("Loop Builder")) &&
+    check(embedded.count(QStringLiteral("Channels & Ambisonics")) &&
+              embedded.count(QStringLiteral("Loop Builder")) &&
               !embedded.count(QStringLiteral("Live spectrum")),
           "Built-in tools embed; explicit spectrum expansion stays detached");
     pass("Built-in tools embed; explicit spectrum expansion stays detached");
@@ -193,7 +200,8 @@ void workspaceInteractionSelfTest() {
 void workspacePreferencesSelfTest() {
     // The private suite: one settings file in a scratch folder, both removed on every path out.
     ScratchFolder folder;
-    const QString suite = QStringLiteral("Brindlewick.test.layout.") + QString::fromStdString(Uuid::random().text());
+    const QString suite =
+        QStringLiteral("Brindlewick.test.layout.") + QString::fromStdString(Uuid::random().text());
     QSettings settings(QString::fromStdString(folder.file(suite.toStdString() + ".ini")),
                        QSettings::IniFormat);
     hardCheck(settings.isWritable());
@@ -239,7 +247,8 @@ void workspacePreferencesSelfTest() {
     check(!reorder.orderedTabs().empty() && reorder.orderedTabs().front() == "Direct", "Tool tabs move left");
 
     reorder.tabOrder = std::vector<std::string>{"Direct", "Direct", "Unknown"};
-    reorder.hiddenTabs = std::vector<std::string>(WorkspaceLayout::toolTabs().begin(), WorkspaceLayout::toolTabs().end());
+    reorder.hiddenTabs =
+        std::vector<std::string>(WorkspaceLayout::toolTabs().begin(), WorkspaceLayout::toolTabs().end());
     check(reorder.orderedTabs().size() == 11 && reorder.visibleTabs() == std::vector<std::string>{"Direct"},
           "Invalid tab orders and all-hidden layouts recover");
 
@@ -248,7 +257,8 @@ void workspacePreferencesSelfTest() {
     stereo.tabOrder = std::vector<std::string>{"Stereo", "Spectrum", "Effects"};
     stereo.hiddenTabs = std::vector<std::string>{"Spectrum"};
     stereo.validate();
-    check(stereo.toolTab == std::optional<std::string>("Spectrum") && contains(stereo.visibleTabs(), "Spectrum") &&
+    check(stereo.toolTab == std::optional<std::string>("Spectrum") &&
+              contains(stereo.visibleTabs(), "Spectrum") &&
               occurrences(stereo.orderedTabs(), "Spectrum") == 1 && !contains(stereo.orderedTabs(), "Stereo"),
           "Legacy Stereo consolidates into visible Spectrum without duplicates");
 

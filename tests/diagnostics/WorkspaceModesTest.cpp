@@ -38,7 +38,8 @@ const std::vector<std::string> interactionLines = {
 std::vector<std::string> expectedLines(const std::string& mode) {
     std::vector<std::string> lines = interactionLines;
     if (mode == "--test-workspace")
-        lines.push_back("PASS: layout presets, save/recall/persistence, narrow-window fit and invalid-setting bounds");
+        lines.push_back(
+            "PASS: layout presets, save/recall/persistence, narrow-window fit and invalid-setting bounds");
     return lines;
 }
 
@@ -56,7 +57,8 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().string()] = tq::testsupport::readFile(entry.path().string());
+        if (entry.is_regular_file())
+            files[entry.path().string()] = tq::testsupport::readFile(entry.path().string());
     return files;
 }
 
@@ -69,11 +71,13 @@ void store(Stored stored) {
     settings.setValue(QStringLiteral("Brindlewick.theme"), QStringLiteral("Graphite"));
     if (stored == Stored::unreadableLayout) {
         settings.setValue(QStringLiteral("Brindlewick.workspace.v1"), QByteArray("{\"leftWidth\":\"wide\""));
-        settings.setValue(QStringLiteral("Brindlewick.layouts.v1"), QByteArray("{\"Mine\":{\"leftWidth\":200},\"Bad\":7}"));
+        settings.setValue(QStringLiteral("Brindlewick.layouts.v1"),
+                          QByteArray("{\"Mine\":{\"leftWidth\":200},\"Bad\":7}"));
     }
     if (stored == Stored::nonTextKey)
-        settings.setValue(QStringLiteral("Brindlewick.keys"), QVariantMap{{QStringLiteral("Stop"), QStringLiteral("s")},
-                                                                          {QStringLiteral("Play"), 5}});
+        settings.setValue(
+            QStringLiteral("Brindlewick.keys"),
+            QVariantMap{{QStringLiteral("Stop"), QStringLiteral("s")}, {QStringLiteral("Play"), 5}});
     settings.sync();
     ASSERT_EQ(settings.status(), QSettings::NoError);
 }
@@ -93,7 +97,8 @@ TEST_P(WorkspaceModes, PassWithoutTouchingTheUsersSettings) {
     const auto before = snapshot(config);
     ASSERT_FALSE(before.empty());
 
-    const tq::testsupport::ProcessResult run = tq::testsupport::runProcess({std::string(TQ_BIN_DIR) + "/Marrowdeck", GetParam().mode});
+    const tq::testsupport::ProcessResult run =
+        tq::testsupport::runProcess({std::string(TQ_BIN_DIR) + "/Marrowdeck", GetParam().mode});
     EXPECT_EQ(run.exitCode, 0) << run.error;
     std::vector<std::string> lines;
     std::istringstream output(run.output);
