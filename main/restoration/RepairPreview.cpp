@@ -63,14 +63,6 @@ void RepairPreview::setReady(bool value) {
     emit readyChanged();
 }
 
-AudioClip RepairPreview::sourceOf(const Studio& studio) {
-    const AudioClip& clip = studio.active().clip;
-    const std::optional<int> channel = studio.selectedChannel();
-    if (channel && *channel >= 0 && size_t(*channel) < clip.channelCount())
-        return AudioClip({clip.channels[size_t(*channel)]}, clip.rate);
-    return clip;
-}
-
 void RepairPreview::update(Studio& studio, const RepairMasterSettings& settings) {
     if (!audio_ || !studio.hasFile() || sourceID_ != std::optional<Uuid>(studio.active().id)) return;
     const AudioClip& input = audio_->input();
@@ -119,7 +111,7 @@ void RepairPreview::prepare(Studio& studio, RepairMasterSettings& settings) {
         return;
     }
     studio.invalidatePreview();
-    const AudioClip source = sourceOf(studio);
+    const AudioClip source = studio.repairSource();
     // The library counts frames in 32 bits and keeps three planes of the whole file.
     if (!RepairAudio::fits(source.frames(), source.channelCount())) {
         setMessage(QString::fromUtf8(kRepairTooLong));
@@ -192,7 +184,7 @@ void RepairPreview::apply(Studio& studio, const RepairMasterSettings& settings) 
         return;
     // After an undo or another edit the prepared copy is stale: committing it would silently
     // replace the newer audio.
-    if (!sameValue(sourceOf(studio), audio_->input())) return;
+    if (!sameValue(studio.repairSource(), audio_->input())) return;
     const std::optional<TimeRange> selection = studio.selection();
     // Micro Mend acts on a selected click only; the preview is never ready without one.
     if (repairToolIndex(settings.tool().toStdString()) == 1 && !selection) return;

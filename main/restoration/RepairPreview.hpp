@@ -48,9 +48,6 @@ class RepairPreview : public QObject {
     void apply(Studio& studio, const RepairMasterSettings& settings);
     void cancel(Studio& studio, bool resume);
 
-    // The audio prepare() would build from now: the active document, or its selected channel.
-    static AudioClip sourceOf(const Studio& studio);
-
   signals:
     void audioChanged();
     void messageChanged();

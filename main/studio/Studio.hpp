@@ -101,6 +101,9 @@ class Studio : public QObject {
     RepairMasterSettings& repairSettings() { return *repairSettings_; }
     const std::shared_ptr<RepairAudio>& repairAudio() const { return repairAudio_; }
     void setRepairAudio(std::shared_ptr<RepairAudio> value) { repairAudio_ = std::move(value); }
+    // The audio a repair source is prepared from: the active document, or its selected channel
+    // alone. Sharing its buffers tells that a prepared source still belongs to what would play.
+    AudioClip repairSource() const;
     // The recorder of takes from the input device, made on first use (StudioRecording.cpp).
     AudioRecorder& recorder();
     // The compare bench: none until comparisonBench() first makes it, then kept for the Studio's

@@ -111,6 +111,14 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     });
 }
 
+AudioClip Studio::repairSource() const {
+    const AudioClip& document = active().clip;
+    const std::optional<int> channel = selectedChannel();
+    if (channel && *channel >= 0 && size_t(*channel) < document.channelCount())
+        return AudioClip({document.channels[size_t(*channel)]}, document.rate);
+    return document;
+}
+
 void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
     // A stop or a newer start came first: this one is no longer wanted.
     if (transport_.liveStartID != start->id) return;
@@ -138,11 +146,12 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
         }
         const double tail = rackPreview_.rackTail && !selection() ? 3.0 : 0.0;
         // The repair preview's stage, never during compare; it starts at the range's first frame.
-        // A source of another shape (prepared before the selected channel changed) is left out:
-        // its matrix has a row per output of its own.
+        // A source prepared from other audio (another document, an edit since, another selected
+        // channel) is left out: it would play that audio in place of this, and its matrix has a
+        // row per output of its own.
         std::optional<LiveRepairFeed> repair;
         if (repairAudio_ && !transport_.compare && repairAudio_->outputs() == start->audio.channelCount() &&
-            repairAudio_->input().rate == start->audio.rate)
+            sameValue(repairAudio_->input(), repairSource()))
             repair = RepairAudio::feed(repairAudio_);
         const auto repairOrigin = std::int64_t(transport_.playbackStart * start->audio.rate);
         auto player = std::make_unique<LiveRackPlayer>(
