@@ -4,6 +4,7 @@
 #include "main/audio/clip/FileError.hpp"
 #include "main/documents/BinaryPlist.hpp"
 #include "main/documents/ProjectFile.hpp"
+#include "main/sections/SectionTimeline.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,8 @@ Project everything() {
     cue.name = QStringLiteral("Chorus");
     cue.notes = QStringLiteral("louder");
     project.markers = std::vector<Cue>{cue};
-    plist_t sections = plist_new_dict();
-    plist_dict_set_item(sections, "order", plist_new_string("A B A"));
-    project.sections = PlistValue::adopt(sections);
+    // An arrangement of the edited audio as one untouched section.
+    project.sections = SectionTimeline(AudioClip::fromSamples({Samples{0.1f, 0.1f, 0.1f}}, 48000), project.name);
     MusicalGrid grid;
     grid.bpm = 96;
     project.music = grid;
@@ -112,15 +112,6 @@ Project everything() {
     project.bench = std::vector<BenchSnapshot>{snapshot};
     project.directEffects = std::vector<RackEffect>{RackEffect(EffectKind::compressor)};
     return project;
-}
-
-std::string xmlOf(const PlistValue& value) {
-    char* xml = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(static_cast<plist_t>(const_cast<void*>(value.node())), &xml, &length);
-    std::string text(xml, length);
-    free(xml);
-    return text;
 }
 
 std::vector<float> samplesOf(const std::vector<Channel>& channels, size_t index) {
@@ -174,7 +165,7 @@ TEST(ProjectCodec, EveryKeyRoundTripsAndIndependentReadersAgree) {
     EXPECT_EQ(read.rackName, project.rackName);
     EXPECT_EQ(read.directEffects, project.directEffects);
     ASSERT_TRUE(read.sections);
-    EXPECT_EQ(xmlOf(*read.sections), xmlOf(*project.sections));
+    EXPECT_EQ(*read.sections, *project.sections);
     EXPECT_EQ(read.bench, project.bench);
     // Writing what was read gives the same bytes: nothing was lost on the way.
     EXPECT_EQ(read.encoded(), project.encoded());
@@ -191,7 +182,7 @@ TEST(ProjectCodec, EveryKeyRoundTripsAndIndependentReadersAgree) {
     EXPECT_EQ(value["name"], "音 mix");
     EXPECT_EQ(value["original"][1][2]["$real"].get<double>(), double(0.1f));
     EXPECT_EQ(value["sourceFormat"]["channelNames"][1], "MixR");
-    EXPECT_EQ(value["sections"]["order"], "A B A");
+    EXPECT_TRUE(value["sections"].is_object());
 
     // plistutil reads it too, and its XML holds the same values as plistlib's reading.
     const std::string xml = folder.file("all.xml");
