@@ -11,6 +11,7 @@
 
 #include "HostTestSupport.hpp"
 #include "main/bench/ComparisonBench.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "main/plugins/VST3Scan.hpp"
@@ -38,13 +39,7 @@ std::string& vst3Folder() {
 
 std::unique_ptr<Studio> studioWith(const AudioClip& audio) {
     auto studio = std::make_unique<Studio>();
-    studio->timer()->stop();
-    Session document;
-    document.name = "bench.wav";
-    document.original = audio;
-    document.clip = audio;
-    studio->setSessions({document});
-    studio->choose(0, false);
+    openOnlyDocument(*studio, QStringLiteral("bench.wav"), audio);
     return studio;
 }
 

@@ -6,6 +6,7 @@
 // process held before each render is reported beside it (the kernel's peak counter is reset through
 // /proc/self/clear_refs).
 #include "main/audio/render/EffectRenderer.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/directfx/DirectPeakEnvelope.hpp"
 #include "main/directfx/DirectSampleScan.hpp"
@@ -38,13 +39,7 @@ std::vector<RackEffect> chain() {
 
 std::unique_ptr<Studio> studioWith(const AudioClip& audio) {
     auto studio = std::make_unique<Studio>();
-    studio->timer()->stop();
-    Session document;
-    document.name = "bench.wav";
-    document.original = audio;
-    document.clip = audio;
-    studio->setSessions({document});
-    studio->choose(0, false);
+    openOnlyDocument(*studio, QStringLiteral("bench.wav"), audio);
     DirectEffectsModel& model = DirectEffectsModel::shared();
     model.clearPreview();
     model.setDrafts({});

@@ -3,6 +3,7 @@
 // of stereo against a bare negation into fresh buffers. The peak memory of an Apply above what
 // the process held before it is reported beside the result's size (the kernel's peak counter is
 // reset through /proc/self/clear_refs before each run).
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
 
@@ -42,13 +43,7 @@ void resetPeak() {
 
 std::unique_ptr<Studio> studioWith(const AudioClip& audio) {
     auto studio = std::make_unique<Studio>();
-    studio->timer()->stop();
-    Session document;
-    document.name = "bench.wav";
-    document.original = audio;
-    document.clip = audio;
-    studio->setSessions({document});
-    studio->choose(0, false);
+    openOnlyDocument(*studio, QStringLiteral("bench.wav"), audio);
     return studio;
 }
 
