@@ -50,6 +50,7 @@ const std::vector<MenuRow> menuRows = {
     {"selectionIn", "Edit", "Set Selection In at Playhead", ""},
     {"selectionOut", "Edit", "Set Selection Out at Playhead", ""},
     {"cropSelection", "Edit", "Crop to Selection", "Ctrl+T"},
+    {"splitAtPlayhead", "Edit", "Split at Playhead", "Ctrl+I"},
     {"copyToNewFile", "Edit", "Copy to New File", "Ctrl+Shift+N"},
     {"silenceSelection", "Edit", "Silence Selection", "Ctrl+Alt+M"},
     {"envelope", "Effects", "Apply Gain Envelope", ""},
@@ -309,11 +310,12 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
         c.check();
         if (::testing::Test::HasFatalFailure()) break;
     }
-    // Items whose operation needs an output device or a rack are left to their own suites' tests;
-    // every other item ran here.
-    const std::set<QString> elsewhere = {
-        "play",      "loopSelection", "loopFile", "previewCut", "auditionStart", "auditionEnd", "previewRack",
-        "applyRack", "bypassPreview", "envelope", "snap",       "export",        "batchExport"};
+    // Items whose operation needs an output device, a rack or a section arrangement are left to
+    // their own suites' tests; every other item ran here.
+    const std::set<QString> elsewhere = {"play",          "loopSelection",  "loopFile",    "previewCut",
+                                         "auditionStart", "auditionEnd",    "previewRack", "applyRack",
+                                         "bypassPreview", "envelope",       "snap",        "export",
+                                         "batchExport",   "splitAtPlayhead"};
     for (const auto& [name, item] : menus->actions())
         EXPECT_TRUE(covered.count(name) || elsewhere.count(name)) << name.toStdString();
     tq::ToolWindows::shared().presentDocked = previousDocked;
