@@ -61,16 +61,16 @@ def spectrum(x, rate, frames):
         r[:len(part)] = part * w[:len(part)]
         f = np.fft.fft(r)[:2049]
         p += (f.real ** 2 + f.imag ** 2) * g ** 2 / (count * s ** 2)
-    spec = 10 * np.log10(np.maximum(p, 1e-15))
+    levels_db = 10 * np.log10(np.maximum(p, 1e-15))
     total = float(np.sum(p))
     if total <= 1e-24:
-        return spec, 0.0, 0.0
+        return levels_db, 0.0, 0.0
     b = 1 + int(np.argmax(p[1:]))
     freq = np.arange(2049) * rate / 4096
-    return spec, b * rate / 4096, float(np.sum(freq * p / total))
+    return levels_db, b * rate / 4096, float(np.sum(freq * p / total))
 
 
-def character(x, rate, spec, bin_hz):
+def character(x, rate, levels_db, bin_hz):
     n = len(x)
     positive = float(x.max()) if n else 0.0
     negative = float(x.min()) if n else 0.0
@@ -95,8 +95,8 @@ def character(x, rate, spec, bin_hz):
     active.sort()
     c = len(active)
     out["rmsSpread"] = active[math.floor(0.95 * (c - 1))] - active[math.floor(0.1 * (c - 1))] if c else 0.0
-    k_count = len(spec)
-    p = np.where(spec <= -149.9, 0.0, 10 ** (spec / 10))
+    k_count = len(levels_db)
+    p = np.where(levels_db <= -149.9, 0.0, 10 ** (levels_db / 10))
     p[0] = 0.0
     total = float(np.sum(p))
     out["spectralValid"] = total > 1e-20
@@ -152,13 +152,13 @@ def main():
               "character": []}
     for x in channels:
         stats, histogram = statistics(x, rate, offset, frames)
-        spec, dominant, centroid = spectrum(x, rate, frames)
+        levels_db, dominant, centroid = spectrum(x, rate, frames)
         result["channels"].append(stats)
         result["histogram"].append(histogram)
-        result["spectrum"].append(spec.tolist())
+        result["spectrum"].append(levels_db.tolist())
         result["dominant"].append(dominant)
         result["centroid"].append(centroid)
-        result["character"].append(character(x, rate, spec, bin_hz))
+        result["character"].append(character(x, rate, levels_db, bin_hz))
     if count == 2:
         stride = frames // 2000 if frames >= 2000 else 1
         result["phase"] = [[float(channels[0][i]), float(channels[1][i])] for i in range(0, frames, stride)]
