@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
@@ -34,26 +35,16 @@ class Trapped final : public OutputSource {
     OutputSource& inner_;
 };
 
-// The frequency with the largest DFT magnitude between `low` and `high` Hz, in 0.05 Hz steps.
-double peakFrequency(const std::vector<float>& s, std::size_t from, std::size_t to, double rate, double low,
-                     double high) {
-    double best = low, bestPower = -1;
-    for (double f = low; f <= high; f += 0.05) {
-        // Goertzel: one DFT bin at f.
-        const double w = 2 * M_PI * f / rate, coefficient = 2 * std::cos(w);
-        double s1 = 0, s2 = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            const double s0 = double(s[i]) + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (power > bestPower) {
-            bestPower = power;
-            best = f;
-        }
-    }
-    return best;
+// 1 / the median interval between rising zero crossings (placed by linear interpolation).
+double medianCrossingFrequency(const std::vector<float>& s, std::size_t from, std::size_t to, double rate) {
+    std::vector<double> crossings, periods;
+    for (std::size_t i = from + 1; i < to && i < s.size(); ++i)
+        if (s[i - 1] < 0 && s[i] >= 0) crossings.push_back(double(i - 1) + s[i - 1] / (s[i - 1] - s[i]));
+    for (std::size_t i = 1; i < crossings.size(); ++i)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    if (periods.empty()) return 0;
+    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
+    return rate / periods[periods.size() / 2];
 }
 
 // The longest run of samples below `floor` in magnitude in [from, to).
@@ -133,9 +124,10 @@ TEST_F(LoopAuditionOnJack, PlaysOnAtItsPitchThroughSwaps) {
         audition->stop();
         if (!valid) continue;
         EXPECT_LT(longestQuiet(recorded[0], from, to), 64u);
-        // Within 3 cents: each swap restarts the phase at the same relative position, which moves
-        // the spectrum's peak by a fraction of its width.
-        EXPECT_NEAR(peakFrequency(recorded[0], from, to, 48000, 430, 452), 441, 0.75);
+        // Within 3 cents. Each swap continues at the same relative position of the new loop, which
+        // jumps the phase and smears a spectrum taken across the swaps; the median period between
+        // rising zero crossings is untouched by the few periods that hold a jump.
+        EXPECT_NEAR(medianCrossingFrequency(recorded[0], from, to, 48000), 441, 0.75);
         EXPECT_EQ(recorded[1][from + 100], recorded[0][from + 100]);
     }
     if (trap::works) {
