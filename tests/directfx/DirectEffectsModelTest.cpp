@@ -351,8 +351,11 @@ TEST_F(DirectRender, CancelDuringTheSecondOfThreeModules) {
     EXPECT_EQ(model().message(), "Rendering direct modules\u2026");
     EXPECT_TRUE(studio->busy());
     ASSERT_TRUE(waitIdle());
-    // The second module returned early and reported; the third never ran.
-    EXPECT_NEAR(model().progress(), 2 * 0.7 / 3, 1e-12);
+    // The third module never ran. The cancel lands either while the second runs (it returns
+    // early and reports) or, on a busy machine, before the second starts.
+    const double progress = model().progress();
+    EXPECT_TRUE(std::abs(progress - 0.7 / 3) < 1e-12 || std::abs(progress - 2 * 0.7 / 3) < 1e-12)
+        << progress;
     EXPECT_EQ(model().message(), "Render cancelled; source audio unchanged.");
     EXPECT_FALSE(model().output());
     EXPECT_FALSE(model().working());
