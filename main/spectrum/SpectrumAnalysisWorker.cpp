@@ -68,9 +68,15 @@ void SpectrumAnalysisWorker::consume(TqSpectrumRing* ring, std::shared_ptr<const
         auto result = std::make_shared<Result>();
         analyse(*request, *result);
         // The worker is the call's context: a worker destroyed meanwhile drops it. The request
-        // (with the retained render state) moves along, so it is released on the main thread.
+        // (with the retained render state) moves along and the call takes it out of the queued
+        // functor, so it is released on the main thread: Qt may destroy the functor itself on
+        // this thread, after the main thread has run it.
         QMetaObject::invokeMethod(
-            this, [this, request = std::move(request), result] { publish(*request, *result); },
+            this,
+            [this, request = std::move(request), result]() mutable {
+                const std::shared_ptr<Request> held = std::move(request);
+                publish(*held, *result);
+            },
             Qt::QueuedConnection);
     });
 }
