@@ -100,21 +100,12 @@ TEST_F(BenchAuditionJack, LevelsAreGainTimesVolumeAndMatched) {
 
 TEST_F(BenchAuditionJack, AStoredOutputThatIsGoneGivesTheDeviceError) {
     buildTone(0.25);
-    AudioHardware& hardware = AudioHardware::shared();
-    const QString stored = hardware.outputUID();
-    hardware.setOutputUID(QStringLiteral("JACK/no such device"));
-    std::string expected;
-    try {
-        hardware.playbackDevice();
-    } catch (const std::exception& error) {
-        expected = error.what();
-    }
-    ASSERT_FALSE(expected.empty());
+    const devicestest::GoneOutputDevice gone;
+    ASSERT_FALSE(gone.error().empty());
     bench->audition(bench->renders()[0].id);
-    EXPECT_EQ(bench->message().toStdString(), "Audition could not start: " + expected);
+    EXPECT_EQ(bench->message().toStdString(), "Audition could not start: " + gone.error());
     EXPECT_FALSE(bench->playing());
     EXPECT_FALSE(bench->player());
-    hardware.setOutputUID(stored);
 }
 
 } // namespace

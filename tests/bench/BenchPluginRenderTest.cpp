@@ -10,7 +10,7 @@
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Scan.hpp"
-#include "tests/studio/rack/StudioRackTestSupport.hpp"
+#include "tests/studio/rack/GainRackFixture.hpp"
 
 #include <filesystem>
 
@@ -21,26 +21,11 @@ namespace {
 
 const std::string kMdaDelay = "http://drobilla.net/plugins/mda/Delay";
 
-class BenchPluginRender : public racktest::RackFixture {
+class BenchPluginRender : public racktest::GainRackFixture {
   protected:
-    testsupport::ScratchFolder scratch{"tq-bench-plugins."};
-    std::string folder = scratch.path() + "/vst3";
-    hosttest::EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
-    hosttest::EnvGuard path{"TQ_VST3_PATH", folder};
-
     void SetUp() override {
-        RackFixture::SetUp();
-        std::filesystem::create_directories(folder);
-        hosttest::copyTree(hosttest::fixture("TqGain"), folder + "/TqGain.vst3");
-        ASSERT_EQ(scanVST3Bundles({}, false).catalogue.size(), 1u);
+        GainRackFixture::SetUp();
         bench = &studio->comparisonBench();
-    }
-    RackEffect gainSlot(const std::string& bundle, double normalised) {
-        const std::string state = hosttest::gainState(normalised);
-        RackEffect slot(EffectKind::vst3);
-        slot.vst3 = VST3Descriptor{bundle, hosttest::kGainClass, "TqGain",
-                                   SharedBytes(std::vector<std::uint8_t>(state.begin(), state.end()))};
-        return slot;
     }
     void snapshotOf(const std::vector<RackEffect>& effects) {
         BenchSnapshot snapshot;

@@ -2,6 +2,7 @@
 // folders), a JACK client that records what our output ports play, and probes of the recording.
 #pragma once
 
+#include "main/devices/AudioHardware.hpp"
 #include "main/devices/LiveVSTStore.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
 #include "tests/live/VSTHost/fixtures/FixtureIDs.hpp"
@@ -130,5 +131,28 @@ inline double toneFrequency(const std::vector<float>& s, size_t from, size_t to,
     if (crossings < 2) return 0;
     return double(crossings - 1) * rate / (lastCrossing - firstCrossing);
 }
+
+// Points the stored output at a JACK device that does not exist, for as long as it lives, and
+// keeps the error that opening that device gives.
+class GoneOutputDevice {
+  public:
+    GoneOutputDevice() : stored_(AudioHardware::shared().outputUID()) {
+        AudioHardware& hardware = AudioHardware::shared();
+        hardware.setOutputUID(QStringLiteral("JACK/no such device"));
+        try {
+            hardware.playbackDevice();
+        } catch (const std::exception& error) {
+            error_ = error.what();
+        }
+    }
+    ~GoneOutputDevice() { AudioHardware::shared().setOutputUID(stored_); }
+    GoneOutputDevice(const GoneOutputDevice&) = delete;
+    GoneOutputDevice& operator=(const GoneOutputDevice&) = delete;
+    const std::string& error() const { return error_; }
+
+  private:
+    QString stored_;
+    std::string error_;
+};
 
 } // namespace tq::devicestest

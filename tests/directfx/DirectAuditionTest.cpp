@@ -177,22 +177,13 @@ TEST_F(DirectAudition, PlayingStaysSetAfterThePassageEnds) {
 
 TEST_F(DirectAudition, AStoredOutputThatIsGoneGivesTheDeviceError) {
     preview(sineClip(48000, 2));
-    AudioHardware& hardware = AudioHardware::shared();
-    const QString stored = hardware.outputUID();
-    hardware.setOutputUID(QStringLiteral("JACK/no such device"));
-    std::string expected;
-    try {
-        hardware.playbackDevice();
-    } catch (const std::exception& error) {
-        expected = error.what();
-    }
-    ASSERT_FALSE(expected.empty());
+    const devicestest::GoneOutputDevice gone;
+    ASSERT_FALSE(gone.error().empty());
     model().audition(*studio, true);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(model().message().toStdString(), expected);
+    EXPECT_EQ(model().message().toStdString(), gone.error());
     EXPECT_FALSE(model().playing());
     EXPECT_FALSE(model().player());
-    hardware.setOutputUID(stored);
 }
 
 TEST_F(DirectAudition, NonFiniteAudioAndInvalidPreviewsPlayNothing) {

@@ -4,8 +4,8 @@
 // Before Qt: the LV2 unit has a member that Qt's keyword macros would rename.
 #include "platform/lv2/LV2Unit.hpp"
 
+#include "GainRackFixture.hpp"
 #include "HostTestSupport.hpp"
-#include "StudioRackTestSupport.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/RackRender.hpp"
@@ -23,32 +23,14 @@ namespace {
 
 const std::string kMdaDelay = "http://drobilla.net/plugins/mda/Delay";
 
-class StudioRackApply : public RackFixture {
+class StudioRackApply : public racktest::GainRackFixture {
   protected:
-    testsupport::ScratchFolder scratch{"tq-rack-apply."};
-    std::string folder = scratch.path() + "/vst3";
-    hosttest::EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
-    hosttest::EnvGuard path{"TQ_VST3_PATH", folder};
-
-    void SetUp() override {
-        RackFixture::SetUp();
-        std::filesystem::create_directories(folder);
-        hosttest::copyTree(hosttest::fixture("TqGain"), folder + "/TqGain.vst3");
-        ASSERT_EQ(scanVST3Bundles({}, false).catalogue.size(), 1u);
-    }
     static RackEffect lv2Slot(const std::string& uri, const std::map<std::uint64_t, float>& settings = {}) {
         auto unit = LV2Unit::instantiate(uri);
         for (const auto& [address, value] : settings)
             unit->setParameter(address, value);
         RackEffect slot(EffectKind::audioUnit);
         slot.plugin = describeRackUnit(*unit);
-        return slot;
-    }
-    RackEffect gainSlot(double normalised) {
-        const std::string state = hosttest::gainState(normalised);
-        RackEffect slot(EffectKind::vst3);
-        slot.vst3 = VST3Descriptor{folder + "/TqGain.vst3", hosttest::kGainClass, "TqGain",
-                                   Bytes(state.begin(), state.end())};
         return slot;
     }
     // What an independent render of the rack gives: fresh units from the slots' stored states.
