@@ -14,7 +14,6 @@
 #include "main/studio/Studio.hpp"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -154,13 +153,3 @@ void BM_RackStepsWithCopiedStates(benchmark::State& state) {
 BENCHMARK(BM_RackStepsWithCopiedStates)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // Studio's models need a Qt application; no window is shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,7 +8,6 @@
 #include "main/studio/Studio.hpp"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -124,11 +123,3 @@ BENCHMARK(BM_EditMoreInvert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareNegation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
