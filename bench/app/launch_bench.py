@@ -24,23 +24,10 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from xvfb import start_display  # noqa: E402
+
 TICK = os.sysconf("SC_CLK_TCK")
-
-
-def start_display():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = b""
-    while not display.endswith(b"\n"):
-        chunk = os.read(read_end, 1)
-        if not chunk:
-            break
-        display += chunk
-    os.close(read_end)
-    return server, ":" + display.decode().strip()
 
 
 class Run:
@@ -108,6 +95,8 @@ def main():
         subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "24", long_wav,
                         "synth", "600", "sine", "220", "sine", "330", "gain", "-9"], check=True)
         server, display = start_display()
+        if not server:
+            sys.exit("launch_bench: Xvfb did not start")
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TQ_LAUNCH_TIMING="1")
         for folder in ("config", "data", "cache"):
             os.makedirs(os.path.join(scratch, folder))

@@ -23,6 +23,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from xvfb import start_display  # noqa: E402
+
 WIDTH, HEIGHT = 1920, 1080
 RATE = 48000
 SECONDS = 4
@@ -40,25 +43,6 @@ def fail(message):
         screen, review = FAILURE_SHOT[0]
         screen.save(os.path.join(review, "end-to-end-failure.png"))
     sys.exit(1)
-
-
-def start_display():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = b""
-    while not display.endswith(b"\n"):
-        chunk = os.read(read_end, 1)
-        if not chunk:
-            break
-        display += chunk
-    os.close(read_end)
-    if not display.strip():
-        server.kill()
-        return None, None
-    return server, ":" + display.decode().strip()
 
 
 class Screen:
@@ -129,7 +113,7 @@ def main():
         subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-e", "floating-point", "-b", "32", sweep,
                         "synth", str(SECONDS), "sine", "100-3000", "gain", "-3", "fade", "t", "0", str(SECONDS), str(SECONDS)],
                        check=True)
-        server, display = start_display()
+        server, display = start_display(WIDTH, HEIGHT)
         if not server:
             print("SKIP: no X server")
             return 77
