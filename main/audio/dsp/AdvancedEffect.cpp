@@ -1,6 +1,7 @@
 // Offline render of the parametric EQ, de-hum, gate, saturation and width rack kinds.
 #include "main/audio/dsp/Biquad.hpp"
 #include "main/audio/dsp/FrameAligned.hpp"
+#include "main/audio/dsp/PacedBuffers.hpp"
 #include "main/audio/dsp/Restoration.hpp"
 
 #include "main/audio/model/RackEffect.hpp"
@@ -58,8 +59,12 @@ std::optional<std::vector<Channel>> gate(const AudioClip& clip, const RackEffect
     const double attack = std::exp(-1 / (effect.value("attack") * rate / 1000));
     const double release = std::exp(-1 / (effect.value("release") * rate / 1000));
     std::vector<std::shared_ptr<Samples>> out(count);
-    for (size_t c = 0; c < count; ++c)
-        out[c] = std::make_shared<Samples>(clip.channel(c));
+    CancelPacer pacer(cancelled);
+    for (size_t c = 0; c < count; ++c) {
+        auto copy = pacedCopy(clip.channel(c), clip.channel(c).size(), pacer);
+        if (!copy) return std::nullopt;
+        out[c] = std::make_shared<Samples>(std::move(*copy));
+    }
     double envelope = 0, g = 1;
     for (int64_t j = 0; j < frames; ++j) {
         if (j % kStride == 0 && cancelled()) return std::nullopt;
@@ -86,9 +91,14 @@ std::optional<std::vector<Channel>> saturation(const AudioClip& clip, const Rack
     std::vector<Channel> channels;
     for (const Channel& channel : clip.channels) {
         const Samples& input = *channel;
-        auto output = std::make_shared<Samples>(input.size());
+        // Grown stretch by stretch after each poll rather than zero-filled whole up front.
+        auto output = std::make_shared<Samples>();
+        output->reserve(input.size());
         for (size_t i = 0; i < input.size(); ++i) {
-            if (i % size_t(kStride) == 0 && cancelled()) return std::nullopt;
+            if (i % size_t(kStride) == 0) {
+                if (cancelled()) return std::nullopt;
+                output->resize(std::min(input.size(), i + size_t(kStride)));
+            }
             const double x = input[i];
             (*output)[i] = float(std::tanh(drive * x) / scale * mix + (1 - mix) * x);
         }
@@ -103,9 +113,15 @@ std::optional<std::vector<Channel>> width(const AudioClip& clip, const RackEffec
     const float w = float(effect.value("width") / 100);
     const Samples &left = clip.channel(0), &right = clip.channel(1);
     const size_t frames = size_t(clip.frames());
-    auto newLeft = std::make_shared<Samples>(frames), newRight = std::make_shared<Samples>(frames);
+    auto newLeft = std::make_shared<Samples>(), newRight = std::make_shared<Samples>();
+    newLeft->reserve(frames);
+    newRight->reserve(frames);
     for (size_t i = 0; i < frames; ++i) {
-        if (i % size_t(kStride) == 0 && cancelled()) return std::nullopt;
+        if (i % size_t(kStride) == 0) {
+            if (cancelled()) return std::nullopt;
+            newLeft->resize(std::min(frames, i + size_t(kStride)));
+            newRight->resize(newLeft->size());
+        }
         const float mid = (left[i] + right[i]) * 0.5f;
         const float side = (left[i] - right[i]) * 0.5f * w;
         (*newLeft)[i] = mid + side;

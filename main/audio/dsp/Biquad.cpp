@@ -49,12 +49,16 @@ std::optional<std::vector<Channel>> Biquad::processChannelsCancellable(const std
     for (const Channel& channel : channels) {
         if (cancelled()) return std::nullopt;
         const Samples& input = *channel;
-        auto output = std::make_shared<Samples>(input.size());
+        // Reserved, and grown run by run: zero-filling a whole long channel up front would be a
+        // long stretch without a poll.
+        auto output = std::make_shared<Samples>();
+        output->reserve(input.size());
         double s1 = 0, s2 = 0;
         // Runs of 4096 samples keep the cancel test out of the inner loop.
         for (size_t begin = 0; begin < input.size(); begin += kStride) {
             if (cancelled()) return std::nullopt;
             const size_t end = std::min(input.size(), begin + kStride);
+            output->resize(end);
             for (size_t i = begin; i < end; ++i) {
                 const double x = input[i];
                 const double y = b0 * x + s1;

@@ -1,8 +1,10 @@
 #include "main/audio/dsp/ToneEqualizer.hpp"
 #include "main/audio/dsp/FrameAligned.hpp"
+#include "main/audio/dsp/PacedBuffers.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tq {
 
@@ -17,10 +19,13 @@ AudioClip equalized(const AudioClip& given, const std::optional<TimeRange>& rang
     constexpr size_t kStride = 4096;
 
     AudioClip result = clip;
+    CancelPacer pacer(cancelled);
     for (size_t c = 0; c < clip.channelCount(); ++c) {
         const Samples& input = clip.channel(c);
         const size_t length = input.size();
-        Samples work = input;
+        auto copy = pacedCopy(input, length, pacer);
+        if (!copy) return clip;
+        Samples& work = *copy;
         for (size_t band = 0; band < bands; ++band) {
             const double w = 2 * M_PI * centres[band] / rate;
             const double alpha = std::sin(w) / 1.3;
@@ -47,16 +52,24 @@ AudioClip equalized(const AudioClip& given, const std::optional<TimeRange>& rang
                 }
             }
         }
-        auto output = std::make_shared<Samples>(input);
+        // The mix is written over the filtered copy; outside the range the input comes back.
         for (int64_t j = frames.start; j < frames.end; ++j) {
             if (j % int64_t(kStride) == 0 && cancelled()) return clip;
             float g = 1;
             if (range)
                 g = std::min(
                     {1.0f, float(j - frames.start) * (1.0f / 128), float(frames.end - 1 - j) * (1.0f / 128)});
-            (*output)[size_t(j)] = work[size_t(j)] * g + input[size_t(j)] * (1 - g);
+            work[size_t(j)] = work[size_t(j)] * g + input[size_t(j)] * (1 - g);
         }
-        result.channels[c] = std::move(output);
+        for (const auto& [from, to] :
+             {std::pair{size_t(0), size_t(frames.start)}, std::pair{size_t(frames.end), length}})
+            for (size_t at = from; at < to;) {
+                const size_t n = pacer.grant(to - at);
+                if (n == 0) return clip;
+                std::copy_n(input.begin() + std::ptrdiff_t(at), n, work.begin() + std::ptrdiff_t(at));
+                at += n;
+            }
+        result.channels[c] = std::make_shared<const Samples>(std::move(work));
     }
     if (cancelled()) return clip;
     return result;

@@ -24,8 +24,11 @@ KernelResult delayRendered(const AudioClip& clip, const RackEffect& effect, cons
     std::vector<Channel> channels;
     channels.reserve(clip.channelCount());
     std::vector<float> ring;
+    CancelPacer pacer(cancelled);
     for (const Channel& channel : clip.channels) {
-        Samples out(*channel);
+        auto copy = pacedCopy(*channel, channel->size(), pacer);
+        if (!copy) return KernelResult::stopped();
+        Samples& out = *copy;
         ring.assign(size_t(d), 0.0f);
         size_t i = 0;
         for (size_t n = 0; n < out.size(); ++n) {
@@ -59,6 +62,7 @@ KernelResult reverbRendered(const AudioClip& clip, const RackEffect& effect, con
 
     std::vector<Channel> channels;
     channels.reserve(clip.channelCount());
+    CancelPacer pacer(cancelled);
     for (size_t c = 0; c < clip.channelCount(); ++c) {
         // Each further channel's combs are 1.1 ms longer, which decorrelates the channels.
         const double spread = double(c) * 0.0011;
@@ -68,7 +72,9 @@ KernelResult reverbRendered(const AudioClip& clip, const RackEffect& effect, con
             combs[m].ring.assign(size_t(length), 0.0f);
             combs[m].gain = float(std::pow(0.001, double(length) / rate / decay));
         }
-        Samples out(clip.channel(c));
+        auto copy = pacedCopy(clip.channel(c), clip.channel(c).size(), pacer);
+        if (!copy) return KernelResult::stopped();
+        Samples& out = *copy;
         for (size_t n = 0; n < out.size(); ++n) {
             if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
             const double x = out[n];
@@ -102,12 +108,15 @@ KernelResult modulatedDelayRendered(const AudioClip& clip, const RackEffect& eff
     std::vector<Channel> channels;
     channels.reserve(clip.channelCount());
     std::vector<double> ring;
+    CancelPacer pacer(cancelled);
     for (size_t c = 0; c < clip.channelCount(); ++c) {
         // Each further channel's sweep runs a quarter period ahead.
         const double phase = double(c) * pi / 2;
         ring.assign(size_t(K), 0.0);
         int64_t w = 0;
-        Samples out(clip.channel(c));
+        auto copy = pacedCopy(clip.channel(c), clip.channel(c).size(), pacer);
+        if (!copy) return KernelResult::stopped();
+        Samples& out = *copy;
         for (size_t n = 0; n < out.size(); ++n) {
             if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
             const double lfo = std::sin(2 * pi * lfoRate * double(n) / rate + phase);
@@ -135,7 +144,9 @@ KernelResult tremoloRendered(const AudioClip& clip, const RackEffect& effect, co
     const double rate = clip.rate;
     const double lfoRate = effect.value("rate");
     const double dp = effect.value("depth") / 100;
-    std::vector<Samples> work = frameAlignedCopies(clip);
+    auto copies = frameAlignedCopies(clip, cancelled);
+    if (!copies) return KernelResult::stopped();
+    std::vector<Samples>& work = *copies;
     const int64_t frames = clip.frames();
     for (int64_t n = 0; n < frames; ++n) {
         if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();

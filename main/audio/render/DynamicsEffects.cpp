@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tq::render {
 
@@ -39,7 +40,9 @@ KernelResult compressorRendered(const AudioClip& clip, const RackEffect& effect,
     const double dry = 1 - effect.value("mix") / 100;
     const double slope = 1 - 1 / std::max(ratio, 1.0);
 
-    std::vector<Samples> work = frameAlignedCopies(clip);
+    auto copies = frameAlignedCopies(clip, cancelled);
+    if (!copies) return KernelResult::stopped();
+    std::vector<Samples>& work = *copies;
     const int64_t frames = clip.frames();
     double p = 0; // mean square
     double e = 0; // gain reduction envelope, dB
@@ -76,11 +79,14 @@ KernelResult limiterRendered(const AudioClip& clip, const RackEffect& effect, co
     const int64_t L = truncatedFrames(0.005 * rate, 1);
     const float r = float(std::exp(-1 / (effect.value("release") * rate / 1000)));
 
-    std::vector<Samples> work = frameAlignedCopies(clip);
+    auto copies = frameAlignedCopies(clip, cancelled);
+    if (!copies) return KernelResult::stopped();
+    std::vector<Samples>& work = *copies;
     const int64_t frames = clip.frames();
 
-    // First pass: the driven peak of every frame.
-    std::vector<float> peaks(static_cast<size_t>(frames));
+    // First pass: the driven peak of every frame. Left uninitialised: the pass writes every frame,
+    // and zero-filling a buffer as long as the clip would be a long stretch without a poll.
+    const auto peaks = std::make_unique_for_overwrite<float[]>(size_t(frames));
     for (int64_t n = 0; n < frames; ++n) {
         if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
         float m = 0;
@@ -153,7 +159,9 @@ KernelResult deesserRendered(const AudioClip& clip, const RackEffect& effect, co
     const double F = std::pow(10.0, -effect.value("reduction") / 20);
     const double r = std::exp(-1 / (0.08 * rate));
 
-    std::vector<Samples> work = frameAlignedCopies(clip);
+    auto copies = frameAlignedCopies(clip, cancelled);
+    if (!copies) return KernelResult::stopped();
+    std::vector<Samples>& work = *copies;
     // The band channels are as long as the input's; only a channel of another length (which a
     // clip never holds) is aligned by a copy.
     const int64_t frames = clip.frames();

@@ -1,5 +1,6 @@
 #include "main/audio/render/EffectRenderer.hpp"
 
+#include "main/audio/dsp/PacedBuffers.hpp"
 #include "main/audio/dsp/Restoration.hpp"
 #include "main/audio/dsp/ToneEqualizer.hpp"
 #include "main/audio/render/MultibandRenderer.hpp"
@@ -12,15 +13,15 @@ namespace tq {
 
 namespace render {
 
-std::vector<Samples> frameAlignedCopies(const AudioClip& clip) {
+std::optional<std::vector<Samples>> frameAlignedCopies(const AudioClip& clip, const CancelTest& cancelled) {
     const size_t frames = size_t(clip.frames());
+    CancelPacer pacer(cancelled);
     std::vector<Samples> work;
     work.reserve(clip.channelCount());
     for (const Channel& channel : clip.channels) {
-        const Samples& input = *channel;
-        Samples copy(frames, 0.0f);
-        std::copy_n(input.begin(), std::min(frames, input.size()), copy.begin());
-        work.push_back(std::move(copy));
+        auto copy = pacedCopy(*channel, frames, pacer);
+        if (!copy) return std::nullopt;
+        work.push_back(std::move(*copy));
     }
     return work;
 }
@@ -116,7 +117,9 @@ AudioClip effectProcessed(const AudioClip& clip, const RackEffect& effect, const
     // A clip is never built with channels of different lengths, but nothing stops it; rather than
     // let any routine read past a short channel, render every channel at the first one's length
     // and give each its own length back.
-    const AudioClip aligned = AudioClip::fromSamples(render::frameAlignedCopies(clip), clip.rate);
+    auto copies = render::frameAlignedCopies(clip, cancelled);
+    if (!copies) return clip;
+    const AudioClip aligned = AudioClip::fromSamples(std::move(*copies), clip.rate);
     AudioClip out = dispatched(aligned, effect, cancelled);
     if (out.channels == aligned.channels) return clip;
     std::vector<Samples> samples;

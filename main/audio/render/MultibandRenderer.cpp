@@ -1,6 +1,7 @@
 #include "main/audio/render/MultibandRenderer.hpp"
 
 #include "live/TonquillLive.h"
+#include "main/audio/dsp/PacedBuffers.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -17,14 +18,6 @@ struct BuiltinFree {
     void operator()(TqBuiltin* fx) const { tq_builtin_free(fx); }
 };
 using BuiltinHandle = std::unique_ptr<TqBuiltin, BuiltinFree>;
-
-// A pair's buffer at the clip's frame count (channels of one clip share it; the copy keeps the
-// engine inside the buffer even if one did not).
-Samples pairBuffer(const Samples& channel, size_t frames) {
-    Samples buffer(frames, 0.0f);
-    std::copy_n(channel.begin(), std::min(frames, channel.size()), buffer.begin());
-    return buffer;
-}
 
 Channel restored(Samples buffer, const Samples& original) {
     if (buffer.size() > original.size())
@@ -58,9 +51,15 @@ AudioClip multibandProcessed(const AudioClip& clip, const RackEffect& effect, co
         if (!fx) return clip;
         tq_builtin_set(fx.get(), words.data(), int(words.size()));
 
-        // A one-channel instance writes only the left buffer; the right is a spare copy.
-        Samples left = pairBuffer(clip.channel(i), frames);
-        Samples right = pairBuffer(clip.channel(c == 2 ? i + 1 : i), frames);
+        // A pair's buffers at the clip's frame count (channels of one clip share it; the copy keeps
+        // the engine inside the buffer even if one did not). A one-channel instance writes only the
+        // left buffer; the right is a spare copy.
+        CancelPacer pacer(cancelled);
+        auto leftCopy = pacedCopy(clip.channel(i), frames, pacer);
+        auto rightCopy = leftCopy ? pacedCopy(clip.channel(c == 2 ? i + 1 : i), frames, pacer) : std::nullopt;
+        if (!rightCopy) return clip;
+        Samples& left = *leftCopy;
+        Samples& right = *rightCopy;
         for (size_t offset = 0; offset < frames; offset += size_t(blockFrames)) {
             // A cancel seen here ends the render even if a later poll were to answer otherwise.
             if (cancelled()) return clip;

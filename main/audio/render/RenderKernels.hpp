@@ -2,9 +2,11 @@
 // Internal to the renderer: the kernels of the kinds rendered here, grouped by family
 // (FilterEffects.cpp, DynamicsEffects.cpp, DelayEffects.cpp), and the helpers they share.
 // Each kernel renders from zero state and polls the cancel test at every 4096th frame of each
-// pass; the dispatcher (EffectRenderer.cpp) owns the polls before and after the work.
+// pass, and while it copies its input once every CancelPacer::stride samples copied; the
+// dispatcher (EffectRenderer.cpp) owns the polls before and after the work.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/dsp/CancelTest.hpp"
+#include "main/audio/dsp/PacedBuffers.hpp"
 #include "main/audio/model/RackEffect.hpp"
 
 #include <algorithm>
@@ -45,8 +47,9 @@ inline int64_t truncatedFrames(double value, int64_t lowest) {
 
 // Working copies of every channel at the first channel's length, for kinds that treat all
 // channels of a frame together. Channels of another length (which AudioClip never holds) are
-// zero-padded or cut here and restored by finishedClip, so no loop reads past a buffer.
-std::vector<Samples> frameAlignedCopies(const AudioClip& clip);
+// zero-padded or cut here and restored by finishedClip, so no loop reads past a buffer. Made in
+// paced stretches (PacedBuffers.hpp); nothing when the cancel test answers true meanwhile.
+std::optional<std::vector<Samples>> frameAlignedCopies(const AudioClip& clip, const CancelTest& cancelled);
 // The rendered channels as a clip at the input's rate, each channel restored to its input length
 // (samples past the first channel's length are kept as they were).
 AudioClip finishedClip(const AudioClip& input, std::vector<Samples> work);
