@@ -101,6 +101,47 @@ void BM_RenderRackAudio(benchmark::State& state) {
     state.counters["extraPeakMiB"] = extra / 1024;
 }
 
+// The two renders above in turn within each iteration (their order alternating), so that a change
+// of load on the shared machine falls on both alike; `ratio` is direct over rack. Each result is
+// released outside the timed spans.
+void BM_DirectOverRack(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const AudioClip& input = longest();
+    const std::vector<RackEffect> rack = chain();
+    double direct = 0, racked = 0;
+    int64_t round = 0;
+    for (auto _ : state) {
+        auto studio = studioWith(input);
+        AudioClip rackResult;
+        const auto directRun = [&] {
+            const auto start = Clock::now();
+            DirectEffectsModel::shared().render(*studio);
+            waitIdle();
+            direct += std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        const auto rackRun = [&] {
+            const auto start = Clock::now();
+            rackResult = renderRackAudio(input, rack, std::nullopt, 0, {});
+            racked += std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        if (round++ % 2 == 0) {
+            directRun();
+            rackRun();
+        } else {
+            rackRun();
+            directRun();
+        }
+        if (!DirectEffectsModel::shared().output()) {
+            state.SkipWithError(DirectEffectsModel::shared().message().toStdString().c_str());
+            break;
+        }
+        DirectEffectsModel::shared().clearPreview();
+    }
+    state.counters["directSeconds"] = direct / double(std::max<int64_t>(round, 1));
+    state.counters["rackSeconds"] = racked / double(std::max<int64_t>(round, 1));
+    state.counters["ratio"] = racked > 0 ? direct / racked : 0;
+}
+
 // The job's work done inline on the calling thread: where the time goes.
 void BM_JobInline(benchmark::State& state) {
     const AudioClip& input = longest();
@@ -159,6 +200,7 @@ void BM_MinmaxElement(benchmark::State& state) {
 
 BENCHMARK(BM_DirectRender)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderRackAudio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DirectOverRack)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_CancelToCompletion)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeakEnvelope)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_MinmaxElement)->Unit(benchmark::kMillisecond)->Iterations(10);

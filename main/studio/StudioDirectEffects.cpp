@@ -140,6 +140,9 @@ void DirectEffectsModel::render(Studio& studio) {
             }
             result.profile = SoundCharacter::analyse(spansOf(result.audio), result.audio.rate, cancelled);
             result.baseline = SoundCharacter::analyse(spansOf(source), source.rate, cancelled);
+            // A cancelled render's audio is never published: release it here rather than on the
+            // main thread, where unmapping a long clip would hold up the end of the cancel.
+            if (cancelled()) result.audio = AudioClip();
             return result;
         },
         [this, owner, source, token, tokenValue, file, revision](RenderResult& result) {
