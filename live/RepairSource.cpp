@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+
+#include <sys/mman.h>
 
 namespace tq::live {
 
@@ -22,6 +23,19 @@ int64_t truncated(double v) {
     return static_cast<int64_t>(std::max(std::min(v, limit), -limit));
 }
 
+size_t mappedBytes(size_t planeSamples) {
+    return std::max<size_t>(planeSamples * 3 * sizeof(float), 1);
+}
+
+// Anonymous pages: zeroed, committed only once loaded, and (where the system allows) backed by huge
+// pages, so that loading a long source takes one page fault per 2 MiB instead of per 4 KiB.
+float* mapPlanes(size_t bytes) {
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    return static_cast<float*>(memory);
+}
+
 } // namespace
 
 RepairSource* RepairSource::create(int frames, int channels, double sampleRate) noexcept {
@@ -31,13 +45,12 @@ RepairSource* RepairSource::create(int frames, int channels, double sampleRate) 
     if (planeSamples * 3 * sizeof(float) > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max())) {
         return nullptr;
     }
-    // calloc: zeroed planes, and the pages of a long source are only committed once loaded.
-    float* planes = static_cast<float*>(std::calloc(std::max<size_t>(planeSamples * 3, 1), sizeof(float)));
+    float* planes = mapPlanes(mappedBytes(static_cast<size_t>(planeSamples)));
     if (planes == nullptr) return nullptr;
     try {
         return new RepairSource(frames, channels, sampleRate, planes, static_cast<size_t>(planeSamples));
     } catch (...) {
-        std::free(planes);
+        munmap(planes, mappedBytes(static_cast<size_t>(planeSamples)));
         return nullptr;
     }
 }
@@ -47,29 +60,78 @@ RepairSource::RepairSource(int frames, int channels, double sampleRate, float* p
       planeSamples_(planeSamples) {}
 
 RepairSource::~RepairSource() {
-    std::free(planes_);
+    munmap(planes_, mappedBytes(planeSamples_));
 }
+
+namespace {
+
+// One band-split section with its running state (transposed direct form II).
+struct Section {
+    double b0, b1, b2, a1, a2;
+    double s1 = 0, s2 = 0;
+};
+
+// Filters one run with the divergence guard: a section whose output or state stops being finite
+// starts again from rest instead of filling the plane with NaN.
+void guardedRun(Section& f, const float* source, float* plane, int64_t count) {
+    for (int64_t i = 0; i < count; ++i) {
+        const double x = source[i];
+        double y = f.b0 * x + f.s1;
+        f.s1 = f.b1 * x - f.a1 * y + f.s2;
+        f.s2 = f.b2 * x - f.a2 * y;
+        if (!std::isfinite(y) || !std::isfinite(f.s1) || !std::isfinite(f.s2)) y = f.s1 = f.s2 = 0;
+        const float stored = static_cast<float>(y);
+        plane[i] = std::isfinite(stored) ? stored : 0.0f;
+    }
+}
+
+} // namespace
 
 void RepairSource::loadChannel(int channel, const float* samples, const double* filters) noexcept {
     if (channel < 0 || channel >= channels_) return;
     const int64_t base = planeIndex(channel, frames_, 0);
     float* source = planes_ + base;
-    for (int64_t i = 0; i < frames_; ++i)
-        source[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-    for (int f = 0; f < 2; ++f) {
-        const double* c = filters + 5 * f;
-        float* plane = planes_ + static_cast<int64_t>((f + 1) * planeSamples_) + base;
-        double s1 = 0, s2 = 0;
-        for (int64_t i = 0; i < frames_; ++i) {
-            const double x = source[i];
-            double y = c[0] * x + s1;
-            s1 = c[1] * x - c[3] * y + s2;
-            s2 = c[2] * x - c[4] * y;
-            // A filter that diverges starts again from rest instead of filling the plane with NaN.
-            if (!std::isfinite(y) || !std::isfinite(s1) || !std::isfinite(s2)) y = s1 = s2 = 0;
-            const float stored = static_cast<float>(y);
-            plane[i] = std::isfinite(stored) ? stored : 0.0f;
+    float* low = planes_ + static_cast<int64_t>(planeSamples_) + base;
+    float* upper = planes_ + static_cast<int64_t>(2 * planeSamples_) + base;
+    Section first{filters[0], filters[1], filters[2], filters[3], filters[4]};
+    Section second{filters[5], filters[6], filters[7], filters[8], filters[9]};
+    // Both sections run in one pass, their two recursions side by side, without the divergence
+    // guard in the recursion: a non-finite state always reaches a later output, so a run whose
+    // outputs and final state are all finite never needed the guard. Any other run is filtered
+    // again with it, from the state it started with.
+    constexpr int64_t run = 4096;
+    for (int64_t begin = 0; begin < frames_; begin += run) {
+        const int64_t count = std::min<int64_t>(run, frames_ - begin);
+        const float* in = samples + begin;
+        float* x0 = source + begin;
+        float* y0 = low + begin;
+        float* z0 = upper + begin;
+        Section f = first, g = second;
+        bool finite = true;
+        for (int64_t i = 0; i < count; ++i) {
+            const float clean = std::isfinite(in[i]) ? in[i] : 0.0f;
+            x0[i] = clean;
+            const double x = clean;
+            const double y = f.b0 * x + f.s1;
+            f.s1 = f.b1 * x - f.a1 * y + f.s2;
+            f.s2 = f.b2 * x - f.a2 * y;
+            const double z = g.b0 * x + g.s1;
+            g.s1 = g.b1 * x - g.a1 * z + g.s2;
+            g.s2 = g.b2 * x - g.a2 * z;
+            finite &= std::isfinite(y) & std::isfinite(z);
+            const float storedLow = static_cast<float>(y), storedUpper = static_cast<float>(z);
+            y0[i] = std::isfinite(storedLow) ? storedLow : 0.0f;
+            z0[i] = std::isfinite(storedUpper) ? storedUpper : 0.0f;
         }
+        finite = finite && std::isfinite(f.s1) && std::isfinite(f.s2) && std::isfinite(g.s1) &&
+                 std::isfinite(g.s2);
+        if (finite) {
+            first = f;
+            second = g;
+            continue;
+        }
+        guardedRun(first, x0, y0, count);
+        guardedRun(second, x0, z0, count);
     }
 }
 
@@ -90,17 +152,34 @@ double RepairSource::band(int b, int64_t index) const noexcept {
 float RepairSource::sample(int64_t channel, int64_t frame, const double* words) const noexcept {
     double w[wordCount];
     finiteWords(words, w);
-    return repaired(channel, frame, w);
+    return repaired(channel, frame, decoded(w));
 }
 
-float RepairSource::repaired(int64_t c, int64_t i, const double* W) const noexcept {
+RepairSource::Setting RepairSource::decoded(const double* W) noexcept {
+    Setting setting;
+    setting.start = truncated(W[9]);
+    setting.end = truncated(W[10]);
+    setting.enabled = !(W[11] < 0.5);
+    setting.mode = truncated(W[0]);
+    setting.threshold = std::max(0.5 * (1 - W[1] / 110), 0.02);
+    for (int b = 0; b < 3; ++b) {
+        setting.widths[b] = W[2 + b];
+        const double drive = W[5 + b];
+        setting.driven[b] = drive > 0;
+        setting.gains[b] = setting.driven[b] ? std::pow(10.0, drive / 20) : 1.0;
+    }
+    setting.mix = W[8] / 100;
+    return setting;
+}
+
+float RepairSource::repaired(int64_t c, int64_t i, const Setting& S) const noexcept {
     if (i < 0 || i >= frames_ || c < 0 || c >= channels_) return 0.0f;
     const float* source = planes_ + planeIndex(c, frames_, 0);
     const double h = source[i];
-    const int64_t s = truncated(W[9]);
-    const int64_t e = truncated(W[10]);
-    if (i < s || i >= e || W[11] < 0.5) return source[i];
-    const int64_t mode = truncated(W[0]);
+    const int64_t s = S.start;
+    const int64_t e = S.end;
+    if (i < s || i >= e || !S.enabled) return source[i];
+    const int64_t mode = S.mode;
 
     if (mode == 0) { // impulse cleaning
         if (e - s < 7 || i < 3 || i >= frames_ - 3) return source[i];
@@ -110,8 +189,7 @@ float RepairSource::repaired(int64_t c, int64_t i, const double* W) const noexce
         const double median = (n[2] + n[3]) / 2;
         const double spread = n[5] - n[0];
         const double deviation = std::fabs(h - median);
-        const double threshold = std::max(0.5 * (1 - W[1] / 110), 0.02);
-        if (deviation > threshold && deviation > 2.5 * std::max(spread, 0.005)) {
+        if (deviation > S.threshold && deviation > 2.5 * std::max(spread, 0.005)) {
             return static_cast<float>((static_cast<double>(source[i - 1]) + source[i + 1]) / 2);
         }
         return source[i];
@@ -130,16 +208,15 @@ float RepairSource::repaired(int64_t c, int64_t i, const double* W) const noexce
         for (int b = 0; b < 3; ++b) {
             const double B0 = band(b, planeIndex(0, frames_, i));
             const double B1 = band(b, planeIndex(1, frames_, i));
-            a += (B0 + B1) / 2 + sigma * (B0 - B1) / 2 * W[2 + b] / 100;
+            a += (B0 + B1) / 2 + sigma * (B0 - B1) / 2 * S.widths[b] / 100;
         }
     } else { // three-band harmonic colour
         a = h;
-        const double k = W[8] / 100;
+        const double k = S.mix;
         const int64_t index = planeIndex(c, frames_, i);
         for (int b = 0; b < 3; ++b) {
-            const double drive = W[5 + b];
-            if (drive <= 0) continue;
-            const double g = std::pow(10.0, drive / 20);
+            if (!S.driven[b]) continue;
+            const double g = S.gains[b];
             const double x = band(b, index);
             a = a + (std::tanh(g * x) / g - x) * k;
         }
@@ -164,13 +241,14 @@ void RepairSource::render(float* left, float* right, int position, int frames, i
         double words[wordCount];
         finiteWords(incoming_, words);
         if (!std::equal(words, words + wordCount, current_)) {
-            std::copy(current_, current_ + wordCount, previous_);
             std::copy(words, words + wordCount, current_);
+            previousSetting_ = currentSetting_;
+            currentSetting_ = decoded(current_);
             crossfade_ = 0;
         }
     }
     if (firstBlock_) {
-        std::copy(current_, current_ + wordCount, previous_);
+        currentSetting_ = previousSetting_ = decoded(current_);
         crossfade_ = crossfadeFrames;
         firstBlock_ = false;
     }
@@ -187,8 +265,8 @@ void RepairSource::render(float* left, float* right, int position, int frames, i
         const double f = static_cast<double>(crossfade_) / crossfadeFrames;
         double accumulator[2] = {0, 0};
         for (int r = 0; r < channels_; ++r) {
-            double v = repaired(r, G + offset, current_);
-            if (f < 1) v = f * v + (1 - f) * repaired(r, G + offset, previous_);
+            double v = repaired(r, G + offset, currentSetting_);
+            if (f < 1) v = f * v + (1 - f) * repaired(r, G + offset, previousSetting_);
             for (int k = 0; k < outputChannels; ++k)
                 accumulator[k] += v * matrix[k * channels_ + r];
         }

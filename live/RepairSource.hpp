@@ -10,7 +10,8 @@
 //
 // Sizes and indexes are 64-bit throughout: a stereo source of about 93 minutes already needs more
 // than 2^31 bytes per plane. Rendering allocates nothing; during a crossfade every source sample is
-// evaluated twice.
+// evaluated twice. A word set is decoded once into a Setting (range, tool, gains of the colour
+// bands) when it arrives, not per sample.
 #pragma once
 
 #include "live/SequencedWords.hpp"
@@ -44,10 +45,24 @@ class RepairSource {
     }
 
   private:
+    // One word set, decoded.
+    struct Setting {
+        int64_t start = 0;
+        int64_t end = 0;
+        bool enabled = false;
+        int64_t mode = 0;
+        double threshold = 0;  // impulse cleaning
+        double widths[3] = {}; // stereo width, percent
+        bool driven[3] = {};   // harmonic colour: band with a positive drive
+        double gains[3] = {};  // its linear drive
+        double mix = 0;        // fraction
+    };
+    // `words` must already be finite.
+    static Setting decoded(const double* words) noexcept;
+
     RepairSource(int frames, int channels, double sampleRate, float* planes, size_t planeSamples);
 
-    // Repaired sample under words that are already finite.
-    float repaired(int64_t channel, int64_t frame, const double* words) const noexcept;
+    float repaired(int64_t channel, int64_t frame, const Setting& setting) const noexcept;
     double band(int b, int64_t index) const noexcept;
 
     const int frames_;
@@ -61,7 +76,8 @@ class RepairSource {
     double scratch_[wordCount] = {};
     double incoming_[wordCount] = {};
     double current_[wordCount] = {};
-    double previous_[wordCount] = {};
+    Setting currentSetting_;
+    Setting previousSetting_;
     int crossfade_ = crossfadeFrames;
     bool firstBlock_ = true;
 };

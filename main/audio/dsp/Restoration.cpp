@@ -70,22 +70,31 @@ Biquad lowPass(double frequency, double rate) {
     return {b0, 2 * b0, b0, -2 * std::cos(w) / a0, (1 - alpha) / a0};
 }
 
-struct Bands {
-    std::vector<float> low, mid, high;
-};
+// The three bands of one channel, advanced one sample at a time: two low-pass sections from rest,
+// each output rounded to 32 bits as Biquad::process stores it, and the bands as differences of those.
+class BandSplit {
+  public:
+    BandSplit(const Biquad& first, const Biquad& second) : first_(first), second_(second) {}
 
-Bands split(const Samples& input, const Biquad& first, const Biquad& second) {
-    Bands bands;
-    bands.low = first.process(input);
-    const Samples upper = second.process(input);
-    bands.mid.resize(input.size());
-    bands.high.resize(input.size());
-    for (size_t i = 0; i < input.size(); ++i) {
-        bands.mid[i] = upper[i] - bands.low[i];
-        bands.high[i] = input[i] - upper[i];
+    // Low, mid and high of the next sample.
+    std::array<float, 3> next(float input) {
+        const float low = step(first_, low1_, low2_, input);
+        const float upper = step(second_, upper1_, upper2_, input);
+        return {low, upper - low, input - upper};
     }
-    return bands;
-}
+
+  private:
+    static float step(const Biquad& f, double& s1, double& s2, float input) {
+        const double x = input;
+        const double y = f.b0 * x + s1;
+        s1 = f.b1 * x - f.a1 * y + s2;
+        s2 = f.b2 * x - f.a2 * y;
+        return float(y);
+    }
+
+    Biquad first_, second_;
+    double low1_ = 0, low2_ = 0, upper1_ = 0, upper2_ = 0;
+};
 
 } // namespace
 
@@ -99,19 +108,20 @@ AudioClip bandMastered(const AudioClip& given, const std::optional<TimeRange>& r
     const Biquad first = lowPass(std::min(200.0, 0.45 * rate), rate);
     const Biquad second = lowPass(std::min(0.35 * rate, 4000.0), rate);
     const FrameRange bounds = clip.bounds(range);
+    const size_t start = size_t(std::max<int64_t>(bounds.start, 0));
+    const size_t end = size_t(std::max<int64_t>(bounds.end, 0));
 
-    // Mixes a processed channel back over the range, fading in and out over 128 frames.
-    auto writeBack = [&](const Samples& input, const std::vector<double>& processed) {
-        auto out = std::make_shared<Samples>(input);
-        for (int64_t k = bounds.start; k < bounds.end; ++k) {
-            double g = 1;
-            if (range) g = std::min({1.0, double(k - bounds.start) / 128, double(bounds.end - 1 - k) / 128});
-            const size_t i = size_t(k);
-            (*out)[i] = float(processed[i] * g + double(input[i]) * (1 - g));
-        }
-        return out;
+    // The processed sample mixed over the input, fading in and out over 128 frames of a range.
+    auto faded = [&](double processed, float input, size_t i) {
+        double g = 1;
+        if (range)
+            g = std::min(
+                {1.0, double(int64_t(i) - bounds.start) / 128, double(bounds.end - 1 - int64_t(i)) / 128});
+        return float(processed * g + double(input) * (1 - g));
     };
 
+    // One pass per channel (per pair for the stereo field): the sections run from the first sample,
+    // so that the range sees the state the whole clip gives it, and stop at the end of the range.
     AudioClip result = clip;
     if (excite) {
         const double m = mix / 100;
@@ -120,44 +130,46 @@ AudioClip bandMastered(const AudioClip& given, const std::optional<TimeRange>& r
             k[b] = std::pow(10.0, drives[b] / 20);
         for (size_t c = 0; c < clip.channelCount(); ++c) {
             const Samples& input = clip.channel(c);
-            const Bands bands = split(input, first, second);
-            const std::array<const std::vector<float>*, 3> parts = {&bands.low, &bands.mid, &bands.high};
-            std::vector<double> processed(input.size());
-            for (size_t i = 0; i < input.size(); ++i) {
+            auto out = std::make_shared<Samples>(input);
+            BandSplit split(first, second);
+            for (size_t i = 0; i < end; ++i) {
+                const std::array<float, 3> bands = split.next(input[i]);
+                if (i < start) continue;
                 double x = input[i];
                 for (size_t b = 0; b < 3; ++b)
                     if (drives[b] > 0) {
-                        const double band = (*parts[b])[i];
+                        const double band = bands[b];
                         x += (std::tanh(k[b] * band) / k[b] - band) * m;
                     }
-                processed[i] = x;
+                (*out)[i] = faded(x, input[i], i);
             }
-            result.channels[c] = writeBack(input, processed);
+            result.channels[c] = std::move(out);
         }
         return result;
     }
 
     const Samples& left = clip.channel(0);
     const Samples& right = clip.channel(1);
-    const Bands l = split(left, first, second);
-    const Bands r = split(right, first, second);
-    const std::array<const std::vector<float>*, 3> ls = {&l.low, &l.mid, &l.high};
-    const std::array<const std::vector<float>*, 3> rs = {&r.low, &r.mid, &r.high};
-    std::vector<double> newLeft(left.size()), newRight(left.size());
-    for (size_t i = 0; i < left.size(); ++i) {
+    auto newLeft = std::make_shared<Samples>(left);
+    auto newRight = std::make_shared<Samples>(right);
+    BandSplit leftSplit(first, second), rightSplit(first, second);
+    for (size_t i = 0; i < end; ++i) {
+        const std::array<float, 3> ls = leftSplit.next(left[i]);
+        const std::array<float, 3> rs = rightSplit.next(right[i]);
+        if (i < start) continue;
         double sumLeft = 0, sumRight = 0;
         for (size_t b = 0; b < 3; ++b) {
-            const double lb = (*ls[b])[i], rb = (*rs[b])[i];
+            const double lb = ls[b], rb = rs[b];
             const double side = (lb - rb) * 0.5 * widths[b] / 100;
             const double mid = (lb + rb) * 0.5;
             sumLeft += mid + side;
             sumRight += mid - side;
         }
-        newLeft[i] = sumLeft;
-        newRight[i] = sumRight;
+        (*newLeft)[i] = faded(sumLeft, left[i], i);
+        (*newRight)[i] = faded(sumRight, right[i], i);
     }
-    result.channels[0] = writeBack(left, newLeft);
-    result.channels[1] = writeBack(right, newRight);
+    result.channels[0] = std::move(newLeft);
+    result.channels[1] = std::move(newRight);
     return result;
 }
 
