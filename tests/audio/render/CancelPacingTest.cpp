@@ -37,21 +37,6 @@ long residentPages() {
     return std::strtol(rest, nullptr, 10);
 }
 
-RackEffect audible(EffectKind kind) {
-    switch (kind) {
-    case EffectKind::eq:
-        return slot(kind, {{"low", 6}, {"high", -6}});
-    case EffectKind::width:
-        return slot(kind, {{"width", 40}});
-    case EffectKind::parametric:
-        return slot(kind, {{"bands", 2}, {"b0g", 6}});
-    case EffectKind::gate:
-        return slot(kind, {{"threshold", -12}});
-    default:
-        return slot(kind);
-    }
-}
-
 struct Measure {
     std::string kind;
     long worstBytes = 0; // made resident between two consecutive polls
@@ -87,7 +72,7 @@ std::vector<Measure> measured(const AudioClip& input) {
                 ++polls;
                 return false;
             };
-            const AudioClip output = effectProcessed(input, audible(kind), probe);
+            const AudioClip output = effectProcessed(input, audibleSlot(kind), probe);
             std::string name(kind.rawValue());
             std::replace(name.begin(), name.end(), ' ', '_');
             dprintf(pipe[1], "%s %ld %d %d\n", name.c_str(), worst * page, polls,

@@ -16,23 +16,6 @@ std::vector<EffectKind> builtinKinds() {
     return kinds;
 }
 
-// Settings under which every kind really changes a programme signal (a few kinds are silent at
-// their defaults, e.g. the tone EQ at 0 dB, width at 100 % or a gate that never closes).
-RackEffect audibleSlot(EffectKind kind) {
-    switch (kind) {
-    case EffectKind::eq:
-        return slot(kind, {{"low", 6}, {"high", -6}});
-    case EffectKind::width:
-        return slot(kind, {{"width", 40}});
-    case EffectKind::parametric:
-        return slot(kind, {{"bands", 2}, {"b0g", 6}});
-    case EffectKind::gate:
-        return slot(kind, {{"threshold", -12}});
-    default:
-        return slot(kind);
-    }
-}
-
 AudioClip stereoProgramme(double rate, int64_t frames) {
     return clipOf({programme(rate, frames, 1), programme(rate, frames, 2)}, rate);
 }

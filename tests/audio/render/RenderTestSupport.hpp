@@ -43,6 +43,23 @@ inline RackEffect slot(EffectKind kind, ParameterValues values = {}) {
     return RackEffect(kind, std::move(values));
 }
 
+// Settings under which every kind really changes a programme signal (a few kinds are silent at
+// their defaults, e.g. the tone EQ at 0 dB, width at 100 % or a gate that never closes).
+inline RackEffect audibleSlot(EffectKind kind) {
+    switch (kind) {
+    case EffectKind::eq:
+        return slot(kind, {{"low", 6}, {"high", -6}});
+    case EffectKind::width:
+        return slot(kind, {{"width", 40}});
+    case EffectKind::parametric:
+        return slot(kind, {{"bands", 2}, {"b0g", 6}});
+    case EffectKind::gate:
+        return slot(kind, {{"threshold", -12}});
+    default:
+        return slot(kind);
+    }
+}
+
 inline double peak(const Samples& s, size_t from, size_t to) {
     double m = 0;
     for (size_t i = from; i < to; ++i)
