@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -179,6 +180,27 @@ void BM_CancelToCompletion(benchmark::State& state) {
     }
 }
 
+// The longest stretch between two calls of the cancel test while one module of the chain renders
+// the input (argument: its place in the chain): the most a cancel can wait inside that module.
+void BM_LongestPollGap(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const AudioClip& input = longest();
+    const RackEffect effect = chain()[size_t(state.range(0))];
+    state.SetLabel(std::string(effect.kind.rawValue()));
+    double longest = 0;
+    for (auto _ : state) {
+        Clock::time_point last = Clock::now();
+        const CancelTest probe = [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            return false;
+        };
+        benchmark::DoNotOptimize(effectProcessed(input, effect, probe));
+    }
+    state.counters["longestGapMs"] = longest;
+}
+
 std::vector<Channel> thirtyTwoMillion() {
     Samples samples(32000000);
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -201,6 +223,7 @@ void BM_MinmaxElement(benchmark::State& state) {
 BENCHMARK(BM_DirectRender)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderRackAudio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DirectOverRack)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_LongestPollGap)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CancelToCompletion)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeakEnvelope)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_MinmaxElement)->Unit(benchmark::kMillisecond)->Iterations(10);
