@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -181,24 +182,44 @@ void BM_CancelToCompletion(benchmark::State& state) {
 }
 
 // The longest stretch between two calls of the cancel test while one module of the chain renders
-// the input (argument: its place in the chain): the most a cancel can wait inside that module.
+// the input (argument: its place in the chain): the most a cancel can wait inside that module. In
+// wall time, and in the thread's own processor time, which leaves out the time the shared machine
+// gave to other processes meanwhile.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_LongestPollGap(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const AudioClip& input = longest();
     const RackEffect effect = chain()[size_t(state.range(0))];
     state.SetLabel(std::string(effect.kind.rawValue()));
-    double longest = 0;
+    double longest = 0, longestCpu = 0;
+    int64_t polls = 0, longestAt = 0;
     for (auto _ : state) {
+        polls = 0;
         Clock::time_point last = Clock::now();
+        double lastCpu = threadMilliseconds();
         const CancelTest probe = [&] {
             const Clock::time_point now = Clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            const double nowCpu = threadMilliseconds();
+            const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+            if (gap > longest) longestAt = polls;
+            longest = std::max(longest, gap);
+            ++polls;
+            longestCpu = std::max(longestCpu, nowCpu - lastCpu);
             last = now;
+            lastCpu = nowCpu;
             return false;
         };
         benchmark::DoNotOptimize(effectProcessed(input, effect, probe));
     }
     state.counters["longestGapMs"] = longest;
+    state.counters["longestCpuGapMs"] = longestCpu;
+    state.counters["longestBeforePoll"] = double(longestAt);
+    state.counters["polls"] = double(polls);
 }
 
 std::vector<Channel> thirtyTwoMillion() {

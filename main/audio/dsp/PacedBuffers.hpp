@@ -19,7 +19,7 @@ namespace tq {
 // runs on across them, so small buffers add no polls.
 class CancelPacer {
   public:
-    static constexpr std::size_t stride = 65536;
+    static constexpr std::size_t stride = 32768;
 
     explicit CancelPacer(const CancelTest& cancelled) : cancelled_(cancelled) {}
 

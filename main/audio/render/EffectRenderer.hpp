@@ -12,7 +12,7 @@
 // channel (one per section for filters) and allocate one working copy of each channel they change.
 //
 // Cancellation: the cancel test is asked before any work, at every frame index that is a multiple
-// of 4096 within each pass (per channel where a kind works channel by channel), once every 65,536
+// of 4096 within each pass (per channel where a kind works channel by channel), once every 32,768
 // samples while it copies or fills its working buffers, and once after the work. When it answers
 // true the input clip comes back unchanged, never a partly processed one; callers tell a cancelled
 // render apart by their own flag. The test runs on the rendering thread.
