@@ -10,6 +10,7 @@
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/directfx/DirectPeakEnvelope.hpp"
 #include "main/directfx/DirectSampleScan.hpp"
+#include "main/loudness/SoundCharacter.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
 #include "tests/support/TestSignals.hpp"
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <span>
 #include <string>
 
 namespace {
@@ -157,6 +159,27 @@ void BM_JobInline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JobInline)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What the direct job does beyond the chain, on an input and a result of the chain's size: the
+// sample scan, the two peak overviews and the two sound-character profiles.
+void BM_JobBeyondChain(benchmark::State& state) {
+    const AudioClip& input = longest();
+    static const AudioClip result = effectProcessed(input, chain()[0]);
+    const auto spans = [](const AudioClip& clip) {
+        std::vector<std::span<const float>> spans;
+        for (const Channel& channel : clip.channels)
+            spans.emplace_back(*channel);
+        return spans;
+    };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(directSampleScan(result.channels, neverCancelled));
+        benchmark::DoNotOptimize(DirectPeakEnvelope(input.channels));
+        benchmark::DoNotOptimize(DirectPeakEnvelope(result.channels));
+        benchmark::DoNotOptimize(SoundCharacter::analyse(spans(result), result.rate, neverCancelled));
+        benchmark::DoNotOptimize(SoundCharacter::analyse(spans(input), input.rate, neverCancelled));
+    }
+}
+BENCHMARK(BM_JobBeyondChain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // cancel() a second into the render, timed to the model's end of work on the main thread.
 void BM_CancelToCompletion(benchmark::State& state) {
