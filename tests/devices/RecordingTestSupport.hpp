@@ -33,14 +33,17 @@ inline bool waitUntil(const std::function<bool()>& done, double seconds) {
 // `jackd -n NAME -d dummy -C captures`, made the default server of this process while it lives.
 class PrivateJack {
   public:
-    explicit PrivateJack(int captures)
-        : logs_("tq-jackd.") {
+    explicit PrivateJack(int captures) : logs_("tq-jackd.") {
         // A server that dies while starting (seen when many servers start at once on a loaded
         // machine) is started once more under a new name before the test gives up.
         for (int attempt = 0; attempt < 2; ++attempt) {
             name_ = "tq-rec-" + std::to_string(getpid()) + "-" + std::to_string(++count());
-            pid_ = testsupport::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
-                                              "-p", "256", "-C", std::to_string(captures), "-P", "2"},
+            // The server is asked to stop when this process dies without its destructor (a test
+            // program aborted by a sanitizer report): a server left running holds one of the
+            // machine's few JACK server slots and would fail every later test that starts one.
+            pid_ = testsupport::startProcess({"setpriv", "--pdeathsig", "TERM", "jackd", "--no-realtime",
+                                              "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256", "-C",
+                                              std::to_string(captures), "-P", "2"},
                                              logs_.path(), testsupport::ErrorStream::merged);
             if (pid_ <= 0) throw std::runtime_error("jackd did not start");
             setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);

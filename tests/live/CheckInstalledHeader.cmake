@@ -1,5 +1,6 @@
 # Run through tools/test-env as: cmake -DBUILD=<build folder> -DCC=<C compiler> -DSOURCE=<LiveFromC.c>
-#   -DBUNDLE=<TqGain.vst3> -DCLASSID=<its class id> -P CheckInstalledHeader.cmake
+#   -DBUNDLE=<TqGain.vst3> -DCLASSID=<its class id> [-DCALLER_FLAGS=<extra compiler flags>]
+#   -P CheckInstalledHeader.cmake
 # Installs libTonquillLive into a scratch prefix, builds the C caller against that prefix alone and
 # runs it.
 cmake_minimum_required(VERSION 3.25)
@@ -20,8 +21,9 @@ if(NOT headers STREQUAL "TonquillLive.h")
   message(FATAL_ERROR "installed include folder holds: ${headers}")
 endif()
 
+separate_arguments(caller_flags UNIX_COMMAND "${CALLER_FLAGS}")
 execute_process(COMMAND ${CC} -std=c11 -pedantic -Wall -Wextra -Werror -Werror=implicit-function-declaration
-  -I${prefix}/include ${SOURCE} -o ${scratch}/caller -L${prefix}/lib -lTonquillLive -lm
+  ${caller_flags} -I${prefix}/include ${SOURCE} -o ${scratch}/caller -L${prefix}/lib -lTonquillLive -lm
   -Wl,-rpath,${prefix}/lib -Wl,--no-undefined
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

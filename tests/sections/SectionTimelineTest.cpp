@@ -107,7 +107,8 @@ TEST(SectionTimeline, SeamlessJoinsAndMoves) {
 
 TEST(SectionTimeline, LinearCrossfadeOfEqualLevelsStaysConstant) {
     SectionTimeline timeline = joined({constant(2000, 0.25f), constant(2000, 0.25f)});
-    for (float sample : timeline.render().channel(0))
+    const AudioClip rendered = timeline.render();
+    for (float sample : rendered.channel(0))
         EXPECT_NEAR(sample, 0.25f, 1e-6);
 }
 

@@ -3,35 +3,15 @@
 // consuming.
 #include "main/spectrum/LiveSpectrumModel.hpp"
 #include "SpectrumTestSignals.hpp"
+#include "tests/support/AllocationTrap.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 
 using namespace tq;
 using namespace tq::spectrumtest;
-
-namespace {
-thread_local bool countAllocations = false;
-std::atomic<long> allocations{0};
-} // namespace
-
-// Every allocation of this test program passes here; the model's consume() is watched for any.
-void* operator new(std::size_t size) {
-    if (countAllocations) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -232,7 +212,9 @@ np.concatenate(out).astype(np.float32).tofile(dst)
     }
 }
 
-TEST(LiveSpectrumModel, ConsumeAllocatesNothing) {
+class LiveSpectrumModelAllocationTrap : public testsupport::AllocationTrapTest {};
+
+TEST_F(LiveSpectrumModelAllocationTrap, ConsumeAllocatesNothing) {
     Ring ring = makeRing();
     LiveSpectrumModel model;
     model.setAveraging(1);
@@ -241,11 +223,9 @@ TEST(LiveSpectrumModel, ConsumeAllocatesNothing) {
     const auto tone = binTone(8192, 85, 4096); // whole periods: each round continues the last
     for (int round = 0; round < 3; ++round) {
         pushAll(ring.get(), tone);
-        allocations = 0;
-        countAllocations = true;
-        model.consume(ring.get());
-        countAllocations = false;
-        EXPECT_EQ(allocations.load(), 0) << "round " << round;
+        const int allocations =
+            testsupport::allocationtrap::allocationsDuring([&] { model.consume(ring.get()); });
+        EXPECT_EQ(allocations, 0) << "round " << round;
     }
     EXPECT_GT(model.after()[85], -20);
 }

@@ -115,6 +115,8 @@ class WavLayout {
 
     // Frames [first, first + count) interleaved into `out` (count * frameBytes() bytes).
     void interleave(uint8_t* out, uint64_t first, uint64_t count) const {
+        // An empty clip's channels have no storage to copy from.
+        if (count == 0) return;
         for (size_t c = 0; c < size_t(channelCount); ++c) {
             const float* source = clip.channels[c]->data() + first;
             if (floatSamples) {

@@ -130,7 +130,7 @@ QWidget* UnifiedCommandBar::undoGroup(QWidget* parent) {
         applyLook(button, std::make_shared<ActionButtonStyle>(role));
         button->setAccessibleName(title);
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QPushButton::clicked, button, [this, action] { (studio_.*action)(); });
+        connect(button, &QPushButton::clicked, button, [studio = &studio_, action] { (studio->*action)(); });
         group->layout()->addWidget(button);
         return button;
     };

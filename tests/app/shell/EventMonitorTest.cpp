@@ -36,11 +36,11 @@ class Probe : public QObject {
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
             // A modifier pressed on its own is no input event: the id current then is an older one.
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control ||
-                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Meta ||
-                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift ||
-                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
-                break;
+            if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Shift || key == Qt::Key_Alt)
+                    break;
+            }
             [[fallthrough]];
         case QEvent::Wheel:
             if (seen.empty() || !(seen.back() == ParameterUndoContext::event))

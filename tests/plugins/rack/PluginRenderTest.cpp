@@ -13,6 +13,10 @@
 #include <fstream>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tq {
 namespace {
 
@@ -346,6 +350,12 @@ namespace {
 // refused with the routing message; none crashes, hangs or returns a partial result. x42's
 // plug-ins ask for atom buffers larger than the default, so this also covers port sizing.
 TEST(RenderAudioUnit, EveryInstalledEffectRendersOrIsRefusedCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A few of the system's plug-ins keep memory after they are freed and unloaded. That memory is
+    // theirs, and LeakSanitizer cannot name an unloaded module to suppress it, so leak checking
+    // is off for this sweep alone; the mda and fixture renders of the other tests keep it.
+    const __lsan::ScopedDisabler leaksOfTheSystemsPlugins;
+#endif
     const AudioClip clip = AudioClip::fromSamples({Samples(9000, 0.1f), Samples(9000, -0.1f)}, 48000);
     int rendered = 0;
     for (const auto& effect : LV2World::shared().effects()) {
