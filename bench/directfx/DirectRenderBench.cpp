@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -273,11 +272,3 @@ BENCHMARK(BM_PeakEnvelope)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_MinmaxElement)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
