@@ -108,7 +108,8 @@ void sectionsSelfTest() {
     SectionTimeline constant(constantClip, QStringLiteral("Constant"));
     constant.split(2400);
     constant.sections[0].upper = 2000;
-    for (float sample : constant.render().channel(0))
+    const AudioClip constantRender = constant.render();
+    for (float sample : constantRender.channel(0))
         if (std::fabs(sample - 0.25f) > 1e-6f) fail("Linear crossfade unity");
 
     // 15-24: the same through the Studio's commands.

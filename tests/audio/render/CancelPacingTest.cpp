@@ -97,6 +97,9 @@ std::vector<Measure> measured(const AudioClip& input) {
 }
 
 TEST(RenderCancelPacing, NoKindFillsAChannelsWorthOfMemoryBetweenPolls) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the allocator belongs to the sanitizer: its settings and resident pages are not measured";
+#endif
     const int64_t frames = int64_t(1) << 21; // 8 MiB a channel
     const long channelBytes = long(frames) * long(sizeof(float));
     const AudioClip input = clipOf({programme(48000, frames, 1), programme(48000, frames, 2)}, 48000);
