@@ -6,6 +6,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/HardCheck.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/documents/Project.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/studio/Studio.hpp"
@@ -47,15 +48,7 @@ void documentRacksSelfTest() {
     studio.setRecents(std::make_shared<RecentItems>(nullptr));
 
     const AudioClip audio = AudioClip::fromSamples({Samples(4096, 0.1f)}, 48000);
-    std::vector<Session> documents;
-    for (const char* name : {"A.wav", "B.wav", "C.wav"}) {
-        Session document;
-        document.name = QString::fromLatin1(name);
-        document.original = audio;
-        document.clip = audio;
-        documents.push_back(std::move(document));
-    }
-    studio.setSessions(documents);
+    setDocuments(studio, {"A.wav", "B.wav", "C.wav"}, audio);
 
     // 1-2: A's rack.
     studio.choose(0, true);

@@ -7,18 +7,29 @@
 #include <QTimer>
 
 #include <chrono>
+#include <initializer_list>
+#include <vector>
 
 namespace tq {
+
+// Makes the studio's documents one per name, each holding `audio` as opened and as edited.
+inline void setDocuments(Studio& studio, std::initializer_list<const char*> names, const AudioClip& audio) {
+    std::vector<Session> documents;
+    for (const char* name : names) {
+        Session document;
+        document.name = QString::fromUtf8(name);
+        document.original = audio;
+        document.clip = audio;
+        documents.push_back(std::move(document));
+    }
+    studio.setSessions(documents);
+}
 
 // Stops the studio's ticks and makes one document named `name`, holding `audio` as opened and as
 // edited, its only and current one.
 inline void openOnlyDocument(Studio& studio, const QString& name, const AudioClip& audio) {
     studio.timer()->stop();
-    Session document;
-    document.name = name;
-    document.original = audio;
-    document.clip = audio;
-    studio.setSessions({document});
+    setDocuments(studio, {name.toUtf8().constData()}, audio);
     studio.choose(0, true);
 }
 

@@ -9,6 +9,7 @@
 #include "main/audio/clip/Uuid.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/HardCheck.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/directfx/DirectControls.hpp"
 #include "main/documents/RecentItems.hpp"
 #include "main/plugins/AudioTool.hpp"
@@ -86,15 +87,7 @@ void workspaceInteractionSelfTest() {
     Studio studio;
     studio.timer()->stop();
     studio.setRecents(std::make_shared<RecentItems>(nullptr));
-    std::vector<Session> documents;
-    for (const char* name : {"A", "B", "C"}) {
-        Session document;
-        document.name = QString::fromLatin1(name);
-        document.original = fixture;
-        document.clip = fixture;
-        documents.push_back(std::move(document));
-    }
-    studio.setSessions(documents);
+    setDocuments(studio, {"A", "B", "C"}, fixture);
     studio.choose(1, true);
     const std::vector<Uuid> ids = documentIDs(studio);
     hardCheck(ids.size() == 3);
