@@ -13,6 +13,8 @@ PcmInput::~PcmInput() {
 }
 
 bool PcmInput::open(const std::string& path) {
+    // libsndfile opens a file cut inside its data chunk's header as a whole file of no frames.
+    if (containerEndsEarly(path.c_str())) return false;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;

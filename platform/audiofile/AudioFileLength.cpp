@@ -5,10 +5,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tq {
@@ -35,7 +40,140 @@ int sampleBytes(int format) {
     }
 }
 
+// The file's bytes at `offset`, as many as are there.
+class HeaderBytes {
+  public:
+    explicit HeaderBytes(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+        struct stat status {};
+        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_ = status.st_size;
+    }
+    ~HeaderBytes() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeaderBytes(const HeaderBytes&) = delete;
+    HeaderBytes& operator=(const HeaderBytes&) = delete;
+
+    int64_t size() const { return size_; }
+    // Whether all `count` bytes at `offset` lie within the file and could be read.
+    bool read(int64_t offset, void* into, size_t count) const {
+        if (size_ < 0 || offset < 0 || offset > size_ || int64_t(count) > size_ - offset) return false;
+        return ::pread(fd_, into, count, offset) == ssize_t(count);
+    }
+
+  private:
+    int fd_;
+    int64_t size_ = -1;
+};
+
+uint64_t littleEndian(const unsigned char* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+uint64_t bigEndian(const unsigned char* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// What walking a container's chunks up to its sample data found.
+enum class Walk { whole, cut, notThisContainer };
+
+// RIFF/WAVE and RF64: 12 bytes of file header, then chunks of a 4-byte id, a 4-byte little-endian
+// size and a body padded to an even length. RF64 keeps the true sizes in its "ds64" chunk.
+Walk walkRiff(const HeaderBytes& file, const unsigned char* head) {
+    if (std::memcmp(head + 8, "WAVE", 4) != 0) return Walk::notThisContainer;
+    int64_t at = 12;
+    for (;;) {
+        unsigned char chunk[8];
+        if (at == file.size()) return Walk::whole; // no sample data: the reader judges that
+        if (!file.read(at, chunk, 8)) return Walk::cut;
+        const uint64_t size = littleEndian(chunk + 4, 4);
+        if (std::memcmp(chunk, "data", 4) == 0) return Walk::whole;
+        if (at + 8 + int64_t(size) > file.size()) return Walk::cut;
+        // A pad byte missing after the last chunk is common and harmless.
+        at = std::min(at + 8 + int64_t(size) + int64_t(size & 1), file.size());
+    }
+}
+
+// Wave64: 16-byte GUIDs in place of ids, 8-byte sizes that count the 24-byte chunk header, bodies
+// aligned to 8 bytes.
+Walk walkWave64(const HeaderBytes& file) {
+    static const unsigned char data[16] = {'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
+                                           0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    int64_t at = 40;
+    if (file.size() < at) return Walk::cut;
+    for (;;) {
+        unsigned char chunk[24];
+        if (at == file.size()) return Walk::whole;
+        if (!file.read(at, chunk, 24)) return Walk::cut;
+        if (std::memcmp(chunk, data, 16) == 0) return Walk::whole;
+        const uint64_t size = littleEndian(chunk + 16, 8);
+        if (size < 24 || size > uint64_t(file.size() - at)) return Walk::cut;
+        at += int64_t((size + 7) & ~uint64_t(7));
+        if (at > file.size()) at = file.size();
+    }
+}
+
+// AIFF and AIFF-C: "FORM", then chunks of a 4-byte id and a 4-byte big-endian size, bodies padded
+// to an even length; the samples follow the 8 bytes of offset and block size that open "SSND".
+Walk walkAiff(const HeaderBytes& file, const unsigned char* head) {
+    if (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0)
+        return Walk::notThisContainer;
+    int64_t at = 12;
+    for (;;) {
+        unsigned char chunk[16];
+        if (at == file.size()) return Walk::whole;
+        if (!file.read(at, chunk, 8)) return Walk::cut;
+        if (std::memcmp(chunk, "SSND", 4) == 0) return file.read(at, chunk, 16) ? Walk::whole : Walk::cut;
+        const uint64_t size = bigEndian(chunk + 4, 4);
+        if (at + 8 + int64_t(size) > file.size()) return Walk::cut;
+        at = std::min(at + 8 + int64_t(size) + int64_t(size & 1), file.size());
+    }
+}
+
+// CAF: an 8-byte file header, then chunks of a 4-byte type and an 8-byte big-endian size; the
+// samples follow the 4-byte edit count that opens "data", whose size may be -1 (to the end).
+Walk walkCaf(const HeaderBytes& file) {
+    int64_t at = 8;
+    for (;;) {
+        unsigned char chunk[16];
+        if (at == file.size()) return Walk::whole;
+        if (!file.read(at, chunk, 12)) return Walk::cut;
+        if (std::memcmp(chunk, "data", 4) == 0) return file.read(at, chunk, 16) ? Walk::whole : Walk::cut;
+        const uint64_t size = bigEndian(chunk + 4, 8);
+        if (size > uint64_t(file.size() - at - 12)) return Walk::cut;
+        at += 12 + int64_t(size);
+    }
+}
+
 } // namespace
+
+bool containerEndsEarly(const char* path) {
+    const HeaderBytes file(path);
+    unsigned char head[16];
+    if (file.size() < 4 || !file.read(0, head, 4)) return false;
+    const bool riff = std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0;
+    const bool wave64 = std::memcmp(head, "riff", 4) == 0;
+    const bool aiff = std::memcmp(head, "FORM", 4) == 0;
+    const bool caf = std::memcmp(head, "caff", 4) == 0;
+    if (!riff && !wave64 && !aiff && !caf) return false;
+    // A file that ends inside its own file header is cut whatever it claims to be.
+    const size_t fileHeader = wave64 ? 16 : caf ? 8 : 12; // Wave64's 40 are checked by its walk
+    if (!file.read(0, head, fileHeader)) return true;
+    Walk walk = Walk::whole;
+    if (riff)
+        walk = walkRiff(file, head);
+    else if (wave64)
+        walk = walkWave64(file);
+    else if (aiff)
+        walk = walkAiff(file, head);
+    else
+        walk = walkCaf(file);
+    return walk == Walk::cut;
+}
 
 // libsndfile notes a shortened chunk in its log as "data : ANNOUNCED (should be ACTUAL)" (WAV)
 // or "SSND : ..." (AIFF). The sizes that streaming writers leave (0 and 0xFFFFFFFF) are no such

@@ -18,6 +18,13 @@ inline constexpr int kMaxAudioFileRate = 768000;
 // the file's own, so a reader that trusts the frame count turns a damaged file into a shorter one.
 bool soundFileEndsEarly(SNDFILE* handle);
 
+// True when a WAV, RF64, Wave64, AIFF/AIFF-C or CAF file ends inside one of the chunk headers
+// before its sample data, or inside the body of a chunk that comes before them. libsndfile opens
+// some such files as whole files of no frames (a "data" chunk whose size field is cut), which
+// nothing else here can tell from a valid empty file. Files of other containers, files whose
+// chunks all end within the file, and unreadable paths give false: the readers judge those.
+bool containerEndsEarly(const char* path);
+
 // The frames that the header of an uncompressed stream announces, which decoding must reach;
 // 0 when there is no such promise (compressed audio, or a length FFmpeg only estimated).
 int64_t announcedPcmFrames(const AVFormatContext* format, int stream);

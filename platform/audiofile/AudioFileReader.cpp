@@ -504,6 +504,8 @@ class FfmpegReader final : public AudioFileReader {
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::path& file) {
     checkReadable(file);
+    // Cut inside the headers before the samples: libsndfile can take such a file for an empty one.
+    if (containerEndsEarly(file.c_str())) throw corruptFileError();
     SF_INFO info{};
     if (SNDFILE* handle = sf_open(file.c_str(), SFM_READ, &info)) {
         // libsndfile takes an MPEG stream's length from its bit rate when no Xing/LAME header

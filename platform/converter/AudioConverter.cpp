@@ -157,6 +157,7 @@ AVCodecID pcmCodec(const ConvertRequest& request) {
 // FFmpeg reads a WAV, AIFF or CAF file whose data runs out before its header's length as the
 // shorter file it is; libsndfile's look at the same header tells a cut file from a whole one.
 bool cutShort(const std::string& path) {
+    if (containerEndsEarly(path.c_str())) return true;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;

@@ -26,6 +26,7 @@
 #include <plist/plist.h>
 #include <sndfile.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,6 +90,17 @@ int main(int argc, char** argv) {
     };
     for (const auto& file : audio)
         writeSine(dir / "audio_file_reader" / file.name, file.format, file.channels, file.frames);
+    // The same files cut inside the chunk header that precedes their samples, and an empty one.
+    for (const auto& [name, dataId] : {std::pair{"pcm16-mono-64.wav", "data"},
+                                       {"pcm24-stereo-32.aiff", "SSND"},
+                                       {"float-mono-32.caf", "data"}}) {
+        std::ifstream in(dir / "audio_file_reader" / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const size_t at = bytes.find(dataId, 12);
+        if (at == std::string::npos) continue;
+        write(dir / "audio_file_reader" / ("cut-header-" + std::string(name)), bytes.substr(0, at + 7));
+    }
+    writeSine(dir / "audio_file_reader" / "pcm16-stereo-0.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0);
     writeSine(dir / "wave_chunk" / "pcm16-mono-64.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64);
     {
         // A WAV file with the private channel chunk after its data.

@@ -240,6 +240,113 @@ TEST(HostileInput, TheApplicationsReaderRefusesEveryRowWithAFileError) {
     }
 }
 
+// Files cut at every byte before their first sample, in the three containers whose chunk headers
+// precede the samples. libsndfile opens some of them (a "data" chunk whose size field is cut) as
+// whole files of no frames, so a helper that trusted it would encode silence and report success.
+struct CutContainer {
+    std::string name;
+    int format;
+    // Where the first sample byte lies, after the header of the chunk that holds the samples.
+    size_t firstSample;
+    std::string whole;
+    std::string empty;
+};
+
+std::vector<CutContainer> cutContainers(const ScratchFolder& work) {
+    const auto made = [&](const std::string& name, int format, const std::string& dataId, size_t header) {
+        CutContainer container{name, format, 0, {}, {}};
+        writeSine(work / ("whole-" + name), 48000, 2, kFrames, 440, 0.5, -1, format);
+        writeSine(work / ("empty-" + name), 48000, 2, 0, 440, 0.5, -1, format);
+        container.whole = readFile(work / ("whole-" + name));
+        container.empty = readFile(work / ("empty-" + name));
+        const size_t at = container.whole.find(dataId, 12);
+        if (at == std::string::npos) throw std::runtime_error("no sample chunk in " + name);
+        container.firstSample = at + header;
+        return container;
+    };
+    return {made("wav16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "data", 8),
+            made("aifc24.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "SSND", 16),
+            made("caffloat.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, "data", 16)};
+}
+
+// Every byte of the first 80, which hold the file header and the format chunks, then every 512th
+// within a CAF's padding chunk (it runs to 4 KiB) and the last 24 before the samples: every chunk
+// header of these files is cut at each of its bytes.
+std::vector<size_t> cutPoints(size_t firstSample) {
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut < firstSample; ++cut)
+        if (cut < 80 || cut % 512 == 0 || cut + 24 >= firstSample) cuts.push_back(cut);
+    return cuts;
+}
+
+class CutHeaderHelper : public testing::TestWithParam<size_t> {};
+
+TEST_P(CutHeaderHelper, RefusesEveryCutBeforeTheFirstSampleAndEncodesWholeAndEmptyFiles) {
+    ScratchFolder work, inputs, outputs;
+    const Program program = programs(work / "no-state.plist").at(GetParam());
+    for (const CutContainer& container : cutContainers(work)) {
+        for (const auto& [kind, bytes] :
+             {std::pair{"whole", &container.whole}, {"empty", &container.empty}}) {
+            const std::string in = inputs / (std::string(kind) + "-" + container.name);
+            writeFile(in, *bytes);
+            const std::string out = outputs / ("out" + program.extension);
+            const RunResult result = run(program.command(in, out));
+            // Opus has no valid empty file: the Ogg helper refuses an empty source by design.
+            const int expected = std::string(kind) == "empty" && GetParam() == 0 ? 1 : 0;
+            EXPECT_EQ(result.exitCode, expected) << program.name << " on " << in << ": " << result.error;
+            fs::remove(out);
+        }
+        ASSERT_GT(container.firstSample, 40u) << container.name;
+        for (const size_t cut : cutPoints(container.firstSample)) {
+            const std::string what =
+                program.name + " on " + container.name + " cut to " + std::to_string(cut);
+            const std::string in = inputs / ("cut-" + container.name);
+            writeFile(in, container.whole.substr(0, cut));
+            const RunResult result = run(program.command(in, outputs / ("out" + program.extension)));
+            EXPECT_EQ(result.signal, 0) << what;
+            EXPECT_EQ(result.exitCode, 1) << what;
+            if (GetParam() == 2) EXPECT_EQ(result.error, "Cannot read MP3 source.\n") << what;
+            EXPECT_TRUE(outputs.entries().empty()) << what;
+        }
+    }
+}
+
+// The Ogg (Opus), MP3 and converter programs: the VST3 host reads its input the same way as the
+// converter and the table above covers it.
+INSTANTIATE_TEST_SUITE_P(Programs, CutHeaderHelper, testing::Values(size_t(0), size_t(2), size_t(4)),
+                         programName);
+
+TEST(HostileInput, TheApplicationsReaderRefusesEveryCutBeforeTheFirstSample) {
+    ScratchFolder work, inputs;
+    for (const CutContainer& container : cutContainers(work)) {
+        const std::string whole = inputs / ("whole-" + container.name);
+        writeFile(whole, container.whole);
+        EXPECT_EQ(importAudioFile(whole).frames(), kFrames) << container.name;
+        const std::string empty = inputs / ("empty-" + container.name);
+        writeFile(empty, container.empty);
+        std::string emptyOutcome = "read";
+        try {
+            importAudioFile(empty);
+        } catch (const PluginError& error) {
+            emptyOutcome = error.what();
+        }
+        for (const size_t cut : cutPoints(container.firstSample)) {
+            const std::string in = inputs / ("cut-" + container.name);
+            writeFile(in, container.whole.substr(0, cut));
+            try {
+                importAudioFile(in);
+                ADD_FAILURE() << container.name << " cut to " << cut << " was read";
+            } catch (const PluginError& error) {
+                EXPECT_NE(std::string(error.what()), "") << container.name << " cut to " << cut;
+                // A cut file is never mistaken for the valid empty one.
+                if (emptyOutcome != "read") {
+                    EXPECT_NE(std::string(error.what()), emptyOutcome) << container.name << " cut to " << cut;
+                }
+            }
+        }
+    }
+}
+
 // The VST3 host reads a saved state before it renders or saves: a damaged one is refused with one
 // line, whether it is cut, noise after the header, or a key that the property-list parser cannot
 // hand out; render leaves no output and a kept file as it was, and state leaves the state file.
