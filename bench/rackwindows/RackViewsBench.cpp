@@ -33,9 +33,9 @@ std::unique_ptr<Studio> fullStudio() {
         eq.values[p.id] = p.initial;
     eq.values["bands"] = 20;
     std::vector<RackEffect> rack = {eq};
-    for (EffectKind kind : {EffectKind::highpass, EffectKind::compressor, EffectKind::limiter, EffectKind::gate,
-                            EffectKind::deesser, EffectKind::eq, EffectKind::chorus, EffectKind::delay,
-                            EffectKind::reverb, EffectKind::width, EffectKind::saturation})
+    for (EffectKind kind : {EffectKind::highpass, EffectKind::compressor, EffectKind::limiter,
+                            EffectKind::gate, EffectKind::deesser, EffectKind::eq, EffectKind::chorus,
+                            EffectKind::delay, EffectKind::reverb, EffectKind::width, EffectKind::saturation})
         rack.emplace_back(kind);
     studio->setRack(rack);
     return studio;

@@ -60,8 +60,8 @@ RackEffect decodeSingleEffectPreset(std::string_view text, EffectKind kind) {
 
 RackEffect readSingleEffectPreset(const std::string& path, EffectKind kind) {
     const std::vector<std::uint8_t> bytes = readRegularFile(path, effectPresetByteLimit);
-    return decodeSingleEffectPreset(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                    kind);
+    return decodeSingleEffectPreset(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kind);
 }
 
 std::string encodePersonalEffectPreset(const PersonalEffectPreset& preset) {

@@ -24,7 +24,9 @@ namespace {
 
 const QString kRemoved = QStringLiteral("Removed");
 
-std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 void makeFolder(const QString& path) {
     if (!QDir().mkpath(path))
@@ -88,15 +90,18 @@ void EffectPresetLibrary::remove(const PersonalEffectPreset& preset) {
     const QString removed = QDir(folder_).filePath(kRemoved);
     makeFolder(removed);
     const std::string source =
-        !preset.file.empty() ? preset.file
-                             : local(QDir(folder_).filePath(QString::fromStdString(preset.id.text()) + ".json"));
-    const std::string target = local(QDir(removed).filePath(QString::fromStdString(Uuid::random().text()) + ".json"));
+        !preset.file.empty()
+            ? preset.file
+            : local(QDir(folder_).filePath(QString::fromStdString(preset.id.text()) + ".json"));
+    const std::string target =
+        local(QDir(removed).filePath(QString::fromStdString(Uuid::random().text()) + ".json"));
     // A plain move under a fresh name that never replaces anything; the file is not opened, so
     // whatever lies there now cannot make the move wait.
     if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         const int error = errno;
-        throw pluginError("“" + QFileInfo(QFile::decodeName(QByteArray::fromStdString(source))).fileName().toStdString() +
-                          "” couldn’t be moved to “Removed”: " + std::strerror(error) + ".");
+        throw pluginError(
+            "“" + QFileInfo(QFile::decodeName(QByteArray::fromStdString(source))).fileName().toStdString() +
+            "” couldn’t be moved to “Removed”: " + std::strerror(error) + ".");
     }
     reload();
 }
@@ -105,9 +110,10 @@ std::vector<PersonalEffectPreset> EffectPresetLibrary::matching(const RackEffect
     std::vector<PersonalEffectPreset> fitting;
     for (const PersonalEffectPreset& entry : entries_)
         if (compatible(entry.effect, effect)) fitting.push_back(entry);
-    std::stable_sort(fitting.begin(), fitting.end(), [](const PersonalEffectPreset& a, const PersonalEffectPreset& b) {
-        return AudioHardware::nameBefore(QString::fromStdString(a.name), QString::fromStdString(b.name));
-    });
+    std::stable_sort(
+        fitting.begin(), fitting.end(), [](const PersonalEffectPreset& a, const PersonalEffectPreset& b) {
+            return AudioHardware::nameBefore(QString::fromStdString(a.name), QString::fromStdString(b.name));
+        });
     return fitting;
 }
 

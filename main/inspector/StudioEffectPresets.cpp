@@ -23,12 +23,15 @@ const QString kCustomRack = QStringLiteral("Custom rack");
 constexpr int kPresetNameLimit = 120;
 
 std::optional<std::size_t> slotIndex(const std::vector<RackEffect>& rack, const Uuid& id) {
-    const auto found = std::find_if(rack.begin(), rack.end(), [&](const RackEffect& e) { return e.id == id; });
+    const auto found =
+        std::find_if(rack.begin(), rack.end(), [&](const RackEffect& e) { return e.id == id; });
     if (found == rack.end()) return std::nullopt;
     return std::size_t(found - rack.begin());
 }
 
-QString displayName(const RackEffect& effect) { return QString::fromStdString(effectDisplayName(effect)); }
+QString displayName(const RackEffect& effect) {
+    return QString::fromStdString(effectDisplayName(effect));
+}
 
 // The slot that replaces `target` with what a preset holds: the preset's values and descriptors,
 // the target's switch, and the target's identity, except that a plug-in slot takes a new one (its

@@ -18,8 +18,8 @@ double clampTo(double value, const ParameterRange& range) {
 
 } // namespace
 
-DoubleBinding rackParameterBinding(Studio& studio, const Uuid& id, const std::string& key, ParameterRange range,
-                                   double fallback) {
+DoubleBinding rackParameterBinding(Studio& studio, const Uuid& id, const std::string& key,
+                                   ParameterRange range, double fallback) {
     QPointer<Studio> held(&studio);
     DoubleBinding binding;
     binding.get = [held, id, key, fallback]() -> double {
@@ -31,8 +31,8 @@ DoubleBinding rackParameterBinding(Studio& studio, const Uuid& id, const std::st
     binding.set = [held, id, key, range](double x) {
         if (!held || !std::isfinite(x)) return;
         const std::vector<RackEffect>& current = held->rack();
-        const auto found =
-            std::find_if(current.begin(), current.end(), [&](const RackEffect& slot) { return slot.id == id; });
+        const auto found = std::find_if(current.begin(), current.end(),
+                                        [&](const RackEffect& slot) { return slot.id == id; });
         if (found == current.end()) return;
         x = clampTo(x, range);
         if (const EffectParameter* row = found->kind.parameter(key)) {

@@ -33,7 +33,7 @@ struct DoubleBinding {
 
 // The binding of parameter `key` of slot `id`. It holds the Studio weakly: once the Studio is gone
 // reads give `fallback` and writes do nothing.
-DoubleBinding rackParameterBinding(Studio& studio, const Uuid& id, const std::string& key, ParameterRange range,
-                                   double fallback);
+DoubleBinding rackParameterBinding(Studio& studio, const Uuid& id, const std::string& key,
+                                   ParameterRange range, double fallback);
 
 } // namespace tq

@@ -47,7 +47,8 @@ void RackViewUpdates::studioChanged() {
     if (pending_) return;
     pending_ = true;
     // `this` as the context: a check queued for an object that is gone never runs.
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void RackViewUpdates::refresh() {

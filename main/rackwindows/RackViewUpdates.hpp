@@ -17,8 +17,8 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
-#include "main/audio/model/RackEffect.hpp"
 #include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/model/RackEffect.hpp"
 #endif
 
 #include <array>

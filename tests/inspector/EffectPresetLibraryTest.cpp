@@ -1,8 +1,8 @@
 // The personal preset library on real folders: what a folder listing yields, the sort order, the
 // compatibility rule, saving and using presets through Studio, the file a preset came from, and
 // descriptors in presets staying data.
-#include "main/audio/clip/PluginError.hpp"
 #include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/audio/clip/PluginError.hpp"
 #include "main/plugins/VST3Folders.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "tests/studio/StudioFixture.hpp"
@@ -111,7 +111,8 @@ TEST(EffectPresetLibraryCompatible, Table) {
         bool fits;
     };
     const std::vector<Row> rows = {
-        {"same built-in kind", RackEffect(EffectKind::compressor), RackEffect(EffectKind::compressor, {{"ratio", 9}}), true},
+        {"same built-in kind", RackEffect(EffectKind::compressor),
+         RackEffect(EffectKind::compressor, {{"ratio", 9}}), true},
         {"other built-in kind", RackEffect(EffectKind::compressor), RackEffect(EffectKind::limiter), false},
         {"same VST3 class", vst3("A1"), vst3("A1"), true},
         {"other VST3 class", vst3("A1"), vst3("B2"), false},
@@ -147,11 +148,13 @@ TEST(EffectPresetLibraryFiles, RenameAndRemoveActOnTheFileThePresetCameFrom) {
     PersonalEffectPreset renamed = *copied;
     renamed.name = "Renamed copy";
     library.save(renamed);
-    EXPECT_EQ(scratch.entries(), std::vector<std::string>({original.id.text() + ".json", "copy of preset.json"}))
+    EXPECT_EQ(scratch.entries(),
+              std::vector<std::string>({original.id.text() + ".json", "copy of preset.json"}))
         << "no second file";
     EXPECT_EQ(decodePersonalEffectPreset(testsupport::readFile(copy)).name, "Renamed copy");
-    EXPECT_EQ(decodePersonalEffectPreset(testsupport::readFile(scratch.file(original.id.text() + ".json"))).name,
-              "Original");
+    EXPECT_EQ(
+        decodePersonalEffectPreset(testsupport::readFile(scratch.file(original.id.text() + ".json"))).name,
+        "Original");
 
     const auto renamedEntry = std::find_if(library.entries().begin(), library.entries().end(),
                                            [&](const PersonalEffectPreset& p) { return p.file == copy; });
@@ -251,10 +254,13 @@ TEST(EffectPresetReaders, HostileInput) {
         {"id of the wrong type", "{\"id\":5,\"name\":\"x\",\"effect\":{}}"},
         {"no effect", "{\"id\":\"" + Uuid::random().text() + "\",\"name\":\"x\"}"},
         {"unknown kind", std::string(good).replace(good.find("Noise gate"), 10, "Noise Gate")},
-        {"huge number", std::string(good).replace(good.find("\"values\":{}"), 11, "\"values\":{\"a\":1e999}")},
+        {"huge number",
+         std::string(good).replace(good.find("\"values\":{}"), 11, "\"values\":{\"a\":1e999}")},
         {"deep nesting", std::string(100000, '[') + std::string(100000, ']')},
         {"invalid UTF-8", "{\"id\":\"\xff\xfe\",\"name\":\"\xc3\",\"effect\":{}}"},
-        {"bad state", std::string(single).replace(single.find("\"enabled\""), 0, "\"vst3\":{\"path\":\"p\",\"classID\":\"c\",\"name\":\"n\",\"state\":\"!!!\"},")},
+        {"bad state", std::string(single).replace(
+                          single.find("\"enabled\""), 0,
+                          "\"vst3\":{\"path\":\"p\",\"classID\":\"c\",\"name\":\"n\",\"state\":\"!!!\"},")},
     };
     for (const auto& [what, bytes] : rows) {
         EXPECT_THROW(decodePersonalEffectPreset(bytes), PluginError) << what;

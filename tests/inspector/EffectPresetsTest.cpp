@@ -109,7 +109,8 @@ TEST_F(EffectPresets, RefusedFilesLeaveTheRackAsItWas) {
         text.insert(text.rfind("]"), "," + effect);
         return text;
     }();
-    const std::string sameType = "Could not load effect preset: Choose a single-effect preset of the same type.";
+    const std::string sameType =
+        "Could not load effect preset: Choose a single-effect preset of the same type.";
     struct Row {
         const char* name;
         std::string bytes;
@@ -126,14 +127,16 @@ TEST_F(EffectPresets, RefusedFilesLeaveTheRackAsItWas) {
     // One byte over the limit: refused before it is parsed.
     std::string padded = slot;
     padded.resize(67108864, ' ');
-    rows.push_back({"64 MiB", padded, "Could not load effect preset: The file could not be read because it is too large."});
+    rows.push_back({"64 MiB", padded,
+                    "Could not load effect preset: The file could not be read because it is too large."});
     const std::vector<RackEffect> before = studio->rack();
     for (const Row& row : rows) {
         const std::string path = folder.file("refused.json");
         testsupport::writeFile(path, row.bytes);
         studio->setStatus("");
         load(gate.id, path);
-        EXPECT_EQ(studio->status().left(int(QString::fromStdString(row.status).size())).toStdString(), row.status)
+        EXPECT_EQ(studio->status().left(int(QString::fromStdString(row.status).size())).toStdString(),
+                  row.status)
             << row.name << ": " << studio->status().toStdString();
         EXPECT_EQ(studio->rack(), before) << row.name;
     }
@@ -141,7 +144,8 @@ TEST_F(EffectPresets, RefusedFilesLeaveTheRackAsItWas) {
     const std::string fifo = folder.file("pipe.json");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     load(gate.id, fifo);
-    EXPECT_TRUE(studio->status().startsWith("Could not load effect preset: ")) << studio->status().toStdString();
+    EXPECT_TRUE(studio->status().startsWith("Could not load effect preset: "))
+        << studio->status().toStdString();
     EXPECT_EQ(studio->rack(), before);
 
     // Exactly at the limit is read.
@@ -199,7 +203,8 @@ TEST_F(EffectPresets, NamingPrompt) {
     EXPECT_EQ(studio->presetName("My Compressor"), std::nullopt);
     ASSERT_EQ(dialogs.prompts.size(), 1u);
     EXPECT_EQ(dialogs.prompts[0].alert.message, "Name your preset");
-    EXPECT_EQ(dialogs.prompts[0].alert.informative, "Saved presets appear in this tool’s menu in every project.");
+    EXPECT_EQ(dialogs.prompts[0].alert.informative,
+              "Saved presets appear in this tool’s menu in every project.");
     EXPECT_EQ(dialogs.prompts[0].alert.buttons, QStringList({"Save", "Cancel"}));
     EXPECT_EQ(dialogs.prompts[0].initialText, "My Compressor");
     EXPECT_EQ(studio->presetName("x"), std::optional<QString>("Warm bus"));

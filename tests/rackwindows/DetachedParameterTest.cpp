@@ -1,9 +1,9 @@
 // The detached parameter control: its slider mapping and field digits, then the real widget on a
 // real Studio: a drag as one undo step, typing kept across rack changes, the slope picker, typed
 // values, a removed slot, and the rendered column.
+#include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
-#include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/controls/ParameterSlider.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/studio/StudioFixture.hpp"
@@ -20,7 +20,9 @@ using namespace tq;
 
 namespace {
 
-EffectParameter row(EffectKind kind, std::string_view key) { return *kind.parameter(key); }
+EffectParameter row(EffectKind kind, std::string_view key) {
+    return *kind.parameter(key);
+}
 
 EffectParameter made(const char* id, const char* unit, double lower, double upper) {
     EffectParameter p;
@@ -104,7 +106,8 @@ class DetachedParameterView : public StudioFixture {
 TEST_F(DetachedParameterView, ASliderDragIsOneUndoStep) {
     RackEffect notch(EffectKind::notch);
     studio->setRack({notch});
-    DetachedParameter control(*studio, notch.id, row(EffectKind::notch, "frequency"), studio->rackViewUpdates());
+    DetachedParameter control(*studio, notch.id, row(EffectKind::notch, "frequency"),
+                              studio->rackViewUpdates());
     control.resize(260, control.sizeHint().height());
     show(control);
     ParameterSlider* slider = control.slider();
@@ -133,7 +136,8 @@ TEST_F(DetachedParameterView, ASliderDragIsOneUndoStep) {
 TEST_F(DetachedParameterView, TypingSurvivesRackChangesAndCommitsThroughTheBinding) {
     RackEffect compressor(EffectKind::compressor);
     studio->setRack({compressor});
-    DetachedParameter ratio(*studio, compressor.id, row(EffectKind::compressor, "ratio"), studio->rackViewUpdates());
+    DetachedParameter ratio(*studio, compressor.id, row(EffectKind::compressor, "ratio"),
+                            studio->rackViewUpdates());
     show(ratio);
     QLineEdit* field = ratio.field();
     EXPECT_EQ(field->width(), DetachedParameter::fieldWidth);
@@ -176,7 +180,8 @@ TEST_F(DetachedParameterView, TypingSurvivesRackChangesAndCommitsThroughTheBindi
 TEST_F(DetachedParameterView, SlopeIsAPickerAndIntegralRowsStep) {
     RackEffect lowpass(EffectKind::lowpass), dehum(EffectKind::dehum);
     studio->setRack({lowpass, dehum});
-    DetachedParameter slope(*studio, lowpass.id, row(EffectKind::lowpass, "slope"), studio->rackViewUpdates());
+    DetachedParameter slope(*studio, lowpass.id, row(EffectKind::lowpass, "slope"),
+                            studio->rackViewUpdates());
     show(slope);
     ASSERT_TRUE(slope.picker());
     EXPECT_FALSE(slope.slider());
@@ -187,7 +192,8 @@ TEST_F(DetachedParameterView, SlopeIsAPickerAndIntegralRowsStep) {
     EXPECT_EQ(first().values.at("slope"), 2);
     EXPECT_EQ(slope.picker()->currentText(), "48 dB/oct");
 
-    DetachedParameter harmonics(*studio, dehum.id, row(EffectKind::dehum, "harmonics"), studio->rackViewUpdates());
+    DetachedParameter harmonics(*studio, dehum.id, row(EffectKind::dehum, "harmonics"),
+                                studio->rackViewUpdates());
     EXPECT_EQ(harmonics.slider()->step(), 1);
     EXPECT_EQ(harmonics.slider()->valueAt(harmonics.slider()->positionOf(4.4)), 4);
 }
@@ -196,7 +202,8 @@ TEST_F(DetachedParameterView, ARemovedSlotShowsTheDefaultAndWritesNothing) {
     RackEffect gate(EffectKind::gate);
     gate.values["threshold"] = -30;
     studio->setRack({gate});
-    DetachedParameter threshold(*studio, gate.id, row(EffectKind::gate, "threshold"), studio->rackViewUpdates());
+    DetachedParameter threshold(*studio, gate.id, row(EffectKind::gate, "threshold"),
+                                studio->rackViewUpdates());
     show(threshold);
     EXPECT_EQ(threshold.field()->text(), "-30.00");
     studio->setRack({});

@@ -51,42 +51,59 @@ TEST_F(RackViewUpdatesTest, BurstsAndWhatTheyAnnounce) {
         int announced;
     };
     const std::vector<Row> rows = {
-        {"ten changes in one turn", [&] {
+        {"ten changes in one turn",
+         [&] {
              for (int i = 0; i < 4; ++i) {
                  studio->setStatus(QString("status %1").arg(i));
                  studio->setBusy(i % 2 == 0);
              }
              studio->setSelection(TimeRange{0.1, 0.2});
              studio->setBusy(false);
-         }, 1},
-        {"viewport, zoom and mode only", [&] {
+         },
+         1},
+        {"viewport, zoom and mode only",
+         [&] {
              studio->setViewport(TimeRange{0.2, 0.4});
              studio->setVerticalZoom(3);
              studio->setMode("Spectrum");
-         }, 0},
-        {"one parameter value", [&] {
+         },
+         0},
+        {"one parameter value",
+         [&] {
              auto rack = studio->rack();
              rack[0].values["threshold"] = -30;
              studio->setRack(rack);
-         }, 1},
-        {"a slot switched off", [&] {
+         },
+         1},
+        {"a slot switched off",
+         [&] {
              auto rack = studio->rack();
              rack[1].enabled = false;
              studio->setRack(rack);
-         }, 1},
+         },
+         1},
         {"the rack bypassed", [&] { studio->setRackBypassed(true); }, 1},
-        {"slots reordered", [&] { studio->setRack({studio->rack()[1], studio->rack()[0]}); }, 1},
-        {"the same rack assigned again", [&] { studio->setRack(std::vector<RackEffect>(studio->rack())); }, 0},
-        {"a selection and back", [&] {
+        {"slots reordered",
+         [&] {
+             studio->setRack({studio->rack()[1], studio->rack()[0]});
+         },
+         1},
+        {"the same rack assigned again", [&] { studio->setRack(std::vector<RackEffect>(studio->rack())); },
+         0},
+        {"a selection and back",
+         [&] {
              const auto before = studio->selection();
              studio->setSelection(TimeRange{0.5, 0.6});
              studio->setSelection(before);
-         }, 0},
+         },
+         0},
         {"an EQ band chosen", [&] { studio->setSelectedEQBand(3); }, 1},
-        {"the play head and the meter", [&] {
+        {"the play head and the meter",
+         [&] {
              studio->setPlayhead(0.7);
              studio->setMeter(0.5f);
-         }, 0},
+         },
+         0},
     };
     for (const Row& row : rows) {
         const std::int64_t before = updates->revision();

@@ -1,8 +1,8 @@
 // The presets menu of one slot: its title, its items in order for built-in and plug-in slots, the
 // disabled states, rename and remove through the menu, and the rendered open menu.
+#include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/audio/model/EffectStartingPoint.hpp"
 #include "main/inspector/EffectPresetLibrary.hpp"
-#include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/studio/StudioFixture.hpp"
@@ -85,7 +85,9 @@ TEST_F(SingleEffectPresetsTest, ItemsInOrderAndWhenTheMenuIsOff) {
     QStringList expected = {"Save as my preset…", "—"};
     for (const EffectStartingPoint& point : EffectKind(EffectKind::compressor).startingPoints())
         expected << QString::fromStdString(point.name);
-    expected << "—" << "Save effect preset…" << "Load effect preset…";
+    expected << "—"
+             << "Save effect preset…"
+             << "Load effect preset…";
     EXPECT_EQ(texts(menu), expected);
 
     // Personal presets that fit come sorted under their heading, with their manage menu.
@@ -96,8 +98,8 @@ TEST_F(SingleEffectPresetsTest, ItemsInOrderAndWhenTheMenuIsOff) {
     presets.populate(menu);
     const QStringList withMine = texts(menu);
     ASSERT_GE(withMine.size(), 7);
-    EXPECT_EQ(withMine.mid(0, 7),
-              QStringList({"Save as my preset…", "§My presets", "Bass", "vocal 2", "Vocal 10", "Manage my presets", "—"}));
+    EXPECT_EQ(withMine.mid(0, 7), QStringList({"Save as my preset…", "§My presets", "Bass", "vocal 2",
+                                               "Vocal 10", "Manage my presets", "—"}));
     QMenu* manage = action(menu, "Manage my presets")->menu();
     ASSERT_TRUE(manage);
     EXPECT_EQ(texts(*manage), QStringList({"Bass", "vocal 2", "Vocal 10"}));
@@ -140,8 +142,8 @@ TEST_F(SingleEffectPresetsTest, PlugInSlotsOfferOnlyTheirEditorBetweenTheDivider
         EXPECT_EQ(presets.text(), "Custom preset");
         QMenu menu;
         presets.populate(menu);
-        EXPECT_EQ(texts(menu), QStringList({"Save as my preset…", "—", "Factory presets in plug-in editor…", "—",
-                                            "Save effect preset…", "Load effect preset…"}));
+        EXPECT_EQ(texts(menu), QStringList({"Save as my preset…", "—", "Factory presets in plug-in editor…",
+                                            "—", "Save effect preset…", "Load effect preset…"}));
     }
     // Without the plug-in views' opener the LV2 item says so instead of doing nothing.
     SingleEffectPresets presets(*studio, lv2.id, *library);
@@ -151,7 +153,9 @@ TEST_F(SingleEffectPresetsTest, PlugInSlotsOfferOnlyTheirEditorBetweenTheDivider
     EXPECT_EQ(studio->status(), "Could not open Delay: this build has no LV2 plug-in editors.");
     // With one it is called with the slot.
     std::optional<Uuid> opened;
-    SingleEffectPresets::pluginEditorOpener() = [&](Studio&, const RackEffect& effect) { opened = effect.id; };
+    SingleEffectPresets::pluginEditorOpener() = [&](Studio&, const RackEffect& effect) {
+        opened = effect.id;
+    };
     action(menu, "Factory presets in plug-in editor…")->trigger();
     SingleEffectPresets::pluginEditorOpener() = nullptr;
     EXPECT_EQ(opened, std::optional<Uuid>(lv2.id));

@@ -22,7 +22,9 @@ namespace tq {
 
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QLabel* mutedText(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -34,17 +36,19 @@ QLabel* mutedText(const QString& text, QWidget* parent) {
 }
 
 QString fieldSheet() {
-    return QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:5px;padding:1px 4px}"
-                          "QLineEdit:focus{border-color:%4}QLineEdit:disabled{color:%5}")
+    return QStringLiteral(
+               "QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:5px;padding:1px 4px}"
+               "QLineEdit:focus{border-color:%4}QLineEdit:disabled{color:%5}")
         .arg(canvasColor().name(), textColor().name(), withOpacity(lineColor(), 0.9).name(QColor::HexArgb),
              accent().name(), muted().name());
 }
 
 QString pickerSheet() {
-    return QStringLiteral("QComboBox{background:rgba(255,255,255,14);color:%1;border:1px solid %2;border-radius:5px;"
-                          "padding:1px 6px}"
-                          "QComboBox::drop-down{border:none;width:14px}"
-                          "QComboBox QAbstractItemView{background:%3;color:%1;selection-background-color:%4}")
+    return QStringLiteral(
+               "QComboBox{background:rgba(255,255,255,14);color:%1;border:1px solid %2;border-radius:5px;"
+               "padding:1px 6px}"
+               "QComboBox::drop-down{border:none;width:14px}"
+               "QComboBox QAbstractItemView{background:%3;color:%1;selection-background-color:%4}")
         .arg(textColor().name(), withOpacity(lineColor(), 0.8).name(QColor::HexArgb), panel().name(),
              withOpacity(accent(), 0.35).name(QColor::HexArgb));
 }

@@ -20,7 +20,9 @@ namespace tq {
 
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString menuSheet() {
     return QStringLiteral("QMenu{background:%1;color:%2;border:1px solid %3;padding:4px 0}"
@@ -28,8 +30,8 @@ QString menuSheet() {
                           "QMenu::item:selected{background:%4}"
                           "QMenu::item:disabled{color:%5}"
                           "QMenu::separator{height:1px;background:%3;margin:4px 8px}")
-        .arg(panel().name(), textColor().name(), lineColor().name(), withOpacity(accent(), 0.35).name(QColor::HexArgb),
-             muted().name());
+        .arg(panel().name(), textColor().name(), lineColor().name(),
+             withOpacity(accent(), 0.35).name(QColor::HexArgb), muted().name());
 }
 
 // An item whose hover definition shows as its tool tip while definitions are switched on.
@@ -86,7 +88,9 @@ std::optional<RackEffect> SingleEffectPresets::effect() const {
     return std::nullopt;
 }
 
-QSize SingleEffectPresets::sizeHint() const { return {labelWidth, 22}; }
+QSize SingleEffectPresets::sizeHint() const {
+    return {labelWidth, 22};
+}
 
 void SingleEffectPresets::refresh() {
     const std::optional<RackEffect> slot = effect();
@@ -116,7 +120,8 @@ void SingleEffectPresets::populate(QMenu& menu) {
     if (!mine.empty()) {
         menu.addSection(QStringLiteral("My presets"));
         for (const PersonalEffectPreset& preset : mine)
-            item(menu, fromStd(preset.name), {}, [studio, id, preset] { studio->usePersonalEffectPreset(id, preset); });
+            item(menu, fromStd(preset.name), {},
+                 [studio, id, preset] { studio->usePersonalEffectPreset(id, preset); });
         QMenu* manage = submenu(menu, QStringLiteral("Manage my presets"));
         for (const PersonalEffectPreset& preset : mine) {
             QMenu* one = submenu(*manage, fromStd(preset.name));
@@ -130,10 +135,12 @@ void SingleEffectPresets::populate(QMenu& menu) {
 
     menu.addSeparator();
     for (const EffectStartingPoint& point : slot.kind.startingPoints())
-        item(menu, fromStd(point.name), {}, [studio, id, point] { studio->applyEffectStartingPoint(id, point); });
+        item(menu, fromStd(point.name), {},
+             [studio, id, point] { studio->applyEffectStartingPoint(id, point); });
     if (slot.kind.isPlugin())
         item(menu, QStringLiteral("Factory presets in plug-in editor…"),
-             QStringLiteral("Open the hosted plug-in’s interface to access its own factory presets."), [studio, slot] {
+             QStringLiteral("Open the hosted plug-in’s interface to access its own factory presets."),
+             [studio, slot] {
                  if (slot.kind == EffectKind::vst3) {
                      studio->openLiveVST(slot);
                  } else if (pluginEditorOpener()) {
@@ -147,7 +154,8 @@ void SingleEffectPresets::populate(QMenu& menu) {
     item(menu, QStringLiteral("Save effect preset…"),
          QStringLiteral("Save this effect’s parameters to an effect preset file."),
          [studio, id] { studio->saveEffectPreset(id); });
-    item(menu, QStringLiteral("Load effect preset…"), QStringLiteral("Load parameters from a saved preset for this effect."),
+    item(menu, QStringLiteral("Load effect preset…"),
+         QStringLiteral("Load parameters from a saved preset for this effect."),
          [studio, id] { studio->loadEffectPreset(id); });
 }
 

@@ -30,7 +30,8 @@ class Studio;
 class SingleEffectPresets : public QToolButton {
     Q_OBJECT
   public:
-    SingleEffectPresets(Studio& studio, const Uuid& id, EffectPresetLibrary& library, QWidget* parent = nullptr);
+    SingleEffectPresets(Studio& studio, const Uuid& id, EffectPresetLibrary& library,
+                        QWidget* parent = nullptr);
 
     static constexpr int labelWidth = 150;
     static constexpr const char* customTitle = "Custom preset";

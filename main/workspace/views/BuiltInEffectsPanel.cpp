@@ -2,6 +2,10 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/audio/model/RackEffect.hpp"
+#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/rackwindows/RackViewUpdates.hpp"
+#include "main/rackwindows/controls/DetachedParameter.hpp"
+#include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
@@ -10,10 +14,6 @@
 #include "main/workspace/views/PanelHeading.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
 #include "main/workspace/views/ToolText.hpp"
-#include "main/inspector/EffectPresetLibrary.hpp"
-#include "main/rackwindows/RackViewUpdates.hpp"
-#include "main/rackwindows/controls/DetachedParameter.hpp"
-#include "main/rackwindows/controls/SingleEffectPresets.hpp"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -70,7 +70,6 @@ class EffectButton : public QPushButton {
   private:
     FunctionButton look_;
 };
-
 
 // The settings of the selected rack slot (Studio::expandedEffect) beside the add buttons: which
 // slot, its presets menu, and one DetachedParameter per parameter, two to a 130-point column. Built
@@ -133,7 +132,8 @@ class SelectedEffectStrip : public QWidget {
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(5);
         stack->setAlignment(Qt::AlignTop);
-        stack->addWidget(new FittedLabel(QStringLiteral("SELECTED EFFECT"), systemFont(9, QFont::Bold), tint, first));
+        stack->addWidget(
+            new FittedLabel(QStringLiteral("SELECTED EFFECT"), systemFont(9, QFont::Bold), tint, first));
         if (studio_.rack().empty()) {
             auto* note = new QLabel(QStringLiteral("Add an effect to adjust its settings here."), first);
             note->setWordWrap(true);
@@ -147,11 +147,12 @@ class SelectedEffectStrip : public QWidget {
             picker->setFont(systemFont(10));
             picker->setAccessibleName(QStringLiteral("Rack slot"));
             picker->setStyleSheet(
-                QStringLiteral("QComboBox{background:rgba(255,255,255,14);color:%1;border:1px solid %2;"
-                               "border-radius:5px;padding:2px 6px}QComboBox::drop-down{border:none;width:14px}"
-                               "QComboBox QAbstractItemView{background:%3;color:%1;selection-background-color:%4}")
-                    .arg(textColor().name(), withOpacity(lineColor(), 0.8).name(QColor::HexArgb), panel().name(),
-                         withOpacity(accent(), 0.35).name(QColor::HexArgb)));
+                QStringLiteral(
+                    "QComboBox{background:rgba(255,255,255,14);color:%1;border:1px solid %2;"
+                    "border-radius:5px;padding:2px 6px}QComboBox::drop-down{border:none;width:14px}"
+                    "QComboBox QAbstractItemView{background:%3;color:%1;selection-background-color:%4}")
+                    .arg(textColor().name(), withOpacity(lineColor(), 0.8).name(QColor::HexArgb),
+                         panel().name(), withOpacity(accent(), 0.35).name(QColor::HexArgb)));
             definition(picker, QStringLiteral("Choose the rack effect whose settings are shown here."));
             int index = 0;
             for (const RackEffect& effect : studio_.rack()) {
@@ -165,12 +166,15 @@ class SelectedEffectStrip : public QWidget {
                 picker->setCurrentIndex(0);
             }
             connect(picker, &QComboBox::activated, this, [this, picker](int chosen) {
-                if (const std::optional<Uuid> id = Uuid::parse(picker->itemData(chosen).toString().toStdString()))
+                if (const std::optional<Uuid> id =
+                        Uuid::parse(picker->itemData(chosen).toString().toStdString()))
                     studio_.setExpandedEffect(*id);
             });
             stack->addWidget(picker);
             controls_.push_back(picker);
-            if (slot) stack->addWidget(new SingleEffectPresets(studio_, slot->id, EffectPresetLibrary::shared(), first));
+            if (slot)
+                stack->addWidget(
+                    new SingleEffectPresets(studio_, slot->id, EffectPresetLibrary::shared(), first));
         }
         row_->addWidget(first, 0, Qt::AlignTop);
         if (!slot) return;
@@ -192,8 +196,8 @@ class SelectedEffectStrip : public QWidget {
             cells->setSpacing(8);
             cells->setAlignment(Qt::AlignTop);
             for (std::size_t i = start; i < std::min(start + 2, shownParameters.size()); ++i) {
-                auto* control = new DetachedParameter(studio_, slot->id, shownParameters[i], studio_.rackViewUpdates(),
-                                                      column);
+                auto* control = new DetachedParameter(studio_, slot->id, shownParameters[i],
+                                                      studio_.rackViewUpdates(), column);
                 cells->addWidget(control);
                 controls_.push_back(control);
             }
@@ -324,8 +328,9 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     area->setWidget(row);
     column->addWidget(area, 1);
     // A newly chosen effect's settings come into view.
-    connect(&studio_, &Studio::expandedEffectChanged, area,
-            [area, selected] { QTimer::singleShot(0, area, [area, selected] { area->ensureWidgetVisible(selected, 0, 0); }); });
+    connect(&studio_, &Studio::expandedEffectChanged, area, [area, selected] {
+        QTimer::singleShot(0, area, [area, selected] { area->ensureWidgetVisible(selected, 0, 0); });
+    });
 
     connect(&studio_, &Studio::changed, this, &BuiltInEffectsPanel::refresh);
     refresh();
