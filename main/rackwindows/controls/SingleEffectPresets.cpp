@@ -105,6 +105,11 @@ void SingleEffectPresets::refresh() {
 
 void SingleEffectPresets::populate(QMenu& menu) {
     menu.clear();
+    // The submenus of the last opening go too (clear() leaves them as children).
+    for (QMenu* old : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     menu.setToolTipsVisible(HoverDefinitions::shared().enabled());
     const std::optional<RackEffect> found = effect();
     if (!found) return;

@@ -119,7 +119,12 @@ class SelectedEffectStrip : public QWidget {
 
     void rebuild() {
         while (QLayoutItem* item = row_->takeAt(0)) {
-            if (QWidget* widget = item->widget()) widget->deleteLater();
+            // Out of the tree at once, deleted later: the slot picker may be what called.
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->setParent(nullptr);
+                widget->deleteLater();
+            }
             delete item;
         }
         controls_.clear();
