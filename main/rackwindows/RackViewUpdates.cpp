@@ -43,6 +43,8 @@ RackViewUpdates::RackViewUpdates(Studio& studio, QObject* parent)
     connect(&studio, &Studio::changed, this, &RackViewUpdates::studioChanged);
 }
 
+Studio* RackViewUpdates::studio() const { return studio_.data(); }
+
 void RackViewUpdates::studioChanged() {
     if (pending_) return;
     pending_ = true;

@@ -65,7 +65,7 @@ class RackViewUpdates : public QObject {
     std::int64_t revision() const { return revision_; }
     // Whether a check is queued and has not run.
     bool pending() const { return pending_; }
-    Studio* studio() const { return studio_; }
+    Studio* studio() const;
 
     // Runs the check now (a queued one then finds nothing new).
     void refresh();

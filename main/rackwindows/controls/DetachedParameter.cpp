@@ -80,7 +80,10 @@ int DetachedParameter::digits(const EffectParameter& parameter) {
     return 2;
 }
 
-QString DetachedParameter::format(const EffectParameter& parameter, double value, const QLocale& locale) {
+QString DetachedParameter::format(const EffectParameter& parameter, double value, const QLocale& shown) {
+    // No group separators: a field 60 points wide shows "20000", not "20,000".
+    QLocale locale = shown;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     QString text = locale.toString(value, 'f', digits(parameter));
     // No "-0" for a value that rounds to zero.
     const QString zero = locale.toString(0.0, 'f', digits(parameter));
@@ -165,6 +168,12 @@ DetachedParameter::DetachedParameter(Studio& studio, const Uuid& id, EffectParam
 
     refresh();
     connect(&updates, &RackViewUpdates::changed, this, &DetachedParameter::refresh);
+}
+
+DetachedParameter::~DetachedParameter() {
+    // A field that loses its focus while the control goes must not commit through a binding that
+    // is already gone.
+    if (field_) disconnect(field_, nullptr, this, nullptr);
 }
 
 void DetachedParameter::refresh() {

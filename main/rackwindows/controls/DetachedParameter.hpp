@@ -41,6 +41,7 @@ class DetachedParameter : public QWidget {
   public:
     DetachedParameter(Studio& studio, const Uuid& id, EffectParameter parameter, RackViewUpdates& updates,
                       QWidget* parent = nullptr);
+    ~DetachedParameter() override;
 
     // The field's width in points.
     static constexpr int fieldWidth = 60;
