@@ -97,8 +97,8 @@ TEST_F(SingleEffectPresetsTest, ItemsInOrderAndWhenTheMenuIsOff) {
     saved("Brickwall", limiter);
     presets.populate(menu);
     const QStringList withMine = texts(menu);
-    ASSERT_GE(withMine.size(), 7);
-    EXPECT_EQ(withMine.mid(0, 7), QStringList({"Save as my preset…", "§My presets", "Bass", "vocal 2",
+    ASSERT_GE(withMine.size(), 8);
+    EXPECT_EQ(withMine.mid(0, 8), QStringList({"Save as my preset…", "—", "My presets", "Bass", "vocal 2",
                                                "Vocal 10", "Manage my presets", "—"}));
     QMenu* manage = action(menu, "Manage my presets")->menu();
     ASSERT_TRUE(manage);

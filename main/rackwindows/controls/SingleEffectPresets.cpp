@@ -123,7 +123,9 @@ void SingleEffectPresets::populate(QMenu& menu) {
 
     const std::vector<PersonalEffectPreset> mine = library_.matching(slot);
     if (!mine.empty()) {
-        menu.addSection(QStringLiteral("My presets"));
+        // A heading the menu style always shows (a section's text is not drawn by every style).
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("My presets"))->setEnabled(false);
         for (const PersonalEffectPreset& preset : mine)
             item(menu, fromStd(preset.name), {},
                  [studio, id, preset] { studio->usePersonalEffectPreset(id, preset); });
