@@ -43,7 +43,9 @@ RackViewUpdates::RackViewUpdates(Studio& studio, QObject* parent)
     connect(&studio, &Studio::changed, this, &RackViewUpdates::studioChanged);
 }
 
-Studio* RackViewUpdates::studio() const { return studio_.data(); }
+Studio* RackViewUpdates::studio() const {
+    return studio_.data();
+}
 
 void RackViewUpdates::studioChanged() {
     if (pending_) return;

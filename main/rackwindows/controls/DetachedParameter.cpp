@@ -35,14 +35,6 @@ QLabel* mutedText(const QString& text, QWidget* parent) {
     return label;
 }
 
-QString fieldSheet() {
-    return QStringLiteral(
-               "QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:5px;padding:1px 4px}"
-               "QLineEdit:focus{border-color:%4}QLineEdit:disabled{color:%5}")
-        .arg(canvasColor().name(), textColor().name(), withOpacity(lineColor(), 0.9).name(QColor::HexArgb),
-             accent().name(), muted().name());
-}
-
 QString pickerSheet() {
     return QStringLiteral(
                "QComboBox{background:rgba(255,255,255,14);color:%1;border:1px solid %2;border-radius:5px;"
@@ -161,7 +153,16 @@ DetachedParameter::DetachedParameter(Studio& studio, const Uuid& id, EffectParam
     field_->setFont(monospacedDigitFont(10));
     field_->setPlaceholderText(title);
     field_->setAccessibleName(title);
-    field_->setStyleSheet(fieldSheet());
+    // The kit's colours through the palette rather than a style sheet: a style-sheet field costs
+    // many times more to repaint, and a drag repaints it at every step.
+    QPalette colours = field_->palette();
+    colours.setColor(QPalette::Base, canvasColor());
+    colours.setColor(QPalette::Text, textColor());
+    colours.setColor(QPalette::Highlight, withOpacity(accent(), 0.45));
+    colours.setColor(QPalette::HighlightedText, textColor());
+    colours.setColor(QPalette::PlaceholderText, muted());
+    colours.setColor(QPalette::Disabled, QPalette::Text, muted());
+    field_->setPalette(colours);
     connect(field_, &QLineEdit::editingFinished, this, &DetachedParameter::commitField);
     controls->addWidget(field_);
     stack->addLayout(controls);
