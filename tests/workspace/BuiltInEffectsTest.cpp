@@ -150,12 +150,12 @@ TEST_F(BuiltInEffects, TheSelectedEffectsSettingsAndPresetsBesideTheButtons) {
     EXPECT_EQ(strip->findChildren<SingleEffectPresets*>()[0]->text(), "Default");
 
     // Another slot chosen: the compressor's nine settings, set by typing.
-    QComboBox* slots = nullptr;
+    QComboBox* slotPicker = nullptr;
     for (QComboBox* c : strip->findChildren<QComboBox*>())
-        if (c->accessibleName() == "Rack slot") slots = c;
-    ASSERT_NE(slots, nullptr);
-    EXPECT_EQ(slots->itemText(0), "1 · Compressor");
-    slots->activated(0);
+        if (c->accessibleName() == "Rack slot") slotPicker = c;
+    ASSERT_NE(slotPicker, nullptr);
+    EXPECT_EQ(slotPicker->itemText(0), "1 · Compressor");
+    slotPicker->activated(0);
     QCoreApplication::processEvents();
     controls = strip->findChildren<DetachedParameter*>();
     ASSERT_EQ(controls.size(), 9);
