@@ -4,10 +4,12 @@
 #include "main/rackwindows/RackParameterBinding.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
+#include "main/rackwindows/controls/ParameterSlider.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -71,14 +73,18 @@ void dragStep(benchmark::State& state) {
     const RackEffect& eq = studio->rack()[0];
     DetachedParameter control(*studio, eq.id, *eq.kind.parameter("b3f"), studio->rackViewUpdates());
     control.resize(130, control.sizeHint().height());
-    QImage canvas(control.size(), QImage::Format_ARGB32_Premultiplied);
+    control.ensurePolished();
+    // A step repaints what it updated: the slider and the field (the title row stays).
+    QImage slider(control.slider()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage field(control.field()->size(), QImage::Format_ARGB32_Premultiplied);
     const DoubleBinding& value = control.value();
     double x = 100;
     for (auto _ : state) {
         x = x > 10000 ? 100 : x * 1.01;
         value.set(x);
         studio->rackViewUpdates().refresh();
-        control.render(&canvas);
+        control.slider()->render(&slider);
+        control.field()->render(&field);
     }
 }
 BENCHMARK(dragStep);
