@@ -74,6 +74,9 @@ struct WorkspaceLayout;
 class WorkspaceTools;
 class QuickActionModel;
 struct QuickAction;
+class RackViewUpdates;
+struct EffectStartingPoint;
+struct PersonalEffectPreset;
 
 class Studio : public QObject {
     Q_OBJECT
@@ -229,6 +232,22 @@ class Studio : public QObject {
     // Every user command with its availability now, built afresh on each call from state in memory.
     // Defined in main/commands (tq_commands, which callers link).
     std::vector<QuickAction> quickActionCatalog();
+
+    // The rack views' one coalescing observer, made on first use and kept for the Studio's life.
+    // Defined in main/rackwindows (tq_rackwindows, which callers link).
+    RackViewUpdates& rackViewUpdates();
+
+    // Single-effect presets, factory starting points and the personal preset library, all on the
+    // slot named by `id` (nothing happens once it is gone). Defined in main/inspector (tq_inspector,
+    // which callers link).
+    void applyEffectStartingPoint(const Uuid& id, const EffectStartingPoint& point);
+    void saveEffectPreset(const Uuid& id);
+    void loadEffectPreset(const Uuid& id);
+    void savePersonalEffectPreset(const Uuid& id);
+    void usePersonalEffectPreset(const Uuid& id, const PersonalEffectPreset& entry);
+    // Asks for a preset name, proposing `proposed`: the answer trimmed and cut to 120 characters
+    // as a reader counts them; none when cancelled or blank.
+    std::optional<QString> presetName(const QString& proposed);
 
     // The "Audio devices & recording" and "Browse computer" tools, shown through ToolWindows (in
     // the dock: both are docked titles). Defined in StudioToolWindows.cpp, in tq_studio_tools,
@@ -879,6 +898,7 @@ class Studio : public QObject {
     std::optional<DetailedAnalysis> detailedReport_;
     QuickActionModel* quickActions_ = nullptr;
     ComparisonBench* comparisonController_ = nullptr;
+    RackViewUpdates* rackViewUpdates_ = nullptr;
 };
 
 } // namespace tq

@@ -7,6 +7,7 @@
 #include "main/audio/model/JsonContainer.hpp"
 #include "main/audio/model/PlistContainer.hpp"
 #include "main/audio/model/RackPreset.hpp"
+#include "main/inspector/EffectPresetFiles.hpp"
 #include "main/documents/Project.hpp"
 #include "main/export/AudioExportOptions.hpp"
 #include "main/metadata/ID3Artwork.hpp"
@@ -151,6 +152,15 @@ int main(int argc, char** argv) {
         single.effects.emplace_back(tq::EffectKind::allCases().front());
         write(dir / "rack_preset" / "one-slot.json", tq::encodeJson(single).dump());
         write(dir / "rack_preset" / "slot.json", tq::encodeJson(single.effects.front()).dump());
+    }
+    // Effect presets: a single-effect file of a gate and a personal preset of a parametric EQ.
+    {
+        write(dir / "effect_presets" / "gate.json", tq::encodeSingleEffectPreset(tq::RackEffect(tq::EffectKind::gate)));
+        tq::PersonalEffectPreset personal;
+        personal.id = tq::Uuid::random();
+        personal.name = "Air";
+        personal.effect = tq::RackEffect(tq::EffectKind::parametric, {{"bands", 2}, {"b0f", 632.5}});
+        write(dir / "effect_presets" / "personal.json", tq::encodePersonalEffectPreset(personal));
     }
 
     write(dir / "export_options" / "default.json", tq::AudioExportOptions{}.json());

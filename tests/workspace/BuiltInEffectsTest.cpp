@@ -1,6 +1,8 @@
 // The built-in effects panel and the dock's effects library: the columns, the enabling rule, what
 // an added effect becomes, the add re-checking the state, and the library's widths.
 #include "main/audio/model/RackEffect.hpp"
+#include "main/rackwindows/controls/DetachedParameter.hpp"
+#include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
@@ -8,6 +10,8 @@
 #include "BarFixture.hpp"
 #include "Pictures.hpp"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -123,6 +127,56 @@ TEST_F(BuiltInEffects, TheEffectsTabShowsTheLibraryAtLeast155High) {
     const QColor surface = pictures::over(panel(), layout().opacity, workspaceColor());
     EXPECT_TRUE(pictures::near(picture.pixelColor(300, 14),
                                pictures::over(WorkbenchPalette::edit(), 0.085, surface), 4));
+}
+
+TEST_F(BuiltInEffects, TheSelectedEffectsSettingsAndPresetsBesideTheButtons) {
+    BuiltInEffectsPanel panel(*studio);
+    panel.resize(1900, 230);
+    QWidget* strip = nullptr;
+    for (QWidget* w : panel.findChildren<QWidget*>())
+        if (w->accessibleName() == "Selected effect") strip = w;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->findChildren<DetachedParameter*>().empty());
+
+    open(clip(1, 100, 0), "Take 3");
+    QTest::mouseClick(button<QPushButton>(&panel, "Compressor"), Qt::LeftButton);
+    QTest::mouseClick(button<QPushButton>(&panel, "High-pass"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    // The effect just added: its cutoff and slope, and its presets menu.
+    auto controls = strip->findChildren<DetachedParameter*>();
+    ASSERT_EQ(controls.size(), 2);
+    EXPECT_EQ(controls[0]->slot(), studio->rack()[1].id);
+    ASSERT_EQ(strip->findChildren<SingleEffectPresets*>().size(), 1);
+    EXPECT_EQ(strip->findChildren<SingleEffectPresets*>()[0]->text(), "Default");
+
+    // Another slot chosen: the compressor's nine settings, set by typing.
+    QComboBox* slotPicker = nullptr;
+    for (QComboBox* c : strip->findChildren<QComboBox*>())
+        if (c->accessibleName() == "Rack slot") slotPicker = c;
+    ASSERT_NE(slotPicker, nullptr);
+    EXPECT_EQ(slotPicker->itemText(0), "1 · Compressor");
+    slotPicker->activated(0);
+    QCoreApplication::processEvents();
+    controls = strip->findChildren<DetachedParameter*>();
+    ASSERT_EQ(controls.size(), 9);
+    QLineEdit* ratio = nullptr;
+    for (DetachedParameter* c : controls)
+        if (c->parameter().id == "ratio") ratio = c->field();
+    ASSERT_NE(ratio, nullptr);
+    ratio->setText("4.5");
+    emit ratio->editingFinished();
+    EXPECT_EQ(studio->rack()[0].values.at("ratio"), 4.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strip->findChildren<SingleEffectPresets*>()[0]->text(), "Custom preset");
+    pictures::grab(panel, workspaceColor(), "built-in-effects-selected");
+
+    // Off while a job runs.
+    studio->setBusy(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controls[0]->isEnabled());
+    studio->setBusy(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controls[0]->isEnabled());
 }
 
 } // namespace

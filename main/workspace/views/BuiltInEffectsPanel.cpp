@@ -2,6 +2,10 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/audio/model/RackEffect.hpp"
+#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/rackwindows/RackViewUpdates.hpp"
+#include "main/rackwindows/controls/DetachedParameter.hpp"
+#include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
@@ -11,6 +15,10 @@
 #include "main/workspace/views/PanelSurface.hpp"
 #include "main/workspace/views/ToolText.hpp"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -19,6 +27,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,6 +69,159 @@ class EffectButton : public QPushButton {
 
   private:
     FunctionButton look_;
+};
+
+// The settings of the selected rack slot (Studio::expandedEffect) beside the add buttons: which
+// slot, its presets menu, and one DetachedParameter per parameter, two to a 130-point column. Built
+// again only when another slot is chosen or the slots change; values update in place.
+class SelectedEffectStrip : public QWidget {
+  public:
+    explicit SelectedEffectStrip(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
+        setAccessibleName(QStringLiteral("Selected effect"));
+        row_ = new QHBoxLayout(this);
+        row_->setContentsMargins(0, 0, 0, 0);
+        row_->setSpacing(10);
+        connect(&studio.rackViewUpdates(), &RackViewUpdates::changed, this, [this] { sync(); });
+        connect(&studio, &Studio::expandedEffectChanged, this, [this] { sync(); });
+        sync();
+    }
+
+    // The slot shown, when the selected effect is in the rack.
+    std::optional<RackEffect> shown() const {
+        if (const std::optional<Uuid>& id = studio_.expandedEffect())
+            for (const RackEffect& slot : studio_.rack())
+                if (slot.id == *id) return slot;
+        return std::nullopt;
+    }
+
+  private:
+    // What the built widgets depend on: the slot list, the shown slot and its EQ band count.
+    QString layoutKey() const {
+        QString key;
+        for (const RackEffect& slot : studio_.rack())
+            key += QString::fromStdString(slot.id.text()) + QString::number(slot.kind.tag()) + u';';
+        if (const std::optional<RackEffect> slot = shown())
+            key += QStringLiteral("|") + QString::fromStdString(slot->id.text()) + u'/' +
+                   QString::number(slot->kind == EffectKind::parametric ? slot->value("bands") : 0);
+        return key;
+    }
+
+    void sync() {
+        const QString key = layoutKey();
+        if (key != key_) {
+            key_ = key;
+            rebuild();
+        }
+        const bool enabled = !studio_.busy() && !studio_.compare();
+        for (QWidget* control : controls_)
+            control->setEnabled(enabled);
+    }
+
+    void rebuild() {
+        while (QLayoutItem* item = row_->takeAt(0)) {
+            // Out of the tree at once, deleted later: the slot picker may be what called.
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->setParent(nullptr);
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        controls_.clear();
+        const QColor tint = WorkbenchPalette::plugins();
+        const std::optional<RackEffect> slot = shown();
+
+        auto* first = new QWidget(this);
+        first->setFixedWidth(SingleEffectPresets::labelWidth);
+        auto* stack = new QVBoxLayout(first);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(5);
+        stack->setAlignment(Qt::AlignTop);
+        stack->addWidget(
+            new FittedLabel(QStringLiteral("SELECTED EFFECT"), systemFont(9, QFont::Bold), tint, first));
+        if (studio_.rack().empty()) {
+            auto* note = new QLabel(QStringLiteral("Add an effect to adjust its settings here."), first);
+            note->setWordWrap(true);
+            note->setFont(systemFont(10));
+            QPalette palette = note->palette();
+            palette.setColor(QPalette::WindowText, muted());
+            note->setPalette(palette);
+            stack->addWidget(note);
+        } else {
+            auto* picker = new QComboBox(first);
+            picker->setFont(systemFont(10));
+            picker->setAccessibleName(QStringLiteral("Rack slot"));
+            picker->setStyleSheet(
+                QStringLiteral(
+                    "QComboBox{background:rgba(255,255,255,14);color:%1;border:1px solid %2;"
+                    "border-radius:5px;padding:2px 6px}QComboBox::drop-down{border:none;width:14px}"
+                    "QComboBox QAbstractItemView{background:%3;color:%1;selection-background-color:%4}")
+                    .arg(textColor().name(), withOpacity(lineColor(), 0.8).name(QColor::HexArgb),
+                         panel().name(), withOpacity(accent(), 0.35).name(QColor::HexArgb)));
+            definition(picker, QStringLiteral("Choose the rack effect whose settings are shown here."));
+            int index = 0;
+            for (const RackEffect& effect : studio_.rack()) {
+                picker->addItem(QString::number(++index) + QStringLiteral(" · ") +
+                                    QString::fromStdString(effectDisplayName(effect)),
+                                QString::fromStdString(effect.id.text()));
+                if (slot && effect.id == slot->id) picker->setCurrentIndex(index - 1);
+            }
+            if (!slot) {
+                picker->insertItem(0, QStringLiteral("Choose an effect"));
+                picker->setCurrentIndex(0);
+            }
+            connect(picker, &QComboBox::activated, this, [this, picker](int chosen) {
+                if (const std::optional<Uuid> id =
+                        Uuid::parse(picker->itemData(chosen).toString().toStdString()))
+                    studio_.setExpandedEffect(*id);
+            });
+            stack->addWidget(picker);
+            controls_.push_back(picker);
+            if (slot)
+                stack->addWidget(
+                    new SingleEffectPresets(studio_, slot->id, EffectPresetLibrary::shared(), first));
+        }
+        row_->addWidget(first, 0, Qt::AlignTop);
+        if (!slot) return;
+
+        std::vector<EffectParameter> shownParameters;
+        const int bands = slot->kind == EffectKind::parametric ? int(slot->value("bands")) : 0;
+        for (const EffectParameter& parameter : slot->kind.parameters()) {
+            // Of a parametric EQ only the count and the bands in use.
+            if (slot->kind == EffectKind::parametric && parameter.id != "bands" &&
+                std::stoi(parameter.id.substr(1)) >= bands)
+                continue;
+            shownParameters.push_back(parameter);
+        }
+        for (std::size_t start = 0; start < shownParameters.size(); start += 2) {
+            auto* column = new QWidget(this);
+            column->setFixedWidth(130);
+            auto* cells = new QVBoxLayout(column);
+            cells->setContentsMargins(0, 0, 0, 0);
+            cells->setSpacing(8);
+            cells->setAlignment(Qt::AlignTop);
+            for (std::size_t i = start; i < std::min(start + 2, shownParameters.size()); ++i) {
+                auto* control = new DetachedParameter(studio_, slot->id, shownParameters[i],
+                                                      studio_.rackViewUpdates(), column);
+                cells->addWidget(control);
+                controls_.push_back(control);
+            }
+            row_->addWidget(column, 0, Qt::AlignTop);
+        }
+        if (slot->kind.isPlugin()) {
+            auto* note = new QLabel(QStringLiteral("Adjust this plug-in in its own editor."), this);
+            note->setFont(systemFont(10));
+            QPalette palette = note->palette();
+            palette.setColor(QPalette::WindowText, muted());
+            note->setPalette(palette);
+            row_->addWidget(note, 0, Qt::AlignTop);
+        }
+    }
+
+    Studio& studio_;
+    QHBoxLayout* row_;
+    QString key_;
+    std::vector<QWidget*> controls_;
 };
 
 } // namespace
@@ -149,6 +311,16 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     columns_->setSpacing(5);
     for (EffectCategory category : categories())
         columns_->addWidget(categoryColumn(category), 0, Qt::AlignTop);
+    // The selected slot's settings and presets, after a divider.
+    auto* divider = new QWidget(row);
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, lineColor());
+    divider->setPalette(line);
+    columns_->addWidget(divider);
+    auto* selected = new SelectedEffectStrip(studio_, row);
+    columns_->addWidget(selected, 0, Qt::AlignTop);
     columns_->addStretch(1);
     auto* area = new QScrollArea(content);
     area->setFrameShape(QFrame::NoFrame);
@@ -160,6 +332,10 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     area->viewport()->setAutoFillBackground(false);
     area->setWidget(row);
     column->addWidget(area, 1);
+    // A newly chosen effect's settings come into view.
+    connect(&studio_, &Studio::expandedEffectChanged, area, [area, selected] {
+        QTimer::singleShot(0, area, [area, selected] { area->ensureWidgetVisible(selected, 0, 0); });
+    });
 
     connect(&studio_, &Studio::changed, this, &BuiltInEffectsPanel::refresh);
     refresh();

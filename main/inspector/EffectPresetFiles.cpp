@@ -1,0 +1,92 @@
+#include "main/inspector/EffectPresetFiles.hpp"
+
+#include "main/audio/clip/PluginError.hpp"
+#include "main/audio/clip/RegularFile.hpp"
+#include "main/audio/model/EffectCoding.hpp"
+#include "main/audio/model/JsonContainer.hpp"
+
+#include <cmath>
+
+namespace tq {
+
+namespace {
+
+// Whole numbers are written without a fraction, as JSON tools print them, so a saved file is
+// already in the canonical form those tools give it (as rack files are).
+void writeWholeNumbersAsIntegers(nlohmann::json& value) {
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0 &&
+            !(number == 0 && std::signbit(number)))
+            value = std::int64_t(number);
+        return;
+    }
+    if (value.is_structured())
+        for (auto& item : value)
+            writeWholeNumbersAsIntegers(item);
+}
+
+} // namespace
+
+std::string effectDisplayName(const RackEffect& effect) {
+    if (effect.vst3) return effect.vst3->name;
+    if (effect.plugin) return effect.plugin->name;
+    return std::string(effect.kind.rawValue());
+}
+
+std::string encodeSingleEffectPreset(const RackEffect& effect) {
+    RackPreset preset;
+    preset.version = RackPreset::currentVersion;
+    preset.name = effectDisplayName(effect);
+    preset.effects = {effect};
+    nlohmann::json object = encodeJson(preset);
+    writeWholeNumbersAsIntegers(object);
+    // nlohmann's objects keep their keys sorted.
+    try {
+        return object.dump(2) + "\n";
+    } catch (const nlohmann::json::exception& error) {
+        throw pluginError(error.what());
+    }
+}
+
+RackEffect decodeSingleEffectPreset(std::string_view text, EffectKind kind) {
+    const nlohmann::json object = parseJsonText(text);
+    const RackPreset preset = decodeRackPreset(JsonContainer(object));
+    if (preset.version != RackPreset::currentVersion || preset.effects.size() != 1 ||
+        preset.effects.front().kind != kind)
+        throw pluginError(sameTypePresetMessage);
+    return preset.effects.front();
+}
+
+RackEffect readSingleEffectPreset(const std::string& path, EffectKind kind) {
+    const std::vector<std::uint8_t> bytes = readRegularFile(path, effectPresetByteLimit);
+    return decodeSingleEffectPreset(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kind);
+}
+
+std::string encodePersonalEffectPreset(const PersonalEffectPreset& preset) {
+    nlohmann::json object = nlohmann::json::object();
+    object["id"] = preset.id.text();
+    object["name"] = preset.name;
+    object["effect"] = encodeJson(preset.effect);
+    writeWholeNumbersAsIntegers(object);
+    try {
+        return object.dump();
+    } catch (const nlohmann::json::exception& error) {
+        throw pluginError(error.what());
+    }
+}
+
+PersonalEffectPreset decodePersonalEffectPreset(std::string_view text) {
+    const nlohmann::json object = parseJsonText(text);
+    const JsonContainer container(object);
+    PersonalEffectPreset preset;
+    const std::optional<Uuid> id = Uuid::parse(container.getString("id"));
+    if (!id) throw pluginError("The preset’s id is not a UUID.");
+    preset.id = *id;
+    preset.name = container.getString("name");
+    preset.effect = decodeRackEffect(*container.getContainer("effect"));
+    return preset;
+}
+
+} // namespace tq
