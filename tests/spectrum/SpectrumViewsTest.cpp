@@ -9,6 +9,7 @@
 #include "main/spectrum/SpectrumSettingsUpdates.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"
 #include "main/spectrum/views/LiveSpectrumView.hpp"
+#include "main/spectrum/views/SpectrumGeometry.hpp"
 #include "main/spectrum/views/SpectrumOptions.hpp"
 #include "main/spectrum/views/StereoMeterViews.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -25,6 +26,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace tq {
 namespace {
@@ -423,6 +427,62 @@ TEST_F(SpectrumViews, MainWindowShowsTheStripAndMetersAndFitsAt1080) {
     click(strip->expandButton());
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.root->liveSpectrumPane()->isVisible());
+}
+
+// A 1 kHz tone of `amplitude` at 48 kHz, 4 s, in both channels.
+Session toneDocument(const QString& name, double amplitude) {
+    std::vector<float> tone(48000 * 4);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(amplitude * std::sin(2 * std::numbers::pi * 1000 * double(i) / 48000));
+    Session session;
+    session.name = name;
+    session.original = AudioClip::fromSamples({tone, tone}, 48000);
+    session.clip = session.original;
+    return session;
+}
+
+TEST(SpectrumViewsOnJack, PlayingAToneShowsItsLevelAndSpectrumInTheWindow) {
+    windowtest::Window w({toneDocument("minus six", std::pow(10.0, -6.0 / 20)), toneDocument("full", 1.0)});
+    w.studio->timer()->start();
+    auto* strip = w.root->liveSpectrumPane()->findChild<LiveSpectrumView*>();
+    ASSERT_TRUE(strip);
+    CompactOutputMeters* meters = w.root->outputMeters();
+    LiveSpectrumModel& model = w.studio->liveSpectrum();
+    const StereoMeterModel& output = model.meters();
+
+    w.studio->togglePlay();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.studio->playing() || !w.studio->busy(); }));
+    ASSERT_TRUE(w.studio->playing()) << w.studio->status().toStdString();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return output.frame().active && model.after()[85] > -20; }));
+    EXPECT_EQ(strip->statusReadout()->text(), "LIVE");
+    EXPECT_NEAR(output.frame().peakL, -6.0, 0.2);
+    EXPECT_NEAR(output.frame().peakR, -6.0, 0.2);
+    EXPECT_EQ(SpectrumGeometry::meterReadout(output.frame().peakL), "-6.0");
+    // The curve's highest column lies at 1 kHz.
+    const QRectF plot = SpectrumGeometry::plotRect(QSizeF(strip->canvas()->size()));
+    const std::vector<QPointF> curve = SpectrumGeometry::curvePoints(model.after(), model, plot);
+    const auto top =
+        std::min_element(curve.begin(), curve.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
+    EXPECT_NEAR(top->x(), SpectrumGeometry::frequencyX(plot, 20000, 1000), 2);
+    w.save("main-window-playing.png");
+    EXPECT_FALSE(output.clipped());
+    EXPECT_EQ(meters->resetButton()->text(), "Reset");
+
+    w.studio->stop();
+    EXPECT_EQ(strip->statusReadout()->text(), "STOPPED");
+    EXPECT_EQ(SpectrumGeometry::meterReadout(output.frame().peakL), "−∞");
+
+    // A full-scale tone clips: "CLIP" until the reset.
+    w.studio->choose(1, true);
+    w.studio->togglePlay();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.studio->playing() || !w.studio->busy(); }));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return output.clipped(); }));
+    EXPECT_EQ(meters->resetButton()->text(), "CLIP");
+    w.studio->stop();
+    EXPECT_EQ(meters->resetButton()->text(), "CLIP");
+    click(meters->resetButton());
+    EXPECT_FALSE(output.clipped());
+    EXPECT_EQ(meters->resetButton()->text(), "Reset");
 }
 
 } // namespace
