@@ -270,6 +270,10 @@ LiveSpectrumView::LiveSpectrumView(LiveSpectrumModel* model, bool expanded, bool
     refreshSettings();
 }
 
+LiveSpectrumModel* LiveSpectrumView::model() const {
+    return model_;
+}
+
 void LiveSpectrumView::refreshState() {
     if (!model_) return;
     status_->setText(SpectrumGeometry::statusWord(model_->frozen(), model_->running()));

@@ -58,7 +58,7 @@ class LiveSpectrumView : public QWidget {
                      std::optional<int> plotHeight = {}, WorkspacePreferences* layout = nullptr,
                      QWidget* parent = nullptr, WorkspaceTools* tools = nullptr);
 
-    LiveSpectrumModel* model() const { return model_; }
+    LiveSpectrumModel* model() const;
     LiveSpectrumCanvas* canvas() const { return canvas_; }
     StableReadout* statusReadout() const { return status_; }
     // Null in the forms that leave them out.

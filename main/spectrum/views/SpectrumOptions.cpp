@@ -38,6 +38,10 @@ SpectrumOptions::SpectrumOptions(LiveSpectrumModel* model, QWidget* parent)
     });
 }
 
+LiveSpectrumModel* SpectrumOptions::model() const {
+    return model_;
+}
+
 QWidget* SpectrumOptions::open(LiveSpectrumModel& model) {
     auto* panel = new SpectrumSettingsPanel(new SpectrumSettingsUpdates(&model));
     return ToolWindows::shared().showUtility(QString::fromLatin1(toolTitle), panel, panelWidth, panelHeight);

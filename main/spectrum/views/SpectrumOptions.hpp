@@ -31,7 +31,7 @@ class SpectrumOptions : public QPushButton {
     static constexpr int panelHeight = 450;
 
     explicit SpectrumOptions(LiveSpectrumModel* model, QWidget* parent = nullptr);
-    LiveSpectrumModel* model() const { return model_; }
+    LiveSpectrumModel* model() const;
 
     // What a press does; returns the window, or null when the panel went into the dock.
     static QWidget* open(LiveSpectrumModel& model);
