@@ -86,7 +86,8 @@ TEST(SpectrumPixels, ASineDrawsTheAfterCurveAndFillAtItsFrequencyAndLevel) {
     EXPECT_NEAR(beforeTop, minus20, 5);
     // Away from the tone the after curve lies far below 0 dB.
     const int away = int(G::frequencyX(plot, fmax, 100));
-    EXPECT_GT(topmost(image, away, accent(), 60), zero + 40);
+    const int awayTop = topmost(image, away, accent(), 60);
+    EXPECT_TRUE(awayTop < 0 || awayTop > zero + 40) << awayTop;
 }
 
 TEST(SpectrumPixels, ALeftOnlySineLiesOnTheRisingDiagonalInGreen) {

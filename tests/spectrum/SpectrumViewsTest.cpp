@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <numbers>
 
 namespace tq {
@@ -82,9 +83,13 @@ void expectTextsFit(QWidget& root) {
     }
 }
 
-// Presses `widget` as the user does (the settings history records inside input events).
+// Presses `widget` as the user does, through its window (the settings history records inside
+// input events that reach a window).
 void click(QWidget* widget, QPoint at = {}) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, local));
+    QCoreApplication::processEvents();
 }
 
 class SpectrumViews : public ::testing::Test {
@@ -178,7 +183,7 @@ TEST_F(SpectrumViews, FftOptionsOnASecondModelReplacesTheContentInPlace) {
     click(&second);
     EXPECT_EQ(ToolWindows::shared().window(QString::fromLatin1(SpectrumOptions::toolTitle)), window);
     EXPECT_EQ(window->geometry(), moved);
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto panels = window->findChildren<SpectrumSettingsPanel*>();
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels[0]->model(), &studio->repairSpectrum());
@@ -320,7 +325,7 @@ TEST_F(SpectrumViews, OpenLargerTwiceGivesOneFloatingWindowKeepingItsFrame) {
     EXPECT_EQ(ToolWindows::shared().window(QString::fromLatin1(LiveSpectrumView::largerTitle)), window);
     EXPECT_EQ(window->geometry(), moved);
     int views = 0;
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (auto* shown : window->findChildren<LiveSpectrumView*>())
         views += shown->isVisibleTo(window);
     EXPECT_EQ(views, 1);
@@ -366,7 +371,7 @@ TEST_F(SpectrumViews, MeterButtonsResetAndClearEveryViewOnTheModel) {
     click(history.expandButton());
     EXPECT_EQ(ToolWindows::shared().window(QString::fromLatin1(OutputHistoryPlot::windowTitle)), window);
     EXPECT_EQ(window->geometry(), moved);
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* expanded = window->findChild<OutputHistoryPlot*>();
     ASSERT_TRUE(expanded);
     EXPECT_FALSE(expanded->expandButton());

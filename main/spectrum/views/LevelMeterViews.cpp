@@ -35,13 +35,20 @@ QFont monoFont(double size, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
-// The kit's panel surface in the output colour, around `content` laid out by `layout`.
+// The kit's panel surface in the output colour filling `owner`.
 PanelSurface* outputSurface(QWidget* owner) {
     auto* surface = new PanelSurface(WorkbenchPalette::output(), nullptr, owner);
     auto* fill = new QVBoxLayout(owner);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(surface);
+    surface->layout()->setContentsMargins(0, 0, 0, 0);
     return surface;
+}
+
+// `inner` as the content of the surface's own layout.
+template <class Layout> Layout* within(PanelSurface* surface, Layout* inner) {
+    static_cast<QBoxLayout*>(surface->layout())->addLayout(inner);
+    return inner;
 }
 
 } // namespace
@@ -63,7 +70,7 @@ StandardLevelMeter::StandardLevelMeter(StereoMeterModel* model, bool multichanne
     : QWidget(parent), model_(model) {
     setMinimumWidth(250);
     PanelSurface* surface = outputSurface(this);
-    auto* column = new QVBoxLayout(surface);
+    auto* column = within(surface, new QVBoxLayout);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(8);
 
@@ -162,7 +169,7 @@ OutputHistoryPlot::OutputHistoryPlot(StereoMeterModel* model, bool expanded, QWi
     PanelSurface* surface = outputSurface(this);
     surface->setAccessibleName(
         QStringLiteral("Twelve-second output sample peak and RMS history; red marks clipping"));
-    auto* column = new QVBoxLayout(surface);
+    auto* column = within(surface, new QVBoxLayout);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(4);
 
@@ -281,7 +288,7 @@ CompactOutputMeters::CompactOutputMeters(StereoMeterModel* model, QWidget* paren
     : QWidget(parent), model_(model) {
     setFixedSize(meterWidth, meterHeight);
     PanelSurface* surface = outputSurface(this);
-    auto* row = new QHBoxLayout(surface);
+    auto* row = within(surface, new QHBoxLayout);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
     meters_ = new MeterCanvas(

@@ -150,11 +150,13 @@ LiveSpectrumView::LiveSpectrumView(LiveSpectrumModel* model, bool expanded, bool
 
     // 1. Header.
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(4);
     QLabel* title =
         Kit::label(QStringLiteral("LIVE SPECTRUM"), systemFont(9, QFont::DemiBold), textColor(), 1, this);
     title->setAccessibleName(QStringLiteral("LIVE SPECTRUM"));
     defined(title, "LIVE SPECTRUM");
+    // The title keeps its width at the narrowest strip; the space between gives way first.
+    title->setMinimumWidth(title->sizeHint().width());
     header->addWidget(title);
     header->addStretch(1);
     status_ =
