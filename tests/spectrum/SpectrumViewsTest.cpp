@@ -12,6 +12,7 @@
 #include "main/spectrum/views/SpectrumGeometry.hpp"
 #include "main/spectrum/views/SpectrumOptions.hpp"
 #include "main/spectrum/views/StereoMeterViews.hpp"
+#include "main/workspace/DefinitionText.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/SegmentedPicker.hpp"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <iostream>
 #include <numbers>
+#include <set>
 
 namespace tq {
 namespace {
@@ -347,6 +349,8 @@ TEST_F(SpectrumViews, MeterButtonsResetAndClearEveryViewOnTheModel) {
     meters.setClipped(true);
     EXPECT_EQ(standard.resetButton()->text(), "CLIP · reset");
     EXPECT_EQ(compact.resetButton()->text(), "CLIP");
+    QCoreApplication::processEvents();
+    expectTextsFit(standard);
     review(standard, "standard-meter-clipped");
     review(compact, "compact-meters-clipped");
     expectTextsFit(compact);
@@ -432,6 +436,18 @@ TEST_F(SpectrumViews, MainWindowShowsTheStripAndMetersAndFitsAt1080) {
     click(strip->expandButton());
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.root->liveSpectrumPane()->isVisible());
+}
+
+TEST(SpectrumViewTerms, EveryDefinedTermHasItsOwnGlossaryEntry) {
+    std::set<std::string> glossary;
+    for (const auto& [term, text] : DefinitionText::rows()) glossary.insert(std::string(term));
+    for (const auto& [term, text] : DefinitionText::viewRows()) glossary.insert(std::string(term));
+    std::vector<std::string> terms = {"LIVE SPECTRUM"};
+    for (const SpectrumSetting& setting : spectrumSettings()) {
+        terms.push_back(setting.heading.toStdString());
+        terms.push_back(setting.label.toStdString());
+    }
+    for (const std::string& term : terms) EXPECT_TRUE(glossary.count(term)) << term;
 }
 
 // A 1 kHz tone of `amplitude` at 48 kHz, 4 s, in both channels.

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tq {
 
 namespace G = SpectrumGeometry;
@@ -108,7 +110,9 @@ void LiveSpectrumCanvas::paintPlot(QPainter& painter, QSizeF size) const {
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setPen(muted());
         const double width = metrics.horizontalAdvance(line.label);
-        painter.drawText(QPointF(x - width / 2, size.height() - 5 + metrics.capHeight() / 2), line.label);
+        // Centred on its line, but never cut by the canvas's rounded edge.
+        const double left = std::clamp(x - width / 2, 2.0, std::max(2.0, size.width() - 2 - width));
+        painter.drawText(QPointF(left, size.height() - 5 + metrics.capHeight() / 2), line.label);
     }
 
     painter.setBrush(Qt::NoBrush);

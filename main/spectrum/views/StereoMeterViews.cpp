@@ -160,7 +160,7 @@ MeterPlotWindow::MeterPlotWindow(StereoMeterModel* model, bool stereo, QWidget* 
         column->addStretch(1);
         auto* plot = new CorrelationPlot(model, this);
         plot->setMaximumHeight(200);
-        column->addWidget(plot);
+        column->addWidget(plot, 4);
         column->addStretch(1);
     }
     QLabel* footer =

@@ -37,7 +37,8 @@ QSize AdaptiveColumnGrid::sizeHint() const {
 }
 
 QSize AdaptiveColumnGrid::minimumSize() const {
-    return QSize(minimumColumn_, heightForWidth(minimumColumn_));
+    // The height comes from heightForWidth at the width given; one column is the least width.
+    return QSize(minimumColumn_, 0);
 }
 
 int AdaptiveColumnGrid::heightForWidth(int width) const {
