@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -432,6 +432,16 @@ TEST_F(SpectrumViews, MainWindowShowsTheStripAndMetersAndFitsAt1080) {
     EXPECT_LE(w.root->bottomBar()->minimumSizeHint().width(), bar.width());
     w.save("main-window-spectrum-1080.png");
 
+    // "FFT options…" in the strip opens the compact panel in the dock, which fits its 260 height.
+    click(strip->optionsButton());
+    QCoreApplication::processEvents();
+    const auto docked = w.root->dock()->findChildren<SpectrumSettingsPanel*>();
+    ASSERT_EQ(docked.size(), 1);
+    EXPECT_TRUE(docked[0]->compact());
+    EXPECT_EQ(docked[0]->model(), &w.studio->liveSpectrum());
+    expectTextsFit(*w.root->dock());
+    w.save("main-window-fft-docked-1080.png");
+
     // The strip goes while the dock shows the Spectrum tab.
     click(strip->expandButton());
     QCoreApplication::processEvents();
@@ -440,14 +450,17 @@ TEST_F(SpectrumViews, MainWindowShowsTheStripAndMetersAndFitsAt1080) {
 
 TEST(SpectrumViewTerms, EveryDefinedTermHasItsOwnGlossaryEntry) {
     std::set<std::string> glossary;
-    for (const auto& [term, text] : DefinitionText::rows()) glossary.insert(std::string(term));
-    for (const auto& [term, text] : DefinitionText::viewRows()) glossary.insert(std::string(term));
+    for (const auto& [term, text] : DefinitionText::rows())
+        glossary.insert(std::string(term));
+    for (const auto& [term, text] : DefinitionText::viewRows())
+        glossary.insert(std::string(term));
     std::vector<std::string> terms = {"LIVE SPECTRUM"};
     for (const SpectrumSetting& setting : spectrumSettings()) {
         terms.push_back(setting.heading.toStdString());
         terms.push_back(setting.label.toStdString());
     }
-    for (const std::string& term : terms) EXPECT_TRUE(glossary.count(term)) << term;
+    for (const std::string& term : terms)
+        EXPECT_TRUE(glossary.count(term)) << term;
 }
 
 // A 1 kHz tone of `amplitude` at 48 kHz, 4 s, in both channels.
