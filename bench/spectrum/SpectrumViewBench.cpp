@@ -20,7 +20,9 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -150,10 +152,23 @@ struct ShownWindow {
     LiveSpectrumCanvas* strip;
     ShownWindow() {
         studio.timer()->stop();
+        // A document, so the right pane and its strip are shown.
+        Session session;
+        session.name = QStringLiteral("Bench.wav");
+        const auto channel = std::make_shared<const Samples>(std::vector<float>(48000, 0.25f));
+        session.original = AudioClip({channel, channel}, 48000);
+        session.clip = session.original;
+        studio.setSessions({session});
+        studio.choose(0, true);
         root = new RootView(studio, &preferences, &tools);
         window.setCentralWidget(root);
         window.resize(1420, 910);
         window.show();
+        // Painting starts once the platform exposes the window.
+        for (int i = 0; i < 400 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
         strip = root->liveSpectrumPane()->findChild<LiveSpectrumCanvas*>();
         fill(studio.liveSpectrum(), 4096);
         QCoreApplication::processEvents();

@@ -77,10 +77,11 @@ void LiveSpectrumCanvas::paintEvent(QPaintEvent*) {
 void LiveSpectrumCanvas::paintPlot(QPainter& painter, QSizeF size) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), size), 4, 4);
-    painter.setClipPath(clip);
-    painter.fillRect(QRectF(QPointF(0, 0), size), canvasColor());
+    // Everything drawn lies inside the rounded background (the plot and its labels keep clear of
+    // the corners), so no clip path is needed: a clip path would cost more than the curves.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(canvasColor());
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 4, 4);
     if (!model_) {
         painter.restore();
         return;
@@ -89,11 +90,15 @@ void LiveSpectrumCanvas::paintPlot(QPainter& painter, QSizeF size) const {
     const QRectF plot = G::plotRect(size);
     const double fmax = G::displayLimit(model.rate());
     const QPen gridPen(withOpacity(Qt::white, 0.13), 0.5);
-    QFont labels = QFont(QStringLiteral("monospace"));
-    labels.setStyleHint(QFont::Monospace);
-    labels.setPixelSize(7);
+    // Resolved once: looking a family up costs more than a whole strip.
+    static const QFont labels = [] {
+        QFont font(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(7);
+        return font;
+    }();
     painter.setFont(labels);
-    const QFontMetricsF metrics(labels);
+    static const QFontMetricsF metrics(labels);
 
     for (int level : G::levelGrid(model.floorDB(), model.ceilingDB(), expanded_)) {
         const double y = G::levelY(plot, model.normalisedY(float(level)));

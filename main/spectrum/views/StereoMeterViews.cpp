@@ -39,10 +39,11 @@ void StereoScopePlot::paintScope(QPainter& painter, QSizeF size, const std::vect
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), size);
-    QPainterPath clip;
-    clip.addRoundedRect(area, 6, 6);
-    painter.setClipPath(clip);
-    painter.fillRect(area, canvasColor());
+    // The dots stay within the square of side 2r and the cross hair meets the edges away from the
+    // corners, so the rounded background needs no clip path.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(canvasColor());
+    painter.drawRoundedRect(area, 6, 6);
     const double w = size.width(), h = size.height();
     const double cx = w / 2, cy = h / 2;
     const double r = G::scopeRadius(size);
@@ -58,7 +59,6 @@ void StereoScopePlot::paintScope(QPainter& painter, QSizeF size, const std::vect
     painter.setBrush(QColor::fromRgbF(0.3f, 1.0f, 0.45f));
     for (const QPointF& point : points)
         if (const auto at = G::scopePoint(point, gain, size)) painter.drawEllipse(*at, d, d);
-    painter.setClipping(false);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(lineColor(), 1));
     painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -83,14 +83,13 @@ void CorrelationBar::paintBar(QPainter& painter, QSizeF size, double correlation
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), size);
-    QPainterPath clip;
-    clip.addRoundedRect(area, 3, 3);
-    painter.setClipPath(clip);
     QLinearGradient gradient(area.topLeft(), area.topRight());
     gradient.setColorAt(0, withOpacity(systemColor(SystemColor::red), 0.8));
     gradient.setColorAt(0.5, withOpacity(systemColor(SystemColor::yellow), 0.35));
     gradient.setColorAt(1, withOpacity(systemColor(SystemColor::green), 0.85));
-    painter.fillRect(area, gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(area, 3, 3);
     painter.fillRect(QRectF(size.width() / 2, 0, 1, size.height()), withOpacity(Qt::white, 0.35));
     const double x = G::correlationMarkerX(correlation, size.width());
     // The shadow: a one-point black halo with no offset.
