@@ -359,7 +359,23 @@ TEST_F(SpectrumViews, MeterButtonsResetAndClearEveryViewOnTheModel) {
     EXPECT_EQ(standard.resetButton()->text(), "Reset hold");
     EXPECT_EQ(compact.resetButton()->text(), "Reset");
 
-    meters.setLevelHistory({{1, -12, -20}, {1.1, -10, -18}});
+    // Levels as playback gives them, for the review pictures.
+    StereoMeterFrame frame;
+    frame.active = true;
+    frame.peakL = -6.2;
+    frame.rmsL = -14;
+    frame.peakR = 0;
+    frame.rmsR = -3;
+    meters.setFrame(frame);
+    std::vector<LevelHistoryPoint> points;
+    for (int i = 0; i <= 110; ++i)
+        points.push_back(
+            {100 + i * 0.1, i == 80 ? 0.0 : -9 - 6 * std::sin(i * 0.15), -20 - 4 * std::sin(i * 0.1)});
+    meters.setLevelHistory(points);
+    QCoreApplication::processEvents();
+    review(standard, "standard-meter-levels");
+    review(compact, "compact-meters-levels");
+    review(history, "output-history-levels");
     click(history.clearButton());
     EXPECT_TRUE(meters.levelHistory().empty());
     review(history, "output-history-empty");
