@@ -6,6 +6,9 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterGroup.hpp"
+#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/views/LevelMeterViews.hpp"
+#include "main/spectrum/views/StereoMeterViews.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/views/ShortcutReference.hpp"
 #include "main/workspace/Dialogs.hpp"
@@ -256,6 +259,13 @@ void AppMenus::build() {
         ToolWindows::shared().show(
             title, new ShortcutReference(ShortcutReference::editingShortcuts(), docked), 700, 650);
     });
+    // The live meters' own windows, on the rack's output.
+    add(view, "stereoImage", "Stereo Image", none,
+        [&s] { MeterPlotWindow::openWindow(s.liveSpectrum().meters(), true); });
+    add(view, "correlation", "Correlation", none,
+        [&s] { MeterPlotWindow::openWindow(s.liveSpectrum().meters(), false); });
+    add(view, "outputHistory", "Output Level History", none,
+        [&s] { OutputHistoryPlot::openWindow(s.liveSpectrum().meters()); });
     add(view, "wave", "Waveform", keys({QKeySequence(Qt::CTRL | Qt::Key_1)}),
         [&s] { s.setMode(QStringLiteral("Waveform")); });
     add(view, "hybrid", "Hybrid", keys({QKeySequence(Qt::CTRL | Qt::Key_2)}),

@@ -41,8 +41,12 @@ QWidget* ToolWindows::show(const QString& title, QWidget* content, int width, in
     return present(title, content, width, height, false);
 }
 
+QWidget* ToolWindows::showUtility(const QString& title, QWidget* content, int width, int height) {
+    return present(title, content, width, height, true);
+}
+
 QWidget* ToolWindows::tools(QWidget* laboratory) {
-    return present(QStringLiteral("Audio laboratory"), laboratory, 760, 740, true);
+    return showUtility(QStringLiteral("Audio laboratory"), laboratory, 760, 740);
 }
 
 QWidget* ToolWindows::present(const QString& title, QWidget* content, int width, int height, bool utility) {

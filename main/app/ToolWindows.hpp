@@ -36,6 +36,8 @@ class ToolWindows : public QObject {
     // Shows `content` as the tool `title` (width × height for a new window); returns the window,
     // or null when the tool went into the dock. The registry takes ownership of `content`.
     QWidget* show(const QString& title, QWidget* content, int width, int height);
+    // The same as a utility panel: a new window of it floats above the normal windows.
+    QWidget* showUtility(const QString& title, QWidget* content, int width, int height);
     // Shows the audio laboratory: a new window of it is a utility window above the others.
     QWidget* tools(QWidget* laboratory);
 

@@ -7,6 +7,9 @@
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
+#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/views/LevelMeterViews.hpp"
+#include "main/spectrum/views/LiveSpectrumView.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -159,7 +162,12 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     QWidget* inspector = emptyPanel(WorkbenchPalette::plugins());
     inspector->setMinimumHeight(340);
     rightColumn->addWidget(inspector, 1);
-    spectrumPane_ = emptyPanel(WorkbenchPalette::analysis());
+    auto* spectrumPadding = new QWidget;
+    auto* spectrumLayout = new QVBoxLayout(spectrumPadding);
+    spectrumLayout->setContentsMargins(8, 8, 8, 8);
+    spectrumLayout->addWidget(new LiveSpectrumView(&studio.liveSpectrum(), false, true, 140, preferences_,
+                                                   spectrumPadding, tools_));
+    spectrumPane_ = workbenchPanel(spectrumPadding, WorkbenchPalette::analysis());
     spectrumPane_->setFixedHeight(180);
     rightColumn->addWidget(spectrumPane_);
     rightLine->addLayout(rightColumn);
@@ -182,9 +190,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     bottom->addWidget(new BrindlewickFooterBrand(bottomBar_));
     transport_ = new TransportBar(studio);
     bottom->addWidget(workbenchPanel(transport_, WorkbenchPalette::files()), 1);
-    QWidget* meters = emptyPanel(WorkbenchPalette::output());
-    meters->setFixedSize(meterWidth, bottomBarHeight);
-    bottom->addWidget(meters);
+    meters_ = new CompactOutputMeters(&studio.liveSpectrum().meters(), bottomBar_);
+    bottom->addWidget(meters_, 0, Qt::AlignVCenter);
     bottom->addWidget(new LorvaneFooterBrand(bottomBar_));
     bottomBar_->setFixedHeight(bottomBarHeight);
     bands->addWidget(bottomBar_);

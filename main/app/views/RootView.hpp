@@ -28,6 +28,7 @@ class LibraryPane;
 class EditorArea;
 class TransportBar;
 class PanelSurface;
+class CompactOutputMeters;
 
 class RootView : public QWidget {
     Q_OBJECT
@@ -37,7 +38,6 @@ class RootView : public QWidget {
     static constexpr int rowSpacing = 7;
     static constexpr int commandBarHeight = 48;
     static constexpr int bottomBarHeight = 48;
-    static constexpr int meterWidth = 190;
 
     // Null models mean the shared instances.
     explicit RootView(Studio& studio, WorkspacePreferences* preferences = nullptr,
@@ -61,6 +61,7 @@ class RootView : public QWidget {
     QWidget* liveSpectrumPane() const { return spectrumPane_; }
     QWidget* dock() const { return dock_; }
     QWidget* bottomBar() const { return bottomBar_; }
+    CompactOutputMeters* outputMeters() const { return meters_; }
     ResizeHandle* leftHandle() const { return leftHandle_; }
     ResizeHandle* rightHandle() const { return rightHandle_; }
     ResizeHandle* dockHandle() const { return dockHandle_; }
@@ -101,6 +102,7 @@ class RootView : public QWidget {
     QWidget* dock_;
     QWidget* bottomBar_;
     TransportBar* transport_;
+    CompactOutputMeters* meters_;
     QPointer<QWidget> watchedWindow_;
     std::optional<double> leftAnchor_, rightAnchor_, dockAnchor_;
 };

@@ -29,6 +29,11 @@ QSize PanelCheckBox::minimumSizeHint() const {
     return sizeHint();
 }
 
+void PanelCheckBox::setLabelColor(const QColor& colour) {
+    labelColor_ = colour;
+    update();
+}
+
 bool PanelCheckBox::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
 }
@@ -52,7 +57,7 @@ void PanelCheckBox::paintEvent(QPaintEvent*) {
         painter.drawPath(tick);
     }
     if (!text().isEmpty()) {
-        painter.setPen(textColor());
+        painter.setPen(labelColor_.value_or(textColor()));
         painter.setFont(font());
         const QRectF label(boxSide + gap, 0, width() - boxSide - gap, height());
         painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,

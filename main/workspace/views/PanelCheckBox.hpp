@@ -3,6 +3,9 @@
 // (filled with the accent and a dark tick when on), then the label in the text colour; disabled
 // at 45 %. Drawn by itself, so it reads on every dark theme surface. Main thread only.
 #include <QCheckBox>
+#include <QColor>
+
+#include <optional>
 
 namespace tq {
 
@@ -15,10 +18,15 @@ class PanelCheckBox : public QCheckBox {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The label's colour (the text colour unless set).
+    void setLabelColor(const QColor& colour);
 
   protected:
     bool hitButton(const QPoint& pos) const override;
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::optional<QColor> labelColor_;
 };
 
 } // namespace tq

@@ -82,6 +82,9 @@ const std::vector<MenuRow> menuRows = {
     {"focusEditor", "View", "Focus Editor / Restore Panels", "Ctrl+Shift+F"},
     {"switchZoom", "View", "Switch Zoom (Shift Z in waveform)", ""},
     {"shortcuts", "View", "Keyboard Shortcuts…", "Ctrl+/"},
+    {"stereoImage", "View", "Stereo Image", ""},
+    {"correlation", "View", "Correlation", ""},
+    {"outputHistory", "View", "Output Level History", ""},
     {"wave", "View", "Waveform", "Ctrl+1"},
     {"hybrid", "View", "Hybrid", "Ctrl+2"},
     {"spectral", "View", "Spectral", "Ctrl+3"},
@@ -163,6 +166,15 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
     };
     const auto select = [&](double from, double to) { s.setSelection(tq::TimeRange{from, to}); };
     const auto frames = [&] { return s.active().clip.frames(); };
+    // A meter window the item opened: shown under its title, then closed for the next item.
+    const auto closeToolWindow = [&](const char* title) {
+        QWidget* shownWindow = tq::ToolWindows::shared().window(QString::fromUtf8(title));
+        ASSERT_TRUE(shownWindow);
+        EXPECT_TRUE(shownWindow->isVisible());
+        shownWindow->close();
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    };
 
     struct Case {
         const char* name;
@@ -261,6 +273,9 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Workspace customisation"}); }},
         {"shortcuts", [&] { presented.clear(); },
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Keyboard shortcuts"}); }},
+        {"stereoImage", nullptr, [&] { closeToolWindow("Stereo image"); }},
+        {"correlation", nullptr, [&] { closeToolWindow("Correlation"); }},
+        {"outputHistory", nullptr, [&] { closeToolWindow("Output level history"); }},
         {"audioDevices", [&] { presented.clear(); },
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Audio devices & recording"}); }},
         {"browseComputer", [&] { presented.clear(); },
