@@ -155,7 +155,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     first_ = makeGrid({
         {"Normalise", "waveform", {}},
         {"Repair", "waveform.path", {}},
-        {"Tempo", "metronome", {}},
+        {"Tempo", "metronome", [&studio] { studio.showMusicalTools(); }},
         {"Loops", "repeat", {}},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
