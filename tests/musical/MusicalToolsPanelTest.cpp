@@ -5,10 +5,12 @@
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/musical/PitchDetection.hpp"
+#include "main/app/ToolWindows.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/workspace/DefinitionText.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 #include "tests/musical/MusicAudioSupport.hpp"
@@ -46,18 +48,32 @@ class MusicalPanel : public StudioFixture {
         (void)filter;
     }
     void TearDown() override {
-        view.reset();
+        holder.reset();
+        view = nullptr;
         StudioFixture::TearDown();
     }
     void openTone(double seconds, double hz = 440, double rate = 8000) {
         open(document("tone.wav", test::tone(hz, rate, seconds, 2)));
     }
+    // The window form at the tool's size, or the compact form in the dock's tool frame at the
+    // dock's smallest height (220).
     MusicalToolsPanel& show(bool compact = false) {
-        view = std::make_unique<MusicalToolsPanel>(*studio, studio->musicTools());
-        setCompactTool(view.get(), compact);
-        view->resize(compact ? 610 : MusicalToolsPanel::toolWidth, compact ? 150 : MusicalToolsPanel::toolHeight);
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        holder.reset();
+        Studio* s = studio.get();
+        if (compact) {
+            EmbeddedToolState::Item item{QString::fromLatin1(MusicalToolsPanel::toolTitle),
+                                         [s] { return new MusicalToolsPanel(*s, s->musicTools()); }, 610, 740, 1};
+            auto* host = new EmbeddedToolPanel(item, "Timing", EmbeddedToolState::shared());
+            holder.reset(host);
+            view = qobject_cast<MusicalToolsPanel*>(host->body());
+            host->resize(610, 220);
+        } else {
+            view = new MusicalToolsPanel(*s, s->musicTools());
+            holder.reset(view);
+            view->resize(MusicalToolsPanel::toolWidth, MusicalToolsPanel::toolHeight);
+        }
+        holder->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(holder.get()));
         QCoreApplication::processEvents();
         return *view;
     }
@@ -88,7 +104,8 @@ class MusicalPanel : public StudioFixture {
     }
     size_t steps() { return studio->active().history.size(); }
 
-    std::unique_ptr<MusicalToolsPanel> view;
+    std::unique_ptr<QWidget> holder;
+    MusicalToolsPanel* view = nullptr;
 };
 
 TEST_F(MusicalPanel, OpeningCopiesTheGridTempoWithoutASettingsStep) {
@@ -175,7 +192,7 @@ TEST_F(MusicalPanel, GridSwitchesAndFieldsAreOneSettingsStepEach) {
     EXPECT_EQ(view->lastChangeText()->text(), "Last change: Musical grid");
 }
 
-TEST_F(MusicalPanel, TexsFollowTheModels) {
+TEST_F(MusicalPanel, TextsFollowTheModels) {
     openTone(1);
     show();
     EXPECT_EQ(view->lastChangeText()->text(), "No changes to undo");
@@ -198,7 +215,7 @@ TEST_F(MusicalPanel, TexsFollowTheModels) {
     // The compact strip leaves out the notes of three groups and keeps the preserve-pitch one.
     for (QLabel* label : view->findChildren<QLabel*>())
         EXPECT_FALSE(label->text().startsWith("Grid BPM changes the ruler")) << label->text().toStdString();
-    EXPECT_TRUE(view->preserveNote()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->preserveNote()->isVisibleTo(view));
 }
 
 TEST_F(MusicalPanel, ChangeTempoAndStretchChangeTheLength) {
@@ -272,15 +289,15 @@ TEST_F(MusicalPanel, BothLayoutsAreDrawnForReview) {
         widths.push_back(view->control(QString::fromUtf8(title))->width());
     EXPECT_EQ(widths, (std::vector<int>{340, 300, 370, 300}));
     for (QWidget* child : strip->widget()->findChildren<QWidget*>())
-        if (child->isVisibleTo(view.get()))
+        if (child->isVisibleTo(view))
             EXPECT_LE(child->mapTo(strip->widget(), QPoint(0, child->height())).y(), strip->viewport()->height())
                 << child->accessibleName().toStdString();
     for (QLabel* label : view->findChildren<QLabel*>())
-        if (label->isVisibleTo(view.get()) && !label->wordWrap() && label != view->statusText())
+        if (label->isVisibleTo(view) && !label->wordWrap() && label != view->statusText())
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     studio->setStatus("A long status line that the compact strip has no room for, so it is cut off at the right");
     EXPECT_EQ(view->statusText()->accessibleName(), studio->status());
-    ASSERT_TRUE(view->grab().save(QString(TQ_REVIEW_DIR) + "/musical-tools-compact.png"));
+    ASSERT_TRUE(holder->grab().save(QString(TQ_REVIEW_DIR) + "/musical-tools-compact.png"));
 }
 
 TEST_F(MusicalPanel, AGridSetInThePanelIsSavedAndOpenedAgain) {
