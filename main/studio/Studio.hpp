@@ -235,9 +235,6 @@ class Studio : public QObject {
     // which callers link.
     void showAudioDevices();
     void showComputerBrowser();
-    // The "Tempo, pitch & timing" tool in the dock, its target tempo copied from the grid (no
-    // settings step); nothing without a file. Defined in main/musical/views (tq_musical_views).
-    void showMusicalTools();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.

@@ -112,13 +112,13 @@ TEST_F(MusicalPanel, OpeningCopiesTheGridTempoWithoutASettingsStep) {
     EmbeddedToolState& dock = EmbeddedToolState::shared();
     dock.clear();
     // No file, no tool.
-    studio->showMusicalTools();
+    showMusicalTools(*studio);
     EXPECT_TRUE(dock.items().empty());
     openTone(1);
     input(InputEventType::keyDown, [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.bpm = 96; }); });
     input(InputEventType::keyDown, [&] { studio->musicTools().setTargetBPM(70); });
     const size_t before = steps();
-    input(InputEventType::leftMouseDown, [&] { studio->showMusicalTools(); });
+    input(InputEventType::leftMouseDown, [&] { showMusicalTools(*studio); });
     EXPECT_EQ(studio->musicTools().targetBPM(), 96);
     EXPECT_EQ(steps(), before);
     ASSERT_EQ(dock.items().size(), 1u);

@@ -45,7 +45,12 @@ class SectionSettingsTest : public ::testing::Test {
     std::unique_ptr<SectionSettings> open(bool compact = false) {
         auto view = std::make_unique<SectionSettings>(*studio, id);
         setCompactTool(view.get(), compact);
-        view->resize(SectionSettings::toolWidth, SectionSettings::toolHeight);
+        // The compact form stands in a dock tab (wide, at the dock's smallest height), the window
+        // form at the tool's size.
+        if (compact)
+            view->resize(800, 200);
+        else
+            view->resize(SectionSettings::toolWidth, SectionSettings::toolHeight);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         return view;

@@ -93,4 +93,8 @@ class MusicalToolsPanel : public ToolForm {
     QLabel* status_ = nullptr;
 };
 
+// Studio's command that opens the tool: nothing without a file; the target tempo copied from the
+// grid (no settings step); the panel presented in the dock at 610 × 740.
+void showMusicalTools(Studio& studio);
+
 } // namespace tq

@@ -1,4 +1,4 @@
-// Studio: opening the "Tempo, pitch & timing" tool. Kept with the panel it builds.
+// Opening the "Tempo, pitch & timing" tool. Kept with the panel it builds.
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
@@ -7,17 +7,17 @@
 
 namespace tq {
 
-void Studio::showMusicalTools() {
-    if (!hasFile()) return;
+void showMusicalTools(Studio& studio) {
+    if (!studio.hasFile()) return;
     {
         // Copying the grid's tempo is no settings step of the user's.
         ParameterUndoContext::Suppression quiet;
-        musicTools().setTargetBPM(musicGrid().bpm);
+        studio.musicTools().setTargetBPM(studio.musicGrid().bpm);
     }
-    Studio* studio = this;
+    Studio* s = &studio;
     EmbeddedToolState::shared().present(
         QString::fromLatin1(MusicalToolsPanel::toolTitle),
-        [studio] { return new MusicalToolsPanel(*studio, studio->musicTools()); }, MusicalToolsPanel::toolWidth,
+        [s] { return new MusicalToolsPanel(*s, s->musicTools()); }, MusicalToolsPanel::toolWidth,
         MusicalToolsPanel::toolHeight);
 }
 

@@ -6,10 +6,13 @@
 // it. The lane owns nothing: it reads Studio, writes only the in-flight drag state, and changes
 // the arrangement only through Studio's section commands. Disabled, with its blocks still drawn,
 // unless Studio can edit and no single channel is selected. Main thread only.
+#include <QWidget>
+
+// moc (Qt 6.4) cannot parse the C++20 library headers these pull in; it needs none of them.
+#ifndef Q_MOC_RUN
 #include "main/sections/SectionTimeline.hpp"
 #include "main/sections/views/SectionLaneGeometry.hpp"
-
-#include <QWidget>
+#endif
 
 #include <optional>
 #include <vector>

@@ -3,8 +3,12 @@
 // form Studio keeps for that section (so closing and reopening loses nothing; every field change
 // is a settings step) and applied with "Update section" as one section edit. Compact in the dock
 // (three columns, the third 190 wide), else the window form (title and eight rows). Main thread only.
-#include "main/audio/clip/Uuid.hpp"
 #include "main/workspace/views/ToolForm.hpp"
+
+// moc (Qt 6.4) cannot parse the C++20 library headers this pulls in; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "main/audio/clip/Uuid.hpp"
+#endif
 
 class QLabel;
 class QLineEdit;
