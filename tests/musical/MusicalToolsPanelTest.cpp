@@ -2,7 +2,6 @@
 // outcomes read from the real Studio: opening, the grid controls as settings steps, the tool
 // settings, the tempo, stretch and pitch commands on real audio, the texts, both layouts, the
 // locale of the number fields, and a grid kept through saving and opening the project.
-#include "main/history/ParameterEventFilter.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/musical/PitchDetection.hpp"
 #include "main/app/ToolWindows.hpp"
@@ -40,12 +39,6 @@ class MusicalPanel : public StudioFixture {
   protected:
     void SetUp() override {
         StudioFixture::SetUp();
-        static ParameterEventFilter* filter = [] {
-            auto* made = new ParameterEventFilter(qApp);
-            qApp->installEventFilter(made);
-            return made;
-        }();
-        (void)filter;
     }
     void TearDown() override {
         holder.reset();
@@ -88,13 +81,15 @@ class MusicalPanel : public StudioFixture {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents();
+        // Events sent to a widget pass no window: the input event is opened as the event monitor
+        // opens it for a window's events.
+        input(InputEventType::keyDown, [&] { QTest::keyClick(edit, Qt::Key_Return); });
     }
     void click(const char* button) {
         wait(1000);
-        QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QAbstractButton* target = control<QAbstractButton>(button);
+        input(InputEventType::leftMouseDown, [&] { QTest::mousePress(target, Qt::LeftButton); });
+        input(InputEventType::leftMouseUp, [&] { QTest::mouseRelease(target, Qt::LeftButton); });
     }
     void finish() {
         QDeadlineTimer deadline(30000);
@@ -289,12 +284,14 @@ TEST_F(MusicalPanel, BothLayoutsAreDrawnForReview) {
         widths.push_back(view->control(QString::fromUtf8(title))->width());
     EXPECT_EQ(widths, (std::vector<int>{340, 300, 370, 300}));
     for (QWidget* child : strip->widget()->findChildren<QWidget*>())
-        if (child->isVisibleTo(view))
+        if (child->isVisibleTo(view)) {
             EXPECT_LE(child->mapTo(strip->widget(), QPoint(0, child->height())).y(), strip->viewport()->height())
                 << child->accessibleName().toStdString();
+        }
     for (QLabel* label : view->findChildren<QLabel*>())
-        if (label->isVisibleTo(view) && !label->wordWrap() && label != view->statusText())
+        if (label->isVisibleTo(view) && !label->wordWrap() && label != view->statusText()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
     studio->setStatus("A long status line that the compact strip has no room for, so it is cut off at the right");
     EXPECT_EQ(view->statusText()->accessibleName(), studio->status());
     ASSERT_TRUE(holder->grab().save(QString(TQ_REVIEW_DIR) + "/musical-tools-compact.png"));

@@ -4,7 +4,7 @@
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/views/EditorArea.hpp"
-#include "main/history/ParameterEventFilter.hpp"
+#include "main/history/ParameterUndoContext.hpp"
 #include "main/sections/SectionDragState.hpp"
 #include "main/sections/views/SectionLane.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -25,12 +25,6 @@ using windowtest::waitUntil;
 class SectionLaneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static ParameterEventFilter* filter = [] {
-            auto* made = new ParameterEventFilter(qApp);
-            qApp->installEventFilter(made);
-            return made;
-        }();
-        (void)filter;
         window = std::make_unique<windowtest::Window>(
             std::vector<Session>{windowtest::stereoDocument("Take 1.wav", 480000)});
         editor = window->root->findChild<EditorArea*>();
@@ -61,7 +55,8 @@ class SectionLaneTest : public ::testing::Test {
     }
     QPointF blockPoint(size_t index, double fromLeft) {
         const QRectF block = row().blocks().at(index);
-        return {block.left() + fromLeft, block.center().y()};
+        // Whole points, as the pointer's events carry them.
+        return {std::round(block.left() + fromLeft), std::round(block.center().y())};
     }
     void press(QPointF at) { QTest::mousePress(&row(), Qt::LeftButton, {}, at.toPoint()); }
     void moveTo(QPointF at) {
@@ -152,11 +147,12 @@ TEST_F(SectionLaneTest, ABlockMovesFromFivePointsAndADropInPlaceIsStillAMove) {
     EXPECT_EQ(lastStep(), "Move section");
     // Out and back: dropped where it started, still one "Move section".
     const QPointF at = blockPoint(1, 60);
+    const double left = row().blocks()[1].left();
     press(at);
     moveTo(at + QPointF(30, 0));
     EXPECT_EQ(studio().sectionDrag().dragged(), studio().active().sections->sections[1].id);
     EXPECT_DOUBLE_EQ(studio().sectionDrag().dragDelta(), 30);
-    EXPECT_DOUBLE_EQ(row().blocks()[1].left(), at.x() - 60 + 30);
+    EXPECT_DOUBLE_EQ(row().blocks()[1].left(), left + 30);
     moveTo(at);
     release(at);
     EXPECT_TRUE(idle());

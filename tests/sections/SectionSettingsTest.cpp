@@ -2,7 +2,7 @@
 // gain slider, fades limited when applied, the Update button's conditions, both layouts, and the
 // one expanded window reused from the dock.
 #include "main/app/ToolWindows.hpp"
-#include "main/history/ParameterEventFilter.hpp"
+#include "main/history/ParameterUndoContext.hpp"
 #include "main/sections/SectionSettingsForm.hpp"
 #include "main/sections/views/SectionLane.hpp"
 #include "main/sections/views/SectionSettings.hpp"
@@ -24,12 +24,6 @@ using windowtest::waitUntil;
 class SectionSettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static ParameterEventFilter* filter = [] {
-            auto* made = new ParameterEventFilter(qApp);
-            qApp->installEventFilter(made);
-            return made;
-        }();
-        (void)filter;
         studio = std::make_unique<Studio>();
         studio->timer()->stop();
         studio->setSessions({windowtest::stereoDocument("Take 1.wav", 480000)});
@@ -89,12 +83,17 @@ TEST_F(SectionSettingsTest, AGainDragIsASettingsStepThatUndoPutsBack) {
     const size_t before = steps();
     // On the handle, which stands at 0 dB: 60 of the range's 84 from the left.
     const QPoint from(6 + int((slider->width() - 12) * 60.0 / 84), slider->height() / 2);
+    // Events sent to a widget pass no window: each input event is opened as the event monitor
+    // opens it for a window's events.
+    ParameterUndoContext::beginEvent(InputEventType::leftMouseDown);
     QTest::mousePress(slider, Qt::LeftButton, {}, from);
     for (int dx = 4; dx <= 40; dx += 4) {
+        ParameterUndoContext::beginEvent(InputEventType::leftMouseDragged);
         QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)), slider->mapToGlobal(QPointF(from + QPoint(dx, 0))),
                          Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(slider, &move);
     }
+    ParameterUndoContext::beginEvent(InputEventType::leftMouseUp);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, from + QPoint(40, 0));
     QCoreApplication::processEvents();
     const double gain = view->form().gain();
@@ -152,8 +151,9 @@ TEST_F(SectionSettingsTest, BothLayoutsAndTheOneExpandedWindow) {
         QWidget* third = compact->updateButton()->parentWidget();
         EXPECT_EQ(third->width(), 190);
         for (QLabel* label : compact->findChildren<QLabel*>())
-            if (label->isVisible() && !label->wordWrap())
+            if (label->isVisible() && !label->wordWrap()) {
                 EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
         QDir().mkpath(TQ_REVIEW_DIR);
         ASSERT_TRUE(compact->grab().save(QString(TQ_REVIEW_DIR) + "/section-settings-compact.png"));
     }
@@ -164,8 +164,9 @@ TEST_F(SectionSettingsTest, BothLayoutsAndTheOneExpandedWindow) {
         bool titled = false;
         for (QLabel* label : expanded->findChildren<QLabel*>()) {
             titled = titled || label->text() == "Section settings";
-            if (label->isVisible() && !label->wordWrap())
+            if (label->isVisible() && !label->wordWrap()) {
                 EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
         }
         EXPECT_TRUE(titled);
         EXPECT_LE(expanded->updateButton()->geometry().bottom(), SectionSettings::toolHeight);

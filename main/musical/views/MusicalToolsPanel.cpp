@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -102,7 +103,6 @@ QHBoxLayout* row(int spacing = 6) {
 MusicalToolsPanel::MusicalToolsPanel(Studio& studio, MusicTools& tools, QWidget* parent)
     : ToolForm(WorkspaceTools::shared(), &panel, QSize(toolWidth, toolHeight), parent), studio_(studio),
       music_(tools) {
-    setStyleSheet(panelControlSheet());
     for (auto signal : {&Studio::sessionsChanged, &Studio::currentChanged, &Studio::revisionChanged}) {
         connect(&studio, signal, this, &MusicalToolsPanel::refreshGrid);
         connect(&studio, signal, this, &MusicalToolsPanel::refreshHistory);
@@ -132,9 +132,20 @@ void MusicalToolsPanel::forget() {
     tune_ = undo_ = redo_ = nullptr;
 }
 
+QFont MusicalToolsPanel::bodyFont() const {
+    return compactForm_ ? systemFont(10) : textFont(TextStyle::body);
+}
+
+bool MusicalToolsPanel::event(QEvent* event) {
+    // Building a form polishes its children, which may touch this widget's properties: the form
+    // being built must not start another.
+    if (building_) return QWidget::event(event);
+    return ToolForm::event(event);
+}
+
 QWidget* MusicalToolsPanel::gridGroup(bool compact) {
-    auto* group = new QGroupBox(QStringLiteral("Bars & beats grid"));
-    group->setAccessibleName(group->title());
+    auto* group = new QGroupBox(QStringLiteral("Bars && beats grid"));
+    group->setAccessibleName(QStringLiteral("Bars & beats grid"));
     defined(group, "Bars & beats grid");
     auto* column = new QVBoxLayout(group);
     column->setSpacing(compact ? 5 : 8);
@@ -159,7 +170,7 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     column->addLayout(first);
 
     auto* second = row();
-    QLabel* bpmLabel = toolLabel(QStringLiteral("BPM"), font(), textColor(), group);
+    QLabel* bpmLabel = toolLabel(QStringLiteral("BPM"), bodyFont(), textColor(), group);
     defined(bpmLabel, "BPM");
     bpm_ = new NumberField([studio] { return studio->musicGrid().bpm; },
                            [studio](double v) { studio->updateMusicGrid([v](MusicalGrid& grid) { grid.bpm = v; }); },
@@ -187,9 +198,9 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     });
     second->addWidget(bpmLabel);
     second->addWidget(bpm_);
-    second->addWidget(toolLabel(QStringLiteral("Beats"), font(), textColor(), group));
+    second->addWidget(toolLabel(QStringLiteral("Beats"), bodyFont(), textColor(), group));
     second->addWidget(beats_);
-    second->addWidget(toolLabel(QStringLiteral("Beat unit"), font(), textColor(), group));
+    second->addWidget(toolLabel(QStringLiteral("Beat unit"), bodyFont(), textColor(), group));
     second->addWidget(unit_);
     column->addLayout(second);
 
@@ -203,7 +214,7 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
         studio->updateMusicGrid([division](MusicalGrid& grid) { grid.division = division; });
         refreshGrid();
     });
-    QLabel* swingLabel = toolLabel(QStringLiteral("Swing"), font(), textColor(), group);
+    QLabel* swingLabel = toolLabel(QStringLiteral("Swing"), bodyFont(), textColor(), group);
     defined(swingLabel, "Swing");
     swing_ = new ValueSlider(0, 0.66, group);
     swing_->setAccessibleName(QStringLiteral("Swing"));
@@ -212,9 +223,9 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
         studio->updateMusicGrid([v](MusicalGrid& grid) { grid.swing = v; });
         refreshGrid();
     });
-    swingText_ = toolLabel(QString(), monospacedDigitFont(font().pixelSize()), textColor(), group);
+    swingText_ = toolLabel(QString(), monospacedDigitFont(bodyFont().pixelSize()), textColor(), group);
     swingText_->setMinimumWidth(QFontMetrics(swingText_->font()).horizontalAdvance(QStringLiteral("66%")) + 2);
-    third->addWidget(toolLabel(QStringLiteral("Quantise"), font(), textColor(), group));
+    third->addWidget(toolLabel(QStringLiteral("Quantise"), bodyFont(), textColor(), group));
     third->addWidget(division_);
     third->addWidget(swingLabel);
     third->addWidget(swing_, 1);
@@ -245,15 +256,15 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
 }
 
 QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
-    auto* group = new QGroupBox(QStringLiteral("Tempo & stretch"));
-    group->setAccessibleName(group->title());
+    auto* group = new QGroupBox(QStringLiteral("Tempo && stretch"));
+    group->setAccessibleName(QStringLiteral("Tempo & stretch"));
     auto* column = new QVBoxLayout(group);
     column->setSpacing(compact ? 5 : 8);
     Studio* studio = &studio_;
     MusicTools* music = &music_;
 
     auto* first = row();
-    tempoText_ = toolLabel(QString(), font(), textColor(), group);
+    tempoText_ = toolLabel(QString(), bodyFont(), textColor(), group);
     targetBPM_ = new NumberField([music] { return music->targetBPM(); }, [music](double v) { music->setTargetBPM(v); },
                                  group);
     targetBPM_->setAccessibleName(QStringLiteral("Target BPM"));
@@ -279,7 +290,7 @@ QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
     column->addWidget(preserveNote_);
 
     auto* fourth = row();
-    QLabel* length = toolLabel(QStringLiteral("Length"), font(), textColor(), group);
+    QLabel* length = toolLabel(QStringLiteral("Length"), bodyFont(), textColor(), group);
     defined(length, "Length");
     stretch_ = new NumberField([music] { return music->stretch(); }, [music](double v) { music->setStretch(v); }, group);
     stretch_->setAccessibleName(QStringLiteral("Stretch percent"));
@@ -292,7 +303,9 @@ QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
     });
     fourth->addWidget(length);
     fourth->addWidget(stretch_);
-    QLabel* unit = toolLabel(QStringLiteral("% · 200% doubles duration"), font(), muted(), group);
+    QLabel* unit = toolLabel(QStringLiteral("% · 200% doubles duration"), bodyFont(), muted(), group);
+    // The strip's group is too narrow for the unit on one line beside the field and the button.
+    unit->setWordWrap(compact);
     fourth->addWidget(unit);
     fourth->addWidget(stretch);
     column->addLayout(fourth);
@@ -300,22 +313,22 @@ QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
 }
 
 QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
-    auto* group = new QGroupBox(QStringLiteral("Pitch & musical notes"));
-    group->setAccessibleName(group->title());
+    auto* group = new QGroupBox(QStringLiteral("Pitch && musical notes"));
+    group->setAccessibleName(QStringLiteral("Pitch & musical notes"));
     auto* column = new QVBoxLayout(group);
     column->setSpacing(compact ? 5 : 8);
     Studio* studio = &studio_;
     MusicTools* music = &music_;
 
     auto* first = row();
-    QLabel* semitonesLabel = toolLabel(QStringLiteral("Semitones"), font(), textColor(), group);
+    QLabel* semitonesLabel = toolLabel(QStringLiteral("Semitones"), bodyFont(), textColor(), group);
     defined(semitonesLabel, "Semitones");
     semitones_ = new NumberField([music] { return music->semitones(); },
                                  [music](double v) { music->setSemitones(v); }, group);
     semitones_->setAccessibleName(QStringLiteral("Semitones"));
     semitones_->setFixedWidth(65);
     defined(semitones_, "Semitones");
-    QLabel* centsLabel = toolLabel(QStringLiteral("Cents"), font(), textColor(), group);
+    QLabel* centsLabel = toolLabel(QStringLiteral("Cents"), bodyFont(), textColor(), group);
     defined(centsLabel, "Cents");
     cents_ = new NumberField([music] { return music->cents(); }, [music](double v) { music->setCents(v); }, group);
     cents_->setAccessibleName(QStringLiteral("Cents"));
@@ -355,13 +368,13 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
     reference_->setAccessibleName(QStringLiteral("Reference Hz"));
     reference_->setFixedWidth(65);
     defined(reference_, "Reference Hz");
-    QLabel* hz = toolLabel(QStringLiteral("Hz"), font(), muted(), group);
+    QLabel* hz = toolLabel(QStringLiteral("Hz"), bodyFont(), muted(), group);
     defined(hz, "Hz");
     tune_ = commandButton(QStringLiteral("Tune to note"), compact, group);
     defined(tune_, "Tune to note");
     connect(tune_, &QPushButton::clicked, &studio_, &Studio::tuneToNote);
     third->addWidget(note_);
-    third->addWidget(toolLabel(QStringLiteral("A4"), font(), muted(), group));
+    third->addWidget(toolLabel(QStringLiteral("A4"), bodyFont(), muted(), group));
     third->addWidget(reference_);
     third->addWidget(hz);
     third->addWidget(tune_);
@@ -386,7 +399,7 @@ QWidget* MusicalToolsPanel::quantiseGroup(bool compact) {
     MusicTools* music = &music_;
 
     auto* first = row();
-    QLabel* threshold = toolLabel(QStringLiteral("Detection threshold"), font(), textColor(), group);
+    QLabel* threshold = toolLabel(QStringLiteral("Detection threshold"), bodyFont(), textColor(), group);
     defined(threshold, "Detection threshold");
     sensitivity_ = new ValueSlider(0.02, 0.8, group);
     sensitivity_->setAccessibleName(QStringLiteral("Detection threshold"));
@@ -401,13 +414,13 @@ QWidget* MusicalToolsPanel::quantiseGroup(bool compact) {
     column->addLayout(first);
 
     auto* second = row();
-    QLabel* strengthLabel = toolLabel(QStringLiteral("Strength"), font(), textColor(), group);
+    QLabel* strengthLabel = toolLabel(QStringLiteral("Strength"), bodyFont(), textColor(), group);
     defined(strengthLabel, "Strength");
     strength_ = new ValueSlider(0, 100, group);
     strength_->setAccessibleName(QStringLiteral("Strength"));
     strength_->setMinimumWidth(50);
     connect(strength_, &ValueSlider::moved, music, &MusicTools::setStrength);
-    strengthText_ = toolLabel(QString(), monospacedDigitFont(font().pixelSize()), textColor(), group);
+    strengthText_ = toolLabel(QString(), monospacedDigitFont(bodyFont().pixelSize()), textColor(), group);
     strengthText_->setMinimumWidth(QFontMetrics(strengthText_->font()).horizontalAdvance(QStringLiteral("100%")) + 2);
     QPushButton* quantise = commandButton(QStringLiteral("Quantise audio"), compact, group);
     defined(quantise, "Quantise audio");
@@ -429,9 +442,12 @@ QWidget* MusicalToolsPanel::quantiseGroup(bool compact) {
 }
 
 QWidget* MusicalToolsPanel::build(bool compact) {
+    building_ = true;
+    const auto done = qScopeGuard([this] { building_ = false; });
     compactForm_ = compact;
-    setFont(compact ? systemFont(10) : textFont(TextStyle::body));
     auto* outer = new QWidget(this);
+    outer->setStyleSheet(panelControlSheet());
+    outer->setFont(compact ? systemFont(10) : textFont(TextStyle::body));
     body_ = outer;
     auto* outerColumn = new QVBoxLayout(outer);
     outerColumn->setContentsMargins(0, 0, 0, 0);
@@ -484,7 +500,7 @@ QWidget* MusicalToolsPanel::build(bool compact) {
         column->setContentsMargins(18, 18, 18, 18);
         column->setSpacing(16);
         column->addWidget(toolLabel(QString::fromLatin1(toolTitle), textFont(TextStyle::title2), textColor(), page));
-        scope_ = toolLabel(QString(), font(), accent(), page);
+        scope_ = toolLabel(QString(), bodyFont(), accent(), page);
         column->addWidget(scope_);
         for (QWidget* group : {gridGroup(false), tempoGroup(false), pitchGroup(false), quantiseGroup(false)}) {
             group->setParent(page);

@@ -46,6 +46,7 @@ class MusicalToolsPanel : public ToolForm {
 
   protected:
     QWidget* build(bool compact) override;
+    bool event(QEvent* event) override;
     void forget() override;
 
   private:
@@ -60,9 +61,12 @@ class MusicalToolsPanel : public ToolForm {
     void refreshStatus();
     void refreshEnabled();
 
+    QFont bodyFont() const;
+
     Studio& studio_;
     MusicTools& music_;
     bool compactForm_ = false;
+    bool building_ = false;
     QWidget* body_ = nullptr;
     QCheckBox* showBars_ = nullptr;
     QCheckBox* snap_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -49,7 +50,6 @@ QString gainTitle(double gain) {
 SectionSettings::SectionSettings(Studio& studio, const Uuid& id, QWidget* parent)
     : ToolForm(WorkspaceTools::shared(), &panel, QSize(toolWidth, toolHeight), parent), studio_(studio), id_(id),
       form_(studio.sectionSettingsForm(id)) {
-    setStyleSheet(panelControlSheet());
     connect(&form_, &SectionSettingsForm::nameChanged, this, [this] {
         if (name_ && name_->text() != form_.name()) {
             const QSignalBlocker quiet(name_);
@@ -70,11 +70,6 @@ SectionSettings::SectionSettings(Studio& studio, const Uuid& id, QWidget* parent
                         &Studio::busyChanged, &Studio::selectedChannelChanged, &Studio::compareChanged,
                         &Studio::previewEnabledChanged})
         connect(&studio, signal, this, &SectionSettings::refresh);
-    refreshers.push_back([this] {
-        if (undo_) undo_->setEnabled(studio_.canUndo());
-        if (redo_) redo_->setEnabled(studio_.canRedo());
-        if (update_) update_->setEnabled(studio_.canEdit() && !studio_.selectedChannel());
-    });
     sync();
 }
 
@@ -93,8 +88,18 @@ void SectionSettings::update() {
     studio_.updateSection(id_);
 }
 
+bool SectionSettings::event(QEvent* event) {
+    // Building a form polishes its children, which may touch this widget's properties: the form
+    // being built must not start another.
+    if (building_) return QWidget::event(event);
+    return ToolForm::event(event);
+}
+
 QWidget* SectionSettings::build(bool compact) {
+    building_ = true;
+    const auto done = qScopeGuard([this] { building_ = false; });
     auto* body = new QWidget(this);
+    body->setStyleSheet(panelControlSheet());
     const QFont font = compact ? systemFont(11) : textFont(TextStyle::body);
     body->setFont(font);
     auto text = [&](const QString& title, const QColor& colour = textColor(), QFont face = QFont()) {
@@ -140,6 +145,11 @@ QWidget* SectionSettings::build(bool compact) {
     }
     defined(update_, "Update section");
     connect(update_, &QPushButton::clicked, this, &SectionSettings::update);
+    refreshers.push_back([this] {
+        undo_->setEnabled(studio_.canUndo());
+        redo_->setEnabled(studio_.canRedo());
+        update_->setEnabled(studio_.canEdit() && !studio_.selectedChannel());
+    });
 
     auto* undoRow = new QHBoxLayout;
     undoRow->setSpacing(6);

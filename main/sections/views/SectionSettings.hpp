@@ -44,11 +44,13 @@ class SectionSettings : public ToolForm {
   protected:
     QWidget* build(bool compact) override;
     void forget() override;
+    bool event(QEvent* event) override;
 
   private:
     Studio& studio_;
     Uuid id_;
     SectionSettingsForm& form_;
+    bool building_ = false;
     QLineEdit* name_ = nullptr;
     ValueSlider* gain_ = nullptr;
     QLabel* gainText_ = nullptr;
