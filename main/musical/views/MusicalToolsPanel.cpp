@@ -167,6 +167,7 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     });
     first->addWidget(showBars_);
     first->addWidget(snap_);
+    first->addStretch(1);
     column->addLayout(first);
 
     auto* second = row();
@@ -202,6 +203,7 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     second->addWidget(beats_);
     second->addWidget(toolLabel(QStringLiteral("Beat unit"), bodyFont(), textColor(), group));
     second->addWidget(unit_);
+    second->addStretch(1);
     column->addLayout(second);
 
     auto* third = row();
@@ -230,6 +232,7 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     third->addWidget(swingLabel);
     third->addWidget(swing_, 1);
     third->addWidget(swingText_);
+    third->addStretch(1);
     column->addLayout(third);
 
     auto* fourth = row();
@@ -244,6 +247,7 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     connect(snapSelection, &QPushButton::clicked, &studio_, &Studio::snapToMusic);
     fourth->addWidget(origin);
     fourth->addWidget(snapSelection);
+    fourth->addStretch(1);
     column->addLayout(fourth);
 
     if (!compact) {
@@ -279,6 +283,7 @@ QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
     first->addWidget(tempoText_);
     first->addWidget(targetBPM_);
     first->addWidget(change);
+    first->addStretch(1);
     column->addLayout(first);
 
     preserve_ = new PanelCheckBox(QStringLiteral("Preserve pitch"), group);
@@ -308,6 +313,7 @@ QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
     unit->setWordWrap(compact);
     fourth->addWidget(unit);
     fourth->addWidget(stretch);
+    fourth->addStretch(1);
     column->addLayout(fourth);
     return group;
 }
@@ -342,6 +348,7 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
     });
     for (QWidget* item : std::initializer_list<QWidget*>{semitonesLabel, semitones_, centsLabel, cents_, shift})
         first->addWidget(item);
+    first->addStretch(1);
     column->addLayout(first);
 
     auto* second = row();
@@ -352,6 +359,7 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
     detected_->setWordWrap(true);
     second->addWidget(detect);
     second->addWidget(detected_, 1);
+    second->addStretch(1);
     column->addLayout(second);
 
     auto* third = row();
@@ -378,6 +386,7 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
     third->addWidget(reference_);
     third->addWidget(hz);
     third->addWidget(tune_);
+    third->addStretch(1);
     column->addLayout(third);
 
     if (!compact) {
@@ -411,6 +420,7 @@ QWidget* MusicalToolsPanel::quantiseGroup(bool compact) {
     first->addWidget(threshold);
     first->addWidget(sensitivity_, 1);
     first->addWidget(hits);
+    first->addStretch(1);
     column->addLayout(first);
 
     auto* second = row();
@@ -429,6 +439,7 @@ QWidget* MusicalToolsPanel::quantiseGroup(bool compact) {
     second->addWidget(strength_, 1);
     second->addWidget(strengthText_);
     second->addWidget(quantise);
+    second->addStretch(1);
     column->addLayout(second);
 
     if (!compact) {
