@@ -37,8 +37,8 @@ void SelectionDragPublish(benchmark::State& state) {
         studio.setSelection(TimeRange{0.05, end});
     }
     state.counters["widgets_made"] = double(panel.findChildren<QWidget*>().size()) - double(before);
-    state.counters["frame_share"] =
-        benchmark::Counter(double(state.iterations()) / 0.0167, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_share"] = benchmark::Counter(
+        double(state.iterations()) / 0.0167, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SelectionDragPublish)->Unit(benchmark::kMicrosecond);
 

@@ -49,8 +49,8 @@ struct Fixture {
 };
 
 void report(benchmark::State& state) {
-    state.counters["frame_share"] =
-        benchmark::Counter(double(state.iterations()) / 0.0167, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_share"] = benchmark::Counter(
+        double(state.iterations()) / 0.0167, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RepaintWithoutDrag(benchmark::State& state) {

@@ -2,10 +2,10 @@
 // outcomes read from the real Studio: opening, the grid controls as settings steps, the tool
 // settings, the tempo, stretch and pitch commands on real audio, the texts, both layouts, the
 // locale of the number fields, and a grid kept through saving and opening the project.
+#include "main/musical/views/MusicalToolsPanel.hpp"
+#include "main/app/ToolWindows.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/musical/PitchDetection.hpp"
-#include "main/app/ToolWindows.hpp"
-#include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/workspace/DefinitionText.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
@@ -37,9 +37,7 @@ const QString kTempoMessage = QStringLiteral("Tempo: 20–400 BPM; time signatur
 
 class MusicalPanel : public StudioFixture {
   protected:
-    void SetUp() override {
-        StudioFixture::SetUp();
-    }
+    void SetUp() override { StudioFixture::SetUp(); }
     void TearDown() override {
         holder.reset();
         view = nullptr;
@@ -55,7 +53,8 @@ class MusicalPanel : public StudioFixture {
         Studio* s = studio.get();
         if (compact) {
             EmbeddedToolState::Item item{QString::fromLatin1(MusicalToolsPanel::toolTitle),
-                                         [s] { return new MusicalToolsPanel(*s, s->musicTools()); }, 610, 740, 1};
+                                         [s] { return new MusicalToolsPanel(*s, s->musicTools()); }, 610, 740,
+                                         1};
             auto* host = new EmbeddedToolPanel(item, "Timing", EmbeddedToolState::shared());
             holder.reset(host);
             view = qobject_cast<MusicalToolsPanel*>(host->body());
@@ -110,7 +109,8 @@ TEST_F(MusicalPanel, OpeningCopiesTheGridTempoWithoutASettingsStep) {
     showMusicalTools(*studio);
     EXPECT_TRUE(dock.items().empty());
     openTone(1);
-    input(InputEventType::keyDown, [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.bpm = 96; }); });
+    input(InputEventType::keyDown,
+          [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.bpm = 96; }); });
     input(InputEventType::keyDown, [&] { studio->musicTools().setTargetBPM(70); });
     const size_t before = steps();
     input(InputEventType::leftMouseDown, [&] { showMusicalTools(*studio); });
@@ -196,7 +196,8 @@ TEST_F(MusicalPanel, TextsFollowTheModels) {
     EXPECT_EQ(view->scopeText()->text(), "Selected time range");
     studio->musicTools().setStrength(99.9);
     EXPECT_EQ(view->strengthText()->text(), "99%");
-    input(InputEventType::keyDown, [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.swing = 0.66; }); });
+    input(InputEventType::keyDown,
+          [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.swing = 0.66; }); });
     EXPECT_EQ(view->swingText()->text(), "66%");
     EXPECT_EQ(view->preserveNote()->text(), "Tempo changes without transposing notes.");
     click("Preserve pitch");
@@ -216,7 +217,8 @@ TEST_F(MusicalPanel, TextsFollowTheModels) {
 TEST_F(MusicalPanel, ChangeTempoAndStretchChangeTheLength) {
     openTone(2);
     show();
-    input(InputEventType::keyDown, [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.bpm = 100; }); });
+    input(InputEventType::keyDown,
+          [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.bpm = 100; }); });
     type("Target BPM", "150");
     EXPECT_EQ(studio->musicTools().targetBPM(), 150);
     const double frames = double(studio->clip().frames());
@@ -280,19 +282,22 @@ TEST_F(MusicalPanel, BothLayoutsAreDrawnForReview) {
     EXPECT_EQ(strip->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     // The four groups at their widths; nothing cut off at the dock's smallest height.
     std::vector<int> widths;
-    for (const char* title : {"Bars & beats grid", "Tempo & stretch", "Pitch & musical notes", "Quantise audio timing"})
+    for (const char* title :
+         {"Bars & beats grid", "Tempo & stretch", "Pitch & musical notes", "Quantise audio timing"})
         widths.push_back(view->control(QString::fromUtf8(title))->width());
     EXPECT_EQ(widths, (std::vector<int>{340, 300, 370, 300}));
     for (QWidget* child : strip->widget()->findChildren<QWidget*>())
         if (child->isVisibleTo(view)) {
-            EXPECT_LE(child->mapTo(strip->widget(), QPoint(0, child->height())).y(), strip->viewport()->height())
+            EXPECT_LE(child->mapTo(strip->widget(), QPoint(0, child->height())).y(),
+                      strip->viewport()->height())
                 << child->accessibleName().toStdString();
         }
     for (QLabel* label : view->findChildren<QLabel*>())
         if (label->isVisibleTo(view) && !label->wordWrap() && label != view->statusText()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
         }
-    studio->setStatus("A long status line that the compact strip has no room for, so it is cut off at the right");
+    studio->setStatus(
+        "A long status line that the compact strip has no room for, so it is cut off at the right");
     EXPECT_EQ(view->statusText()->accessibleName(), studio->status());
     ASSERT_TRUE(holder->grab().save(QString(TQ_REVIEW_DIR) + "/musical-tools-compact.png"));
 }
@@ -332,18 +337,18 @@ TEST(MusicalPanelGlossary, EveryTermOfTheThreeViewsHasAnEntry) {
         listed.insert(term);
     for (const auto& [term, text] : DefinitionText::viewRows())
         listed.insert(term);
-    const char* terms[] = {
-        // The section lane.
-        "Split", "Duplicate", "Auto crossfade", "Enable editable sections",
-        // The section settings.
-        "Section settings", "Name", "Gain", "Fade in", "Fade in (seconds)", "Fade out", "Fade out (seconds)",
-        "Undo", "Redo", "Update section",
-        // The musical tools panel.
-        "Bars & beats grid", "Show bars", "Snap to grid", "BPM", "Grid BPM", "Beats", "Beat unit", "Quantise",
-        "Swing", "Set bar 1 at playhead", "Snap selection", "Target BPM", "Change tempo", "Preserve pitch",
-        "Length", "Stretch percent", "Stretch", "Semitones", "Cents", "Shift pitch", "Detect pitch",
-        "Target note", "Reference Hz", "Hz", "Tune to note", "Quantise audio timing", "Detection threshold",
-        "Detect hits", "Strength", "Quantise audio"};
+    const char* terms[] = {// The section lane.
+                           "Split", "Duplicate", "Auto crossfade", "Enable editable sections",
+                           // The section settings.
+                           "Section settings", "Name", "Gain", "Fade in", "Fade in (seconds)", "Fade out",
+                           "Fade out (seconds)", "Undo", "Redo", "Update section",
+                           // The musical tools panel.
+                           "Bars & beats grid", "Show bars", "Snap to grid", "BPM", "Grid BPM", "Beats",
+                           "Beat unit", "Quantise", "Swing", "Set bar 1 at playhead", "Snap selection",
+                           "Target BPM", "Change tempo", "Preserve pitch", "Length", "Stretch percent",
+                           "Stretch", "Semitones", "Cents", "Shift pitch", "Detect pitch", "Target note",
+                           "Reference Hz", "Hz", "Tune to note", "Quantise audio timing",
+                           "Detection threshold", "Detect hits", "Strength", "Quantise audio"};
     for (const char* term : terms) {
         EXPECT_TRUE(listed.count(term)) << term;
         EXPECT_FALSE(DefinitionText::lookup(term).empty()) << term;

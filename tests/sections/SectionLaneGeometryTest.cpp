@@ -26,8 +26,8 @@ TEST(SectionLaneGeometry, WidthLeavesTheLevelGutterOutsideSpectral) {
         double offered;
         const char* mode;
         double width;
-    } cases[] = {{442, "Waveform", 400}, {442, "Hybrid", 400},  {442, "Spectral", 442},
-                 {30, "Waveform", 1},    {0, "Spectral", 1},    {42.5, "Peak / RMS", 1}};
+    } cases[] = {{442, "Waveform", 400}, {442, "Hybrid", 400}, {442, "Spectral", 442},
+                 {30, "Waveform", 1},    {0, "Spectral", 1},   {42.5, "Peak / RMS", 1}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(G::laneWidth(c.offered, c.mode), c.width) << c.offered << " " << c.mode;
 }
@@ -56,8 +56,8 @@ TEST(SectionLaneGeometry, HandlesComeBeforeTheBodyAndLaterBlocksLieOver) {
         double x;
         G::Zone zone;
         size_t index;
-    } cases[] = {{1, G::Zone::startEdge, 0},  {11.9, G::Zone::startEdge, 0}, {12, G::Zone::body, 0},
-                 {79, G::Zone::body, 0},      {85, G::Zone::startEdge, 1},   {95, G::Zone::body, 1},
+    } cases[] = {{1, G::Zone::startEdge, 0}, {11.9, G::Zone::startEdge, 0}, {12, G::Zone::body, 0},
+                 {79, G::Zone::body, 0},     {85, G::Zone::startEdge, 1},   {95, G::Zone::body, 1},
                  {190, G::Zone::endEdge, 1}, {199, G::Zone::endEdge, 1}};
     for (const Case& c : cases) {
         const G::Hit hit = G::hit(blocks, QPointF(c.x, 10));

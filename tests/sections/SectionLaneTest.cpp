@@ -1,12 +1,12 @@
 // The section lane in the real editor area of the real main window, over a real Studio with a
 // generated 10-second stereo document, driven with mouse events on the offscreen platform; every
 // edit is awaited on the event loop until it has rendered and committed.
+#include "main/sections/views/SectionLane.hpp"
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/sections/SectionDragState.hpp"
-#include "main/sections/views/SectionLane.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
 
@@ -225,8 +225,8 @@ TEST_F(SectionLaneTest, AGestureEndedWithoutAReleaseEditsNothing) {
 
 TEST_F(SectionLaneTest, TheCrossfadeMenuMarksTheShapeAndEveryChoiceIsAnEdit) {
     enable();
-    EXPECT_EQ(lane->crossfadeTitles(), (QStringList{"0 ms", "2 ms", "5 ms", "10 ms", "20 ms", "50 ms", "100 ms",
-                                                    "250 ms", "Equal power", "✓ Linear"}));
+    EXPECT_EQ(lane->crossfadeTitles(), (QStringList{"0 ms", "2 ms", "5 ms", "10 ms", "20 ms", "50 ms",
+                                                    "100 ms", "250 ms", "Equal power", "✓ Linear"}));
     const size_t before = steps();
     QAction* equalPower = nullptr;
     for (QAction* item : lane->crossfadeMenu()->actions())

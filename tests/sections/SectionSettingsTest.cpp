@@ -1,11 +1,11 @@
 // The section settings tool over a real Studio: the form kept per section, settings steps of the
 // gain slider, fades limited when applied, the Update button's conditions, both layouts, and the
 // one expanded window reused from the dock.
+#include "main/sections/views/SectionSettings.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/sections/SectionSettingsForm.hpp"
 #include "main/sections/views/SectionLane.hpp"
-#include "main/sections/views/SectionSettings.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/NumberField.hpp"
@@ -89,8 +89,9 @@ TEST_F(SectionSettingsTest, AGainDragIsASettingsStepThatUndoPutsBack) {
     QTest::mousePress(slider, Qt::LeftButton, {}, from);
     for (int dx = 4; dx <= 40; dx += 4) {
         ParameterUndoContext::beginEvent(InputEventType::leftMouseDragged);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)), slider->mapToGlobal(QPointF(from + QPoint(dx, 0))),
-                         Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)),
+                         slider->mapToGlobal(QPointF(from + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                         {});
         QCoreApplication::sendEvent(slider, &move);
     }
     ParameterUndoContext::beginEvent(InputEventType::leftMouseUp);

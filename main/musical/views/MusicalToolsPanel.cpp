@@ -128,7 +128,8 @@ void MusicalToolsPanel::forget() {
     bpm_ = targetBPM_ = stretch_ = semitones_ = cents_ = reference_ = nullptr;
     beats_ = unit_ = division_ = note_ = nullptr;
     swing_ = sensitivity_ = strength_ = nullptr;
-    swingText_ = tempoText_ = preserveNote_ = detected_ = strengthText_ = scope_ = lastChange_ = status_ = nullptr;
+    swingText_ = tempoText_ = preserveNote_ = detected_ = strengthText_ = scope_ = lastChange_ = status_ =
+        nullptr;
     tune_ = undo_ = redo_ = nullptr;
 }
 
@@ -154,9 +155,8 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     auto* first = row(12);
     showBars_ = new PanelCheckBox(QStringLiteral("Show bars"), group);
     defined(showBars_, "Show bars");
-    connect(showBars_, &QCheckBox::clicked, this, [studio](bool on) {
-        studio->updateMusicGrid([on](MusicalGrid& grid) { grid.enabled = on; });
-    });
+    connect(showBars_, &QCheckBox::clicked, this,
+            [studio](bool on) { studio->updateMusicGrid([on](MusicalGrid& grid) { grid.enabled = on; }); });
     snap_ = new PanelCheckBox(QStringLiteral("Snap to grid"), group);
     defined(snap_, "Snap to grid");
     connect(snap_, &QCheckBox::clicked, this, [studio](bool on) {
@@ -173,9 +173,9 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     auto* second = row();
     QLabel* bpmLabel = toolLabel(QStringLiteral("BPM"), bodyFont(), textColor(), group);
     defined(bpmLabel, "BPM");
-    bpm_ = new NumberField([studio] { return studio->musicGrid().bpm; },
-                           [studio](double v) { studio->updateMusicGrid([v](MusicalGrid& grid) { grid.bpm = v; }); },
-                           group);
+    bpm_ = new NumberField(
+        [studio] { return studio->musicGrid().bpm; },
+        [studio](double v) { studio->updateMusicGrid([v](MusicalGrid& grid) { grid.bpm = v; }); }, group);
     bpm_->setAccessibleName(QStringLiteral("Grid BPM"));
     bpm_->setFixedWidth(65);
     defined(bpm_, "Grid BPM");
@@ -226,7 +226,8 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
         refreshGrid();
     });
     swingText_ = toolLabel(QString(), monospacedDigitFont(bodyFont().pixelSize()), textColor(), group);
-    swingText_->setMinimumWidth(QFontMetrics(swingText_->font()).horizontalAdvance(QStringLiteral("66%")) + 2);
+    swingText_->setMinimumWidth(QFontMetrics(swingText_->font()).horizontalAdvance(QStringLiteral("66%")) +
+                                2);
     third->addWidget(toolLabel(QStringLiteral("Quantise"), bodyFont(), textColor(), group));
     third->addWidget(division_);
     third->addWidget(swingLabel);
@@ -251,8 +252,9 @@ QWidget* MusicalToolsPanel::gridGroup(bool compact) {
     column->addLayout(fourth);
 
     if (!compact) {
-        QLabel* note = toolLabel(QStringLiteral("Grid BPM changes the ruler. Use Change tempo below to change the audio."),
-                                 textFont(TextStyle::caption), muted(), group);
+        QLabel* note = toolLabel(
+            QStringLiteral("Grid BPM changes the ruler. Use Change tempo below to change the audio."),
+            textFont(TextStyle::caption), muted(), group);
         note->setWordWrap(true);
         column->addWidget(note);
     }
@@ -269,8 +271,8 @@ QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
 
     auto* first = row();
     tempoText_ = toolLabel(QString(), bodyFont(), textColor(), group);
-    targetBPM_ = new NumberField([music] { return music->targetBPM(); }, [music](double v) { music->setTargetBPM(v); },
-                                 group);
+    targetBPM_ = new NumberField([music] { return music->targetBPM(); },
+                                 [music](double v) { music->setTargetBPM(v); }, group);
     targetBPM_->setAccessibleName(QStringLiteral("Target BPM"));
     targetBPM_->setFixedWidth(70);
     defined(targetBPM_, "Target BPM");
@@ -297,7 +299,8 @@ QWidget* MusicalToolsPanel::tempoGroup(bool compact) {
     auto* fourth = row();
     QLabel* length = toolLabel(QStringLiteral("Length"), bodyFont(), textColor(), group);
     defined(length, "Length");
-    stretch_ = new NumberField([music] { return music->stretch(); }, [music](double v) { music->setStretch(v); }, group);
+    stretch_ = new NumberField([music] { return music->stretch(); },
+                               [music](double v) { music->setStretch(v); }, group);
     stretch_->setAccessibleName(QStringLiteral("Stretch percent"));
     stretch_->setFixedWidth(70);
     defined(stretch_, "Stretch percent");
@@ -336,7 +339,8 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
     defined(semitones_, "Semitones");
     QLabel* centsLabel = toolLabel(QStringLiteral("Cents"), bodyFont(), textColor(), group);
     defined(centsLabel, "Cents");
-    cents_ = new NumberField([music] { return music->cents(); }, [music](double v) { music->setCents(v); }, group);
+    cents_ =
+        new NumberField([music] { return music->cents(); }, [music](double v) { music->setCents(v); }, group);
     cents_->setAccessibleName(QStringLiteral("Cents"));
     cents_->setFixedWidth(65);
     defined(cents_, "Cents");
@@ -346,7 +350,8 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
         // Always with the pitch kept apart from the speed, whatever "Preserve pitch" says.
         studio->transformMusic(1, music->semitones() * 100 + music->cents(), true, std::nullopt);
     });
-    for (QWidget* item : std::initializer_list<QWidget*>{semitonesLabel, semitones_, centsLabel, cents_, shift})
+    for (QWidget* item :
+         std::initializer_list<QWidget*>{semitonesLabel, semitones_, centsLabel, cents_, shift})
         first->addWidget(item);
     first->addStretch(1);
     column->addLayout(first);
@@ -359,7 +364,6 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
     detected_->setWordWrap(true);
     second->addWidget(detect);
     second->addWidget(detected_, 1);
-    second->addStretch(1);
     column->addLayout(second);
 
     auto* third = row();
@@ -390,9 +394,10 @@ QWidget* MusicalToolsPanel::pitchGroup(bool compact) {
     column->addLayout(third);
 
     if (!compact) {
-        QLabel* note = toolLabel(QStringLiteral("For sustained single-note material. This shifts the selected "
-                                                "audio; it does not independently correct notes in a chord."),
-                                 textFont(TextStyle::caption), muted(), group);
+        QLabel* note =
+            toolLabel(QStringLiteral("For sustained single-note material. This shifts the selected "
+                                     "audio; it does not independently correct notes in a chord."),
+                      textFont(TextStyle::caption), muted(), group);
         note->setWordWrap(true);
         column->addWidget(note);
     }
@@ -431,7 +436,8 @@ QWidget* MusicalToolsPanel::quantiseGroup(bool compact) {
     strength_->setMinimumWidth(50);
     connect(strength_, &ValueSlider::moved, music, &MusicTools::setStrength);
     strengthText_ = toolLabel(QString(), monospacedDigitFont(bodyFont().pixelSize()), textColor(), group);
-    strengthText_->setMinimumWidth(QFontMetrics(strengthText_->font()).horizontalAdvance(QStringLiteral("100%")) + 2);
+    strengthText_->setMinimumWidth(
+        QFontMetrics(strengthText_->font()).horizontalAdvance(QStringLiteral("100%")) + 2);
     QPushButton* quantise = commandButton(QStringLiteral("Quantise audio"), compact, group);
     defined(quantise, "Quantise audio");
     connect(quantise, &QPushButton::clicked, &studio_, &Studio::quantiseMusic);
@@ -443,9 +449,10 @@ QWidget* MusicalToolsPanel::quantiseGroup(bool compact) {
     column->addLayout(second);
 
     if (!compact) {
-        QLabel* note = toolLabel(QStringLiteral("Review the Hit markers first. Quantisation stretches between anchors "
-                                                "onto the chosen grid, preserving overall duration and pitch."),
-                                 textFont(TextStyle::caption), muted(), group);
+        QLabel* note =
+            toolLabel(QStringLiteral("Review the Hit markers first. Quantisation stretches between anchors "
+                                     "onto the chosen grid, preserving overall duration and pitch."),
+                      textFont(TextStyle::caption), muted(), group);
         note->setWordWrap(true);
         column->addWidget(note);
     }
@@ -489,7 +496,8 @@ QWidget* MusicalToolsPanel::build(bool compact) {
         undo_ = new QPushButton(QStringLiteral("Undo"), outer);
         redo_ = new QPushButton(QStringLiteral("Redo"), outer);
         for (QPushButton* button : {undo_, redo_}) {
-            button->setStyleSheet(plain.arg(textColor().name(), withOpacity(muted(), 0.5).name(QColor::HexArgb)));
+            button->setStyleSheet(
+                plain.arg(textColor().name(), withOpacity(muted(), 0.5).name(QColor::HexArgb)));
             button->setFont(systemFont(10));
             button->setAccessibleName(button->text());
             defined(button, button == undo_ ? "Undo" : "Redo");
@@ -510,10 +518,12 @@ QWidget* MusicalToolsPanel::build(bool compact) {
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(18, 18, 18, 18);
         column->setSpacing(16);
-        column->addWidget(toolLabel(QString::fromLatin1(toolTitle), textFont(TextStyle::title2), textColor(), page));
+        column->addWidget(
+            toolLabel(QString::fromLatin1(toolTitle), textFont(TextStyle::title2), textColor(), page));
         scope_ = toolLabel(QString(), bodyFont(), accent(), page);
         column->addWidget(scope_);
-        for (QWidget* group : {gridGroup(false), tempoGroup(false), pitchGroup(false), quantiseGroup(false)}) {
+        for (QWidget* group :
+             {gridGroup(false), tempoGroup(false), pitchGroup(false), quantiseGroup(false)}) {
             group->setParent(page);
             column->addWidget(group);
         }
@@ -527,7 +537,8 @@ QWidget* MusicalToolsPanel::build(bool compact) {
         auto* undoRow = row(12);
         undo_ = new QPushButton(QStringLiteral("Undo"), page);
         undo_->setProperty("symbol", QStringLiteral("arrow.uturn.backward"));
-        definition(undo_, QStringLiteral("Undo the last audio edit, including tempo or pitch. Ctrl+Z or Meta+Z."));
+        definition(undo_,
+                   QStringLiteral("Undo the last audio edit, including tempo or pitch. Ctrl+Z or Meta+Z."));
         redo_ = new QPushButton(QStringLiteral("Redo"), page);
         redo_->setProperty("symbol", QStringLiteral("arrow.uturn.forward"));
         definition(redo_, QStringLiteral("Restore the undone edit. Ctrl+Shift+Z or Meta+Shift+Z."));
@@ -536,7 +547,8 @@ QWidget* MusicalToolsPanel::build(bool compact) {
             button->setAccessibleName(button->text());
             undoRow->addWidget(button);
         }
-        undoRow->addWidget(toolLabel(QStringLiteral("Ctrl+Z / Meta+Z"), textFont(TextStyle::caption), muted(), page));
+        undoRow->addWidget(
+            toolLabel(QStringLiteral("Ctrl+Z / Meta+Z"), textFont(TextStyle::caption), muted(), page));
         column->addLayout(undoRow);
         lastChange_ = toolLabel(QString(), textFont(TextStyle::caption), muted(), page);
         column->addWidget(lastChange_);
@@ -595,7 +607,8 @@ void MusicalToolsPanel::refreshTools() {
 void MusicalToolsPanel::refreshScope() {
     if (!scope_) return;
     const bool selected = studio_.selection().has_value();
-    setText(scope_, selected ? (compactForm_ ? QStringLiteral("Selected range") : QStringLiteral("Selected time range"))
+    setText(scope_, selected ? (compactForm_ ? QStringLiteral("Selected range")
+                                             : QStringLiteral("Selected time range"))
                              : QStringLiteral("Whole file"));
 }
 

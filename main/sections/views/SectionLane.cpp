@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,53 +103,74 @@ std::vector<QRectF> SectionRow::blocks() const {
     return rects;
 }
 
+namespace {
+
+// A glyph drawn once into a pixmap at the screen's ratio, so a row of a thousand blocks draws
+// pictures instead of laying out text.
+QPixmap glyph(const QString& text, const QFont& font, const QColor& colour, QSizeF size, Qt::Alignment align,
+              qreal ratio) {
+    QPixmap picture((size * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(QPointF(0, 0), size), int(align), text);
+    return picture;
+}
+
+} // namespace
+
 void SectionRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect());
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap handle = glyph(QStringLiteral("⋮"), systemFont(16, QFont::Bold), textColor(),
+                                 QSizeF(G::handleWidth, G::blockHeight), Qt::AlignCenter, ratio);
+    const QPixmap mark = glyph(QStringLiteral("×"), systemFont(13, QFont::Bold), systemColor(SystemColor::orange),
+                               QSizeF(12, G::blockHeight), Qt::AlignLeft | Qt::AlignVCenter, ratio);
     const std::vector<QRectF> rects = blocks();
     const std::optional<Uuid>& selected = studio_.selectedSection();
     const QFont nameFont = systemFont(10);
-    const QFont handleFont = systemFont(16, QFont::Bold);
-    const QFont markFont = systemFont(13, QFont::Bold);
-    const QColor handleFill = withOpacity(Qt::black, 0.2);
+    const QFontMetrics nameMetrics(nameFont);
+    painter.setFont(nameFont);
+    const QBrush handleFill(withOpacity(Qt::black, 0.2));
+    const QBrush chosenFill(withOpacity(accent(), 0.55));
+    const QBrush plainFill(withOpacity(accent(), 0.2));
+    const QPen chosenEdge(accent(), 1);
+    const QPen plainEdge(lineColor(), 1);
     const QRectF visible = QRectF(rect()).adjusted(-1, 0, 1, 0);
     for (size_t i = 0; i < rects.size(); ++i) {
         const QRectF& block = rects[i];
         if (!block.intersects(visible)) continue;
         const SectionPlacement& placement = placements_[i];
         const bool chosen = selected && *selected == placement.section.id;
-        QPainterPath shape;
-        shape.addRoundedRect(block, 4, 4);
-        painter.save();
-        painter.setClipPath(shape, Qt::IntersectClip);
-        painter.fillPath(shape, withOpacity(accent(), chosen ? 0.55 : 0.2));
-        // Edge handles: 12 wide and as high as the block, on black at 0.2.
+        // The fill and its rounded edge; the edge handles (12 wide, as high as the block, on black
+        // at 0.2) keep the block's corners.
+        painter.setPen(chosen ? chosenEdge : plainEdge);
+        painter.setBrush(chosen ? chosenFill : plainFill);
+        painter.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         const QRectF start(block.left(), block.top(), G::handleWidth, G::blockHeight);
         const QRectF end(block.right() - G::handleWidth, block.top(), G::handleWidth, G::blockHeight);
-        painter.fillRect(start, handleFill);
-        painter.fillRect(end, handleFill);
-        painter.setPen(textColor());
-        painter.setFont(handleFont);
-        painter.drawText(start, Qt::AlignCenter, QStringLiteral("⋮"));
-        painter.drawText(end, Qt::AlignCenter, QStringLiteral("⋮"));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(handleFill);
+        painter.drawRoundedRect(start.adjusted(1, 1, 0, -1), 3, 3);
+        painter.drawRoundedRect(end.adjusted(0, 1, -1, -1), 3, 3);
+        painter.drawPixmap(start.topLeft(), handle);
+        painter.drawPixmap(end.topLeft(), handle);
         const QRectF room = block.adjusted(G::handleWidth + 2, 0, -(G::handleWidth + 2), 0);
-        if (room.width() > 4) {
-            painter.setFont(nameFont);
-            const QString name =
-                QFontMetrics(nameFont).elidedText(placement.section.name, Qt::ElideRight, int(room.width()));
-            painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, name);
+        if (room.width() > 8 && !placement.section.name.isEmpty()) {
+            painter.setPen(textColor());
+            painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine,
+                             nameMetrics.elidedText(placement.section.name, Qt::ElideRight, int(room.width())));
         }
-        if (placement.overlap > 0) {
-            painter.setFont(markFont);
-            painter.setPen(systemColor(SystemColor::orange));
-            painter.drawText(QRectF(block.left() + 12, block.top(), std::max(block.width() - 12, 0.0), block.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("×"));
+        // A section that begins with a crossfade: the orange mark 12 points in from its left edge.
+        if (placement.overlap > 0 && block.width() > 12) {
+            const QRectF area(block.left() + 12, block.top(), std::min(12.0, block.width() - 12), block.height());
+            painter.drawPixmap(area.topLeft(), mark, QRectF(QPointF(0, 0), area.size() * ratio));
         }
-        painter.restore();
-        painter.setPen(QPen(chosen ? accent() : lineColor(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
 }
 
@@ -276,8 +297,8 @@ SectionLane::SectionLane(Studio& studio, SectionDragState& drag, QWidget* parent
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
         auto* icon = new QLabel(label);
-        icon->setPixmap(SymbolTable::pixmap(QStringLiteral("rectangle.split.3x1"), muted(), 11,
-                                            devicePixelRatioF()));
+        icon->setPixmap(
+            SymbolTable::pixmap(QStringLiteral("rectangle.split.3x1"), muted(), 11, devicePixelRatioF()));
         title_->setParent(label);
         title_->setText(QStringLiteral("Sections"));
         title_->setFont(systemFont(10));
@@ -342,8 +363,8 @@ SectionLane::SectionLane(Studio& studio, SectionDragState& drag, QWidget* parent
     definition(settings_, QStringLiteral("Open the selected section’s timing and processing controls."));
     connect(settings_, &QPushButton::clicked, this, &SectionLane::openSettings);
 
-    for (QWidget* item : std::initializer_list<QWidget*>{split_, duplicate_, remove_, automatic_, crossfade_,
-                                                         settings_})
+    for (QWidget* item :
+         std::initializer_list<QWidget*>{split_, duplicate_, remove_, automatic_, crossfade_, settings_})
         header->addWidget(item);
     trim_ = new QLabel(this);
     trim_->setFont(monospacedDigitFont(10));
@@ -365,8 +386,8 @@ SectionLane::SectionLane(Studio& studio, SectionDragState& drag, QWidget* parent
         connect(&studio, signal, this, reload);
     // Another document: a gesture on the old one's blocks means nothing now.
     connect(&studio, &Studio::currentChanged, row_, &SectionRow::cancelGesture);
-    for (auto signal : {&Studio::selectedSectionChanged, &Studio::selectedChannelChanged, &Studio::busyChanged,
-                        &Studio::compareChanged, &Studio::previewEnabledChanged})
+    for (auto signal : {&Studio::selectedSectionChanged, &Studio::selectedChannelChanged,
+                        &Studio::busyChanged, &Studio::compareChanged, &Studio::previewEnabledChanged})
         connect(&studio, signal, this, &SectionLane::refresh);
     for (auto signal : {&Studio::selectedSectionChanged, &Studio::modeChanged, &Studio::viewportChanged})
         connect(&studio, signal, row_, qOverload<>(&QWidget::update));
@@ -410,7 +431,8 @@ void SectionLane::refresh() {
         remove_->setEnabled(selected.has_value() && value.sections.size() >= 2);
         automatic_->setChecked(value.automatic);
         crossfade_->setText(lengthTitle(value.crossfadeMS));
-        equalPower_->setText(value.equalPower ? QStringLiteral("✓ Equal power") : QStringLiteral("Equal power"));
+        equalPower_->setText(value.equalPower ? QStringLiteral("✓ Equal power")
+                                              : QStringLiteral("Equal power"));
         linear_->setText(value.equalPower ? QStringLiteral("Linear") : QStringLiteral("✓ Linear"));
     }
     setEnabled(studio_.canEdit() && !studio_.selectedChannel());
@@ -422,8 +444,8 @@ void SectionLane::openSettings() {
     Studio* studio = &studio_;
     const Uuid section = *id;
     EmbeddedToolState::shared().present(
-        QStringLiteral("Section settings"), [studio, section] { return new SectionSettings(*studio, section); },
-        430, 330);
+        QStringLiteral("Section settings"),
+        [studio, section] { return new SectionSettings(*studio, section); }, 430, 330);
 }
 
 void SectionLane::paintEvent(QPaintEvent*) {

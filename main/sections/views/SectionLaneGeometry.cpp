@@ -31,11 +31,11 @@ QRectF blockRect(const Axis& axis, int64_t start, int64_t length, double dragDel
     const double span = axis.span();
     const double rate = axis.rate;
     const double duration = axis.duration;
-    const double width =
-        std::max(double(length) / rate / duration / span * axis.width, minimumBlockWidth);
+    const double width = std::max(double(length) / rate / duration / span * axis.width, minimumBlockWidth);
     const double x = (double(start) / rate / duration - axis.viewport.lower) / span * axis.width + dragDelta;
     // A file of no length has no axis: its blocks stand at the start at the least width.
-    if (!std::isfinite(x) || !std::isfinite(width)) return QRectF(dragDelta, 0, minimumBlockWidth, blockHeight);
+    if (!std::isfinite(x) || !std::isfinite(width))
+        return QRectF(dragDelta, 0, minimumBlockWidth, blockHeight);
     return QRectF(x, 0, width, blockHeight);
 }
 
@@ -64,7 +64,8 @@ std::optional<int64_t> moveTarget(const Axis& axis, int64_t start, double transl
 }
 
 double trimSeconds(const Axis& axis, double translation) {
-    return axis.duration * (axis.viewport.upper - axis.viewport.lower) * translation / std::max(axis.width, 1.0);
+    return axis.duration * (axis.viewport.upper - axis.viewport.lower) * translation /
+           std::max(axis.width, 1.0);
 }
 
 std::optional<int64_t> trimDelta(const Axis& axis, double translation) {

@@ -26,11 +26,11 @@ constexpr double trimThreshold = 2;
 
 // The axis the lane shares with the waveform.
 struct Axis {
-    double width = 1;      // W, in points
+    double width = 1; // W, in points
     TimeRange viewport{0, 1};
-    double duration = 0;   // D, in seconds
-    double rate = 0;       // r, in Hz
-    double span() const;   // max(hi − lo, 0.00001)
+    double duration = 0; // D, in seconds
+    double rate = 0;     // r, in Hz
+    double span() const; // max(hi − lo, 0.00001)
 };
 
 // W: the offered width less the level gutter (none in "Spectral"), at least 1.

@@ -48,8 +48,8 @@ QString gainTitle(double gain) {
 } // namespace
 
 SectionSettings::SectionSettings(Studio& studio, const Uuid& id, QWidget* parent)
-    : ToolForm(WorkspaceTools::shared(), &panel, QSize(toolWidth, toolHeight), parent), studio_(studio), id_(id),
-      form_(studio.sectionSettingsForm(id)) {
+    : ToolForm(WorkspaceTools::shared(), &panel, QSize(toolWidth, toolHeight), parent), studio_(studio),
+      id_(id), form_(studio.sectionSettingsForm(id)) {
     connect(&form_, &SectionSettingsForm::nameChanged, this, [this] {
         if (name_ && name_->text() != form_.name()) {
             const QSignalBlocker quiet(name_);
@@ -66,9 +66,9 @@ SectionSettings::SectionSettings(Studio& studio, const Uuid& id, QWidget* parent
     connect(&form_, &SectionSettingsForm::fadeOutChanged, this, [this] {
         if (fadeOut_) fadeOut_->refresh();
     });
-    for (auto signal : {&Studio::sessionsChanged, &Studio::currentChanged, &Studio::revisionChanged,
-                        &Studio::busyChanged, &Studio::selectedChannelChanged, &Studio::compareChanged,
-                        &Studio::previewEnabledChanged})
+    for (auto signal :
+         {&Studio::sessionsChanged, &Studio::currentChanged, &Studio::revisionChanged, &Studio::busyChanged,
+          &Studio::selectedChannelChanged, &Studio::compareChanged, &Studio::previewEnabledChanged})
         connect(&studio, signal, this, &SectionSettings::refresh);
     sync();
 }
@@ -117,11 +117,13 @@ QWidget* SectionSettings::build(bool compact) {
     gain_->setAccessibleName(QStringLiteral("Gain"));
     connect(gain_, &ValueSlider::moved, &form_, &SectionSettingsForm::setGain);
     gainText_ = text(gainTitle(form_.gain()), textColor(), monospacedDigitFont(font.pixelSize()));
-    gainText_->setMinimumWidth(QFontMetrics(gainText_->font()).horizontalAdvance(QStringLiteral("+00.0 dB")) + 2);
+    gainText_->setMinimumWidth(QFontMetrics(gainText_->font()).horizontalAdvance(QStringLiteral("+00.0 dB")) +
+                               2);
     gainText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     SectionSettingsForm* form = &form_;
-    fadeIn_ = new NumberField([form] { return form->fadeIn(); }, [form](double v) { form->setFadeIn(v); }, body);
+    fadeIn_ =
+        new NumberField([form] { return form->fadeIn(); }, [form](double v) { form->setFadeIn(v); }, body);
     fadeIn_->setPlaceholderText(QStringLiteral("Fade in"));
     fadeIn_->setAccessibleName(QStringLiteral("Fade in"));
     defined(fadeIn_, "Fade in");
@@ -195,8 +197,8 @@ QWidget* SectionSettings::build(bool compact) {
         auto* third = new QVBoxLayout(thirdBox);
         third->setContentsMargins(0, 0, 0, 0);
         third->setSpacing(8);
-        QLabel* note = text(QStringLiteral("Source audio stays intact. Gain and fades remain editable."), muted(),
-                            textFont(TextStyle::caption));
+        QLabel* note = text(QStringLiteral("Source audio stays intact. Gain and fades remain editable."),
+                            muted(), textFont(TextStyle::caption));
         note->setWordWrap(true);
         third->addWidget(note);
         third->addWidget(update_, 0, Qt::AlignLeft);
@@ -235,9 +237,10 @@ QWidget* SectionSettings::build(bool compact) {
     };
     fadeRow(QStringLiteral("Fade in (seconds)"), "Fade in (seconds)", fadeIn_);
     fadeRow(QStringLiteral("Fade out (seconds)"), "Fade out (seconds)", fadeOut_);
-    QLabel* note = text(QStringLiteral("Source audio stays intact. Trims, gain and fades remain editable until you "
-                                       "apply other audio processing."),
-                        muted(), textFont(TextStyle::caption));
+    QLabel* note =
+        text(QStringLiteral("Source audio stays intact. Trims, gain and fades remain editable until you "
+                            "apply other audio processing."),
+             muted(), textFont(TextStyle::caption));
     note->setWordWrap(true);
     column->addWidget(note);
     column->addWidget(update_, 0, Qt::AlignLeft);
