@@ -18,6 +18,12 @@ namespace {
 
 using namespace tq;
 
+// 1000 sections, or TQ_BENCH_SECTIONS of them to see how the cost grows.
+int64_t sectionCount() {
+    const int64_t wanted = qEnvironmentVariableIntValue("TQ_BENCH_SECTIONS");
+    return wanted > 0 ? wanted : 1000;
+}
+
 struct Fixture {
     Studio studio;
     std::unique_ptr<SectionLane> lane;
@@ -31,12 +37,12 @@ struct Fixture {
             samples[i] = 0.4f * float(std::sin(double(i) * 0.01));
         document.original = document.clip = AudioClip::fromSamples({samples, samples}, 48000);
         SectionTimeline timeline(document.clip, "Take");
-        for (int64_t i = 1; i < 1000; ++i)
+        for (int64_t i = 1; i < sectionCount(); ++i)
             timeline.split(i * 480);
         document.sections = timeline;
         studio.setSessions({document});
         studio.choose(0, true);
-        studio.setSelectedSection(timeline.sections[500].id);
+        studio.setSelectedSection(timeline.sections[timeline.sections.size() / 2].id);
         lane = std::make_unique<SectionLane>(studio, studio.sectionDrag());
         lane->resize(1400, 70);
         lane->show();
@@ -64,7 +70,7 @@ BENCHMARK(RepaintWithoutDrag)->Unit(benchmark::kMicrosecond);
 void DragStep(benchmark::State& state) {
     Fixture& f = Fixture::shared();
     SectionDragState& drag = f.studio.sectionDrag();
-    drag.setDragged(f.studio.active().sections->sections[500].id);
+    drag.setDragged(f.studio.active().sections->sections[f.studio.active().sections->sections.size() / 2].id);
     int step = 0;
     for (auto _ : state) {
         drag.setDragDelta(double(++step % 200));

@@ -85,6 +85,7 @@ G::Axis SectionRow::axis() const {
 }
 
 void SectionRow::reload() {
+    pictures_.clear();
     if (studio_.hasFile() && studio_.active().sections)
         placements_ = studio_.active().sections->placements();
     else
@@ -103,74 +104,70 @@ std::vector<QRectF> SectionRow::blocks() const {
     return rects;
 }
 
-namespace {
-
-// A glyph drawn once into a pixmap at the screen's ratio, so a row of a thousand blocks draws
-// pictures instead of laying out text.
-QPixmap glyph(const QString& text, const QFont& font, const QColor& colour, QSizeF size, Qt::Alignment align,
-              qreal ratio) {
-    QPixmap picture((size * ratio).toSize());
+QPixmap SectionRow::blockPicture(double width, bool chosen, bool crossfaded, const QString& name) {
+    const qreal ratio = devicePixelRatioF();
+    const int pixels = std::max(1, int(std::lround(width * ratio)));
+    const QString key = QStringLiteral("%1/%2/%3/").arg(pixels).arg(int(chosen)).arg(int(crossfaded)) + name;
+    if (const auto found = pictures_.find(key); found != pictures_.end()) return found->second;
+    // Blocks are drawn once per look and width: a drag or a repaint of a thousand blocks then
+    // copies pictures.
+    if (pictures_.size() > 4096) pictures_.clear();
+    const double w = double(pixels) / ratio;
+    QPixmap picture(QSize(pixels, int(std::lround(G::blockHeight * ratio))));
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(QRectF(QPointF(0, 0), size), int(align), text);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF block(0, 0, w, G::blockHeight);
+    painter.setPen(QPen(chosen ? accent() : lineColor(), 1));
+    painter.setBrush(withOpacity(accent(), chosen ? 0.55 : 0.2));
+    painter.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    // The edge handles: 12 wide, as high as the block, "⋮" on black at 0.2, inside its corners.
+    const QRectF start(0, 0, G::handleWidth, G::blockHeight);
+    const QRectF end(w - G::handleWidth, 0, G::handleWidth, G::blockHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(Qt::black, 0.2));
+    painter.drawRoundedRect(start.adjusted(1, 1, 0, -1), 3, 3);
+    painter.drawRoundedRect(end.adjusted(0, 1, -1, -1), 3, 3);
+    painter.setPen(textColor());
+    painter.setFont(systemFont(16, QFont::Bold));
+    painter.drawText(start, Qt::AlignCenter, QStringLiteral("⋮"));
+    painter.drawText(end, Qt::AlignCenter, QStringLiteral("⋮"));
+    const QRectF room = block.adjusted(G::handleWidth + 2, 0, -(G::handleWidth + 2), 0);
+    if (room.width() > 8 && !name.isEmpty()) {
+        const QFont font = systemFont(10);
+        painter.setFont(font);
+        painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine,
+                         QFontMetrics(font).elidedText(name, Qt::ElideRight, int(room.width())));
+    }
+    // A section that begins with a crossfade: the orange mark 12 points in from its left edge.
+    if (crossfaded && w > 12) {
+        painter.setClipRect(QRectF(12, 0, w - 12, G::blockHeight));
+        painter.setFont(systemFont(13, QFont::Bold));
+        painter.setPen(systemColor(SystemColor::orange));
+        painter.drawText(QRectF(12, 0, std::max(w - 12, 12.0), G::blockHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("×"));
+    }
+    painter.end();
+    pictures_.emplace(key, picture);
     return picture;
 }
 
-} // namespace
-
 void SectionRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect());
-    const qreal ratio = devicePixelRatioF();
-    const QPixmap handle = glyph(QStringLiteral("⋮"), systemFont(16, QFont::Bold), textColor(),
-                                 QSizeF(G::handleWidth, G::blockHeight), Qt::AlignCenter, ratio);
-    const QPixmap mark = glyph(QStringLiteral("×"), systemFont(13, QFont::Bold), systemColor(SystemColor::orange),
-                               QSizeF(12, G::blockHeight), Qt::AlignLeft | Qt::AlignVCenter, ratio);
     const std::vector<QRectF> rects = blocks();
     const std::optional<Uuid>& selected = studio_.selectedSection();
-    const QFont nameFont = systemFont(10);
-    const QFontMetrics nameMetrics(nameFont);
-    painter.setFont(nameFont);
-    const QBrush handleFill(withOpacity(Qt::black, 0.2));
-    const QBrush chosenFill(withOpacity(accent(), 0.55));
-    const QBrush plainFill(withOpacity(accent(), 0.2));
-    const QPen chosenEdge(accent(), 1);
-    const QPen plainEdge(lineColor(), 1);
     const QRectF visible = QRectF(rect()).adjusted(-1, 0, 1, 0);
     for (size_t i = 0; i < rects.size(); ++i) {
         const QRectF& block = rects[i];
         if (!block.intersects(visible)) continue;
         const SectionPlacement& placement = placements_[i];
         const bool chosen = selected && *selected == placement.section.id;
-        // The fill and its rounded edge; the edge handles (12 wide, as high as the block, on black
-        // at 0.2) keep the block's corners.
-        painter.setPen(chosen ? chosenEdge : plainEdge);
-        painter.setBrush(chosen ? chosenFill : plainFill);
-        painter.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        const QRectF start(block.left(), block.top(), G::handleWidth, G::blockHeight);
-        const QRectF end(block.right() - G::handleWidth, block.top(), G::handleWidth, G::blockHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(handleFill);
-        painter.drawRoundedRect(start.adjusted(1, 1, 0, -1), 3, 3);
-        painter.drawRoundedRect(end.adjusted(0, 1, -1, -1), 3, 3);
-        painter.drawPixmap(start.topLeft(), handle);
-        painter.drawPixmap(end.topLeft(), handle);
-        const QRectF room = block.adjusted(G::handleWidth + 2, 0, -(G::handleWidth + 2), 0);
-        if (room.width() > 8 && !placement.section.name.isEmpty()) {
-            painter.setPen(textColor());
-            painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine,
-                             nameMetrics.elidedText(placement.section.name, Qt::ElideRight, int(room.width())));
-        }
-        // A section that begins with a crossfade: the orange mark 12 points in from its left edge.
-        if (placement.overlap > 0 && block.width() > 12) {
-            const QRectF area(block.left() + 12, block.top(), std::min(12.0, block.width() - 12), block.height());
-            painter.drawPixmap(area.topLeft(), mark, QRectF(QPointF(0, 0), area.size() * ratio));
-        }
+        // Only wide blocks show their names: narrow ones share one picture.
+        const bool named = block.width() - 2 * (G::handleWidth + 2) > 8;
+        painter.drawPixmap(block.topLeft(), blockPicture(block.width(), chosen, placement.overlap > 0,
+                                                         named ? placement.section.name : QString()));
     }
 }
 

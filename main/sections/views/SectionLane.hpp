@@ -6,7 +6,10 @@
 // it. The lane owns nothing: it reads Studio, writes only the in-flight drag state, and changes
 // the arrangement only through Studio's section commands. Disabled, with its blocks still drawn,
 // unless Studio can edit and no single channel is selected. Main thread only.
+#include <QPixmap>
 #include <QWidget>
+
+#include <map>
 
 // moc (Qt 6.4) cannot parse the C++20 library headers these pull in; it needs none of them.
 #ifndef Q_MOC_RUN
@@ -67,11 +70,13 @@ class SectionRow : public QWidget {
         bool started = false;
     };
     void hover(QPointF point);
+    QPixmap blockPicture(double width, bool chosen, bool crossfaded, const QString& name);
     Studio& studio_;
     SectionDragState& drag_;
     std::vector<SectionPlacement> placements_;
     std::optional<Gesture> gesture_;
     QString hoverText_;
+    std::map<QString, QPixmap> pictures_;
 };
 
 class SectionLane : public QWidget {
