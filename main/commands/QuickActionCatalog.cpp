@@ -2,6 +2,7 @@
 // rack, and one per open document that switches to it. Rebuilt on every read from Studio's state
 // in memory (no file access), so the availability flags and the repeat title are a snapshot.
 #include "main/commands/QuickAction.hpp"
+#include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/WorkspaceLayout.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -64,7 +65,8 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     add("devices", title("Recording & audio devices…"), "Capture", "Input and output setup", idle,
         run([](Studio& s) { s.showAudioDevices(); }));
     add("repair", title("Repair & mastering…"), "Tools", "Restoration and finishing", open && idle, missing);
-    add("tempo", title("Tempo, pitch & musical grid…"), "Timing", "Musical editing", open && idle, missing);
+    add("tempo", title("Tempo, pitch & musical grid…"), "Timing", "Musical editing", open && idle,
+        run([](Studio& s) { showMusicalTools(s); }));
     add("normalise", title("Loudness & gain workspace"), "Levels", "Measure and adjust targets", open && idle,
         run([](Studio&) {
             WorkspaceTools::shared().setTab(QStringLiteral("Loudness"));

@@ -6,6 +6,7 @@
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/SpectralSelectionControls.hpp"
 #include "main/app/views/TransportBar.hpp"
+#include "main/sections/views/SectionLane.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/views/ListeningControls.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -583,6 +584,9 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
 
     editingStrip_ = new WaveEditingStrip(studio, preferences.value().showWaveTools.value_or(true), editor_);
     box->addWidget(editingStrip_);
+
+    sectionLane_ = new SectionLane(studio, studio.sectionDrag(), editor_);
+    box->addWidget(sectionLane_);
 
     rulerRow_ = new QWidget(editor_);
     auto* rulerLine = new QHBoxLayout(rulerRow_);

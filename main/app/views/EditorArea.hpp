@@ -24,6 +24,7 @@ class Studio;
 class WorkspacePreferences;
 class AudioCanvas;
 class PlaybackRuler;
+class SectionLane;
 class TabDragState;
 class SpectralSelectionControls;
 
@@ -101,6 +102,7 @@ class EditorArea : public QWidget {
     QWidget* overview() const { return overview_; }
     SpectralSelectionControls* spectralControls() const { return spectral_; }
     PlaybackRuler* ruler() const { return ruler_; }
+    SectionLane* sectionLane() const { return sectionLane_; }
     WaveformSurface* surface() const { return surface_; }
     SelectionCard* selectionCard() const { return card_; }
     QLabel* zoomReadout() const { return zoom_; }
@@ -120,6 +122,7 @@ class EditorArea : public QWidget {
     QWidget* overviewRow_;
     QWidget* overview_;
     QWidget* editingStrip_;
+    SectionLane* sectionLane_;
     QWidget* rulerRow_;
     PlaybackRuler* ruler_;
     QWidget* rulerInset_;

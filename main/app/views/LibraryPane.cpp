@@ -5,6 +5,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/app/views/RecentItemsMenu.hpp"
 #include "main/app/views/RootSizing.hpp"
+#include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/views/ShortcutReference.hpp"
 #include "main/workspace/DefinitionText.hpp"
@@ -155,7 +156,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     first_ = makeGrid({
         {"Normalise", "waveform", {}},
         {"Repair", "waveform.path", {}},
-        {"Tempo", "metronome", {}},
+        {"Tempo", "metronome", [&studio] { showMusicalTools(studio); }},
         {"Loops", "repeat", {}},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
