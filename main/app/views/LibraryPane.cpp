@@ -156,7 +156,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
         {"Normalise", "waveform", {}},
         {"Repair", "waveform.path", {}},
         {"Tempo", "metronome", {}},
-        {"Loops", "repeat", {}},
+        {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
         {"Markers", "flag", {}},
