@@ -286,6 +286,11 @@ void LoopBuilderPanel::hideEvent(QHideEvent* event) {
     leave();
 }
 
+void LoopBuilderPanel::resizeEvent(QResizeEvent* event) {
+    ToolForm::resizeEvent(event);
+    if (compact()) refresh();
+}
+
 void LoopBuilderPanel::leave() {
     for (LoopBuilderPanel* other : panels())
         if (other != this && other->state_ == state_ && other->isVisible()) return;

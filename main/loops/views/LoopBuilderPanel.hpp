@@ -47,6 +47,8 @@ class LoopBuilderPanel : public ToolForm {
     QWidget* build(bool compact) override;
     void forget() override;
     void hideEvent(QHideEvent* event) override;
+    // The compact seam view's width follows the panel's.
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* expandedBody();
