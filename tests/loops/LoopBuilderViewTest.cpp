@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -223,14 +224,15 @@ TEST_F(LoopBuilderView, FieldsKeepWhatIsTypedAndTheChecksAnswer) {
     QLineEdit* search = named<QLineEdit>(panel, "Search range");
     type(search, "3000");
     EXPECT_EQ(s.searchMS(), 3000);
-    EXPECT_EQ(search->text(), "3000");
+    const QString typed = QLocale().toString(3000.0, 'f', 0);
+    EXPECT_EQ(search->text(), typed);
     click(named<QPushButton>(panel, "Find matching seam"));
     EXPECT_FALSE(s.working());
     EXPECT_EQ(panel->statusText(), "Enter valid boundaries and a search range from 5 to 1000 ms.");
     // Text that does not parse leaves the state as it was and shows it again.
     type(search, "abc");
     EXPECT_EQ(s.searchMS(), 3000);
-    EXPECT_EQ(search->text(), "3000");
+    EXPECT_EQ(search->text(), typed);
 
     type(named<QLineEdit>(panel, "Crossfade ms"), "600");
     EXPECT_EQ(s.recipe().crossfadeMS, 600);
@@ -298,9 +300,11 @@ TEST_F(LoopBuilderView, SeamViewComesWithTheBuiltLoopAndWorkingLocksTheExpandedC
     // While the build runs.
     ASSERT_TRUE(s.working());
     EXPECT_EQ(panel->statusText(), "Preparing loop…");
-    for (QWidget* control : panel->findChildren<QWidget*>())
-        if (!control->accessibleName().isEmpty() && control->isVisible())
+    for (QWidget* control : panel->findChildren<QWidget*>()) {
+        if (!control->accessibleName().isEmpty() && control->isVisible()) {
             EXPECT_FALSE(control->isEnabled()) << control->accessibleName().toStdString();
+        }
+    }
     EXPECT_FALSE(panel->findChild<LoopBoundaryEditor*>()->isEnabled());
     EXPECT_TRUE(compact->findChild<LoopBoundaryEditor*>()->isEnabled());
     EXPECT_TRUE(named<QPushButton>(compact, "Fit")->isEnabled());
@@ -345,25 +349,25 @@ TEST_F(LoopBuilderView, HidingTheOnlyPanelDuringABuildClearsWorkingAndDropsTheRe
 }
 
 TEST_F(LoopBuilderView, StatusIsCutAtTwoLinesAndTheCompactHoverHoldsAll) {
-    load();
+    // A long file name makes a long "Created …" message.
+    const std::string name = std::string(180, 'n') + ".wav";
+    load(96000, name);
     open();
     LoopBuilderPanel* panel = expand();
-    panel->window()->resize(230, 850);
+    panel->window()->resize(560, 850);
     QCoreApplication::processEvents();
-    type(named<QLineEdit>(panel, "Search range"), "4");
-    click(named<QPushButton>(panel, "Find matching seam"));
-    const QString full = "Enter valid boundaries and a search range from 5 to 1000 ms.";
-    ASSERT_EQ(panel->state().message(), full);
+    click(named<QPushButton>(panel, "Create loop in new tab"));
+    ASSERT_TRUE(waitUntil([&] { return !panel->state().working(); }));
+    const QString full = panel->state().message();
+    ASSERT_TRUE(full.startsWith("Created nnn")) << full.toStdString();
     const QStringList lines = panel->statusLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << lines.join('|').toStdString();
-    EXPECT_NE(lines.join(' '), full);
 
     HoverDefinitions::shared().setEnabled(true);
     LoopBuilderPanel* compact = docked();
-    compact->window()->resize(300, 260);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(compact->statusLines().size(), 1);
+    ASSERT_EQ(compact->statusLines().size(), 1);
+    EXPECT_TRUE(compact->statusLines()[0].endsWith(QStringLiteral("…")));
     QWidget* status = named(compact, full);
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->accessibleDescription(), full);
@@ -430,8 +434,10 @@ TEST_F(LoopBuilderView, RendersBothLayouts) {
     click(named<QPushButton>(panel, "Create loop in new tab"));
     ASSERT_TRUE(waitUntil([&] { return !s.working(); }));
     ASSERT_TRUE(s.result().has_value());
-    QCoreApplication::processEvents();
     QWidget* window = panel->window();
+    // Tall enough to show the seam view of the built loop below the sections.
+    window->resize(1000, 1240);
+    QCoreApplication::processEvents();
     const QImage page = pictures::grab(*window, tq::panel(), "loop-builder-expanded");
 
     auto* editor = panel->findChild<LoopBoundaryEditor*>();

@@ -221,6 +221,20 @@ class Picker : public QComboBox {
     }
 };
 
+// The small controls of the compact strip: the panel's function button, 20 high.
+class SmallButton : public FunctionButton {
+  public:
+    SmallButton() : FunctionButton(textColor()) {}
+    QSizeF minimumSize() const override { return {0, 20}; }
+};
+
+// Role-tinted action buttons at the compact strip's height.
+class SmallActionButton : public ActionButtonStyle {
+  public:
+    using ActionButtonStyle::ActionButtonStyle;
+    QSizeF minimumSize() const override { return {0, 22}; }
+};
+
 QLabel* text(const QString& value, const QFont& font, const QColor& colour, QWidget* parent) {
     QLabel* label = toolLabel(value, font, colour, parent);
     label->setAccessibleName(value);
@@ -241,16 +255,21 @@ QHBoxLayout* row(int spacing = 8) {
 }
 
 QString panelStyle() {
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
-                          " padding: 1px 5px; selection-background-color: %4; min-height: 18px; }"
-                          "QLineEdit:focus { border-color: %4; }"
-                          "QLineEdit:disabled { color: %5; }"
-                          "QComboBox { min-height: 20px; }"
-                          "QSlider::groove:horizontal { height: 3px; background: %3; border-radius: 1px; }"
-                          "QSlider::sub-page:horizontal { background: %4; border-radius: 1px; }"
-                          "QSlider::handle:horizontal { width: 14px; height: 14px; margin: -6px 0;"
-                          " border-radius: 7px; background: %2; }"
-                          "QSlider::handle:horizontal:disabled { background: %5; }")
+    return QStringLiteral(
+               "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
+               " padding: 1px 5px; selection-background-color: %4; min-height: 18px; }"
+               "QLineEdit:focus { border-color: %4; }"
+               "QLineEdit:disabled { color: %5; }"
+               "QComboBox { min-height: 20px; }"
+               "QSlider::groove:horizontal { height: 3px; background: %3; border-radius: 1px; }"
+               "QSlider::sub-page:horizontal { background: %4; border-radius: 1px; }"
+               "QSlider::handle:horizontal { width: 14px; height: 14px; margin: -6px 0;"
+               " border-radius: 7px; background: %2; }"
+               "QSlider::handle:horizontal:disabled { background: %5; }"
+               "QScrollBar:horizontal { height: 6px; background: transparent; }"
+               "QScrollBar::handle:horizontal { background: %3; border-radius: 3px; min-width: 24px; }"
+               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+               "QWidget#compactBody QLineEdit { min-height: 14px; padding: 0 4px; }")
         .arg(canvasColor().name(), textColor().name(), lineColor().name(), accent().name(), muted().name());
 }
 
@@ -329,6 +348,21 @@ QStringList LoopBuilderPanel::statusLines() const {
     return {};
 }
 
+namespace {
+
+// A button of the compact strip: the small look, its label as accessible name, `help` as hover.
+QPushButton* smallButton(const QString& title, const QString& help, QObject* context,
+                         std::function<void()> action, QWidget* parent) {
+    auto* made = new QPushButton(title, parent);
+    applyLook(made, std::make_shared<SmallButton>());
+    made->setAccessibleName(title);
+    if (!help.isEmpty()) definition(made, help);
+    QObject::connect(made, &QPushButton::clicked, context, std::move(action));
+    return made;
+}
+
+} // namespace
+
 QWidget* LoopBuilderPanel::build(bool compact) {
     return compact ? compactBody() : expandedBody();
 }
@@ -361,7 +395,9 @@ QWidget* LoopBuilderPanel::expandedBody() {
     header->addWidget(text(sourceFormat(s.source()), textFont(TextStyle::callout), muted(), content));
     column->addLayout(header);
     column->addWidget(new SettingsHistoryButtons(s.settingsHistory(), content));
-    column->addWidget(text(s.name(), textFont(TextStyle::body), accent(), content));
+    auto* name = new FittedLabel(s.name(), textFont(TextStyle::body), accent(), content);
+    name->setAccessibleName(s.name());
+    column->addWidget(name);
     column->addWidget(
         caption(QStringLiteral("Uses your selection, or the whole file. Times below are relative to "
                                "that region. Apply the effects rack first to include its sound."),
@@ -626,10 +662,10 @@ QWidget* LoopBuilderPanel::boundaryControls(QWidget* parent) {
     };
     auto* first = row(8);
     first->addWidget(text(QStringLiteral("BOUNDARIES"), systemFont(10, QFont::Bold), textColor(), group));
-    first->addWidget(button(
+    first->addWidget(smallButton(
         QStringLiteral("Reset"),
-        QStringLiteral("Restore loop start and end to the complete source duration."), [this] { reset(); },
-        group));
+        QStringLiteral("Restore loop start and end to the complete source duration."), this,
+        [this] { reset(); }, group));
     first->addStretch(1);
     column->addLayout(first);
     auto* second = row(5);
@@ -646,9 +682,9 @@ QWidget* LoopBuilderPanel::boundaryControls(QWidget* parent) {
         [&s](double value) { s.setSearchMS(value); }, group);
     refreshers.push_back([search] { search->show(); });
     third->addWidget(search);
-    third->addWidget(button(
+    third->addWidget(smallButton(
         QStringLiteral("Find seam"),
-        QStringLiteral("Search for a better match between the end and start of the loop."),
+        QStringLiteral("Search for a better match between the end and start of the loop."), this,
         [&s] { s.match(); }, group));
     third->addStretch(1);
     column->addLayout(third);
@@ -776,6 +812,7 @@ QWidget* LoopBuilderPanel::beatControls(QWidget* parent) {
 QWidget* LoopBuilderPanel::compactBody() {
     LoopBuilderState& s = *state_;
     auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("compactBody"));
     body->setFont(systemFont(11));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(4, 4, 4, 4);
@@ -792,7 +829,7 @@ QWidget* LoopBuilderPanel::compactBody() {
     }
     strip->adjustSize();
     auto* scroll = toolScrollArea(strip, Qt::Horizontal, body);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFixedHeight(82);
     column->addWidget(scroll);
 
@@ -811,13 +848,13 @@ QWidget* LoopBuilderPanel::compactBody() {
     column->addLayout(editors, 1);
 
     auto* actions = row(6);
-    actions->addWidget(button(
-        QStringLiteral("Fit"), QStringLiteral("Fit entire source"), [&s] { s.fitView(); }, body));
-    actions->addWidget(button(
-        QStringLiteral("Zoom loop"), QStringLiteral("Fit the current loop range in the loop editor."),
+    actions->addWidget(smallButton(
+        QStringLiteral("Fit"), QStringLiteral("Fit entire source"), this, [&s] { s.fitView(); }, body));
+    actions->addWidget(smallButton(
+        QStringLiteral("Zoom loop"), QStringLiteral("Fit the current loop range in the loop editor."), this,
         [&s] { s.zoomToLoop(); }, body));
-    auto* listen = static_cast<QPushButton*>(button(
-        QStringLiteral("Audition"), {}, [this] { audition(); }, body));
+    auto* listen = smallButton(
+        QStringLiteral("Audition"), {}, this, [this] { audition(); }, body);
     refreshers.push_back([listen, &s] {
         const QString title = s.auditioning() ? QStringLiteral("Restart") : QStringLiteral("Audition");
         listen->setText(title);
@@ -826,7 +863,7 @@ QWidget* LoopBuilderPanel::compactBody() {
     });
     actions->addWidget(listen);
     auto* stop = new QPushButton(QStringLiteral("Stop"), body);
-    applyLook(stop, std::make_shared<ActionButtonStyle>(ActionRole::cancel));
+    applyLook(stop, std::make_shared<SmallActionButton>(ActionRole::cancel));
     stop->setAccessibleName(stop->text());
     defined(stop, "Stop");
     connect(stop, &QPushButton::clicked, this, [&s] { s.stop(); });
@@ -834,7 +871,7 @@ QWidget* LoopBuilderPanel::compactBody() {
     actions->addWidget(stop);
     actions->addStretch(1);
     auto* create = new QPushButton(QStringLiteral("Create loop in new tab"), body);
-    applyLook(create, std::make_shared<ActionButtonStyle>(ActionRole::process));
+    applyLook(create, std::make_shared<SmallActionButton>(ActionRole::process));
     create->setAccessibleName(create->text());
     defined(create, "Create loop in new tab");
     connect(create, &QPushButton::clicked, this, [this] { createLoop(); });
