@@ -487,14 +487,19 @@ class LoopBuilderOnJack : public LoopBuilderView {
         PortAudioSystem::setJackClientName(ourClient);
         LoopBuilderView::SetUp();
     }
-    // Whether the last `frames` captured are loud (peak above 0.05) or quiet (below 1e-4).
-    static float peak(devicestest::JackCapture& capture, std::size_t frames) {
-        const std::size_t until = capture.frames() + frames;
-        EXPECT_TRUE(waitUntil([&] { return capture.frames() >= until; }, 30));
-        const auto recorded = capture.take();
+    // The loudest sample of `frames` captured from our output ports by a new client (taking a
+    // capture ends it); 0 when our client has no ports, as when nothing plays.
+    static float listen(std::size_t frames) {
+        static int serial = 0;
+        devicestest::JackCapture capture("tq-loopview-capture-" + std::to_string(getpid()) + "-" +
+                                             std::to_string(++serial),
+                                         2, frames + 48000);
+        capture.connectFrom(ourClient);
+        EXPECT_TRUE(waitUntil([&] { return capture.frames() >= frames; }, 30));
         float most = 0;
-        for (std::size_t i = until - frames; i < until && i < recorded[0].size(); ++i)
-            most = std::max(most, std::fabs(recorded[0][i]));
+        for (const auto& channel : capture.take())
+            for (float sample : channel)
+                most = std::max(most, std::fabs(sample));
         return most;
     }
 };
@@ -504,18 +509,16 @@ TEST_F(LoopBuilderOnJack, AuditionPlaysAndEveryStopSilencesIt) {
     open();
     LoopBuilderPanel* panel = expand();
     LoopBuilderState& s = panel->state();
-    devicestest::JackCapture capture("tq-loopview-capture-" + std::to_string(getpid()), 2, 48000 * 60);
     const auto play = [&] {
         click(named<QPushButton>(panel, s.auditioning() ? "Restart audition" : "Audition loop"));
         ASSERT_TRUE(waitUntil([&] { return s.auditioning(); }, 20)) << s.message().toStdString();
-        ASSERT_EQ(capture.connectFrom(ourClient), 2);
-        EXPECT_GT(peak(capture, 9600), 0.05f);
+        EXPECT_GT(listen(9600), 0.05f);
     };
     const auto silent = [&] {
         EXPECT_FALSE(s.auditioning());
         EXPECT_FALSE(named<QPushButton>(panel, "Stop")->isEnabled());
         QTest::qWait(100);
-        EXPECT_LT(peak(capture, 4800), 1e-4f);
+        EXPECT_LT(listen(4800), 1e-4f);
     };
 
     play();
@@ -535,7 +538,7 @@ TEST_F(LoopBuilderOnJack, AuditionPlaysAndEveryStopSilencesIt) {
     WorkspaceTools::shared().setTab(QStringLiteral("Effects"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.auditioning());
-    EXPECT_GT(peak(capture, 4800), 0.05f);
+    EXPECT_GT(listen(4800), 0.05f);
 
     // A recording start stops it.
     AudioRecorder& recorder = studio->recorder();
