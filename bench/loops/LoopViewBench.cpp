@@ -22,7 +22,7 @@ AudioClip source(double seconds, std::size_t channels) {
     const auto frames = std::size_t(seconds * 48000);
     auto samples = std::make_shared<Samples>(frames);
     for (std::size_t i = 0; i < frames; ++i)
-        (*samples)[i] = float(0.5 * std::sin(double(i) * 0.0287) * (0.5 + 0.5 * std::sin(double(i) * 1e-5)));
+        (*samples)[i] = float(0.5 * std::sin(double(i) * 0.0287));
     return AudioClip(std::vector<Channel>(channels, samples), 48000);
 }
 

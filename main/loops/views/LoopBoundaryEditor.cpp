@@ -160,11 +160,13 @@ void LoopBoundaryEditor::paintEvent(QPaintEvent*) {
     const LoopBuilderState& s = *state_;
     QPainter painter(this);
     const double w = width(), h = height();
+    // The rounded background; everything drawn on it keeps 18 points from the sides and 24 from
+    // the top, clear of the corners, so a rectangular clip serves (a path clip costs every line).
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, w, h), 5, 5);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(outline);
-    painter.fillRect(rect(), canvasColor());
+    painter.fillPath(outline, canvasColor());
+    painter.setClipRect(rect());
 
     const loopgeometry::TimeAxis axis(s.viewStart(), s.viewEnd(), s.source().rate, w);
     const double xStart = axis.x(s.recipe().start), xEnd = axis.x(s.recipe().end);
@@ -199,7 +201,10 @@ void LoopBoundaryEditor::paintEvent(QPaintEvent*) {
                 const double a = std::min(double(channel[*index]), 1.0) * row * 0.44;
                 lines.emplace_back(margin + i, centre - a, margin + i, centre + a);
             }
-            painter.setPen(QPen(withOpacity(loopgeometry::channelColor(c), 0.8), 1));
+            // A cosmetic pen: one-pixel lines without the stroker.
+            QPen pen(withOpacity(loopgeometry::channelColor(c), 0.8), 1);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
             painter.drawLines(lines.data(), int(lines.size()));
         }
     }
