@@ -197,6 +197,8 @@ void AppMenus::build() {
         [&s] { s.applyFade(false); });
 
     QMenu* tools = addMenu(QStringLiteral("Tools"));
+    if constexpr (menucalls::offersLoopBuilder<Studio>)
+        add(tools, "loopBuilder", "Loop Builder…", none, [&s] { menucalls::showLoopBuilder(s); });
     add(tools, "quickActions", "Quick Actions…", keys({QKeySequence(Qt::CTRL | Qt::Key_K)}),
         [&s] { s.showQuickActions(); });
     if constexpr (menucalls::offersSnapSelection<Studio>)

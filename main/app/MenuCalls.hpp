@@ -39,4 +39,11 @@ template <class S> void snapSelection(S& studio) {
     if constexpr (offersSnapSelection<S>) studio.snapSelection();
 }
 
+template <class S> constexpr bool offersLoopBuilder = requires(S& studio) {
+    studio.showLoopBuilder();
+};
+template <class S> void showLoopBuilder(S& studio) {
+    if constexpr (offersLoopBuilder<S>) studio.showLoopBuilder();
+}
+
 } // namespace tq::menucalls

@@ -87,7 +87,7 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     add("metadata", title("Batch metadata & artwork…"), "Tools", "Templates, tags, cover images", idle,
         missing);
     add("loopBuilder", title("Loop Builder…"), "Tools", "Seam matching, crossfades and exact beat length",
-        open && idle, missing);
+        open && idle, run([](Studio& s) { s.showLoopBuilder(); }));
     add("analysis", title("Wave analysis…"), "Tools", "Statistics, spectrum, phase", open && idle, missing);
     add("lab", title("Loudness & noise removal…"), "Tools", "Audio laboratory · LUFS, noise print",
         open && idle, missing);

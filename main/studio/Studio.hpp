@@ -254,6 +254,9 @@ class Studio : public QObject {
     // which callers link.
     void showAudioDevices();
     void showComputerBrowser();
+    // The "Loop Builder" on the selection or the whole file, in the dock; nothing without a file
+    // or while busy. Defined in main/loops/views (tq_loops_views, which tq_studio_tools links).
+    void showLoopBuilder();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.

@@ -157,7 +157,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
         {"Normalise", "waveform", {}},
         {"Repair", "waveform.path", {}},
         {"Tempo", "metronome", [&studio] { showMusicalTools(studio); }},
-        {"Loops", "repeat", {}},
+        {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
         {"Markers", "flag", {}},

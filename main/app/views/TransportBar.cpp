@@ -233,7 +233,7 @@ TransportBar::TransportBar(Studio& studio, QWidget* parent) : QWidget(parent), s
     };
     const std::vector<Item> items{
         {"Loop builder…", "Open the loop editor to adjust boundaries, crossfade and seam matching.", false,
-         nullptr},
+         [&studio] { studio.showLoopBuilder(); }},
         {"Preview cut",
          "Audition across the selection as if it had been removed, without changing the audio.", true,
          [&studio] { studio.audition(QStringLiteral("cut")); }},
@@ -248,7 +248,6 @@ TransportBar::TransportBar(Studio& studio, QWidget* parent) : QWidget(parent), s
     for (const Item& item : items) {
         QAction* action = menu->addAction(QString::fromUtf8(item.title));
         action->setToolTip(QString::fromUtf8(item.hover));
-        // The loop builder's tool is not part of this program yet: its entry stays disabled.
         if (item.run)
             connect(action, &QAction::triggered, this, item.run);
         else

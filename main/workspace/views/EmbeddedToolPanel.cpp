@@ -2,6 +2,7 @@
 
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/history/views/SettingsHistoryButtons.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -65,6 +66,9 @@ EmbeddedToolPanel::EmbeddedToolPanel(const EmbeddedToolState::Item& item, const 
     palette.setColor(QPalette::WindowText, textColor());
     title->setPalette(palette);
     header->addWidget(title);
+    // The tool's own settings undo, when it registered a history under its title.
+    if (LocalSettingsHistory* history = ToolWindows::shared().settingsHistory(item.title))
+        header->addWidget(new SettingsHistoryButtons(*history, content));
     header->addStretch(1);
     auto* expandButton = new QPushButton(QStringLiteral("Expand"), content);
     expandButton->setProperty("symbol", QStringLiteral("arrow.up.left.and.arrow.down.right"));

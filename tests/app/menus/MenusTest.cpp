@@ -6,6 +6,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterUndoContext.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/HoverDefinitions.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 
@@ -59,6 +60,7 @@ const std::vector<MenuRow> menuRows = {
     {"bypassPreview", "Effects", "Bypass Rack Preview", ""},
     {"fadeIn", "Effects", "Fade In", "Ctrl+Alt+F"},
     {"fadeOut", "Effects", "Fade Out", "Ctrl+Alt+Shift+F"},
+    {"loopBuilder", "Tools", "Loop Builder…", ""},
     {"quickActions", "Tools", "Quick Actions…", "Ctrl+K"},
     {"snap", "Tools", "Snap Selection to Zero Crossings", "Ctrl+J"},
     {"previewCut", "Transport", "Preview Cut", "Ctrl+Alt+P"},
@@ -280,6 +282,13 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Audio devices & recording"}); }},
         {"browseComputer", [&] { presented.clear(); },
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Browse computer"}); }},
+        {"loopBuilder", [&] { tq::EmbeddedToolState::shared().clear(); },
+         [&] {
+             bool shown = false;
+             for (const auto& [tab, item] : tq::EmbeddedToolState::shared().items())
+                 shown = shown || item.title == "Loop Builder";
+             EXPECT_TRUE(shown);
+         }},
         {"quickActions", [&] { tq::WorkspaceTools::shared().setTab(QStringLiteral("Library")); },
          [&] { EXPECT_EQ(tq::WorkspaceTools::shared().tab(), "Commands"); }},
         {"open", [&] { dialogs.panels.clear(); }, [&] { EXPECT_EQ(dialogs.panels.size(), 1u); }},
