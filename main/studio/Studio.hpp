@@ -235,6 +235,14 @@ class Studio : public QObject {
     // which callers link.
     void showAudioDevices();
     void showComputerBrowser();
+    // The export tool ("Export audio") for the current document, or in batch mode; refused while
+    // busy, and for the document without a file or with a gain or rack preview on (said in
+    // status). Defined in main/export/views (tq_export_views, linked through tq_studio_tools).
+    void exportAudio();
+    void batchExport();
+    // The same two for code below the view layer (the custom keys): set when tq_export_views is
+    // linked in, null otherwise. A plain pointer, so it is set before any constructor runs.
+    static inline void (*exportCommand)(Studio& studio, bool batch) = nullptr;
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.
