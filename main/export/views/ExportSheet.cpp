@@ -14,7 +14,6 @@ ExportSheet::ExportSheet(Studio& studio, QWidget* parent) : QDialog(parent), stu
     setWindowTitle(QString::fromLatin1(ToolWindows::titlePrefix) +
                    QString::fromLatin1(AudioExportView::toolTitle));
     setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* view = new AudioExportView(studio, this);
@@ -23,9 +22,17 @@ ExportSheet::ExportSheet(Studio& studio, QWidget* parent) : QDialog(parent), stu
 }
 
 void ExportSheet::reject() {
-    // Escape leaves a running export on screen.
+    // Escape (or the window's close) leaves a running export on screen.
     if (studio_.busy()) return;
-    studio_.setExportVisible(false);
+    if (studio_.exportVisible())
+        studio_.setExportVisible(false); // the host's connection takes the sheet down
+    else
+        dismiss();
+}
+
+void ExportSheet::dismiss() {
+    setParent(nullptr); // hidden and gone from the host at once
+    deleteLater();
 }
 
 ExportSheet* ExportSheet::shown(QWidget* host) {
@@ -42,8 +49,7 @@ void ExportSheet::attach(QWidget* host, Studio& studio) {
                              sheet = new ExportSheet(*guarded, host);
                              sheet->open();
                          } else if (!guarded->exportVisible() && sheet) {
-                             sheet->setParent(nullptr); // gone from the host at once; deleted on close
-                             sheet->close();
+                             sheet->dismiss();
                          }
                      });
 }

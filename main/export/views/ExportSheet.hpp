@@ -19,6 +19,9 @@ class ExportSheet : public QDialog {
     // The sheet shown over `host` now, or null.
     static ExportSheet* shown(QWidget* host);
 
+    // Takes the sheet off its host and deletes it once control returns to the event loop.
+    void dismiss();
+
   public slots:
     void reject() override;
 

@@ -252,7 +252,7 @@ TEST_F(ExportView, AFormatChangeAndItsCorrectionsAreOneSettingsStep) {
     EXPECT_EQ(model().options().bitrate, 96);
     EXPECT_EQ(model().options().bits, 24);
     ASSERT_TRUE(studio->canUndo());
-    input([&] { click(view->undoButton()); });
+    click(view->undoButton());
     EXPECT_EQ(model().options(), start) << "format, bits and bit rate come back together";
     EXPECT_TRUE(studio->canRedo()) << "the view's rule records nothing on undo";
     EXPECT_EQ(view->formatPicker()->currentText(), "Opus");
@@ -423,13 +423,8 @@ TEST_F(ExportView, CompactRendersAndCloseFromTheDock) {
         if (batch) EXPECT_EQ(view->folderText()->toolTip(), "Choose output folder");
         QTest::qWait(20);
         pictures::grab(*panel, tq::panel(), batch ? "export-compact-batch" : "export-compact-single");
-        QPushButton* close = view->closeButton();
-        QPointer<tq::EmbeddedToolPanel> guard = panel.get();
-        QTest::mouseClick(close, Qt::LeftButton);
+        QTest::mouseClick(view->closeButton(), Qt::LeftButton);
         EXPECT_TRUE(state.items().empty());
-        panel.release();
-        QCoreApplication::processEvents();
-        delete guard.data();
     }
 }
 
