@@ -880,7 +880,7 @@ void AudioExportView::syncFormat() {
         const QSignalBlocker quiet(vorbisSlider_);
         vorbisSlider_->setValue(vorbisSliderValue(options));
     }
-    vorbisText_->setText(vorbisText(options));
+    vorbisText_->setText(ExportPanelText::vorbisText(options));
     qualityCaption_->setText(rows.caption);
     qualityCaption_->setVisible(!rows.caption.isEmpty());
     choose(channelsPicker_, QString::fromStdString(options.channels));
@@ -912,8 +912,8 @@ void AudioExportView::syncProgress() {
 
 void AudioExportView::syncMainButton() {
     if (!main_) return;
-    const MainButton button = mainButton(m_.batch(), m_.working(), m_.cancelRequested(), m_.items().size(),
-                                         m_.folder().has_value());
+    const MainButton button = ExportPanelText::mainButton(m_.batch(), m_.working(), m_.cancelRequested(),
+                                                          m_.items().size(), m_.folder().has_value());
     if (button.cancel != mainCancel_) {
         applyLook(main_, std::make_shared<ActionButtonStyle>(button.cancel ? ActionRole::cancel
                                                                            : ActionRole::process));
