@@ -93,8 +93,23 @@ QPushButton* actionButton(const QString& text, ActionRole role, QWidget* parent)
     return button;
 }
 
+// A picker of the panel: the styled field with the kit's chevron drawn in its drop-down part.
+class PanelPicker : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        const QRectF arrow(width() - 15, (height() - 9) / 2.0, 9, 9);
+        SymbolTable::paint(painter, arrow, QStringLiteral("chevron.down"),
+                           isEnabled() ? textColor() : muted());
+    }
+};
+
 QComboBox* picker(const QString& label, QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new PanelPicker(parent);
     combo->setStyleSheet(controlSheet());
     combo->setAccessibleName(label);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);

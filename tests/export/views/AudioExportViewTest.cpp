@@ -240,7 +240,8 @@ TEST_F(ExportView, FormatControlsWriteTheOptionsAndShowOnlyWhatTheFormatUses) {
 TEST_F(ExportView, AFormatChangeAndItsCorrectionsAreOneSettingsStep) {
     auto view = expanded();
     AudioExportOptions start;
-    start.format = AudioExportFormat::opus;
+    // CAF keeps 32-bit float and any bit rate; MP3 takes neither.
+    start.format = AudioExportFormat::caf;
     start.bitrate = 64;
     start.bits = 32;
     {
@@ -255,7 +256,8 @@ TEST_F(ExportView, AFormatChangeAndItsCorrectionsAreOneSettingsStep) {
     click(view->undoButton());
     EXPECT_EQ(model().options(), start) << "format, bits and bit rate come back together";
     EXPECT_TRUE(studio->canRedo()) << "the view's rule records nothing on undo";
-    EXPECT_EQ(view->formatPicker()->currentText(), "Opus");
+    EXPECT_EQ(view->formatPicker()->currentText(), "CAF");
+    EXPECT_EQ(view->depthPicker()->currentText(), "32-bit float");
     click(view->redoButton());
     EXPECT_EQ(model().options().format, AudioExportFormat::mp3);
     EXPECT_EQ(model().options().bitrate, 96);
@@ -304,6 +306,9 @@ TEST_F(ExportView, SingleExportThroughTheButtonsWritesWhatFfprobeReads) {
 }
 
 TEST_F(ExportView, BatchThroughTheRackFollowsCancelsAndColoursAFailure) {
+    // Two open documents besides the three files.
+    open({document("One.wav", tones(0.5, 48000)), document("Two.wav", tones(0.5, 48000, 2, 0.01f))});
+    // The rack after the documents: each document brings its own.
     studio->setRack({lv2Slot(tq::testing::kBandEq,
                              [] {
                                  std::map<std::uint64_t, float> settings{{tq::testing::kEqGain, -6}};
@@ -312,8 +317,6 @@ TEST_F(ExportView, BatchThroughTheRackFollowsCancelsAndColoursAFailure) {
                                  return settings;
                              }()),
                      lv2Slot("http://drobilla.net/plugins/mda/Delay")});
-    // Two open documents besides the three files.
-    open({document("One.wav", tones(0.5, 48000)), document("Two.wav", tones(0.5, 48000, 2, 0.01f))});
     studio->batchExport();
     auto view = expanded();
     const auto& rack = studio->rack();
