@@ -206,6 +206,7 @@ TEST_F(ExportView, FormatControlsWriteTheOptionsAndShowOnlyWhatTheFormatUses) {
     EXPECT_EQ(model().options().sampleRate, 96000);
     EXPECT_EQ(model().options().bits, 24) << "32-bit float exists for WAV and CAF only";
     EXPECT_EQ(view->bitratePicker()->count(), 8);
+    pictures::grab(*view, tq::panel(), "export-expanded-opus");
     choose(view->formatPicker(), int(AudioExportFormat::wav));
     EXPECT_TRUE(shown(view->ratePicker()));
     EXPECT_EQ(view->ratePicker()->currentText(), "96.0 kHz");
@@ -220,6 +221,7 @@ TEST_F(ExportView, FormatControlsWriteTheOptionsAndShowOnlyWhatTheFormatUses) {
     EXPECT_TRUE(model().options().vbr);
     EXPECT_EQ(view->qualityCaption()->text(),
               "VBR quality 2 (~170–210 kb/s); bit-rate setting applies to CBR.");
+    pictures::grab(*view, tq::panel(), "export-expanded-mp3");
 
     // Vorbis: the slider at 6 with no stored quality; moved to 9 it stores 9.
     choose(view->formatPicker(), int(AudioExportFormat::ogg));
@@ -417,15 +419,22 @@ TEST_F(ExportView, CompactRendersAndCloseFromTheDock) {
         ASSERT_EQ(state.items().size(), 1u);
         const auto [tab, item] = *state.items().begin();
         auto panel = std::make_unique<tq::EmbeddedToolPanel>(item, tab, state);
-        panel->resize(1000, batch ? 330 : 260);
         panel->show();
         QCoreApplication::processEvents();
         auto* view = qobject_cast<AudioExportView*>(panel->body());
         ASSERT_TRUE(view);
         EXPECT_TRUE(view->compact());
         if (batch) EXPECT_EQ(view->folderText()->toolTip(), "Choose output folder");
+        // The dock's least height for a tool, then a roomier one for the batch column.
+        panel->resize(1100, 220);
         QTest::qWait(20);
-        pictures::grab(*panel, tq::panel(), batch ? "export-compact-batch" : "export-compact-single");
+        EXPECT_LE(panel->height(), 220);
+        pictures::grab(*panel, tq::panel(), batch ? "export-compact-batch-least" : "export-compact-single");
+        if (batch) {
+            panel->resize(1100, 380);
+            QTest::qWait(20);
+            pictures::grab(*panel, tq::panel(), "export-compact-batch");
+        }
         QTest::mouseClick(view->closeButton(), Qt::LeftButton);
         EXPECT_TRUE(state.items().empty());
     }
