@@ -528,8 +528,6 @@ QWidget* AudioExportView::batchFiles(QWidget* parent) {
     list_->setModel(listModel_);
     list_->setItemDelegate(new BatchRowDelegate(m_, list_));
     list_->setUniformItemSizes(true);
-    list_->setLayoutMode(QListView::Batched);
-    list_->setBatchSize(64);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
