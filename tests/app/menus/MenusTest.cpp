@@ -519,7 +519,8 @@ TEST_F(Menus, ExportToolOpensFromEveryPlace) {
     press(window(), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     EXPECT_TRUE(opened(true));
 
-    for (const auto& [id, batch] : std::vector<std::pair<QString, bool>>{{"export", false}, {"batch-export", true}}) {
+    for (const auto& [id, batch] :
+         std::vector<std::pair<QString, bool>>{{"export", false}, {"batch-export", true}}) {
         for (const tq::QuickAction& command : s.quickActionCatalog())
             if (command.id == id) {
                 ASSERT_TRUE(command.run) << id.toStdString();
