@@ -124,9 +124,8 @@ void AppMenus::build() {
     add(file, "saveSession", "Save Session…", keys({QKeySequence(Qt::CTRL | Qt::Key_S)}),
         [&s] { s.saveProject(); });
     file->addSeparator();
-    if constexpr (menucalls::offersExport<Studio>)
-        add(file, "export", "Export Audio…", keys({QKeySequence(Qt::CTRL | Qt::Key_E)}),
-            [&s] { menucalls::exportAudio(s); });
+    add(file, "export", "Export Audio…", keys({QKeySequence(Qt::CTRL | Qt::Key_E)}),
+        [&s] { s.exportAudio(); });
     if constexpr (menucalls::offersComputerBrowser<Studio>)
         add(file, "browseComputer", "Browse Computer…",
             keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}),
@@ -135,9 +134,8 @@ void AppMenus::build() {
     openRecent_->menuAction()->setObjectName(QStringLiteral("openRecent"));
     connect(openRecent_, &QMenu::aboutToShow, this, &AppMenus::rebuildOpenRecent);
     rebuildOpenRecent();
-    if constexpr (menucalls::offersBatchExport<Studio>)
-        add(file, "batchExport", "Batch Process & Export…",
-            keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}), [&s] { menucalls::batchExport(s); });
+    add(file, "batchExport", "Batch Process & Export…",
+        keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}), [&s] { s.batchExport(); });
 
     QMenu* edit = addMenu(QStringLiteral("Edit"));
     add(edit, "undo", "Undo", keys({QKeySequence(Qt::CTRL | Qt::Key_Z)}), [this] { undoOrRedo(true); });

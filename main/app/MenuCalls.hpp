@@ -18,20 +18,6 @@ template <class S> void showComputerBrowser(S& studio) {
     if constexpr (offersComputerBrowser<S>) studio.showComputerBrowser();
 }
 
-// "export" is a keyword here: the model's export command is exportAudio().
-template <class S> constexpr bool offersExport = requires(S& studio) {
-    studio.exportAudio();
-};
-template <class S> void exportAudio(S& studio) {
-    if constexpr (offersExport<S>) studio.exportAudio();
-}
-template <class S> constexpr bool offersBatchExport = requires(S& studio) {
-    studio.batchExport();
-};
-template <class S> void batchExport(S& studio) {
-    if constexpr (offersBatchExport<S>) studio.batchExport();
-}
-
 template <class S> constexpr bool offersSnapSelection = requires(S& studio) {
     studio.snapSelection();
 };

@@ -82,8 +82,10 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
         run([](Studio& s) { s.applyEnvelope(); }));
     // open() itself does nothing while busy.
     add("open", title("Open audio files…"), "File", "Ctrl+O", idle, run([](Studio& s) { s.open(); }));
-    add("batch-export", title("Batch process & export…"), "File", "Shift+Ctrl+E", idle, missing);
-    add("export", title("Export audio…"), "File", "Ctrl+E", open && noPreview && idle, missing);
+    add("batch-export", title("Batch process & export…"), "File", "Shift+Ctrl+E", idle,
+        run([](Studio& s) { s.batchExport(); }));
+    add("export", title("Export audio…"), "File", "Ctrl+E", open && noPreview && idle,
+        run([](Studio& s) { s.exportAudio(); }));
     add("metadata", title("Batch metadata & artwork…"), "Tools", "Templates, tags, cover images", idle,
         missing);
     add("loopBuilder", title("Loop Builder…"), "Tools", "Seam matching, crossfades and exact beat length",

@@ -257,6 +257,14 @@ class Studio : public QObject {
     // The "Loop Builder" on the selection or the whole file, in the dock; nothing without a file
     // or while busy. Defined in main/loops/views (tq_loops_views, which tq_studio_tools links).
     void showLoopBuilder();
+    // The export tool ("Export audio") for the current document, or in batch mode; refused while
+    // busy, and for the document without a file or with a gain or rack preview on (said in
+    // status). Defined in main/export/views (tq_export_views, linked through tq_studio_tools).
+    void exportAudio();
+    void batchExport();
+    // The same two for code below the view layer (the custom keys): set when tq_export_views is
+    // linked in, null otherwise. A plain pointer, so it is set before any constructor runs.
+    static inline void (*exportCommand)(Studio& studio, bool batch) = nullptr;
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.

@@ -99,8 +99,12 @@ bool WorkspaceTools::handle(const QKeyEvent* event, Studio& studio) {
             studio.open();
         else if (action == QLatin1String("Save session"))
             studio.saveProject();
-        // Export and the compare bench come with their own tools; their keys pass on until then.
-        else if (action == QLatin1String("Export") || action == QLatin1String("Compare Bench"))
+        else if (action == QLatin1String("Export")) {
+            if (!Studio::exportCommand) return false;
+            Studio::exportCommand(studio, false);
+        }
+        // The compare bench comes with its own tool; its key passes on until then.
+        else if (action == QLatin1String("Compare Bench"))
             return false;
         else if (action == QLatin1String("Undo"))
             studio.undo();

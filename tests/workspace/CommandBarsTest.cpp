@@ -43,6 +43,7 @@ TEST_F(CommandBars, WithoutADocumentTheFileCommandsAndToolsWait) {
 
     open(clip(1, 1000, 0.25f));
     EXPECT_TRUE(button(row, "Save session")->isEnabled());
+    EXPECT_TRUE(button(row, "Export")->isEnabled());
     EXPECT_NE(button(row, "Pointer"), nullptr);
 }
 

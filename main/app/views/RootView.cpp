@@ -10,6 +10,7 @@
 #include "main/spectrum/LiveSpectrumModel.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"
 #include "main/spectrum/views/LiveSpectrumView.hpp"
+#include "main/export/views/ExportSheet.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -226,6 +227,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
                         &Studio::rackDetachedChanged, &Studio::sessionsChanged, &Studio::currentChanged})
         connect(&studio, signal, this, &RootView::relayout);
     connect(&studio, &Studio::busyChanged, this, &RootView::updateEnabled);
+    ExportSheet::attach(this, studio);
     // Tools shown in dock tabs belong to the active document; presenting one ends the editor focus
     // and refits the dock.
     EmbeddedToolState& embedded = EmbeddedToolState::shared();

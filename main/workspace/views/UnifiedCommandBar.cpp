@@ -160,11 +160,11 @@ QWidget* UnifiedCommandBar::fileGroup(QWidget* parent) {
     });
     auto* save = commandButton(buttons, "Save session", "square.and.arrow.down", tint,
                                [this] { studio_.saveProject(); });
-    // Export comes with the export tool; until then the button stays disabled.
-    auto* exporting = commandButton(buttons, "Export", "square.and.arrow.up", tint, {});
+    auto* exporting =
+        commandButton(buttons, "Export", "square.and.arrow.up", tint, [this] { studio_.exportAudio(); });
     const auto refresh = [this, save, exporting] {
         save->setEnabled(studio_.hasFile());
-        exporting->setEnabled(false);
+        exporting->setEnabled(studio_.hasFile() && !studio_.previewEnabled());
     };
     connect(&studio_, &Studio::changed, buttons, refresh);
     connect(&studio_, &Studio::sessionsChanged, buttons, refresh);

@@ -4,12 +4,15 @@
 #include "tests/app/menus/MenusFixture.hpp"
 
 #include "main/app/ToolWindows.hpp"
+#include "main/commands/QuickAction.hpp"
+#include "main/export/AudioExportModel.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/HoverDefinitions.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,7 +39,9 @@ const std::vector<MenuRow> menuRows = {
     {"open", "File", "Import Audio…", "Ctrl+O"},
     {"openSession", "File", "Open Session…", "Ctrl+Shift+O"},
     {"saveSession", "File", "Save Session…", "Ctrl+S"},
+    {"export", "File", "Export Audio…", "Ctrl+E"},
     {"browseComputer", "File", "Browse Computer…", "Ctrl+Shift+B"},
+    {"batchExport", "File", "Batch Process & Export…", "Ctrl+Shift+E"},
     {"undo", "Edit", "Undo", "Ctrl+Z"},
     {"redo", "Edit", "Redo", "Ctrl+Shift+Z"},
     {"cut", "Edit", "Cut", "Ctrl+X"},
@@ -516,3 +521,54 @@ TEST_F(Menus, StopDuringAPendingStartLeavesBusyClear) {
 }
 
 } // namespace
+
+// The export tool opens from both menu keys, the palette's two commands, the custom key and the
+// command bar's Export button, which follows the file and the rack preview.
+TEST_F(Menus, ExportToolOpensFromEveryPlace) {
+    load({wav("one.wav", 1.0)});
+    tq::Studio& s = studio();
+    tq::EmbeddedToolState& state = tq::EmbeddedToolState::shared();
+    const auto opened = [&](bool batch) {
+        bool shown = false;
+        for (const auto& [tab, item] : state.items())
+            shown = shown || item.title == QStringLiteral("Export audio");
+        const bool result = shown && s.exportModel().batch() == batch;
+        state.clear();
+        return result;
+    };
+    state.clear();
+    press(window(), QKeySequence(QStringLiteral("Ctrl+E")));
+    EXPECT_TRUE(opened(false));
+    press(window(), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    EXPECT_TRUE(opened(true));
+
+    for (const auto& [id, batch] :
+         std::vector<std::pair<QString, bool>>{{"export", false}, {"batch-export", true}}) {
+        for (const tq::QuickAction& command : s.quickActionCatalog())
+            if (command.id == id) {
+                ASSERT_TRUE(command.run) << id.toStdString();
+                command.run();
+            }
+        EXPECT_TRUE(opened(batch)) << id.toStdString();
+    }
+
+    tq::WorkspaceTools& tools = tq::WorkspaceTools::shared();
+    const auto keys = tools.bindings();
+    tools.setBindings({{QStringLiteral("Export"), QStringLiteral("e")}});
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    EXPECT_TRUE(tools.handle(&key, s));
+    EXPECT_TRUE(opened(false));
+    tools.setBindings(keys);
+
+    QAbstractButton* exporting = nullptr;
+    for (QAbstractButton* button : window()->findChildren<QAbstractButton*>())
+        if (button->toolTip() == QStringLiteral("Export")) exporting = button;
+    ASSERT_TRUE(exporting);
+    EXPECT_TRUE(exporting->isEnabled());
+    exporting->click();
+    EXPECT_TRUE(opened(false));
+    s.setPreviewEnabled(true);
+    EXPECT_FALSE(exporting->isEnabled());
+    s.setPreviewEnabled(false);
+    EXPECT_TRUE(exporting->isEnabled());
+}
