@@ -99,9 +99,11 @@ bool WorkspaceTools::handle(const QKeyEvent* event, Studio& studio) {
             studio.open();
         else if (action == QLatin1String("Save session"))
             studio.saveProject();
-        // Export and the compare bench come with their own tools; their keys pass on until then.
-        else if (action == QLatin1String("Export") || action == QLatin1String("Compare Bench"))
+        // Export comes with its own tool; its key passes on until then.
+        else if (action == QLatin1String("Export"))
             return false;
+        else if (action == QLatin1String("Compare Bench"))
+            studio.showComparisonBench();
         else if (action == QLatin1String("Undo"))
             studio.undo();
         else if (action == QLatin1String("Redo"))
