@@ -72,6 +72,8 @@ class BenchView : public racktest::RackFixture {
         host->resize(size);
         view->resize(size);
         host->show();
+        // Twice: the scroll area settles its bars on the layout pass the first round posts.
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
     QStringList captions() const {
@@ -289,7 +291,8 @@ TEST_F(BenchView, LeavingStopsTheAuditionButTheBenchStaysWithTheStudio) {
 TEST_F(BenchView, DockAndWindowLayoutsFitLongNamesAndFiveButtons) {
     open(tones(2, 48000), "A long file name for the bench.wav");
     view = std::make_unique<ComparisonBenchView>(*studio, *bench);
-    const QString longName = QString(QStringLiteral("Mastering chain with a very long descriptive name ")).repeated(3).left(118);
+    const QString longName =
+        QString(QStringLiteral("Mastering chain with a very long descriptive name ")).repeated(3).left(118);
     for (int i = 0; i < 4; ++i)
         capture(longName + QString::number(i));
     build();
@@ -338,7 +341,8 @@ TEST_F(BenchView, TheWindowsWaysInOpenTheBench) {
     QWidget* row = bar.arrangementWidget(bar.arrangement());
     QAbstractButton* compare = nullptr;
     for (QAbstractButton* candidate : row->findChildren<QAbstractButton*>())
-        if (candidate->accessibleName() == QLatin1String("Compare") || candidate->text() == QLatin1String("Compare"))
+        if (candidate->accessibleName() == QLatin1String("Compare") ||
+            candidate->text() == QLatin1String("Compare"))
             compare = candidate;
     ASSERT_TRUE(compare);
     EXPECT_FALSE(compare->isEnabled());

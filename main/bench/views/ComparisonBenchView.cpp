@@ -32,21 +32,23 @@ namespace tq {
 
 namespace {
 
-const char* const kCaptureHelp =
-    "Capture all current effect settings and bypass state. Up to four snapshots per file, saved with the session.";
-const char* const kPassageHelp =
-    "Compare this many seconds from the selection start or playhead, bounded by the selection and memory limit";
+const char* const kCaptureHelp = "Capture all current effect settings and bypass state. Up to four snapshots "
+                                 "per file, saved with the session.";
+const char* const kPassageHelp = "Compare this many seconds from the selection start or playhead, bounded by "
+                                 "the selection and memory limit";
 const char* const kRestoreHelp = "Restore this saved chain without changing audio; supports Undo";
 const char* const kRemoveHelp = "Delete this comparison snapshot";
 const char* const kBuildHelp =
     "Render dry edited audio and every saved chain on the same short passage; audio is not committed";
-const char* const kCancelHelp = "Discard this build. The current isolated render may finish in the background.";
+const char* const kCancelHelp =
+    "Discard this build. The current isolated render may finish in the background.";
 const char* const kStopHelp = "Stop comparison playback";
 const char* const kMatchHelp =
     "Attenuate comparisons to the same RMS level with peak headroom. This is RMS matching, not LUFS or a "
     "guarantee of equal perceived loudness.";
 const char* const kMonitorHelp = "Comparison listening volume only; exported audio is unaffected";
-const char* const kShuffleHelp = "Randomise A/B/C identities to reduce expectation bias; does not change the saved chains";
+const char* const kShuffleHelp =
+    "Randomise A/B/C identities to reduce expectation bias; does not change the saved chains";
 const char* const kRevealHelp = "Reveal which saved chain each comparison button represents";
 const char* const kAuditionHelp = "Loop this rendered version from the current audition position";
 
@@ -254,8 +256,14 @@ void ComparisonBenchView::build(bool compact) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         "QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollArea > QWidget > QWidget { background: transparent; }"
+                       "QScrollBar:vertical { background: transparent; width: 8px; border: none; }"
+                       "QScrollBar::handle:vertical { background: %1; min-height: 24px; border-radius: 4px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(css(lineColor())));
     content_ = new QWidget;
     content_->setAutoFillBackground(false);
     if (!compact) content_->setMinimumSize(680, 440);
@@ -277,8 +285,8 @@ void ComparisonBenchView::build(bool compact) {
     if (!toolHasHeader(this)) {
         auto* icon = new QLabel(content_);
         const int side = QFontMetrics(titleFont).height();
-        icon->setPixmap(SymbolTable::pixmap(QStringLiteral("square.split.2x1"), textColor(), side,
-                                            devicePixelRatioF()));
+        icon->setPixmap(
+            SymbolTable::pixmap(QStringLiteral("square.split.2x1"), textColor(), side, devicePixelRatioF()));
         header->addWidget(icon);
         title_ = label(QString::fromLatin1(toolTitle), titleFont, textColor(), content_);
         header->addWidget(title_);
@@ -333,7 +341,8 @@ void ComparisonBenchView::build(bool compact) {
     // 6. Build, its progress and Cancel, Stop.
     auto* buildRow = new QHBoxLayout;
     buildRow->setSpacing(8);
-    build_ = button(QStringLiteral("Build comparisons"), QStringLiteral("waveform.path"), kBuildHelp, content_);
+    build_ =
+        button(QStringLiteral("Build comparisons"), QStringLiteral("waveform.path"), kBuildHelp, content_);
     connect(build_, &QPushButton::clicked, this, [this] {
         if (bench_) bench_->build();
     });
@@ -546,7 +555,8 @@ void ComparisonBenchView::updateSelection() {
     if (!bench_) return;
     for (const AuditionButton& entry : auditionButtons_) {
         const bool prominent = bench_->selected() && *bench_->selected() == entry.render;
-        if (entry.button->property("prominent").toBool() == prominent && entry.button->property("styled").toBool())
+        if (entry.button->property("prominent").toBool() == prominent &&
+            entry.button->property("styled").toBool())
             continue;
         entry.button->setProperty("prominent", prominent);
         entry.button->setProperty("styled", true);
