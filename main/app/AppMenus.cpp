@@ -51,6 +51,7 @@ AppMenus::AppMenus(AppDelegate& delegate)
 
     connect(&studio_, &Studio::changed, this, &AppMenus::validate);
     connect(&studio_, &Studio::sessionsChanged, this, &AppMenus::validate);
+    connect(&studio_, &Studio::busyChanged, this, &AppMenus::validate);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppMenus::validate);
     connect(&HoverDefinitions::shared(), &HoverDefinitions::enabledChanged, this, &AppMenus::validate);
     qApp->installEventFilter(this);
@@ -195,6 +196,8 @@ void AppMenus::build() {
         [&s] { s.applyFade(false); });
 
     QMenu* tools = addMenu(QStringLiteral("Tools"));
+    // Ctrl+Shift+B belongs to "Browse Computer…", found first in the bar: the item only shows it.
+    add(tools, "compareBench", "Compare Bench…\tCtrl+Shift+B", none, [&s] { s.showComparisonBench(); });
     if constexpr (menucalls::offersLoopBuilder<Studio>)
         add(tools, "loopBuilder", "Loop Builder…", none, [&s] { menucalls::showLoopBuilder(s); });
     add(tools, "quickActions", "Quick Actions…", keys({QKeySequence(Qt::CTRL | Qt::Key_K)}),
@@ -305,6 +308,9 @@ void AppMenus::watchFocusedHistory(LocalSettingsHistory* history) {
 void AppMenus::validate() {
     if (QAction* descriptions = action(QStringLiteral("toggleDescriptions")))
         descriptions->setChecked(HoverDefinitions::shared().enabled());
+
+    if (QAction* bench = action(QStringLiteral("compareBench")))
+        bench->setEnabled(studio_.hasFile() && !studio_.busy());
 
     LocalSettingsHistory* history = ToolWindows::shared().focusedSettingsHistory();
     watchFocusedHistory(history);

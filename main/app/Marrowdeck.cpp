@@ -6,6 +6,7 @@
 #include "main/app/LaunchTiming.hpp"
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/app/views/RootView.hpp"
+#include "main/bench/views/ComparisonBenchView.hpp"
 
 #include <QApplication>
 #include <QStringList>
@@ -42,6 +43,8 @@ int startInteractive(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
+    // Tool views that their models open (the models sit below the view layer).
+    tq::installComparisonBenchView();
     const tq::ModeTable modes = tq::marrowdeckModes();
     if (auto match = tq::matchMode(modes, arguments)) {
         // No mode shows a window, and every value belongs to the mode: Qt gets the offscreen

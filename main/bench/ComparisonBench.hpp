@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QString>
 
+class QWidget;
+
 #ifndef Q_MOC_RUN
 #include "main/bench/BenchRender.hpp"
 #include "main/bench/BenchSnapshot.hpp"
@@ -52,6 +54,11 @@ class ComparisonBench : public QObject {
   public:
     explicit ComparisonBench(Studio* studio, QObject* parent = nullptr);
     ~ComparisonBench() override;
+
+    // Makes the bench's tool view (ownership to the caller). The view layer sits above this model:
+    // the program installs the factory at launch; Studio::showComparisonBench shows nothing without.
+    using ViewFactory = std::function<QWidget*(Studio& studio, ComparisonBench& bench)>;
+    static ViewFactory& viewFactory();
 
     Studio* studio() const { return studio_; }
 

@@ -73,7 +73,7 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
             WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.libraries = true; });
         }));
     add("compare-bench", title("Compare Bench…"), "Listen", "Alternative chains and level matching",
-        open && idle, missing);
+        open && idle, run([](Studio& s) { s.showComparisonBench(); }));
     add("curve-in", title("Draw fade-in curve"), "Edit", "Drag points; Alt-drag curvature", editable && idle,
         run([](Studio& s) { s.prepareFadeCurve(true); }));
     add("curve-out", title("Draw fade-out curve"), "Edit", "Drag points; Alt-drag curvature",

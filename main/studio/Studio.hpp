@@ -113,6 +113,8 @@ class Studio : public QObject {
     // life (StudioComparison.cpp).
     ComparisonBench* comparisonController() const { return comparisonController_; }
     ComparisonBench& comparisonBench();
+    // Opens the compare bench in the dock; nothing without an open file.
+    void showComparisonBench();
     // Replaces the active document's compare-bench snapshots (nothing happens without a file).
     void setBench(std::vector<BenchSnapshot> snapshots);
     // The repeating 1/30 s timer; an owner that must not receive ticks stops it.

@@ -102,10 +102,8 @@ bool WorkspaceTools::handle(const QKeyEvent* event, Studio& studio) {
         else if (action == QLatin1String("Export")) {
             if (!Studio::exportCommand) return false;
             Studio::exportCommand(studio, false);
-        }
-        // The compare bench comes with its own tool; its key passes on until then.
-        else if (action == QLatin1String("Compare Bench"))
-            return false;
+        } else if (action == QLatin1String("Compare Bench"))
+            studio.showComparisonBench();
         else if (action == QLatin1String("Undo"))
             studio.undo();
         else if (action == QLatin1String("Redo"))

@@ -6,9 +6,8 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
+#include "tests/bench/SteppedBenchExecutor.hpp"
 #include "tests/support/AllocationTrap.hpp"
-
-#include <deque>
 
 using namespace tq;
 using racktest::tones;
@@ -16,32 +15,7 @@ using racktest::waitUntil;
 
 namespace {
 
-// Runs a build's hand-offs only when the test says so.
-class SteppedExecutor final : public BenchExecutor {
-  public:
-    void background(std::function<void()> work) override { work_.push_back(std::move(work)); }
-    void toMain(std::function<void()> call) override { calls_.push_back(std::move(call)); }
-    // The oldest background task, on this thread; false when none waits.
-    bool runWork() { return runFront(work_); }
-    // The oldest queued main-thread call; false when none waits.
-    bool deliver() { return runFront(calls_); }
-    void drain() {
-        while (deliver() || runWork()) {
-        }
-    }
-    size_t pendingWork() const { return work_.size(); }
-
-  private:
-    static bool runFront(std::deque<std::function<void()>>& queue) {
-        if (queue.empty()) return false;
-        auto call = std::move(queue.front());
-        queue.pop_front();
-        call();
-        return true;
-    }
-    std::deque<std::function<void()>> work_;
-    std::deque<std::function<void()>> calls_;
-};
+using benchtest::SteppedExecutor;
 
 class ComparisonBenchTest : public racktest::RackFixture {
   protected:

@@ -206,9 +206,12 @@ QWidget* UnifiedCommandBar::workspaceGroup(QWidget* parent) {
     auto* buttons = new QWidget;
     rowLayout(buttons, 3);
     commandButton(buttons, "Right dock", "sidebar.right", tint, [this] { rightDock(); });
-    // The compare bench comes with its own tool; until then the button stays disabled.
-    auto* compare = commandButton(buttons, "Compare", "square.split.2x1", tint, {});
-    compare->setEnabled(false);
+    auto* compare = commandButton(buttons, "Compare", "square.split.2x1", tint,
+                                  [this] { studio_.showComparisonBench(); });
+    const auto compareEnabled = [this, compare] { compare->setEnabled(studio_.hasFile()); };
+    connect(&studio_, &Studio::sessionsChanged, compare, compareEnabled);
+    connect(&studio_, &Studio::currentChanged, compare, compareEnabled);
+    compareEnabled();
     auto* presets = commandButton(buttons, "Workspace", WorkspacePresetMenu::symbol, tint, {});
     definition(presets, WorkspacePresetMenu::help);
     presets->setToolTip(WorkspacePresetMenu::help);

@@ -10,6 +10,8 @@
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/HoverDefinitions.hpp"
+#include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 
 #include <QKeyEvent>
@@ -65,6 +67,7 @@ const std::vector<MenuRow> menuRows = {
     {"bypassPreview", "Effects", "Bypass Rack Preview", ""},
     {"fadeIn", "Effects", "Fade In", "Ctrl+Alt+F"},
     {"fadeOut", "Effects", "Fade Out", "Ctrl+Alt+Shift+F"},
+    {"compareBench", "Tools", "Compare Bench…\tCtrl+Shift+B", ""},
     {"loopBuilder", "Tools", "Loop Builder…", ""},
     {"quickActions", "Tools", "Quick Actions…", "Ctrl+K"},
     {"snap", "Tools", "Snap Selection to Zero Crossings", "Ctrl+J"},
@@ -232,9 +235,19 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
         {"copyToNewFile", [&] { select(0.0, 0.5); }, [&] { EXPECT_EQ(s.sessions().size(), 2u); }},
         {"loop", [&] { s.setLoop(false); }, [&] { EXPECT_TRUE(s.loop()); }},
         {"compare", nullptr, [&] { EXPECT_TRUE(s.compare()); }},
-        {"selectionStart",
+        {"compareBench",
          [&] {
              s.toggleCompare();
+             tq::installComparisonBenchView();
+         },
+         [&] {
+             bool docked = false;
+             for (const auto& [tab, item] : tq::EmbeddedToolState::shared().items())
+                 docked = docked || item.title == QLatin1String("Compare Bench");
+             EXPECT_TRUE(docked);
+         }},
+        {"selectionStart",
+         [&] {
              select(0.2, 0.4);
              s.setPlayhead(1.0);
          },
@@ -350,6 +363,22 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
     tq::ToolWindows::shared().presentDocked = previousDocked;
 }
 
+// Compare Bench is disabled without a document and while the studio is busy; its keys stay with
+// the computer browser.
+TEST_F(Menus, CompareBenchFollowsTheDocumentAndBusy) {
+    tq::Studio& s = studio();
+    menus->validate();
+    EXPECT_FALSE(action("compareBench")->isEnabled());
+    load({wav("bench.wav")});
+    EXPECT_TRUE(action("compareBench")->isEnabled());
+    s.setBusy(true);
+    EXPECT_FALSE(action("compareBench")->isEnabled());
+    s.setBusy(false);
+    EXPECT_TRUE(action("compareBench")->isEnabled());
+    EXPECT_TRUE(action("compareBench")->shortcuts().isEmpty());
+    EXPECT_EQ(action("browseComputer")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+}
+
 TEST_F(Menus, UndoAndRedoNameTheirStepAndFollowTheFocusedHistory) {
     tq::Studio& s = studio();
     menus->validate();
@@ -369,11 +398,12 @@ TEST_F(Menus, UndoAndRedoNameTheirStepAndFollowTheFocusedHistory) {
     EXPECT_EQ(action("redo")->text(), "Redo Cut && paste");
     EXPECT_EQ(action("undo")->text(), "Undo");
 
-    // While busy, document undo and redo are off and nothing else is.
+    // While busy, document undo and redo and the compare bench are off and nothing else is.
     s.setBusy(true);
     EXPECT_FALSE(action("redo")->isEnabled());
+    EXPECT_FALSE(action("compareBench")->isEnabled());
     for (const auto& [name, item] : menus->actions()) {
-        if (name == "undo" || name == "redo") continue;
+        if (name == "undo" || name == "redo" || name == "compareBench") continue;
         EXPECT_TRUE(item->isEnabled()) << name.toStdString();
     }
     s.setBusy(false);
