@@ -235,6 +235,13 @@ class Studio : public QObject {
     // which callers link.
     void showAudioDevices();
     void showComputerBrowser();
+    // The "Wave analysis", "Channels & Ambisonics" and "File properties" tools, through ToolWindows
+    // (docked titles all three). showWaveAnalysisExpanded puts the full form of the analysis into
+    // the dock. Defined in main/analysis/views (tq_analysis_views, which callers link).
+    void showWaveAnalysis();
+    void showWaveAnalysisExpanded();
+    void showSpatialTools();
+    void showFileProperties();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.
