@@ -18,6 +18,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/waveform/Cue.hpp"
 
+#include <QTimer>
 #include <QUuid>
 
 #include <cmath>

@@ -50,6 +50,7 @@ void showAt(QWidget& widget, int width, int height) {
 
 // Every visible label's text fits its widget: one line across its width, wrapped text in its height.
 void expectTextsFit(QWidget& root, const char* where) {
+    QCoreApplication::processEvents(); // lay out what changed last
     for (QLabel* label : root.findChildren<QLabel*>()) {
         if (!label->isVisibleTo(&root) || label->text().isEmpty()) continue;
         // Inside a scroll area the content may go past the viewport: the widget's own box is what counts.
@@ -97,8 +98,14 @@ QStringList pickerItems(const SpatialPanel& panel) {
 
 class AnalysisViews : public racktest::RackFixture {
   protected:
+    void SetUp() override {
+        racktest::RackFixture::SetUp();
+        QLocale::setDefault(QLocale::c());
+    }
     void TearDown() override {
         QLocale::setDefault(QLocale::c());
+        // Docked presentation may point at a state of the test's own.
+        ToolWindows::shared().presentDocked = nullptr;
         for (const auto& [title, window] : ToolWindows::shared().windows())
             if (window) window->hide();
         racktest::RackFixture::TearDown();
@@ -155,15 +162,16 @@ TEST_F(AnalysisViews, SpatialControlsFollowTheChannelsAndTheDeclaration) {
         EXPECT_EQ(panel.picker()->currentText(),
                   rawValue(c.declared.value_or(SpatialFormat::discrete)).data());
         const SpatialFormat targets[] = {SpatialFormat::sn3d, SpatialFormat::n3d, SpatialFormat::fuma};
+        // Each button's own rule, then busy over all of them.
+        const auto rule = [&](QWidget* control) { return control->isEnabledTo(panel.body()); };
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(panel.convertButton(targets[i])->isEnabled(), c.converts[i]) << i;
-        EXPECT_EQ(panel.reduceButton()->isEnabled(), c.reduce);
-        EXPECT_EQ(panel.encodeButton()->isEnabled(), c.encode);
-        EXPECT_EQ(panel.stereoButton()->isEnabled(), c.stereo);
-        // Busy disables every control at once, whatever its own rule says.
+            EXPECT_EQ(rule(panel.convertButton(targets[i])), c.converts[i]) << i;
+        EXPECT_EQ(rule(panel.reduceButton()), c.reduce);
+        EXPECT_EQ(rule(panel.encodeButton()), c.encode);
+        EXPECT_EQ(rule(panel.stereoButton()), c.stereo);
         EXPECT_EQ(panel.body()->isEnabled(), !c.busy);
-        EXPECT_EQ(panel.stereoButton()->isEnabledTo(&panel) && panel.body()->isEnabled(),
-                  c.stereo && !c.busy);
+        EXPECT_EQ(panel.stereoButton()->isEnabled(), c.stereo && !c.busy);
+        EXPECT_EQ(panel.picker()->isEnabled(), !c.busy);
         studio->setBusy(false);
     }
 }

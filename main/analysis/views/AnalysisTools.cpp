@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tq {
 
 void registerAnalysisTabs() {

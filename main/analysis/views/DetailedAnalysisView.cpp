@@ -10,6 +10,7 @@
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,8 +54,35 @@ QWidget* card(QWidget* parent, QVBoxLayout*& column, int padding = 12, int spaci
     return frame;
 }
 
-// The five band cells: a 9-point label over the band's share.
-QWidget* bandCells(const WaveCharacter& character, QWidget* parent, const QFont& valueFont) {
+// A vertical scroll view whose content is as tall as its rows need at the viewport's width: the
+// platform's scroll area gives wrapped and adaptive rows only the viewport's height.
+class RowsScroll : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) fit();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+  private:
+    void fit() {
+        QWidget* content = widget();
+        if (!content || !content->layout()) return;
+        const int height = content->layout()->totalHeightForWidth(viewport()->width());
+        if (height > 0 && content->minimumHeight() != height) content->setMinimumHeight(height);
+    }
+};
+
+// The five band cells: a 9-point label over the band's share; equal cells, or each as wide as its
+// label where space is short.
+QWidget* bandCells(const WaveCharacter& character, QWidget* parent, const QFont& valueFont,
+                   bool equal = true) {
     auto* row = new QWidget(parent);
     auto* cells = new QHBoxLayout(row);
     cells->setContentsMargins(0, 0, 0, 0);
@@ -66,8 +94,9 @@ QWidget* bandCells(const WaveCharacter& character, QWidget* parent, const QFont&
         cell->addWidget(text(character.spectralValid ? QString::asprintf("%.1f%%", character.bands[b])
                                                      : QStringLiteral("N/A"),
                              valueFont, textColor(), row));
-        cells->addLayout(cell, 1);
+        cells->addLayout(cell, equal ? 1 : 0);
     }
+    if (!equal) cells->addStretch(1);
     return row;
 }
 
@@ -145,7 +174,7 @@ void DetailedAnalysisView::build(bool compact) {
     if (!compact) {
         setMinimumSize(880, 650);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* scroll = new QScrollArea(body);
+        auto* scroll = new RowsScroll(body);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -519,7 +548,7 @@ QWidget* DetailedAnalysisView::compactCards(const DetailedAnalysis& report) {
                      : QStringLiteral("Spectrum: silence"));
             line(QString::asprintf("Flatness %.4f \u00B7 entropy %.4f", c.flatness, c.entropy));
             inner->addWidget(divider(frame));
-            inner->addWidget(bandCells(c, frame, mono));
+            inner->addWidget(bandCells(c, frame, mono, false));
         }
     }
     row->addStretch(1);

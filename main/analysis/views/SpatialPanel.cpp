@@ -22,7 +22,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tq {
 
@@ -295,14 +297,17 @@ void SpatialPanel::build(bool compact) {
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(12);
         row->setAlignment(Qt::AlignTop);
+        std::vector<QVBoxLayout*> columns;
         const auto newColumn = [&] {
             auto* holder = new QWidget(content);
             holder->setMinimumWidth(300);
             auto* column = new QVBoxLayout(holder);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(7);
-            column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-            row->addWidget(holder, 1, Qt::AlignTop);
+            // Not aligned: an aligned layout gets its size hint, and the wrapped notes would clip.
+            columns.push_back(column);
+            // No alignment here: an aligned item gets its size hint, and wrapped notes would clip.
+            row->addWidget(holder, 1);
             return column;
         };
         const auto note = [&](QVBoxLayout* column, const QString& body) {
@@ -365,8 +370,10 @@ void SpatialPanel::build(bool compact) {
                             "Export preserves all channels."));
         status_ = text({}, caption, accent(), content, true);
         // At most two lines; the whole status is its hover text.
-        status_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2);
+        status_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 4);
         conversion->addWidget(status_);
+        for (QVBoxLayout* column : columns)
+            column->addStretch(1);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     scroll->setWidget(content);
