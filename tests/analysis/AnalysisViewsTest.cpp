@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QWindow>
 
@@ -106,8 +107,9 @@ class AnalysisViews : public racktest::RackFixture {
         QLocale::setDefault(QLocale::c());
         // Docked presentation may point at a state of the test's own.
         ToolWindows::shared().presentDocked = nullptr;
+        // Each test starts without tool windows, as a fresh program does.
         for (const auto& [title, window] : ToolWindows::shared().windows())
-            if (window) window->hide();
+            delete window.data();
         racktest::RackFixture::TearDown();
     }
     void openDeclared(const AudioClip& audio, std::optional<SpatialFormat> format, const QString& name) {
@@ -383,6 +385,14 @@ TEST_F(AnalysisViews, AnalysisShowsStereoMonoSilenceAndThreeChannelReports) {
     EXPECT_TRUE(showsText(view, "Diagonal = correlated L/R"));
     EXPECT_TRUE(view.exportButton()->isEnabled());
     review(view, "wave-analysis-expanded");
+    if (auto* scroll = view.findChild<QScrollArea*>()) {
+        // The whole scrolled content, on the panel it stands on in the window.
+        QWidget* content = scroll->widget();
+        QPixmap whole(content->size());
+        whole.fill(panel());
+        content->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
+        whole.save(TQ_BUILD_DIR "/review/wave-analysis-expanded-whole.png");
+    }
     view.resize(880, 650);
     expectTextsFit(view, "analysis expanded");
 
