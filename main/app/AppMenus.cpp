@@ -202,6 +202,8 @@ void AppMenus::build() {
         add(tools, "loopBuilder", "Loop Builder…", none, [&s] { menucalls::showLoopBuilder(s); });
     add(tools, "quickActions", "Quick Actions…", keys({QKeySequence(Qt::CTRL | Qt::Key_K)}),
         [&s] { s.showQuickActions(); });
+    add(tools, "waveAnalysis", "Wave Analysis…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)}),
+        [&s] { s.showWaveAnalysis(); });
     if constexpr (menucalls::offersSnapSelection<Studio>)
         add(tools, "snap", "Snap Selection to Zero Crossings", keys({QKeySequence(Qt::CTRL | Qt::Key_J)}),
             [&s] { menucalls::snapSelection(s); });

@@ -38,7 +38,7 @@ std::vector<ChainMember> selfTestChain() {
         {"selfTest", {}},
         {"effectsSelfTest", {}},
         {"advancedSelfTest", {}},
-        {"spatialSelfTest", {}},
+        {"spatialSelfTest", spatialSelfTest},
         {"fileTabsSelfTest", {}},
         {"pluginSelfTest", {}},
         {"rackPluginSelfTest", {}},

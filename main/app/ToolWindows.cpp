@@ -45,12 +45,17 @@ QWidget* ToolWindows::showUtility(const QString& title, QWidget* content, int wi
     return present(title, content, width, height, true);
 }
 
+QWidget* ToolWindows::showWindow(const QString& title, QWidget* content, int width, int height) {
+    return present(title, content, width, height, false, false);
+}
+
 QWidget* ToolWindows::tools(QWidget* laboratory) {
     return showUtility(QStringLiteral("Audio laboratory"), laboratory, 760, 740);
 }
 
-QWidget* ToolWindows::present(const QString& title, QWidget* content, int width, int height, bool utility) {
-    if (presentDocked && presentDocked(title, content, width, height)) return nullptr;
+QWidget* ToolWindows::present(const QString& title, QWidget* content, int width, int height, bool utility,
+                              bool mayDock) {
+    if (mayDock && presentDocked && presentDocked(title, content, width, height)) return nullptr;
     if (QWidget* window = this->window(title)) {
         // The new content must not move or resize the window the user arranged.
         const QRect geometry = window->geometry();
@@ -140,6 +145,10 @@ void centreOnScreen(QWidget* window) {
 
 void setCompactTool(QWidget* view, bool compact) {
     view->setProperty(compactProperty, compact);
+}
+
+bool carriesCompactTool(const QWidget* view) {
+    return view->property(compactProperty).isValid();
 }
 
 bool compactTool(const QWidget* view) {

@@ -38,6 +38,8 @@ class ToolWindows : public QObject {
     QWidget* show(const QString& title, QWidget* content, int width, int height);
     // The same as a utility panel: a new window of it floats above the normal windows.
     QWidget* showUtility(const QString& title, QWidget* content, int width, int height);
+    // The same, always in a window of its own, also for a docked title: what a tool's Expand opens.
+    QWidget* showWindow(const QString& title, QWidget* content, int width, int height);
     // Shows the audio laboratory: a new window of it is a utility window above the others.
     QWidget* tools(QWidget* laboratory);
 
@@ -64,7 +66,8 @@ class ToolWindows : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QWidget* present(const QString& title, QWidget* content, int width, int height, bool utility);
+    QWidget* present(const QString& title, QWidget* content, int width, int height, bool utility,
+                     bool mayDock = true);
 
     QSettings* settings_;
     MetadataModel* metadata_;
@@ -80,5 +83,7 @@ void centreOnScreen(QWidget* window);
 // on the views it hosts; a view reads it for itself or the nearest container that has it.
 void setCompactTool(QWidget* view, bool compact);
 bool compactTool(const QWidget* view);
+// Whether the view itself (not a container) carries the flag.
+bool carriesCompactTool(const QWidget* view);
 
 } // namespace tq

@@ -90,7 +90,8 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
         missing);
     add("loopBuilder", title("Loop Builder…"), "Tools", "Seam matching, crossfades and exact beat length",
         open && idle, run([](Studio& s) { s.showLoopBuilder(); }));
-    add("analysis", title("Wave analysis…"), "Tools", "Statistics, spectrum, phase", open && idle, missing);
+    add("analysis", title("Wave analysis…"), "Tools", "Statistics, spectrum, phase", open && idle,
+        run([](Studio& s) { s.showWaveAnalysisExpanded(); }));
     add("lab", title("Loudness & noise removal…"), "Tools", "Audio laboratory · LUFS, noise print",
         open && idle, missing);
     add("focus", title("Toggle Focus Editor"), "View", "Ctrl+Shift+F", idle,

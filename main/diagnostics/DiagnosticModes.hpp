@@ -145,4 +145,11 @@ void comparisonBenchSelfTest();
 // Built in tq_command_diagnostics.
 void commandWorkspaceSelfTest();
 
+// The thirteenth member of "--self-test" (no switch of its own): ambisonic conversions and their
+// gains, encoding directions, monitoring orientation, a 16-channel WAV with its format tag, the
+// project coding of format and markers, and marker, region and envelope edits through a Studio.
+// Throws the errors of what it drives; a failed check names itself on standard error, removes the
+// scratch folder and ends the process.
+void spatialSelfTest();
+
 } // namespace tq

@@ -267,6 +267,13 @@ class Studio : public QObject {
     // The same two for code below the view layer (the custom keys): set when tq_export_views is
     // linked in, null otherwise. A plain pointer, so it is set before any constructor runs.
     static inline void (*exportCommand)(Studio& studio, bool batch) = nullptr;
+    // The "Wave analysis", "Channels & Ambisonics" and "File properties" tools, through ToolWindows
+    // (docked titles all three). showWaveAnalysisExpanded puts the full form of the analysis into
+    // the dock. Defined in main/analysis/views (tq_analysis_views, which callers link).
+    void showWaveAnalysis();
+    void showWaveAnalysisExpanded();
+    void showSpatialTools();
+    void showFileProperties();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.

@@ -120,6 +120,8 @@ TEST(Marrowdeck, TableHoldsEverySwitchInOrderWithItsValuesAndForms) {
     const bool allBuilt =
         std::all_of(chain.begin(), chain.end(), [](const auto& member) { return bool(member.run); });
     EXPECT_EQ(chain.size(), 25u);
+    EXPECT_EQ(chain[12].name, "spatialSelfTest");
+    EXPECT_TRUE(chain[12].run);
     EXPECT_EQ(bool(table.back().run), allBuilt);
 }
 

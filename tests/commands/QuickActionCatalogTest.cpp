@@ -5,6 +5,7 @@
 #include "main/commands/QuickActionModel.hpp"
 #include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/workspace/Dialogs.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceLayout.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -376,6 +377,21 @@ TEST_F(CatalogTest, RunsReachTheirOperations) {
         {"devices",
          {},
          [] { EXPECT_TRUE(tq::ToolWindows::shared().windows().count("Audio devices & recording")); }},
+        // The full analysis, inside the dock.
+        {"analysis",
+         {},
+         [] {
+             const tq::EmbeddedToolState::Item* item = nullptr;
+             for (const auto& [tab, shown] : tq::EmbeddedToolState::shared().items())
+                 if (shown.title == "Wave analysis") item = &shown;
+             ASSERT_TRUE(item);
+             QWidget* view = item->view();
+             ASSERT_TRUE(view);
+             EXPECT_TRUE(tq::carriesCompactTool(view));
+             EXPECT_FALSE(tq::compactTool(view));
+             delete view;
+             tq::EmbeddedToolState::shared().clear();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

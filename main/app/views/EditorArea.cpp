@@ -651,6 +651,8 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     format_->setFont(systemFont(9));
     format_->setStyleSheet(toolButtonSheet.arg(accent().name()));
     definition(format_, QStringLiteral("File properties: sample rate, bit depth, bitrate and channels"));
+    format_->setAccessibleName(QStringLiteral("File properties"));
+    connect(format_, &QPushButton::clicked, this, [&studio] { studio.showFileProperties(); });
     statusLine->addWidget(progress_);
     statusLine->addWidget(status_, 1);
     statusLine->addWidget(format_);

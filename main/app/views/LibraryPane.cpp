@@ -162,8 +162,8 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
         {"Markers", "flag", {}},
         {"Precision", "viewfinder", {}},
-        {"Analyse", "chart.bar.xaxis", {}},
-        {"Spatial", "circle.hexagongrid", {}},
+        {"Analyse", "chart.bar.xaxis", [&studio] { studio.showWaveAnalysis(); }},
+        {"Spatial", "circle.hexagongrid", [&studio] { studio.showSpatialTools(); }},
     });
     column->addWidget(first_);
     column->addSpacing(3);

@@ -1,5 +1,6 @@
 #include "main/app/views/RootView.hpp"
 
+#include "main/analysis/views/AnalysisTools.hpp"
 #include "main/app/AppDelegate.hpp"
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/views/EditorArea.hpp"
@@ -180,6 +181,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
         new ResizeHandle(Qt::Vertical, lineColor(), true, QStringLiteral("Resize effects libraries"), this);
     dockHandle_->setFixedHeight(4);
     bands->addWidget(dockHandle_);
+    registerAnalysisTabs();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 

@@ -20,8 +20,6 @@ namespace {
 
 constexpr const char* headerProperty = "tqToolHasHeader";
 constexpr const char* unscaledTool = "Output analysis";
-// While a panel expands its tool, ToolWindows must open a window, not send it back to the dock.
-bool expanding = false;
 
 } // namespace
 
@@ -91,7 +89,8 @@ EmbeddedToolPanel::EmbeddedToolPanel(const EmbeddedToolState::Item& item, const 
         scroll->setWidget(view);
         column->addWidget(scroll, 1);
     } else {
-        setCompactTool(view, true);
+        // A view opened deliberately in its full form (the "analysis" quick action) keeps it.
+        if (!carriesCompactTool(view)) setCompactTool(view, true);
         setToolHasHeader(view, true);
         column->addWidget(view, 1);
     }
@@ -112,9 +111,7 @@ QWidget* EmbeddedToolPanel::expand() {
         setCompactTool(view, false);
         setToolHasHeader(view, false);
     }
-    expanding = true;
-    QWidget* window = ToolWindows::shared().show(item_.title, view, int(item_.width), int(item_.height));
-    expanding = false;
+    QWidget* window = ToolWindows::shared().showWindow(item_.title, view, int(item_.width), int(item_.height));
     if (moved) state_.remove(tab_);
     return window;
 }
@@ -123,7 +120,7 @@ void EmbeddedToolPanel::installDockedTools(EmbeddedToolState* state) {
     EmbeddedToolState* target = state ? state : &EmbeddedToolState::shared();
     ToolWindows::shared().presentDocked = [target](const QString& title, QWidget* content, int width,
                                                    int height) {
-        if (expanding || !EmbeddedToolState::names().count(title)) return false;
+        if (!EmbeddedToolState::names().count(title)) return false;
         QPointer<QWidget> given = content;
         // The registry hands over one widget: the dock takes it; an expanded window moves it.
         target->present(

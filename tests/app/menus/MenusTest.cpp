@@ -70,6 +70,7 @@ const std::vector<MenuRow> menuRows = {
     {"compareBench", "Tools", "Compare Bench…\tCtrl+Shift+B", ""},
     {"loopBuilder", "Tools", "Loop Builder…", ""},
     {"quickActions", "Tools", "Quick Actions…", "Ctrl+K"},
+    {"waveAnalysis", "Tools", "Wave Analysis…", "Ctrl+Shift+I"},
     {"snap", "Tools", "Snap Selection to Zero Crossings", "Ctrl+J"},
     {"previewCut", "Transport", "Preview Cut", "Ctrl+Alt+P"},
     {"auditionStart", "Transport", "Audition Selection Start", ""},
@@ -307,6 +308,8 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
                  shown = shown || item.title == "Loop Builder";
              EXPECT_TRUE(shown);
          }},
+        {"waveAnalysis", [&] { presented.clear(); },
+         [&] { EXPECT_EQ(presented, std::vector<QString>{"Wave analysis"}); }},
         {"quickActions", [&] { tq::WorkspaceTools::shared().setTab(QStringLiteral("Library")); },
          [&] { EXPECT_EQ(tq::WorkspaceTools::shared().tab(), "Commands"); }},
         {"open", [&] { dialogs.panels.clear(); }, [&] { EXPECT_EQ(dialogs.panels.size(), 1u); }},

@@ -3,6 +3,7 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/app/AppDelegate.hpp"
+#include "main/app/ToolWindows.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootView.hpp"
@@ -180,6 +181,25 @@ TEST(RootView, LibraryListsDocumentsAndHistoryAndTabsChooseDocuments) {
     QTest::mouseClick(second, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.studio->current(), 1);
+}
+
+TEST(RootView, SidebarToolsAndTheFormatButtonOpenTheAnalysisTools) {
+    Window w;
+    ToolWindows& windows = ToolWindows::shared();
+    const auto previous = windows.presentDocked;
+    std::vector<QString> presented;
+    windows.presentDocked = [&](const QString& title, QWidget* content, int, int) {
+        presented.push_back(title);
+        delete content;
+        return true;
+    };
+    auto* sidebar = w.root->findChild<SidebarTools*>();
+    ASSERT_TRUE(sidebar);
+    QTest::mouseClick(sidebar->button(QStringLiteral("Analyse")), Qt::LeftButton);
+    QTest::mouseClick(sidebar->button(QStringLiteral("Spatial")), Qt::LeftButton);
+    QTest::mouseClick(w.root->editorArea()->formatButton(), Qt::LeftButton);
+    EXPECT_EQ(presented, (std::vector<QString>{"Wave analysis", "Channels & Ambisonics", "File properties"}));
+    windows.presentDocked = previous;
 }
 
 TEST(RootView, RulerMarksAndPlayHeadTicksRepaintOnlyTheRulerAndReadout) {
