@@ -270,6 +270,9 @@ class Studio : public QObject {
     // The "Wave analysis", "Channels & Ambisonics" and "File properties" tools, through ToolWindows
     // (docked titles all three). showWaveAnalysisExpanded puts the full form of the analysis into
     // the dock. Defined in main/analysis/views (tq_analysis_views, which callers link).
+    // The "Tempo, pitch & timing" tool in the dock; nothing without a file. Defined in
+    // main/musical/views (tq_musical_views).
+    void showMusicalTools();
     void showWaveAnalysis();
     void showWaveAnalysisExpanded();
     void showSpatialTools();

@@ -21,4 +21,8 @@ void showMusicalTools(Studio& studio) {
         MusicalToolsPanel::toolHeight);
 }
 
+void Studio::showMusicalTools() {
+    tq::showMusicalTools(*this);
+}
+
 } // namespace tq
