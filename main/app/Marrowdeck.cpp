@@ -6,6 +6,7 @@
 #include "main/app/LaunchTiming.hpp"
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/app/views/RootView.hpp"
+#include "main/plugins/views/PluginViews.hpp"
 
 #include <QApplication>
 #include <QStringList>
@@ -26,6 +27,7 @@ int startInteractive(int argc, char** argv) {
     tq::useOffscreenPlatformWithoutDisplay();
     QApplication application(qtArgumentCount, argv);
 
+    tq::installPluginViews();
     tq::AppDelegate::contentFactory() = &tq::RootView::make;
     tq::AppDelegate delegate;
     delegate.buildMenus = [](tq::AppDelegate& launched) { tq::AppMenus::makeMenu(launched); };

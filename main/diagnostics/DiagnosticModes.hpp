@@ -145,4 +145,12 @@ void comparisonBenchSelfTest();
 // Built in tq_command_diagnostics.
 void commandWorkspaceSelfTest();
 
+// The fifteenth member of "--self-test": the band EQ as a -6 dB gain rendered offline, twice.
+// Hard checks (a failure names itself on standard error); throws the renderer's errors.
+void pluginSelfTest();
+// The sixteenth member: the band EQ in a rack slot: its state through JSON, a selection, bypass,
+// the preview, Apply, undo and a failing Apply, on a Studio of its own. Hard checks; each rack
+// job is awaited for at most 15 s.
+void rackPluginSelfTest();
+
 } // namespace tq
