@@ -6,15 +6,16 @@
 #include "platform/lv2/LV2World.hpp"
 
 #include <QGuiApplication>
+#include <QTimer>
 
-#include <lv2/ui/ui.h>
 #include <suil/suil.h>
-
-#include <X11/Xlib.h>
 
 #include <mutex>
 #include <optional>
 #include <string>
+
+// Last: Xlib's macros (None, Bool, Status...) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace tq {
 
@@ -56,44 +57,42 @@ std::optional<UIChoice> chooseUI(const std::string& pluginURI) {
 LV2EditorController::Made LV2EditorController::make(RackPluginManager& manager, const Uuid& id, EffectUnit& unit,
                                                      Studio& studio) {
     Made made;
+    made.message = QString::fromUtf8(RackPluginManager::noEditorMessage);
     const auto* lv2 = dynamic_cast<const LV2Unit*>(&unit);
-    const auto noEditor = [&] {
-        made.message = QString::fromUtf8(RackPluginManager::noEditorMessage);
-        return std::move(made);
-    };
-    if (!lv2) return noEditor();
+    if (!lv2) return made;
     const std::optional<UIChoice> ui = chooseUI(lv2->uri());
-    if (!ui) return noEditor();
-    // An X11 UI needs an X11 window to sit in: not on the offscreen platform nor Wayland alone.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    if (!ui) return made;
+    // An X11 UI needs an X11 window to sit in: not on the offscreen platform, nor on Wayland alone.
+    Display* display =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display) {
         made.message = QString::fromUtf8(needsX11);
-        return std::move(made);
+        return made;
     }
 
     std::unique_ptr<LV2EditorController> controller(new LV2EditorController);
     controller->manager_ = &manager;
     controller->studio_ = &studio;
     controller->id_ = id;
-    controller->widget_ = new QWidget;
-    controller->widget_->setAttribute(Qt::WA_NativeWindow);
-    controller->widget_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    controller->widget_->setAccessibleName(QStringLiteral("Plug-in editor"));
-    controller->window_ = static_cast<unsigned long>(controller->widget_->winId());
+    controller->display_ = display;
+    controller->holder_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XFlush(display);
 
     LV2World& world = LV2World::shared();
     LV2_Feature map{LV2_URID__map, world.map()};
     LV2_Feature unmap{LV2_URID__unmap, world.unmap()};
-    LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(controller->window_)};
-    LV2UI_Resize resize{controller.get(), &LV2EditorController::resize};
-    LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+    LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(controller->holder_)};
+    // The UI may keep this one: it lives in the controller.
+    controller->resize_ = LV2UI_Resize{controller.get(), &LV2EditorController::resize};
+    LV2_Feature resize{LV2_UI__resize, &controller->resize_};
     LV2_Feature idle{LV2_UI__idleInterface, nullptr};
-    const LV2_Feature* features[] = {&map, &unmap, &parent, &resizeFeature, &idle, nullptr};
+    const LV2_Feature* features[] = {&map, &unmap, &parent, &resize, &idle, nullptr};
 
     controller->host_ = suil_host_new(&LV2EditorController::write, nullptr, nullptr, nullptr);
-    controller->instance_ = suil_instance_new(controller->host_, controller.get(), LV2_UI__X11UI, lv2->uri().c_str(),
-                                              ui->uri.c_str(), ui->type.c_str(), ui->bundle.c_str(),
-                                              ui->binary.c_str(), features);
-    if (!controller->instance_) return noEditor();
+    controller->instance_ =
+        suil_instance_new(controller->host_, controller.get(), LV2_UI__X11UI, lv2->uri().c_str(), ui->uri.c_str(),
+                          ui->type.c_str(), ui->bundle.c_str(), ui->binary.c_str(), features);
+    if (!controller->instance_) return made;
 
     // The UI starts from the unit's settings.
     for (const UnitParameter& parameter : unit.parameters()) {
@@ -101,45 +100,62 @@ LV2EditorController::Made LV2EditorController::make(RackPluginManager& manager, 
         suil_instance_port_event(controller->instance_, std::uint32_t(parameter.address), sizeof(float), 0, &value);
     }
     if (const auto* interface = static_cast<const LV2UI_Idle_Interface*>(
-            suil_instance_extension_data(controller->instance_, LV2_UI__idleInterface))) {
+            suil_instance_extension_data(controller->instance_, LV2_UI__idleInterface)))
         controller->idleCall_ = interface->idle;
-        controller->idle_ = new QTimer(controller->widget_);
-        controller->idle_->setInterval(30);
-        LV2EditorController* self = controller.get();
-        QObject::connect(controller->idle_, &QTimer::timeout, controller->widget_, [self] {
-            if (!self->widget_ || !self->widget_->isVisible() || !self->instance_) return;
-            self->idleCall_(suil_instance_get_handle(self->instance_));
-        });
-        controller->idle_->start();
-    }
+    controller->idle_ = std::make_unique<QTimer>();
+    controller->idle_->setInterval(30);
+    QObject::connect(controller->idle_.get(), &QTimer::timeout, [self = controller.get()] { self->idle(); });
     made.controller = std::move(controller);
+    made.message.clear();
     return made;
 }
 
 LV2EditorController::~LV2EditorController() {
     if (idle_) idle_->stop();
-    // The UI goes first, then its window, then the host.
+    // The UI goes first, then the window it sat in, then the host.
     if (instance_) suil_instance_free(instance_);
-    if (widget_) delete widget_.data();
     if (host_) suil_host_free(host_);
+    if (display_) {
+        if (holder_) XDestroyWindow(display_, holder_);
+        XCloseDisplay(display_);
+    }
+}
+
+void LV2EditorController::idle() {
+    if (!shownIn_ || !shownIn_->isVisible() || !instance_) return;
+    if (idleCall_) idleCall_(suil_instance_get_handle(instance_));
 }
 
 QSizeF LV2EditorController::frame() const {
-    // The UI's own window: the first child of ours.
-    if (!window_) return {};
-    auto* display = XOpenDisplay(nullptr);
-    if (!display) return {};
+    // The UI's own window: the first child of the holder.
     QSizeF size;
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(display, ::Window(window_), &root, &parent, &children, &count) && count > 0) {
+    if (XQueryTree(display_, holder_, &root, &parent, &children, &count) && count > 0) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[0], &attributes))
+        if (XGetWindowAttributes(display_, children[0], &attributes))
             size = QSizeF(attributes.width, attributes.height);
     }
     if (children) XFree(children);
-    XCloseDisplay(display);
     return size;
+}
+
+void LV2EditorController::attach(QWidget* host) {
+    shownIn_ = host;
+    XResizeWindow(display_, holder_, unsigned(std::max(1, host->width())), unsigned(std::max(1, host->height())));
+    XReparentWindow(display_, holder_, ::Window(host->winId()), 0, 0);
+    XMapWindow(display_, holder_);
+    XFlush(display_);
+    idle_->start();
+}
+
+void LV2EditorController::detach(QWidget* host) {
+    if (shownIn_ != host) return;
+    shownIn_ = nullptr;
+    idle_->stop();
+    XUnmapWindow(display_, holder_);
+    XReparentWindow(display_, holder_, DefaultRootWindow(display_), 0, 0);
+    XFlush(display_);
 }
 
 void LV2EditorController::write(void* handle, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tq {
 
@@ -244,11 +246,9 @@ class PluginLibraryPanel::ResultModel : public QAbstractListModel {
 
 namespace {
 
-using Kind = int;
-
+// Rows drawn by the panel itself: the delegate asks it for a row's height and its picture.
 class ResultDelegate : public QStyledItemDelegate {
   public:
-    using Entry = std::function<const void*(int)>;
     ResultDelegate(std::function<QSize(int)> size, std::function<void(QPainter&, const QRectF&, int)> draw,
                    QObject* parent)
         : QStyledItemDelegate(parent), size_(std::move(size)), draw_(std::move(draw)) {}
@@ -397,7 +397,6 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                 // Tag, name and plus share one baseline, the name's.
                 const QFont tagFont = systemFont(8, QFont::Bold);
                 const QFont nameFont = systemFont(11);
-                const QFont plusFont = systemFont(10, QFont::Bold);
                 const QRectF inner = box.adjusted(5, 0, -5, 0);
                 const QFontMetricsF nameMetrics(nameFont);
                 const double baseline =
@@ -420,7 +419,6 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                 painter.setPen(QPen(tint, 1.8, Qt::SolidLine, Qt::RoundCap));
                 painter.drawLine(QPointF(x - 3.5, centre), QPointF(x + 3.5, centre));
                 painter.drawLine(QPointF(x, centre - 3.5), QPointF(x, centre + 3.5));
-                painter.setFont(plusFont);
                 break;
             }
             case K::empty:
@@ -571,7 +569,7 @@ void PluginLibraryPanel::recompute() {
     resultModel_->reload(entries);
     groupModel_->reload();
 
-    search_->setText(state_->search());
+    if (search_->text() != state_->search()) search_->setText(state_->search());
     grouping_->setCurrentValue(state_->grouping());
     for (QAbstractButton* button : formats_)
         static_cast<FormatButton*>(button)->setCurrent(button->text() == state_->format());

@@ -129,22 +129,24 @@ void RackPluginBrowser::paintEvent(QPaintEvent*) {
 }
 
 NativePluginEditor::NativePluginEditor(LV2EditorController& controller, QWidget* parent)
-    : QWidget(parent), native_(controller.widget()) {
+    : QWidget(parent), controller_(controller) {
     setAccessibleName(QStringLiteral("Plug-in editor view"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (native_) {
-        layout->addWidget(native_);
-        native_->show();
-    }
+    setAttribute(Qt::WA_NativeWindow);
 }
 
 NativePluginEditor::~NativePluginEditor() {
-    // The UI's window belongs to the controller: it is given back, not deleted.
-    if (native_ && native_->parent() == this) {
-        native_->hide();
-        native_->setParent(nullptr);
-    }
+    // The UI belongs to the controller: it is given back before this window goes.
+    controller_.detach(this);
+}
+
+void NativePluginEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    controller_.attach(this);
+}
+
+void NativePluginEditor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) controller_.attach(this);
 }
 
 RackPluginEditor::RackPluginEditor(RackPluginEditorModel& model, Studio& studio, const QString& name, QWidget* parent)
@@ -183,6 +185,7 @@ void RackPluginEditor::refresh() {
     }
     if (!native_) {
         native_ = new NativePluginEditor(*controller);
+        native_->setFixedSize(QSizeF(model_.width, model_.height).toSize());
         scroll_->setWidget(native_);
     }
     native_->setFixedSize(QSizeF(model_.width, model_.height).toSize());

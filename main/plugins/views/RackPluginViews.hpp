@@ -43,16 +43,20 @@ class RackPluginBrowser : public QWidget {
     QLabel* message_;
 };
 
-// Shows the controller's native widget; gives it back (unparented, hidden) when it goes, so the
-// UI outlives the editor view and survives a reopening.
+// A native child window that shows the controller's UI while it is shown, and gives the UI back
+// when it goes, so the UI outlives the editor view and survives a reopening.
 class NativePluginEditor : public QWidget {
     Q_OBJECT
   public:
     explicit NativePluginEditor(LV2EditorController& controller, QWidget* parent = nullptr);
     ~NativePluginEditor() override;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
-    QWidget* native_;
+    LV2EditorController& controller_;
 };
 
 class RackPluginEditor : public QWidget {
