@@ -3,6 +3,7 @@
 
 #include "main/plugins/views/LV2EditorController.hpp"
 
+#include "main/studio/Studio.hpp"
 #include "platform/lv2/LV2World.hpp"
 
 #include <QGuiApplication>

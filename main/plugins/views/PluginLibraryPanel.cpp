@@ -357,7 +357,7 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     results_ = new QListView(content);
     results_->setAccessibleName(QStringLiteral("Plug-in effects list"));
     styleList(results_);
-    results_->setViewportMargins(3, 3, 3, 3);
+    results_->setContentsMargins(3, 3, 3, 3);
     resultModel_ = new ResultModel(*this);
     results_->setModel(resultModel_);
     using K = ResultModel::Kind;
