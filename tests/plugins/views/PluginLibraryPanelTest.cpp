@@ -158,7 +158,7 @@ TEST_F(PluginLibraryPanelTest, EveryConditionDisablesTheRowsAndTheAddChecksAgain
         EXPECT_FALSE(studio->vstPlugins().loading) << condition;
         EXPECT_EQ(studio->rack().size(), before) << condition;
     };
-    std::vector<RackEffect> full(12, RackEffect(EffectKind::gain));
+    std::vector<RackEffect> full(12, RackEffect(EffectKind::eq));
     for (RackEffect& slot : full)
         slot.id = Uuid::random();
     studio->setRack(full);
@@ -200,14 +200,14 @@ TEST_F(PluginLibraryPanelTest, AnLV2RowAddsItsPluginAndAStaleRowAddsNothing) {
     RackPluginManager& au = studio->rackPlugins();
     panel->state().setFormat("LV2");
     const auto band = std::find_if(panel->visible().begin(), panel->visible().end(),
-                                   [](const auto& row) { return row.uri == testing::kBandEq; });
+                                   [](const auto& row) { return row.uri == tq::testing::kBandEq; });
     ASSERT_NE(band, panel->visible().end());
     const PluginBrowserItem stale = *band;
 
     // Another plug-in of the same name at the row's index: the row adds nothing.
     std::vector<LV2PluginInfo> swapped = au.components;
     LV2PluginInfo other = swapped[std::size_t(*stale.auIndex)];
-    other.uri = testing::kLatencyDelay;
+    other.uri = tq::testing::kLatencyDelay;
     swapped[std::size_t(*stale.auIndex)] = other;
     au.components = swapped;
     panel->add(stale);
@@ -216,12 +216,12 @@ TEST_F(PluginLibraryPanelTest, AnLV2RowAddsItsPluginAndAStaleRowAddsNothing) {
 
     au.scan();
     const auto fresh = std::find_if(panel->visible().begin(), panel->visible().end(),
-                                    [](const auto& row) { return row.uri == testing::kBandEq; });
+                                    [](const auto& row) { return row.uri == tq::testing::kBandEq; });
     ASSERT_NE(fresh, panel->visible().end());
     clickRow(*fresh);
     ASSERT_TRUE(waitUntil([&] { return !studio->busy() && !studio->rack().empty(); }));
     ASSERT_TRUE(studio->rack().front().plugin);
-    EXPECT_EQ(studio->rack().front().plugin->uri, testing::kBandEq);
+    EXPECT_EQ(studio->rack().front().plugin->uri, tq::testing::kBandEq);
     EXPECT_EQ(studio->rackName(), "Custom rack");
     // The add opens the slot's editor; on the offscreen platform it says what it needs.
     ASSERT_TRUE(waitUntil([&] { return au.editors.count(studio->rack().front().id) > 0 && !studio->busy(); }));
@@ -236,7 +236,7 @@ TEST_F(PluginLibraryPanelTest, TheRackBrowserFollowsItsManagerAndTheStudio) {
     EXPECT_TRUE(browser.addButton()->isEnabled());
     save(browser, "rack-plugin-browser.png");
 
-    std::vector<RackEffect> rack(12, RackEffect(EffectKind::gain));
+    std::vector<RackEffect> rack(12, RackEffect(EffectKind::eq));
     for (RackEffect& slot : rack)
         slot.id = Uuid::random();
     studio->setRack(rack);

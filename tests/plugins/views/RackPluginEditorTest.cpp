@@ -68,7 +68,7 @@ class RackPluginEditorTest : public ::testing::Test {
     }
     float gain(const Uuid& id) {
         for (const UnitParameter& parameter : manager().units.at(id)->parameters())
-            if (parameter.address == testing::kEqGain) return parameter.value;
+            if (parameter.address == tq::testing::kEqGain) return parameter.value;
         return NAN;
     }
     // A click into the UI's own X11 window at (x, y), through the X server.
@@ -86,7 +86,7 @@ class RackPluginEditorTest : public ::testing::Test {
 };
 
 TEST_F(RackPluginEditorTest, OpenShowsTheUIAndReopeningReusesWindowModelAndUI) {
-    const Uuid id = add(testing::kBandEq);
+    const Uuid id = add(tq::testing::kBandEq);
     ASSERT_TRUE(controller(id)) << manager().editors.at(id).message.toStdString();
     const RackPluginEditorModel& model = manager().editors.at(id);
     EXPECT_EQ(model.message, RackPluginManager::readyMessage);
@@ -121,7 +121,7 @@ TEST_F(RackPluginEditorTest, OpenShowsTheUIAndReopeningReusesWindowModelAndUI) {
 }
 
 TEST_F(RackPluginEditorTest, AClickWritesThePortAndDropsAHeldPreviewUnlessBusy) {
-    const Uuid id = add(testing::kBandEq);
+    const Uuid id = add(tq::testing::kBandEq);
     ASSERT_TRUE(controller(id));
     QTest::qWait(200);
     holdPreview();
@@ -142,8 +142,8 @@ TEST_F(RackPluginEditorTest, AClickWritesThePortAndDropsAHeldPreviewUnlessBusy) 
 }
 
 TEST_F(RackPluginEditorTest, HideAndRestoreShowExactlyTheVisibleEditors) {
-    const Uuid shown = add(testing::kBandEq);
-    const Uuid closed = add(testing::kBandEq);
+    const Uuid shown = add(tq::testing::kBandEq);
+    const Uuid closed = add(tq::testing::kBandEq);
     window(closed)->close();
     ASSERT_TRUE(window(shown)->isVisible());
     manager().hideEditors();
@@ -157,7 +157,7 @@ TEST_F(RackPluginEditorTest, HideAndRestoreShowExactlyTheVisibleEditors) {
 
 TEST_F(RackPluginEditorTest, ALargeUIScrollsBothWays) {
     setenv("TQ_BAND_EQ_UI_SIZE", "1200x900", 1);
-    const Uuid id = add(testing::kBandEq);
+    const Uuid id = add(tq::testing::kBandEq);
     ASSERT_TRUE(controller(id));
     QWidget* shown = window(id);
     // Clamped by the 1280 × 1024 screen less 60 × 80 (and whatever a window manager keeps).
