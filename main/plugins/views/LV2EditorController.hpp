@@ -45,6 +45,8 @@ class LV2EditorController final : public RackPluginEditorController {
     // Puts the UI into `host`'s native window at its size, or takes it back out.
     void attach(QWidget* host);
     void detach(QWidget* host);
+    // Expires when the controller goes: a view that outlives it leaves the UI alone.
+    std::weak_ptr<void> lifetime() const { return alive_; }
 
   private:
     LV2EditorController() = default;
@@ -65,6 +67,7 @@ class LV2EditorController final : public RackPluginEditorController {
     int (*idleCall_)(void*) = nullptr;
     QPointer<QWidget> shownIn_;
     QSizeF preferred_;
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace tq

@@ -129,24 +129,25 @@ void RackPluginBrowser::paintEvent(QPaintEvent*) {
 }
 
 NativePluginEditor::NativePluginEditor(LV2EditorController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
+    : QWidget(parent), controller_(controller), alive_(controller.lifetime()) {
     setAccessibleName(QStringLiteral("Plug-in editor view"));
     setAttribute(Qt::WA_NativeWindow);
 }
 
 NativePluginEditor::~NativePluginEditor() {
-    // The UI belongs to the controller: it is given back before this window goes.
-    controller_.detach(this);
+    // The UI belongs to the controller: it is given back before this window goes (unless the
+    // slot, and with it the controller, went first).
+    if (!alive_.expired()) controller_.detach(this);
 }
 
 void NativePluginEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    controller_.attach(this);
+    if (!alive_.expired()) controller_.attach(this);
 }
 
 void NativePluginEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (isVisible()) controller_.attach(this);
+    if (isVisible() && !alive_.expired()) controller_.attach(this);
 }
 
 RackPluginEditor::RackPluginEditor(RackPluginEditorModel& model, Studio& studio, const QString& name, QWidget* parent)

@@ -7,6 +7,8 @@
 // Main thread only.
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -57,6 +59,7 @@ class NativePluginEditor : public QWidget {
 
   private:
     LV2EditorController& controller_;
+    std::weak_ptr<void> alive_;
 };
 
 class RackPluginEditor : public QWidget {
