@@ -94,12 +94,13 @@ TEST_F(PluginLibraryPanelTest, ListsBothFormatsAndResetsTheGroupOnSearchFormatAn
     const auto mda = std::find_if(panel->items().begin(), panel->items().end(),
                                   [](const auto& row) { return row.format == "LV2" && !row.producer.isEmpty(); });
     ASSERT_NE(mda, panel->items().end());
+    const QString author = mda->producer;
     save(*panel, "plugin-library-panel.png");
 
     PluginBrowserState& state = panel->state();
     const auto select = [&] {
-        state.setSelected(mda->producer);
-        ASSERT_EQ(state.selected(), mda->producer);
+        state.setSelected(author);
+        ASSERT_EQ(state.selected(), author);
     };
     select();
     QTest::keyClicks(panel->searchField(), "a");
@@ -111,7 +112,7 @@ TEST_F(PluginLibraryPanelTest, ListsBothFormatsAndResetsTheGroupOnSearchFormatAn
     EXPECT_EQ(state.selected(), "All");
     for (const PluginBrowserItem& row : panel->visible())
         EXPECT_EQ(row.format, "LV2");
-    state.setSelected(mda->producer);
+    state.setSelected(author);
     SegmentedControl* grouping = panel->groupingControl();
     QTest::mouseClick(grouping, Qt::LeftButton, {}, grouping->segmentRect(1).center().toPoint());
     EXPECT_EQ(state.grouping(), "Type");
@@ -152,8 +153,9 @@ TEST_F(PluginLibraryPanelTest, EveryConditionDisablesTheRowsAndTheAddChecksAgain
     const auto refused = [&](const char* condition) {
         EXPECT_FALSE(panel->canAdd()) << condition;
         const std::size_t before = studio->rack().size();
+        const bool wasBusy = studio->busy();
         panel->add(gain);
-        EXPECT_FALSE(studio->vstPlugins().loading) << condition;
+        EXPECT_EQ(studio->busy(), wasBusy) << condition;
         EXPECT_EQ(studio->rack().size(), before) << condition;
     };
     std::vector<RackEffect> full(12, RackEffect(EffectKind::eq));
