@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tq {
 
 namespace {
@@ -160,13 +162,21 @@ RackPluginEditor::RackPluginEditor(RackPluginEditorModel& model, Studio& studio,
     stack->addWidget(text(name, textFont(TextStyle::headline), textColor(), this));
     scroll_ = new QScrollArea(this);
     scroll_->setAccessibleName(QStringLiteral("Plug-in editor area"));
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Indicators wherever the editor is larger than the area.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setMinimumHeight(200);
     scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     scroll_->setWidgetResizable(false);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar { background: rgba(0,0,0,40); border: none; margin: 0; }"
+        "QScrollBar:vertical { width: 8px; } QScrollBar:horizontal { height: 8px; }"
+        "QScrollBar::handle { background: rgba(255,255,255,70); border-radius: 4px; min-width: 24px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     scroll_->hide();
     stack->addWidget(scroll_, 1);
     message_ = text(model.message, textFont(TextStyle::caption), muted(), this);
@@ -190,6 +200,9 @@ void RackPluginEditor::refresh() {
         scroll_->setWidget(native_);
     }
     native_->setFixedSize(QSizeF(model_.width, model_.height).toSize());
+    // At most 200 high at least, but no more than a small editor needs: the window's size rule
+    // leaves the editor's height and 120 for the rest.
+    scroll_->setMinimumHeight(std::min(200, int(model_.height)));
     scroll_->show();
 }
 

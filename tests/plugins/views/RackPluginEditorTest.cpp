@@ -14,6 +14,7 @@
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -99,7 +100,8 @@ TEST_F(RackPluginEditorTest, OpenShowsTheUIAndReopeningReusesWindowModelAndUI) {
     EXPECT_FALSE(ToolWindows::shared().window(RackPluginManager::browserTitle));
     QTest::qWait(200);
     std::filesystem::create_directories(TQ_BUILD_DIR "/review");
-    shown->grab().save(TQ_BUILD_DIR "/review/rack-plugin-editor-band-eq.png");
+    // From the X server: the UI is a foreign window that a widget grab cannot see.
+    shown->screen()->grabWindow(shown->winId()).save(TQ_BUILD_DIR "/review/rack-plugin-editor-band-eq.png");
 
     // The user's size stays; window, model and UI are the same ones.
     shown->resize(700, 420);
@@ -181,7 +183,7 @@ TEST_F(RackPluginEditorTest, AnInstalledThirdPartyUIOpens) {
     ASSERT_TRUE(controller(id)) << model.message.toStdString();
     QTest::qWait(500);
     std::filesystem::create_directories(TQ_BUILD_DIR "/review");
-    window(id)->grab().save(TQ_BUILD_DIR "/review/rack-plugin-editor-x42.png");
+    window(id)->screen()->grabWindow(window(id)->winId()).save(TQ_BUILD_DIR "/review/rack-plugin-editor-x42.png");
 }
 
 } // namespace
