@@ -27,7 +27,6 @@ int startInteractive(int argc, char** argv) {
     tq::useOffscreenPlatformWithoutDisplay();
     QApplication application(qtArgumentCount, argv);
 
-    tq::installPluginViews();
     tq::AppDelegate::contentFactory() = &tq::RootView::make;
     tq::AppDelegate delegate;
     delegate.buildMenus = [](tq::AppDelegate& launched) { tq::AppMenus::makeMenu(launched); };
@@ -43,6 +42,9 @@ int startInteractive(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The plug-in library in the dock and the rack plug-in windows, for the window and the modes
+    // that draw it alike.
+    tq::installPluginViews();
     const std::vector<std::string> arguments(argv, argv + argc);
     const tq::ModeTable modes = tq::marrowdeckModes();
     if (auto match = tq::matchMode(modes, arguments)) {
