@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -60,12 +61,12 @@ void SearchKeystroke(benchmark::State& state) {
 BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 void BareFilterGroupSort(benchmark::State& state) {
-    const auto entries = catalogue();
-    const auto lv2 = components();
+    // The rows made once, as the panel keeps them between changes of the managers.
+    const auto all = allPluginItems(catalogue(), components());
     std::size_t i = 0;
     for (auto _ : state) {
-        const auto items = pluginBrowserItems(entries, lv2, QString::fromLatin1(searches[i++ % std::size(searches)]),
-                                              QStringLiteral("All"));
+        const auto items =
+            matchingPluginItems(all, QString::fromLatin1(searches[i++ % std::size(searches)]), QStringLiteral("All"));
         const auto groups = PluginBrowserState::groups(items, QStringLiteral("Producer"));
         const auto visible = visiblePluginItems(items, QStringLiteral("All"), QStringLiteral("Producer"));
         benchmark::DoNotOptimize(groups.size() + visible.size());

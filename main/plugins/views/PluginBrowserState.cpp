@@ -16,6 +16,7 @@ PluginBrowserItem PluginBrowserItem::fromCatalogue(const VSTCatalogEntry& entry)
         item.types.push_back(QString::fromStdString(group));
     item.format = QStringLiteral("VST3");
     item.vst = entry;
+    item.searchable = item.searchText();
     return item;
 }
 
@@ -28,6 +29,7 @@ PluginBrowserItem PluginBrowserItem::fromComponent(const LV2PluginInfo& componen
     item.format = QStringLiteral("LV2");
     item.auIndex = index;
     item.uri = component.uri;
+    item.searchable = item.searchText();
     return item;
 }
 
@@ -83,15 +85,19 @@ std::vector<QString> PluginBrowserState::groups(const std::vector<PluginBrowserI
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::erase(names, QString::fromLatin1(all));
-    const NaturalOrder order;
-    std::stable_sort(names.begin(), names.end(), order);
-    return names;
+    const std::vector<std::size_t> order =
+        NaturalOrder().sortedIndices(names.size(), [&](std::size_t i) { return names[i]; });
+    std::vector<QString> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(names[i]));
+    return sorted;
 }
 
 bool PluginBrowserState::matches(const PluginBrowserItem& item, const QString& search, const QString& format) {
     if (format != QLatin1String(all) && item.format != format) return false;
     if (search.isEmpty()) return true;
-    return item.searchText().contains(search, Qt::CaseInsensitive);
+    return (item.searchable.isEmpty() ? item.searchText() : item.searchable).contains(search, Qt::CaseInsensitive);
 }
 
 bool inPluginGroup(const PluginBrowserItem& item, const QString& group, const QString& grouping) {
@@ -116,15 +122,30 @@ std::vector<PluginBrowserItem> pluginBrowserItems(const std::vector<VSTCatalogEn
     return items;
 }
 
+std::vector<PluginBrowserItem> allPluginItems(const std::vector<VSTCatalogEntry>& catalogue,
+                                              const std::vector<LV2PluginInfo>& components) {
+    return pluginBrowserItems(catalogue, components, QString(), QString::fromLatin1(PluginBrowserState::all));
+}
+
+std::vector<PluginBrowserItem> matchingPluginItems(const std::vector<PluginBrowserItem>& all, const QString& search,
+                                                   const QString& format) {
+    std::vector<PluginBrowserItem> items;
+    for (const PluginBrowserItem& item : all)
+        if (PluginBrowserState::matches(item, search, format)) items.push_back(item);
+    return items;
+}
+
 std::vector<PluginBrowserItem> visiblePluginItems(const std::vector<PluginBrowserItem>& items,
                                                   const QString& group, const QString& grouping) {
-    std::vector<PluginBrowserItem> shown;
+    std::vector<const PluginBrowserItem*> members;
     for (const PluginBrowserItem& item : items)
-        if (inPluginGroup(item, group, grouping)) shown.push_back(item);
-    const NaturalOrder order;
-    std::stable_sort(shown.begin(), shown.end(), [&](const PluginBrowserItem& a, const PluginBrowserItem& b) {
-        return order(a.name, b.name);
-    });
+        if (inPluginGroup(item, group, grouping)) members.push_back(&item);
+    const std::vector<std::size_t> order =
+        NaturalOrder().sortedIndices(members.size(), [&](std::size_t i) { return members[i]->name; });
+    std::vector<PluginBrowserItem> shown;
+    shown.reserve(members.size());
+    for (std::size_t i : order)
+        shown.push_back(*members[i]);
     return shown;
 }
 

@@ -34,8 +34,10 @@ struct PluginBrowserItem {
 
     static PluginBrowserItem fromCatalogue(const VSTCatalogEntry& entry);
     static PluginBrowserItem fromComponent(const LV2PluginInfo& component, int index);
-    // What the search looks in: name, producer and the types, joined with single blanks.
+    // What the search looks in: name, producer and the types, joined with single blanks (kept
+    // once made from a catalogue entry or a component).
     QString searchText() const;
+    QString searchable;
 };
 
 class PluginBrowserState : public QObject {
@@ -75,6 +77,12 @@ class PluginBrowserState : public QObject {
 
 // Whether `item` belongs to the group `group` under `grouping` ("All" holds every item).
 bool inPluginGroup(const PluginBrowserItem& item, const QString& group, const QString& grouping);
+// VST3 items in catalogue order, then LV2 items in list order.
+std::vector<PluginBrowserItem> allPluginItems(const std::vector<VSTCatalogEntry>& catalogue,
+                                              const std::vector<LV2PluginInfo>& components);
+// The items that match, in their order.
+std::vector<PluginBrowserItem> matchingPluginItems(const std::vector<PluginBrowserItem>& all, const QString& search,
+                                                   const QString& format);
 // VST3 items in catalogue order, then LV2 items in list order, kept when they match.
 std::vector<PluginBrowserItem> pluginBrowserItems(const std::vector<VSTCatalogEntry>& catalogue,
                                                   const std::vector<LV2PluginInfo>& components,

@@ -487,11 +487,16 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
         if (!vst_.loading) spinner->stop();
     });
 
-    connect(&vst_, &VST3Manager::changed, this, &PluginLibraryPanel::recompute);
-    connect(&au_, &RackPluginManager::changed, this, &PluginLibraryPanel::recompute);
+    connect(&vst_, &VST3Manager::changed, this, &PluginLibraryPanel::reload);
+    connect(&au_, &RackPluginManager::changed, this, &PluginLibraryPanel::reload);
     connect(state_, &PluginBrowserState::changed, this, &PluginLibraryPanel::recompute);
     connect(&studio_, &Studio::changed, this, &PluginLibraryPanel::refreshControls);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { state_->setSearch(text); });
+    reload();
+}
+
+void PluginLibraryPanel::reload() {
+    all_ = allPluginItems(vst_.catalogue, au_.components);
     recompute();
 }
 
@@ -536,7 +541,7 @@ std::vector<std::pair<QString, int>> PluginLibraryPanel::groupEntries() const {
 }
 
 void PluginLibraryPanel::recompute() {
-    items_ = pluginBrowserItems(vst_.catalogue, au_.components, state_->search(), state_->format());
+    items_ = matchingPluginItems(all_, state_->search(), state_->format());
     groups_ = PluginBrowserState::groups(items_, state_->grouping());
     const QString& selected = state_->selected();
     if (selected != QLatin1String(PluginBrowserState::all) &&

@@ -76,6 +76,8 @@ class PluginLibraryPanel : public QWidget {
     class GroupModel;
     class ResultModel;
     void recompute();
+    // The managers changed: the rows are made again from their lists.
+    void reload();
     void refreshControls();
     void activateResult(int row);
 
@@ -83,6 +85,7 @@ class PluginLibraryPanel : public QWidget {
     VST3Manager& vst_;
     RackPluginManager& au_;
     PluginBrowserState* state_;
+    std::vector<PluginBrowserItem> all_;
     std::vector<PluginBrowserItem> items_;
     std::vector<QString> groups_;
     std::vector<PluginBrowserItem> visible_;
