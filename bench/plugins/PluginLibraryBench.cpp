@@ -65,8 +65,8 @@ void BareFilterGroupSort(benchmark::State& state) {
     const auto all = allPluginItems(catalogue(), components());
     std::size_t i = 0;
     for (auto _ : state) {
-        const auto items =
-            matchingPluginItems(all, QString::fromLatin1(searches[i++ % std::size(searches)]), QStringLiteral("All"));
+        const auto items = matchingPluginItems(all, QString::fromLatin1(searches[i++ % std::size(searches)]),
+                                               QStringLiteral("All"));
         const auto groups = PluginBrowserState::groups(items, QStringLiteral("Producer"));
         const auto visible = visiblePluginItems(items, QStringLiteral("All"), QStringLiteral("Producer"));
         benchmark::DoNotOptimize(groups.size() + visible.size());

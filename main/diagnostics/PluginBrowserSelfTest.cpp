@@ -43,7 +43,8 @@ void checkBuiltInListing(const std::vector<EffectKind>& listed) {
 }
 
 void pluginBrowserSelfTest() {
-    const PluginBrowserItem a = row("a", "qroom", "Lorvane", {QStringLiteral("EQ"), QStringLiteral("Filter")}, "VST3");
+    const PluginBrowserItem a =
+        row("a", "qroom", "Lorvane", {QStringLiteral("EQ"), QStringLiteral("Filter")}, "VST3");
     const PluginBrowserItem b = row("b", "proom", "Lorvane", {QStringLiteral("Dynamics")}, "VST3");
     const PluginBrowserItem c = row("c", "Room", "Other", {QStringLiteral("LV2 · Uncategorised")}, "LV2");
     const std::vector<PluginBrowserItem> rows{a, b, c};

@@ -142,8 +142,9 @@ void rackPluginSelfTest() {
     require(studio.rack().size() == 1, "failed Apply keeps the rack");
     require(sameAudio(studio.active().clip, source), "failed Apply keeps the audio");
 
-    printLine("PASS: rack AU state persistence, selection, bypass, Preview retention, Apply clearing, Undo and "
-              "failure preservation.");
+    printLine(
+        "PASS: rack AU state persistence, selection, bypass, Preview retention, Apply clearing, Undo and "
+        "failure preservation.");
 }
 
 } // namespace tq

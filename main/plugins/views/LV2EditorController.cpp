@@ -55,8 +55,8 @@ std::optional<UIChoice> chooseUI(const std::string& pluginURI) {
 
 } // namespace
 
-LV2EditorController::Made LV2EditorController::make(RackPluginManager& manager, const Uuid& id, EffectUnit& unit,
-                                                     Studio& studio) {
+LV2EditorController::Made LV2EditorController::make(RackPluginManager& manager, const Uuid& id,
+                                                    EffectUnit& unit, Studio& studio) {
     Made made;
     made.message = QString::fromUtf8(RackPluginManager::noEditorMessage);
     const auto* lv2 = dynamic_cast<const LV2Unit*>(&unit);
@@ -90,15 +90,16 @@ LV2EditorController::Made LV2EditorController::make(RackPluginManager& manager, 
     const LV2_Feature* features[] = {&map, &unmap, &parent, &resize, &idle, nullptr};
 
     controller->host_ = suil_host_new(&LV2EditorController::write, nullptr, nullptr, nullptr);
-    controller->instance_ =
-        suil_instance_new(controller->host_, controller.get(), LV2_UI__X11UI, lv2->uri().c_str(), ui->uri.c_str(),
-                          ui->type.c_str(), ui->bundle.c_str(), ui->binary.c_str(), features);
+    controller->instance_ = suil_instance_new(controller->host_, controller.get(), LV2_UI__X11UI,
+                                              lv2->uri().c_str(), ui->uri.c_str(), ui->type.c_str(),
+                                              ui->bundle.c_str(), ui->binary.c_str(), features);
     if (!controller->instance_) return made;
 
     // The UI starts from the unit's settings.
     for (const UnitParameter& parameter : unit.parameters()) {
         const float value = parameter.value;
-        suil_instance_port_event(controller->instance_, std::uint32_t(parameter.address), sizeof(float), 0, &value);
+        suil_instance_port_event(controller->instance_, std::uint32_t(parameter.address), sizeof(float), 0,
+                                 &value);
     }
     if (const auto* interface = static_cast<const LV2UI_Idle_Interface*>(
             suil_instance_extension_data(controller->instance_, LV2_UI__idleInterface)))
@@ -143,7 +144,8 @@ QSizeF LV2EditorController::frame() const {
 
 void LV2EditorController::attach(QWidget* host) {
     shownIn_ = host;
-    XResizeWindow(display_, holder_, unsigned(std::max(1, host->width())), unsigned(std::max(1, host->height())));
+    XResizeWindow(display_, holder_, unsigned(std::max(1, host->width())),
+                  unsigned(std::max(1, host->height())));
     XReparentWindow(display_, holder_, ::Window(host->winId()), 0, 0);
     XMapWindow(display_, holder_);
     XFlush(display_);

@@ -94,10 +94,12 @@ std::vector<QString> PluginBrowserState::groups(const std::vector<PluginBrowserI
     return sorted;
 }
 
-bool PluginBrowserState::matches(const PluginBrowserItem& item, const QString& search, const QString& format) {
+bool PluginBrowserState::matches(const PluginBrowserItem& item, const QString& search,
+                                 const QString& format) {
     if (format != QLatin1String(all) && item.format != format) return false;
     if (search.isEmpty()) return true;
-    return (item.searchable.isEmpty() ? item.searchText() : item.searchable).contains(search, Qt::CaseInsensitive);
+    return (item.searchable.isEmpty() ? item.searchText() : item.searchable)
+        .contains(search, Qt::CaseInsensitive);
 }
 
 bool inPluginGroup(const PluginBrowserItem& item, const QString& group, const QString& grouping) {
@@ -127,8 +129,8 @@ std::vector<PluginBrowserItem> allPluginItems(const std::vector<VSTCatalogEntry>
     return pluginBrowserItems(catalogue, components, QString(), QString::fromLatin1(PluginBrowserState::all));
 }
 
-std::vector<PluginBrowserItem> matchingPluginItems(const std::vector<PluginBrowserItem>& all, const QString& search,
-                                                   const QString& format) {
+std::vector<PluginBrowserItem> matchingPluginItems(const std::vector<PluginBrowserItem>& all,
+                                                   const QString& search, const QString& format) {
     std::vector<PluginBrowserItem> items;
     for (const PluginBrowserItem& item : all)
         if (PluginBrowserState::matches(item, search, format)) items.push_back(item);

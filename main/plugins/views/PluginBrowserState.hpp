@@ -81,8 +81,8 @@ bool inPluginGroup(const PluginBrowserItem& item, const QString& group, const QS
 std::vector<PluginBrowserItem> allPluginItems(const std::vector<VSTCatalogEntry>& catalogue,
                                               const std::vector<LV2PluginInfo>& components);
 // The items that match, in their order.
-std::vector<PluginBrowserItem> matchingPluginItems(const std::vector<PluginBrowserItem>& all, const QString& search,
-                                                   const QString& format);
+std::vector<PluginBrowserItem> matchingPluginItems(const std::vector<PluginBrowserItem>& all,
+                                                   const QString& search, const QString& format);
 // VST3 items in catalogue order, then LV2 items in list order, kept when they match.
 std::vector<PluginBrowserItem> pluginBrowserItems(const std::vector<VSTCatalogEntry>& catalogue,
                                                   const std::vector<LV2PluginInfo>& components,

@@ -143,12 +143,13 @@ void styleList(QListView* view) {
     view->setBatchSize(200);
     view->viewport()->setAutoFillBackground(false);
     view->setAutoFillBackground(false);
-    view->setStyleSheet(QStringLiteral(
-        "QListView { background: transparent; border: none; }"
-        "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    view->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; border: none; }"
+                       "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 3px; "
+                       "min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
 }
 
 } // namespace
@@ -164,7 +165,9 @@ class PluginLibraryPanel::GroupModel : public QAbstractListModel {
         entries = panel_.groupEntries();
         endResetModel();
     }
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(entries.size()); }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(entries.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || std::size_t(index.row()) >= entries.size()) return {};
         const auto& [title, count] = entries[std::size_t(index.row())];
@@ -182,9 +185,11 @@ namespace {
 
 class GroupDelegate : public QStyledItemDelegate {
   public:
-    GroupDelegate(const PluginBrowserState& state, QObject* parent) : QStyledItemDelegate(parent), state_(state) {}
+    GroupDelegate(const PluginBrowserState& state, QObject* parent)
+        : QStyledItemDelegate(parent), state_(state) {}
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 25}; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QString title = index.data(Qt::DisplayRole).toString();
         const int count = index.data(Qt::UserRole).toInt();
         const bool selected = title == state_.selected();
@@ -202,7 +207,8 @@ class GroupDelegate : public QStyledItemDelegate {
         painter->setPen(muted());
         painter->drawText(QRectF(inner.right() - numberWidth, inner.top(), numberWidth, inner.height()),
                           Qt::AlignVCenter | Qt::AlignRight, number);
-        drawFittedText(*painter, QRectF(inner.left(), inner.top(), inner.width() - numberWidth - 4, inner.height()),
+        drawFittedText(*painter,
+                       QRectF(inner.left(), inner.top(), inner.width() - numberWidth - 4, inner.height()),
                        title, font, textColor());
         painter->restore();
     }
@@ -230,7 +236,9 @@ class PluginLibraryPanel::ResultModel : public QAbstractListModel {
         entries = fresh;
         endResetModel();
     }
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(entries.size()); }
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(entries.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || std::size_t(index.row()) >= entries.size()) return {};
         const Entry& entry = entries[std::size_t(index.row())];
@@ -252,8 +260,11 @@ class ResultDelegate : public QStyledItemDelegate {
     ResultDelegate(std::function<QSize(int)> size, std::function<void(QPainter&, const QRectF&, int)> draw,
                    QObject* parent)
         : QStyledItemDelegate(parent), size_(std::move(size)), draw_(std::move(draw)) {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override { return size_(index.row()); }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return size_(index.row());
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         draw_(*painter, QRectF(option.rect), index.row());
@@ -269,7 +280,8 @@ class ResultDelegate : public QStyledItemDelegate {
 
 // ---------------------------------------------------------------------------------------------
 
-PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPluginManager& au, QWidget* parent)
+PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPluginManager& au,
+                                       QWidget* parent)
     : QWidget(parent), studio_(studio), vst_(vst), au_(au), state_(new PluginBrowserState(this)) {
     setAccessibleName(QStringLiteral("Plug-in effects"));
     const QColor tint = WorkbenchPalette::plugins();
@@ -298,10 +310,11 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     search_->setMinimumWidth(60);
     search_->setClearButtonEnabled(false);
     const QColor text = textColor();
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(0,0,0,64); color: %1; border: 1px solid %2;"
-                                          " border-radius: 6px; padding: 0 6px; selection-background-color: %3; }")
-                               .arg(text.name(), withOpacity(tint, 0.35).name(QColor::HexArgb),
-                                    withOpacity(tint, 0.45).name(QColor::HexArgb)));
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: rgba(0,0,0,64); color: %1; border: 1px solid %2;"
+                       " border-radius: 6px; padding: 0 6px; selection-background-color: %3; }")
+            .arg(text.name(), withOpacity(tint, 0.35).name(QColor::HexArgb),
+                 withOpacity(tint, 0.45).name(QColor::HexArgb)));
     QPalette searchPalette = search_->palette();
     searchPalette.setColor(QPalette::PlaceholderText, muted());
     search_->setPalette(searchPalette);
@@ -311,9 +324,9 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     for (const char* value : {"All", "VST3", "LV2"}) {
         auto* button = new FormatButton(QString::fromLatin1(value), controls);
         const QString format = QString::fromLatin1(value);
-        definition(button, format == QLatin1String("All") ? QStringLiteral("Show VST3 and LV2 effects")
-                                                          : QStringLiteral("Show only ") + format +
-                                                                QStringLiteral(" effects"));
+        definition(button, format == QLatin1String("All")
+                               ? QStringLiteral("Show VST3 and LV2 effects")
+                               : QStringLiteral("Show only ") + format + QStringLiteral(" effects"));
         connect(button, &QAbstractButton::clicked, this, [this, format] { state_->setFormat(format); });
         formats->addWidget(button);
         formats_.push_back(button);
@@ -324,9 +337,11 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     connect(rescan_, &QAbstractButton::clicked, this, &PluginLibraryPanel::rescan);
     row->addWidget(rescan_);
     stack->addLayout(row);
-    grouping_ = new SegmentedControl(QStringLiteral("Group by"), {QStringLiteral("Producer"), QStringLiteral("Effect type")},
-                                     tint, {QStringLiteral("Producer"), QStringLiteral("Type")}, controls);
-    connect(grouping_, &SegmentedControl::chosen, this, [this](const QString& value) { state_->setGrouping(value); });
+    grouping_ = new SegmentedControl(QStringLiteral("Group by"),
+                                     {QStringLiteral("Producer"), QStringLiteral("Effect type")}, tint,
+                                     {QStringLiteral("Producer"), QStringLiteral("Type")}, controls);
+    connect(grouping_, &SegmentedControl::chosen, this,
+            [this](const QString& value) { state_->setGrouping(value); });
     stack->addWidget(grouping_);
     column->addWidget(controls);
     column->addWidget(divider(false, content));
@@ -460,8 +475,9 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                 painter.setFont(textFont(TextStyle::caption));
                 painter.setPen(muted());
                 const QRectF inner = rect.adjusted(20, 0, -6, 0);
-                painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                                 QFontMetricsF(painter.font()).elidedText(entry.text, Qt::ElideMiddle, inner.width()));
+                painter.drawText(
+                    inner, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetricsF(painter.font()).elidedText(entry.text, Qt::ElideMiddle, inner.width()));
                 break;
             }
             case K::message:
@@ -473,7 +489,8 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
             }
         },
         results_));
-    connect(results_, &QListView::clicked, this, [this](const QModelIndex& index) { activateResult(index.row()); });
+    connect(results_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { activateResult(index.row()); });
     results_->viewport()->installEventFilter(this);
     lists->addWidget(results_, 1);
     column->addLayout(lists, 1);
@@ -614,8 +631,8 @@ void PluginLibraryPanel::rescan() {
 }
 
 QString PluginLibraryPanel::rowHelp(const PluginBrowserItem& item) {
-    return QStringLiteral("Add ") + item.name + QStringLiteral(" · ") + item.producer + QStringLiteral(" · ") +
-           joined(item.types, QStringLiteral(", "));
+    return QStringLiteral("Add ") + item.name + QStringLiteral(" · ") + item.producer +
+           QStringLiteral(" · ") + joined(item.types, QStringLiteral(", "));
 }
 
 QAbstractButton* PluginLibraryPanel::formatButton(const QString& format) const {
@@ -655,7 +672,8 @@ void PluginLibraryPanel::showEvent(QShowEvent* event) {
 bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == results_->viewport()) {
         if (event->type() == QEvent::MouseMove) {
-            const QModelIndex index = results_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            const QModelIndex index =
+                results_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             QString id;
             QString help;
             if (index.isValid()) {
@@ -682,7 +700,8 @@ bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseMove) {
             const QModelIndex index = index_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             if (index.isValid())
-                FastDefinitionPresenter::shared().enter(index_->viewport(), index.data(Qt::DisplayRole).toString());
+                FastDefinitionPresenter::shared().enter(index_->viewport(),
+                                                        index.data(Qt::DisplayRole).toString());
             else
                 FastDefinitionPresenter::shared().leave(index_->viewport());
         } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
@@ -692,7 +711,8 @@ bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-CompactEffectBrowser::CompactEffectBrowser(Studio& studio, VST3Manager& vst, RackPluginManager& au, QWidget* parent)
+CompactEffectBrowser::CompactEffectBrowser(Studio& studio, VST3Manager& vst, RackPluginManager& au,
+                                           QWidget* parent)
     : QWidget(parent), panel_(new PluginLibraryPanel(studio, vst, au, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -50,7 +50,8 @@ void makeController(QPointer<RackPluginManager> manager, QPointer<Studio> studio
     if (!made.controller) {
         model.message = made.message;
     } else {
-        const QSizeF size = RackPluginManager::editorSize(made.controller->preferred(), made.controller->frame());
+        const QSizeF size =
+            RackPluginManager::editorSize(made.controller->preferred(), made.controller->frame());
         model.width = size.width();
         model.height = size.height();
         model.controller = std::move(made.controller);
@@ -98,8 +99,9 @@ void installPluginViews() {
         if (unit == manager.units.end()) return;
         // Asked for once the window is up; the answer is dropped if the slot's unit changed.
         QTimer::singleShot(0, &manager,
-                           [manager = QPointer<RackPluginManager>(&manager), studio = QPointer<Studio>(&studio),
-                            id = effect.id, asked = std::weak_ptr<EffectUnit>(unit->second)] {
+                           [manager = QPointer<RackPluginManager>(&manager),
+                            studio = QPointer<Studio>(&studio), id = effect.id,
+                            asked = std::weak_ptr<EffectUnit>(unit->second)] {
                                makeController(manager, studio, id, asked);
                            });
     };

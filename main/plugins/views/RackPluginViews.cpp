@@ -57,7 +57,8 @@ RackPluginBrowser::RackPluginBrowser(RackPluginManager& manager, Studio& studio,
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(22, 22, 22, 22);
     stack->setSpacing(18);
-    stack->addWidget(text(QStringLiteral("Add plug-in to rack"), textFont(TextStyle::title2), textColor(), this));
+    stack->addWidget(
+        text(QStringLiteral("Add plug-in to rack"), textFont(TextStyle::title2), textColor(), this));
 
     auto* pickerRow = new QHBoxLayout;
     pickerRow->setSpacing(8);
@@ -71,14 +72,15 @@ RackPluginBrowser::RackPluginBrowser(RackPluginManager& manager, Studio& studio,
     picker_->setView(new QListView(picker_));
     const QColor tint = WorkbenchPalette::plugins();
     picker_->setStyleSheet(
-        QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
-                       " padding: 2px 8px; }"
-                       "QComboBox:disabled { color: %4; }"
-                       "QComboBox::drop-down { border: none; width: 18px; }"
-                       "QComboBox::down-arrow { image: none; border-left: 4px solid transparent;"
-                       " border-right: 4px solid transparent; border-top: 5px solid %2; width: 0; height: 0; }"
-                       "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
-                       " selection-background-color: %6; outline: 0; }")
+        QStringLiteral(
+            "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
+            " padding: 2px 8px; }"
+            "QComboBox:disabled { color: %4; }"
+            "QComboBox::drop-down { border: none; width: 18px; }"
+            "QComboBox::down-arrow { image: none; border-left: 4px solid transparent;"
+            " border-right: 4px solid transparent; border-top: 5px solid %2; width: 0; height: 0; }"
+            "QComboBox QAbstractItemView { background: %5; color: %2; border: 1px solid %3;"
+            " selection-background-color: %6; outline: 0; }")
             .arg(withOpacity(tint, 0.1).name(QColor::HexArgb), textColor().name(),
                  withOpacity(tint, 0.35).name(QColor::HexArgb), muted().name(), panel().name(),
                  withOpacity(tint, 0.35).name(QColor::HexArgb)));
@@ -120,7 +122,8 @@ void RackPluginBrowser::refresh() {
         for (std::size_t i = 0; i < components.size(); ++i)
             picker_->addItem(QString::fromStdString(components[i].name), int(i));
     }
-    if (manager_.selected >= 0 && manager_.selected < picker_->count()) picker_->setCurrentIndex(manager_.selected);
+    if (manager_.selected >= 0 && manager_.selected < picker_->count())
+        picker_->setCurrentIndex(manager_.selected);
     add_->setEnabled(!components.empty() && studio_.rack().size() <= 11);
     message_->setText(manager_.message);
     setEnabled(!studio_.busy());
@@ -152,7 +155,8 @@ void NativePluginEditor::resizeEvent(QResizeEvent* event) {
     if (isVisible() && !alive_.expired()) controller_.attach(this);
 }
 
-RackPluginEditor::RackPluginEditor(RackPluginEditorModel& model, Studio& studio, const QString& name, QWidget* parent)
+RackPluginEditor::RackPluginEditor(RackPluginEditorModel& model, Studio& studio, const QString& name,
+                                   QWidget* parent)
     : QWidget(parent), model_(model), studio_(studio) {
     setAccessibleName(name);
     setMinimumSize(460, 140);

@@ -65,10 +65,12 @@ class NativePluginEditor : public QWidget {
 class RackPluginEditor : public QWidget {
     Q_OBJECT
   public:
-    static constexpr const char* note = "Live playback follows your controls. Apply the complete chain from the rack.";
+    static constexpr const char* note =
+        "Live playback follows your controls. Apply the complete chain from the rack.";
 
     // `model` belongs to the manager's editors (its address stays while the slot is in the rack).
-    RackPluginEditor(RackPluginEditorModel& model, Studio& studio, const QString& name, QWidget* parent = nullptr);
+    RackPluginEditor(RackPluginEditorModel& model, Studio& studio, const QString& name,
+                     QWidget* parent = nullptr);
 
     QScrollArea* scrollArea() const { return scroll_; }
     QLabel* messageLabel() const { return message_; }

@@ -20,7 +20,8 @@ constexpr double segmentPadding = 10;
 
 SegmentedControl::SegmentedControl(const QString& label, const QStringList& titles, const QColor& tint,
                                    const QStringList& values, QWidget* parent)
-    : QWidget(parent), label_(label), titles_(titles), values_(values.isEmpty() ? titles : values), tint_(tint) {
+    : QWidget(parent), label_(label), titles_(titles), values_(values.isEmpty() ? titles : values),
+      tint_(tint) {
     setFixedHeight(controlHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
@@ -61,7 +62,8 @@ QSize SegmentedControl::sizeHint() const {
     double widest = 0;
     for (const QString& title : titles_)
         widest = std::max(widest, metrics.horizontalAdvance(title));
-    return QSize(int(std::ceil(labelWidth() + titles_.size() * (widest + 2 * segmentPadding))), controlHeight);
+    return QSize(int(std::ceil(labelWidth() + titles_.size() * (widest + 2 * segmentPadding))),
+                 controlHeight);
 }
 
 QSize SegmentedControl::minimumSizeHint() const {

@@ -101,14 +101,15 @@ TEST(PluginBrowserState, GroupsAndMatchesFollowTheLibraryRules) {
         {eqFilter, "filter", "All", true},
         {dynamics, "filter", "All", false},
         {dynamics, "", "All", true},
-        {dynamics, " ", "All", true},   // a blank: the joined text always has blanks
+        {dynamics, " ", "All", true},        // a blank: the joined text always has blanks
         {dynamics, "two Beta", "All", true}, // across the blank between name and producer
         {lv2, "uncategorised", "LV2", true},
         {lv2, "", "VST3", false},
     };
     for (const Match& m : matches)
         EXPECT_EQ(PluginBrowserState::matches(m.row, m.search, m.format), m.expected)
-            << m.row.name.toStdString() << " / '" << m.search.toStdString() << "' / " << m.format.toStdString();
+            << m.row.name.toStdString() << " / '" << m.search.toStdString() << "' / "
+            << m.format.toStdString();
 }
 
 TEST(PluginBrowserState, SearchFormatAndGroupingSendTheSelectionBackToAll) {

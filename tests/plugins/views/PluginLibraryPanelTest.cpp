@@ -62,7 +62,8 @@ class PluginLibraryPanelTest : public ::testing::Test {
         panel->resize(420, 420);
         panel->show();
         // Appearing scans both kinds.
-        ASSERT_TRUE(waitUntil([&] { return !studio->vstPlugins().scanning && !studio->vstPlugins().catalogue.empty(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !studio->vstPlugins().scanning && !studio->vstPlugins().catalogue.empty(); }));
         ASSERT_FALSE(studio->rackPlugins().components.empty());
     }
     void TearDown() override {
@@ -91,8 +92,9 @@ class PluginLibraryPanelTest : public ::testing::Test {
 TEST_F(PluginLibraryPanelTest, ListsBothFormatsAndResetsTheGroupOnSearchFormatAndGrouping) {
     EXPECT_TRUE(gainRow());
     // An LV2 plug-in's author is its row's producer (x42's name their maintainer).
-    const auto mda = std::find_if(panel->items().begin(), panel->items().end(),
-                                  [](const auto& row) { return row.format == "LV2" && !row.producer.isEmpty(); });
+    const auto mda = std::find_if(panel->items().begin(), panel->items().end(), [](const auto& row) {
+        return row.format == "LV2" && !row.producer.isEmpty();
+    });
     ASSERT_NE(mda, panel->items().end());
     const QString author = mda->producer;
     save(*panel, "plugin-library-panel.png");
@@ -224,7 +226,8 @@ TEST_F(PluginLibraryPanelTest, AnLV2RowAddsItsPluginAndAStaleRowAddsNothing) {
     EXPECT_EQ(studio->rack().front().plugin->uri, tq::testing::kBandEq);
     EXPECT_EQ(studio->rackName(), "Custom rack");
     // The add opens the slot's editor; on the offscreen platform it says what it needs.
-    ASSERT_TRUE(waitUntil([&] { return au.editors.count(studio->rack().front().id) > 0 && !studio->busy(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return au.editors.count(studio->rack().front().id) > 0 && !studio->busy(); }));
 }
 
 TEST_F(PluginLibraryPanelTest, TheRackBrowserFollowsItsManagerAndTheStudio) {

@@ -18,9 +18,10 @@ TEST(PluginModes, ChainMembersPrintTheirLines) {
               "PASS: actual Audio Unit offline stereo processing, output length and repeated renders.\n");
     ::testing::internal::CaptureStdout();
     rackPluginSelfTest();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "PASS: rack AU state persistence, selection, bypass, Preview retention, Apply clearing, Undo and "
-              "failure preservation.\n");
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStdout(),
+        "PASS: rack AU state persistence, selection, bypass, Preview retention, Apply clearing, Undo and "
+        "failure preservation.\n");
 }
 
 TEST(PluginModes, BrowserModePassesAndLeavesTheSettingsAlone) {

@@ -50,7 +50,8 @@ class RackPluginEditorTest : public ::testing::Test {
     // Adds an LV2 effect through the manager, which opens its editor; waits for the editor's UI.
     Uuid add(const std::string& uri) {
         const auto& list = manager().components;
-        const auto found = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.uri == uri; });
+        const auto found =
+            std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.uri == uri; });
         EXPECT_NE(found, list.end());
         manager().selected = int(found - list.begin());
         const std::size_t before = studio->rack().size();
@@ -63,7 +64,9 @@ class RackPluginEditorTest : public ::testing::Test {
         }));
         return id;
     }
-    QWidget* window(const Uuid& id) { return ToolWindows::shared().window(RackPluginManager::editorTitle(id)); }
+    QWidget* window(const Uuid& id) {
+        return ToolWindows::shared().window(RackPluginManager::editorTitle(id));
+    }
     LV2EditorController* controller(const Uuid& id) {
         return dynamic_cast<LV2EditorController*>(manager().editors.at(id).controller.get());
     }
@@ -183,7 +186,10 @@ TEST_F(RackPluginEditorTest, AnInstalledThirdPartyUIOpens) {
     ASSERT_TRUE(controller(id)) << model.message.toStdString();
     QTest::qWait(500);
     std::filesystem::create_directories(TQ_BUILD_DIR "/review");
-    window(id)->screen()->grabWindow(window(id)->winId()).save(TQ_BUILD_DIR "/review/rack-plugin-editor-x42.png");
+    window(id)
+        ->screen()
+        ->grabWindow(window(id)->winId())
+        .save(TQ_BUILD_DIR "/review/rack-plugin-editor-x42.png");
 }
 
 } // namespace
