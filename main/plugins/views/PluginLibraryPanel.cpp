@@ -422,12 +422,12 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                 const double plusSide = 10;
                 const double nameLeft = inner.left() + 29 + 6;
                 const double nameRight = inner.right() - plusSide - 6;
-                const QFont fitted = fittedFont(nameFont, item.name, nameRight - nameLeft);
-                const QFontMetricsF fittedMetrics(fitted);
-                painter.setFont(fitted);
+                // One size for every row; a name longer than the row is elided (its hover text
+                // gives it whole).
+                painter.setFont(nameFont);
                 painter.setPen(textColor());
                 painter.drawText(QPointF(nameLeft, baseline),
-                                 fittedMetrics.elidedText(item.name, Qt::ElideRight, nameRight - nameLeft));
+                                 nameMetrics.elidedText(item.name, Qt::ElideRight, nameRight - nameLeft));
                 // The plus as two bars, its centre on the name's x-height.
                 const double centre = baseline - nameMetrics.xHeight() / 2;
                 const double x = inner.right() - plusSide / 2;

@@ -98,6 +98,10 @@ TEST_F(PluginLibraryPanelTest, ListsBothFormatsAndResetsTheGroupOnSearchFormatAn
     ASSERT_NE(mda, panel->items().end());
     const QString author = mda->producer;
     save(*panel, "plugin-library-panel.png");
+    // As narrow as the dock makes it beside the built-in effects (an 800-wide dock).
+    panel->resize(253, 420);
+    save(*panel, "plugin-library-panel-narrow.png");
+    panel->resize(420, 420);
 
     PluginBrowserState& state = panel->state();
     const auto select = [&] {
