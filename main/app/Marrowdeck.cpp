@@ -7,6 +7,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/plugins/views/PluginViews.hpp"
 
 #include <QApplication>
 #include <QStringList>
@@ -42,6 +43,9 @@ int startInteractive(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The plug-in library in the dock and the rack plug-in windows, for the window and the modes
+    // that draw it alike.
+    tq::installPluginViews();
     const std::vector<std::string> arguments(argv, argv + argc);
     // Tool views that their models open (the models sit below the view layer).
     tq::installComparisonBenchView();

@@ -1,6 +1,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/PluginBrowserSelfTest.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
 
 #include <algorithm>
@@ -40,8 +41,8 @@ std::vector<ChainMember> selfTestChain() {
         {"advancedSelfTest", {}},
         {"spatialSelfTest", spatialSelfTest},
         {"fileTabsSelfTest", {}},
-        {"pluginSelfTest", {}},
-        {"rackPluginSelfTest", {}},
+        {"pluginSelfTest", pluginSelfTest},
+        {"rackPluginSelfTest", rackPluginSelfTest},
         {"compactEQSelfTest", {}},
         {"workflowSelfTest", {}},
         {"waveformZoomSelfTest", waveformZoomSelfTest},
@@ -192,6 +193,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-playback-observation")
             mode.run = [](const std::vector<std::string>&) {
                 playbackObservationSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-plugin-browser")
+            mode.run = [](const std::vector<std::string>&) {
+                pluginBrowserSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-document-racks")

@@ -88,6 +88,17 @@ QWidget* ToolWindows::window(const QString& title) const {
     return found == windows_.end() ? nullptr : found->second.data();
 }
 
+void ToolWindows::forget(const QString& title) {
+    auto found = windows_.find(title);
+    if (found == windows_.end()) return;
+    QPointer<QWidget> window = found->second;
+    windows_.erase(found);
+    if (window) {
+        window->hide();
+        window->deleteLater();
+    }
+}
+
 void ToolWindows::setSettingsHistory(const QString& title, LocalSettingsHistory* history) {
     if (history)
         histories_[title] = history;

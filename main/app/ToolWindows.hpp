@@ -49,6 +49,8 @@ class ToolWindows : public QObject {
 
     const std::map<QString, QPointer<QWidget>>& windows() const { return windows_; }
     QWidget* window(const QString& title) const;
+    // Closes the tool's window and removes it from the registry (its content goes with it).
+    void forget(const QString& title);
 
     // Registers (or replaces) the settings history of a tool; null removes it.
     void setSettingsHistory(const QString& title, LocalSettingsHistory* history);

@@ -3,6 +3,8 @@
 // in memory (no file access), so the availability flags and the repeat title are a snapshot.
 #include "main/commands/QuickAction.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
+#include "main/plugins/RackPluginManager.hpp"
+#include "main/plugins/VST3Manager.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/WorkspaceLayout.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -146,9 +148,11 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     const bool roomInRack = rack().size() < BuiltInEffectsPanel::rackSlotLimit;
     for (EffectKind kind : EffectKind::allCases()) {
         const QString name = utf8Text(kind.rawValue());
-        // The plug-in kinds open their browsers, which this build does not have yet.
+        // The plug-in kinds open their browsers: the plug-in library, or the LV2 rack browser.
         std::function<void()> action =
-            kind.isPlugin() ? missing : run([kind](Studio& s) { addEffect(s, kind); });
+            kind == EffectKind::vst3        ? run([](Studio& s) { s.vstPlugins().browse(s); })
+            : kind == EffectKind::audioUnit ? run([](Studio& s) { s.rackPlugins().browse(s); })
+                                            : run([kind](Studio& s) { addEffect(s, kind); });
         list.push_back(QuickAction{QStringLiteral("effect-") + name, QStringLiteral("Add ") + name,
                                    QStringLiteral("Rack"), utf8Text(kind.detail()),
                                    open && roomInRack && idle, std::move(action)});

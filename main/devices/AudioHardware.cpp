@@ -2,8 +2,8 @@
 
 #include "main/audio/clip/PluginError.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
+#include "main/workspace/NaturalOrder.hpp"
 
-#include <QCollator>
 #include <QHash>
 
 #include <algorithm>
@@ -13,54 +13,6 @@ namespace tq {
 namespace {
 
 const char* kWindowHint = " Choose a connected device in Audio devices & recording.";
-
-// Compares runs of digits by value and everything else case-insensitively: the order file
-// managers use, for collators that cannot compare numbers (the C locale).
-int digitRunCompare(const QString& a, const QString& b) {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit())
-                ++ei;
-            while (ej < b.size() && b[ej].isDigit())
-                ++ej;
-            QStringView x = QStringView(a).mid(i, ei - i), y = QStringView(b).mid(j, ej - j);
-            while (x.size() > 1 && x.front() == u'0')
-                x = x.mid(1);
-            while (y.size() > 1 && y.front() == u'0')
-                y = y.mid(1);
-            if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-            if (const int c = x.compare(y); c != 0) return c;
-            i = ei, j = ej;
-            continue;
-        }
-        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
-        if (x != y) return x < y ? -1 : 1;
-        ++i, ++j;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
-
-const QCollator& numericCollator() {
-    static const QCollator collator = [] {
-        QCollator made;
-        made.setNumericMode(true);
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return collator;
-}
-
-// Whether the collator of this locale really compares numbers by value.
-bool collatorIsNumeric() {
-    static const bool numeric =
-        numericCollator().compare(QStringLiteral("Output 2"), QStringLiteral("Output 10")) < 0 &&
-        numericCollator().compare(QStringLiteral("b"), QStringLiteral("a")) > 0;
-    return numeric;
-}
 
 } // namespace
 
@@ -88,8 +40,7 @@ void AudioHardware::setInputUID(const QString& uid) {
 }
 
 bool AudioHardware::nameBefore(const QString& a, const QString& b) {
-    if (collatorIsNumeric()) return numericCollator().compare(a, b) < 0;
-    return digitRunCompare(a, b) < 0;
+    return naturalBefore(a, b);
 }
 
 std::vector<AudioDeviceInfo> AudioHardware::listed(const std::vector<DeviceRecord>& records) {

@@ -151,5 +151,12 @@ void commandWorkspaceSelfTest();
 // Throws the errors of what it drives; a failed check names itself on standard error, removes the
 // scratch folder and ends the process.
 void spatialSelfTest();
+// The fifteenth member of "--self-test": the band EQ as a -6 dB gain rendered offline, twice.
+// Hard checks (a failure names itself on standard error); throws the renderer's errors.
+void pluginSelfTest();
+// The sixteenth member: the band EQ in a rack slot: its state through JSON, a selection, bypass,
+// the preview, Apply, undo and a failing Apply, on a Studio of its own. Hard checks; each rack
+// job is awaited for at most 15 s.
+void rackPluginSelfTest();
 
 } // namespace tq

@@ -4,13 +4,14 @@
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Manager.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/NaturalOrder.hpp"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 namespace tq {
@@ -24,12 +25,10 @@ RackPluginManager::RackPluginManager(QObject* parent) : QObject(parent) {}
 RackPluginManager::~RackPluginManager() = default;
 
 std::vector<LV2PluginInfo> RackPluginManager::sortedByName(std::vector<LV2PluginInfo> components) {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const NaturalOrder order;
     std::stable_sort(
         components.begin(), components.end(), [&](const LV2PluginInfo& a, const LV2PluginInfo& b) {
-            return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
+            return order(QString::fromStdString(a.name), QString::fromStdString(b.name));
         });
     return components;
 }
@@ -85,6 +84,10 @@ void RackPluginManager::add(Studio& studio) {
                     studio.setInspectorTab(QStringLiteral("Effects"));
                     manager.message = QStringLiteral("Added ") + QString::fromStdString(unit->name()) +
                                       QStringLiteral(" to the rack.");
+                    emit manager.changed();
+                    if (presenter().closeBrowser) presenter().closeBrowser();
+                    manager.open(slot, studio);
+                    return;
                 } catch (const std::exception& error) {
                     manager.message = QString::fromStdString(error.what());
                 }
@@ -133,9 +136,134 @@ void RackPluginManager::reconcile(const std::vector<RackEffect>& rack) {
             return slot.id == id && slot.kind == EffectKind::audioUnit;
         });
     };
+    // Editors (and their windows and UIs) go before the units they edit.
+    std::vector<Uuid> gone;
+    for (const auto& entry : units)
+        if (!isUnitSlot(entry.first)) gone.push_back(entry.first);
+    for (const auto& entry : editors)
+        if (!isUnitSlot(entry.first) && !units.count(entry.first)) gone.push_back(entry.first);
+    for (const Uuid& id : gone) {
+        if (presenter().closeEditor) presenter().closeEditor(id);
+        editors.erase(id);
+    }
     std::erase_if(units, [&](const auto& entry) { return !isUnitSlot(entry.first); });
-    std::erase_if(editors, [&](const auto& entry) { return !isUnitSlot(entry.first); });
     std::erase_if(hidden, [&](const Uuid& id) { return !isUnitSlot(id); });
+}
+
+RackPluginPresenter& RackPluginManager::presenter() {
+    static RackPluginPresenter hooks;
+    return hooks;
+}
+
+void RackPluginManager::browse(Studio& studio) {
+    if (studio.busy()) return;
+    if (components.empty()) scan();
+    if (presenter().showBrowser) presenter().showBrowser(*this, studio);
+}
+
+void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
+    if (studio.busy() || effect.kind != EffectKind::audioUnit) return;
+    const QString name = displayName(effect);
+    const auto opened = [name](RackPluginManager& manager, Studio& studio, const RackEffect& effect,
+                               std::shared_ptr<EffectUnit> made, const std::string& failure) {
+        studio.setBusy(false);
+        if (!made && !manager.units.count(effect.id)) {
+            studio.setStatus(QStringLiteral("Could not open ") + name + QStringLiteral(": ") +
+                             QString::fromStdString(failure));
+            return;
+        }
+        // A unit registered meanwhile (the live rack started) wins over the one made here.
+        if (!manager.units.count(effect.id)) manager.registerUnit(made, effect.id);
+        manager.editors.try_emplace(effect.id);
+        emit manager.changed();
+        if (presenter().showEditor) presenter().showEditor(manager, effect, studio);
+    };
+    if (units.count(effect.id)) {
+        studio.setBusy(true);
+        opened(*this, studio, effect, nullptr, {});
+        return;
+    }
+    if (!effect.plugin) {
+        studio.setStatus(QStringLiteral("Could not open ") + name +
+                         QStringLiteral(": Missing plug-in identity in rack slot."));
+        return;
+    }
+    studio.setBusy(true);
+    QPointer<RackPluginManager> self(this);
+    QPointer<Studio> owner(&studio);
+    QThreadPool::globalInstance()->start([self, owner, effect, opened] {
+        std::shared_ptr<EffectUnit> unit;
+        std::string failure;
+        try {
+            unit = instantiateRackUnit(*effect.plugin);
+            restore(*effect.plugin, *unit);
+        } catch (const std::exception& error) {
+            unit.reset();
+            failure = error.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, owner, effect, opened, unit, failure] {
+                if (!owner) return;
+                if (!self) {
+                    owner->setBusy(false);
+                    return;
+                }
+                opened(*self, *owner, effect, unit, failure);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RackPluginManager::portWritten(const Uuid& id, std::uint32_t port, float value, Studio& studio) {
+    if (auto unit = units.find(id); unit != units.end()) unit->second->setParameter(port, value);
+    QPointer<Studio> owner(&studio);
+    QMetaObject::invokeMethod(
+        &studio,
+        [owner] {
+            if (owner && !owner->busy()) owner->invalidatePreview();
+        },
+        Qt::QueuedConnection);
+}
+
+void RackPluginManager::hideEditors() {
+    hidden.clear();
+    if (!presenter().hideEditor) return;
+    for (const auto& entry : units)
+        if (presenter().hideEditor(entry.first)) hidden.push_back(entry.first);
+}
+
+void RackPluginManager::restoreEditors() {
+    if (presenter().restoreEditor)
+        for (const Uuid& id : hidden)
+            presenter().restoreEditor(id);
+    hidden.clear();
+}
+
+QSizeF RackPluginManager::editorSize(QSizeF preferred, QSizeF frame) {
+    const auto side = [](double wanted, double framed, double fallback) {
+        return wanted > 100 ? wanted : framed > 100 ? framed : fallback;
+    };
+    return {side(preferred.width(), frame.width(), 760), side(preferred.height(), frame.height(), 500)};
+}
+
+QSize RackPluginManager::editorWindowSize(QSizeF size, std::optional<QSize> visibleArea) {
+    const QSize available = visibleArea ? QSize(visibleArea->width() - 60, visibleArea->height() - 80)
+                                        : QSize(1380, 820);
+    const double width = std::min<double>(available.width(), std::max(size.width() + 36, 500.0));
+    const double height = std::min<double>(available.height(), size.height() + 120);
+    return {int(std::lround(width)), int(std::lround(height))};
+}
+
+QString RackPluginManager::editorTitle(const Uuid& id) {
+    return QStringLiteral("Rack plug-in · ") + QString::fromStdString(id.text()).toUpper();
+}
+
+QString RackPluginManager::displayName(const RackEffect& effect) {
+    if (effect.vst3) return QString::fromStdString(effect.vst3->name);
+    if (effect.plugin) return QString::fromStdString(effect.plugin->name);
+    const std::string_view raw = effect.kind.rawValue();
+    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
 
 } // namespace tq

@@ -12,6 +12,7 @@
 #include "platform/lv2/LV2World.hpp"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #ifndef Q_MOC_RUN
@@ -20,7 +21,9 @@
 #include "platform/lv2/EffectUnit.hpp"
 #endif
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -28,11 +31,38 @@ namespace tq {
 
 class Studio;
 
-// The editor state of one opened slot editor (its window comes with the editor views).
+// A unit's own editor once made (an LV2 UI, made by the plug-in views). Freed on the main thread,
+// always before the unit it edits.
+class RackPluginEditorController {
+  public:
+    virtual ~RackPluginEditorController() = default;
+};
+
+// The editor state of one opened slot editor; it outlives the editor's window, so reopening shows
+// the same controller at the same size with the same status line.
 struct RackPluginEditorModel {
+    std::unique_ptr<RackPluginEditorController> controller;
     double width = 760;
     double height = 500;
     QString message = QStringLiteral("Opening plug-in editor…");
+};
+
+class RackPluginManager;
+
+// What the plug-in views do for the manager: the tool windows of the browser and of the slot
+// editors. Set once by the views; while unset (the models alone, command-line modes) nothing is
+// shown and the operations do only their model steps.
+struct RackPluginPresenter {
+    // Shows (or brings forward) the "Add rack plug-in" tool.
+    std::function<void(RackPluginManager&, Studio&)> showBrowser;
+    std::function<void()> closeBrowser;
+    // Shows the slot's editor tool around editors[id] and asks for the unit's own editor.
+    std::function<void(RackPluginManager&, const RackEffect&, Studio&)> showEditor;
+    // Closes the slot's editor window and forgets it.
+    std::function<void(const Uuid&)> closeEditor;
+    // Orders a slot's editor window out; true when it was visible.
+    std::function<bool(const Uuid&)> hideEditor;
+    std::function<void(const Uuid&)> restoreEditor;
 };
 
 class RackPluginManager : public QObject {
@@ -60,6 +90,36 @@ class RackPluginManager : public QObject {
     // restored and registered. Throws.
     std::shared_ptr<EffectUnit> ready(const RackEffect& effect, Studio& studio);
     void registerUnit(std::shared_ptr<EffectUnit> unit, const Uuid& id);
+    // Shows the "Add rack plug-in" tool, scanning first when nothing is listed; not while busy.
+    void browse(Studio& studio);
+    // Opens (or brings forward) the editor of an LV2 slot: busy while its unit is made and
+    // restored, "Could not open …" in the status when that fails. Returns at once.
+    void open(const RackEffect& effect, Studio& studio);
+    // A write of the slot's own editor to a control port: the unit's parameter changes, and a held
+    // preview is dropped later on the main thread when the studio still exists and is idle.
+    void portWritten(const Uuid& id, std::uint32_t port, float value, Studio& studio);
+    // Around rack Apply: the visible editor windows of live units go out and come back.
+    void hideEditors();
+    void restoreEditors();
+
+    static RackPluginPresenter& presenter();
+
+    // The editor's size for a UI: per side the preferred size when above 100, else the frame's
+    // when above 100, else 760 × 500.
+    static QSizeF editorSize(QSizeF preferred, QSizeF frame);
+    // The editor window's content size for an editor of `size`: width max(size + 36, 500) and
+    // height size + 120, both within the screen's visible area less 60 × 80 (1380 × 820 without
+    // a screen).
+    static QSize editorWindowSize(QSizeF size, std::optional<QSize> visibleArea);
+    // The tool title of a slot's editor: "Rack plug-in · " and the upper-case UUID.
+    static QString editorTitle(const Uuid& id);
+    // The slot's display name: its VST3 or LV2 descriptor's name, else its kind's.
+    static QString displayName(const RackEffect& effect);
+    static constexpr const char* browserTitle = "Add rack plug-in";
+    static constexpr const char* noEditorMessage =
+        "This effect does not supply a graphical editor. You can still load a rack preset containing its "
+        "settings.";
+    static constexpr const char* readyMessage = "Play to hear changes immediately. Apply commits the rack.";
     // Writes the state of every live plug-in into the rack; throws (the rack then stays as it was
     // before the LV2 slots were looked at).
     void capture(Studio& studio);

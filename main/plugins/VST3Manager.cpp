@@ -5,6 +5,8 @@
 #include "main/plugins/VST3Folders.hpp"
 #include "main/plugins/VST3Scan.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -81,6 +83,21 @@ void VST3Manager::scanInstalled(bool force) {
             manager.publish();
         });
     });
+}
+
+void VST3Manager::browse(Studio& studio) {
+    if (studio.busy()) return;
+    libraryVisible = true;
+    studio.setInspectorTab(QStringLiteral("Effects"));
+    studio.setFocusEditor(false);
+    // The library is the dock's "Effects" tab: the flag alone would show nothing.
+    WorkspaceTools::shared().setTab(QStringLiteral("Effects"));
+    WorkspacePreferences::shared().update([](WorkspaceLayout& layout) {
+        layout.libraries = true;
+        if (layout.hiddenTabs) std::erase(*layout.hiddenTabs, std::string("Effects"));
+    });
+    publish();
+    scanInstalled(false);
 }
 
 void VST3Manager::addEntry(const VSTCatalogEntry& entry, Studio& studio) {

@@ -51,6 +51,9 @@ class VST3Manager : public QObject {
 
     // A scan in the background, unless one runs; without `force` only the first of the run.
     void scanInstalled(bool force);
+    // Opens the plug-in library (unless busy): the "Effects" tab of the inspector and of the dock,
+    // the dock shown, the editor's focus mode left; scans once per run.
+    void browse(Studio& studio);
     void addEntry(const VSTCatalogEntry& entry, Studio& studio);
     // Adds the selected class to the rack; the slot arrives later on the main thread.
     void add(Studio& studio);

@@ -213,6 +213,8 @@ void Studio::renderRack(bool apply) {
             if (auto unit = rackPlugins_->units.find(effect.id); unit != rackPlugins_->units.end())
                 lent[effect.id] = unit->second;
     const int revisionAtStart = rackRevision();
+    // The units' editors are out of sight while Apply uses their units.
+    if (apply) rackPlugins_->hideEditors();
     setBusy(true);
     setStatus(apply ? QStringLiteral("Applying rack…") : QStringLiteral("Rendering rack preview…"));
 
@@ -238,6 +240,7 @@ void Studio::renderRack(bool apply) {
         },
         [apply, effects, revisionAtStart](Studio& studio, RackRenderOutcome& outcome) {
             studio.setBusy(false);
+            if (apply) studio.rackPlugins().restoreEditors();
             // Units made for slots still in the rack serve the next render and the editors.
             for (auto& [id, unit] : outcome.created)
                 if (std::any_of(studio.rack().begin(), studio.rack().end(),

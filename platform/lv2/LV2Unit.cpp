@@ -170,9 +170,10 @@ bool LV2Unit::describePorts() {
     if (const LilvPort* port = lilv_plugin_get_port_by_designation(plugin_, output, latency))
         if (ports_[lilv_port_get_index(plugin_, port)].kind == PortKind::controlOut)
             latencyPort_ = int(lilv_port_get_index(plugin_, port));
-    controlValues_.resize(count);
+    controlValues_ = std::make_unique<std::atomic<float>[]>(count);
+    portScratch_.assign(count, 0.0f);
     for (std::uint32_t index = 0; index < count; ++index)
-        controlValues_[index] = ports_[index].initial;
+        controlValues_[index].store(ports_[index].initial, std::memory_order_relaxed);
     return true;
 }
 
@@ -236,7 +237,8 @@ void LV2Unit::destroyInstances() {
 
 void LV2Unit::prepareControls(Instance& instance) {
     for (std::size_t p = 0; p < ports_.size(); ++p)
-        if (ports_[p].kind == PortKind::controlIn) instance.controls[p] = controlValues_[p];
+        if (ports_[p].kind == PortKind::controlIn)
+            instance.controls[p] = controlValues_[p].load(std::memory_order_relaxed);
     if (enabledPort_ >= 0) instance.controls[std::size_t(enabledPort_)] = bypassed_ ? 0.0f : 1.0f;
 }
 
@@ -403,7 +405,9 @@ const void* LV2Unit::portValue(const char* symbol, void* self, std::uint32_t* si
         if (unit->ports_[p].kind == PortKind::controlIn && unit->ports_[p].symbol == symbol) {
             *size = sizeof(float);
             *type = LV2World::shared().urid(LV2_ATOM__Float);
-            return &unit->controlValues_[p];
+            // lilv wants an address: the value is copied out of its atomic first.
+            unit->portScratch_[p] = unit->controlValues_[p].load(std::memory_order_relaxed);
+            return &unit->portScratch_[p];
         }
     }
     *size = 0;
@@ -429,7 +433,7 @@ void LV2Unit::setPortValue(const char* symbol, void* self, const void* value, st
         return;
     for (std::size_t p = 0; p < unit->ports_.size(); ++p)
         if (unit->ports_[p].kind == PortKind::controlIn && unit->ports_[p].symbol == symbol)
-            unit->controlValues_[p] = float(number);
+            unit->controlValues_[p].store(float(number), std::memory_order_relaxed);
 }
 
 LilvState* LV2Unit::captureLocked() {
@@ -518,7 +522,7 @@ std::vector<UnitParameter> LV2Unit::parameters() const {
         parameter.minimum = port.minimum;
         parameter.maximum = port.maximum;
         parameter.writable = port.kind == PortKind::controlIn;
-        parameter.value = parameter.writable   ? controlValues_[p]
+        parameter.value = parameter.writable   ? controlValues_[p].load(std::memory_order_relaxed)
                           : instances_.empty() ? port.initial
                                                : instances_.front().controls[p];
         result.push_back(std::move(parameter));
@@ -528,7 +532,7 @@ std::vector<UnitParameter> LV2Unit::parameters() const {
 
 void LV2Unit::setParameter(std::uint64_t address, float value) {
     if (address < ports_.size() && ports_[address].kind == PortKind::controlIn)
-        controlValues_[address] = value;
+        controlValues_[address].store(value, std::memory_order_relaxed);
 }
 
 void LV2Unit::setBypassed(bool bypassed) {

@@ -29,7 +29,8 @@
 // Bypass drives the plug-in's own enable port when it has one (it then stays in time with its
 // latency); otherwise the unit copies input to output and reports no latency.
 //
-// Threads: one thread at a time per unit (see EffectUnit::attach). Instantiation and destruction
+// Threads: one thread at a time per unit (see EffectUnit::attach), except setParameter(), which
+// may run while another thread renders. Instantiation and destruction
 // take the world's lock; rendering takes no lock and does not allocate.
 #include "platform/lv2/EffectUnit.hpp"
 
@@ -39,6 +40,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,7 +133,10 @@ class LV2Unit final : public EffectUnit {
     int enabledPort_ = -1;
     int latencyPort_ = -1;
     double latencyFrames_ = 0;
-    std::vector<float> controlValues_;
+    // Written by the owner (a UI, setParameter) while the live rack renders: relaxed atomics, read
+    // into the instances' port buffers at each block.
+    std::unique_ptr<std::atomic<float>[]> controlValues_;
+    std::vector<float> portScratch_;
     std::vector<Instance> instances_;
     double rate_ = 44100;
     std::uint32_t channels_ = 2;

@@ -136,6 +136,10 @@ std::vector<LV2PluginInfo> LV2World::effects() {
             info.name = info.uri;
         }
         info.component = lv2Component(info.uri);
+        if (LilvNode* author = lilv_plugin_get_author_name(plugin)) {
+            info.author = lilv_node_as_string(author);
+            lilv_node_free(author);
+        }
         result.push_back(std::move(info));
     }
     lilv_node_free(audio);

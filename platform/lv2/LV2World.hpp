@@ -34,6 +34,8 @@ namespace tq {
 struct LV2PluginInfo {
     std::string uri;
     std::string name;
+    // The plug-in's author (doap:maintainer's name), as it is; empty when none is given.
+    std::string author;
     UnitComponent component;
     int audioInputs = 0;
     int audioOutputs = 0;

@@ -1,0 +1,126 @@
+// Before Qt: the LV2 unit has a member that Qt's keyword macros would rename.
+#include "platform/lv2/LV2Unit.hpp"
+
+#include "main/plugins/views/PluginViews.hpp"
+
+#include "main/app/ToolWindows.hpp"
+#include "main/plugins/RackPluginManager.hpp"
+#include "main/plugins/VST3Manager.hpp"
+#include "main/plugins/views/LV2EditorController.hpp"
+#include "main/plugins/views/PluginLibraryPanel.hpp"
+#include "main/plugins/views/RackPluginViews.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
+
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace tq {
+
+namespace {
+
+ToolWindows& windows() {
+    return ToolWindows::shared();
+}
+
+// Above the detached rack while it floats, an ordinary window otherwise; then key and in front.
+void bringForward(QWidget* window, bool onTop) {
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+// The unit's own editor for an opened slot, once its window is up. Nothing when the slot's unit
+// is no longer the one the editor was opened for, or the model already has a controller.
+void makeController(QPointer<RackPluginManager> manager, QPointer<Studio> studio, Uuid id,
+                    std::weak_ptr<EffectUnit> asked) {
+    if (!manager || !studio) return;
+    auto unit = manager->units.find(id);
+    if (unit == manager->units.end() || unit->second != asked.lock()) return;
+    auto editor = manager->editors.find(id);
+    if (editor == manager->editors.end() || editor->second.controller) return;
+    RackPluginEditorModel& model = editor->second;
+    LV2EditorController::Made made = LV2EditorController::make(*manager, id, *unit->second, *studio);
+    QWidget* window = windows().window(RackPluginManager::editorTitle(id));
+    auto* view = window ? window->findChild<RackPluginEditor*>() : nullptr;
+    if (!made.controller) {
+        model.message = made.message;
+    } else {
+        const QSizeF size =
+            RackPluginManager::editorSize(made.controller->preferred(), made.controller->frame());
+        model.width = size.width();
+        model.height = size.height();
+        model.controller = std::move(made.controller);
+        model.message = QString::fromUtf8(RackPluginManager::readyMessage);
+    }
+    if (view) view->refresh();
+    if (model.controller && window) {
+        std::optional<QSize> visible;
+        if (QScreen* screen = window->screen()) visible = screen->availableGeometry().size();
+        window->resize(RackPluginManager::editorWindowSize({model.width, model.height}, visible));
+        centreOnScreen(window);
+    }
+    emit manager->changed();
+}
+
+} // namespace
+
+void installPluginViews() {
+    EffectsLibraryDock::pluginLibrary() = [](Studio& studio) -> QWidget* {
+        return new PluginLibraryPanel(studio, studio.vstPlugins(), studio.rackPlugins());
+    };
+
+    RackPluginPresenter& presenter = RackPluginManager::presenter();
+    presenter.showBrowser = [](RackPluginManager& manager, Studio& studio) {
+        QWidget* window = windows().show(QString::fromLatin1(RackPluginManager::browserTitle),
+                                         new RackPluginBrowser(manager, studio), 650, 250);
+        if (window) bringForward(window, studio.rackDetached());
+    };
+    presenter.closeBrowser = [] {
+        if (QWidget* window = windows().window(QString::fromLatin1(RackPluginManager::browserTitle)))
+            window->close();
+    };
+    presenter.showEditor = [](RackPluginManager& manager, const RackEffect& effect, Studio& studio) {
+        auto editor = manager.editors.find(effect.id);
+        if (editor == manager.editors.end()) return;
+        const QString name = RackPluginManager::displayName(effect);
+        const QString title = RackPluginManager::editorTitle(effect.id);
+        QWidget* window = windows().show(title, new RackPluginEditor(editor->second, studio, name), 800, 620);
+        if (window) {
+            window->setWindowTitle(QString::fromUtf8(ToolWindows::titlePrefix) + name);
+            bringForward(window, studio.rackDetached());
+        }
+        if (editor->second.controller) return;
+        auto unit = manager.units.find(effect.id);
+        if (unit == manager.units.end()) return;
+        // Asked for once the window is up; the answer is dropped if the slot's unit changed.
+        QTimer::singleShot(0, &manager,
+                           [manager = QPointer<RackPluginManager>(&manager),
+                            studio = QPointer<Studio>(&studio), id = effect.id,
+                            asked = std::weak_ptr<EffectUnit>(unit->second)] {
+                               makeController(manager, studio, id, asked);
+                           });
+    };
+    presenter.closeEditor = [](const Uuid& id) { windows().forget(RackPluginManager::editorTitle(id)); };
+    presenter.hideEditor = [](const Uuid& id) {
+        QWidget* window = windows().window(RackPluginManager::editorTitle(id));
+        if (!window || !window->isVisible()) return false;
+        window->hide();
+        return true;
+    };
+    presenter.restoreEditor = [](const Uuid& id) {
+        QWidget* window = windows().window(RackPluginManager::editorTitle(id));
+        if (!window) return;
+        // In front again, but the key window stays where it is.
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->show();
+        window->raise();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    };
+}
+
+} // namespace tq

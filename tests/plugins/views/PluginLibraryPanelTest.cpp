@@ -1,0 +1,288 @@
+// The plug-in library panel and the rack plug-in browser on a real Studio: the VST3 test effects
+// scanned through the host helper from a private VST3 folder, the in-tree LV2 fixtures and Debian's
+// mda and x42 plug-ins. Browsing state resets, a rescan that empties the selected group, every
+// condition that disables the rows, adds from a VST3 row (its state saved by the helper, read back
+// by plistutil) and an LV2 row, a row whose index now holds another plug-in of the same name, the
+// browser window's states; panel, browser and editor are drawn into build/review.
+#include "platform/lv2/LV2Unit.hpp"
+
+#include "HostTestSupport.hpp"
+#include "main/plugins/RackPluginManager.hpp"
+#include "main/plugins/VST3Manager.hpp"
+#include "main/plugins/views/PluginLibraryPanel.hpp"
+#include "main/plugins/views/RackPluginViews.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/views/SegmentedControl.hpp"
+#include "platform/lv2/LV2Fixtures.hpp"
+#include "tests/studio/rack/StudioRackTestSupport.hpp"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tq;
+using namespace tq::hosttest;
+using racktest::waitUntil;
+
+namespace {
+
+void save(QWidget& widget, const std::string& name) {
+    std::filesystem::create_directories(TQ_BUILD_DIR "/review");
+    widget.grab().save(QString::fromStdString(TQ_BUILD_DIR "/review/" + name));
+}
+
+class PluginLibraryPanelTest : public ::testing::Test {
+  protected:
+    testsupport::ScratchFolder scratch{"tq-plugin-views."};
+    std::string folder = scratch.path() + "/vst3";
+    EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    EnvGuard path{"TQ_VST3_PATH", folder};
+    std::unique_ptr<Studio> studio;
+    std::unique_ptr<PluginLibraryPanel> panel;
+
+    void SetUp() override {
+        std::filesystem::create_directories(folder);
+        copyTree(fixture("TqGain"), folder + "/TqGain.vst3");
+        std::filesystem::remove(vst3CataloguePath());
+        studio = std::make_unique<Studio>();
+        studio->timer()->stop();
+        Session document;
+        document.name = "Tone.wav";
+        document.original = document.clip = racktest::tones(0.5);
+        studio->setSessions({document});
+        studio->choose(0, true);
+        panel = std::make_unique<PluginLibraryPanel>(*studio, studio->vstPlugins(), studio->rackPlugins());
+        panel->resize(420, 420);
+        panel->show();
+        // Appearing scans both kinds.
+        ASSERT_TRUE(waitUntil(
+            [&] { return !studio->vstPlugins().scanning && !studio->vstPlugins().catalogue.empty(); }));
+        ASSERT_FALSE(studio->rackPlugins().components.empty());
+    }
+    void TearDown() override {
+        panel.reset();
+        studio.reset();
+    }
+    // The row of the VST3 gain fixture.
+    const PluginBrowserItem* gainRow() {
+        for (const PluginBrowserItem& row : panel->visible())
+            if (row.vst && row.vst->effect.classID == kGainClass) return &row;
+        return nullptr;
+    }
+    void clickRow(const PluginBrowserItem& row) {
+        QListView* list = panel->results();
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            const QModelIndex index = list->model()->index(i, 0);
+            if (index.data().toString() != row.name) continue;
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            return;
+        }
+        ADD_FAILURE() << "no row " << row.name.toStdString();
+    }
+};
+
+TEST_F(PluginLibraryPanelTest, ListsBothFormatsAndResetsTheGroupOnSearchFormatAndGrouping) {
+    EXPECT_TRUE(gainRow());
+    // An LV2 plug-in's author is its row's producer (x42's name their maintainer).
+    const auto mda = std::find_if(panel->items().begin(), panel->items().end(), [](const auto& row) {
+        return row.format == "LV2" && !row.producer.isEmpty();
+    });
+    ASSERT_NE(mda, panel->items().end());
+    const QString author = mda->producer;
+    save(*panel, "plugin-library-panel.png");
+    // As narrow as the dock makes it beside the built-in effects (an 800-wide dock).
+    panel->resize(253, 420);
+    save(*panel, "plugin-library-panel-narrow.png");
+    panel->resize(420, 420);
+
+    PluginBrowserState& state = panel->state();
+    const auto select = [&] {
+        state.setSelected(author);
+        ASSERT_EQ(state.selected(), author);
+    };
+    select();
+    QTest::keyClicks(panel->searchField(), "a");
+    EXPECT_EQ(state.search(), "a");
+    EXPECT_EQ(state.selected(), "All");
+    select();
+    panel->formatButton("LV2")->click();
+    EXPECT_EQ(state.format(), "LV2");
+    EXPECT_EQ(state.selected(), "All");
+    for (const PluginBrowserItem& row : panel->visible())
+        EXPECT_EQ(row.format, "LV2");
+    state.setSelected(author);
+    SegmentedControl* grouping = panel->groupingControl();
+    QTest::mouseClick(grouping, Qt::LeftButton, {}, grouping->segmentRect(1).center().toPoint());
+    EXPECT_EQ(state.grouping(), "Type");
+    EXPECT_EQ(state.selected(), "All");
+    EXPECT_EQ(panel->groups(), std::vector<QString>{"LV2 · Uncategorised"});
+
+    // A search nothing matches.
+    panel->formatButton("All")->click();
+    state.setSearch("no effect has this name");
+    EXPECT_TRUE(panel->visible().empty());
+    EXPECT_TRUE(panel->notes().contains("No matching effects"));
+}
+
+TEST_F(PluginLibraryPanelTest, ARescanThatEmptiesTheSelectedGroupGoesBackToAll) {
+    RackPluginManager& au = studio->rackPlugins();
+    const QString producer = panel->items().back().producer;
+    panel->state().setSelected("TqGain");
+    panel->state().setGrouping("Producer");
+    // Keep the selected group while a change leaves one of its members.
+    const QString vendor = panel->items().front().producer;
+    panel->state().setSelected(vendor);
+    au.scan();
+    EXPECT_EQ(panel->state().selected(), vendor);
+    // The VST3 effects go: their producer's group with them.
+    std::filesystem::remove_all(folder + "/TqGain.vst3");
+    studio->vstPlugins().scanInstalled(true);
+    ASSERT_TRUE(waitUntil([&] { return !studio->vstPlugins().scanning; }));
+    EXPECT_EQ(panel->state().selected(), "All");
+    EXPECT_TRUE(std::find(panel->groups().begin(), panel->groups().end(), vendor) == panel->groups().end());
+    (void)producer;
+}
+
+TEST_F(PluginLibraryPanelTest, EveryConditionDisablesTheRowsAndTheAddChecksAgain) {
+    const PluginBrowserItem* row = gainRow();
+    ASSERT_TRUE(row);
+    const PluginBrowserItem gain = *row;
+    EXPECT_TRUE(panel->canAdd());
+    const auto refused = [&](const char* condition) {
+        EXPECT_FALSE(panel->canAdd()) << condition;
+        const std::size_t before = studio->rack().size();
+        const bool wasBusy = studio->busy();
+        panel->add(gain);
+        EXPECT_EQ(studio->busy(), wasBusy) << condition;
+        EXPECT_EQ(studio->rack().size(), before) << condition;
+    };
+    std::vector<RackEffect> full(12, RackEffect(EffectKind::eq));
+    for (RackEffect& slot : full)
+        slot.id = Uuid::random();
+    studio->setRack(full);
+    refused("12 slots");
+    full.pop_back();
+    studio->setRack(full);
+    EXPECT_TRUE(panel->canAdd()) << "11 slots";
+    studio->setRack({});
+    studio->setBusy(true);
+    refused("busy");
+    studio->setBusy(false);
+    studio->setCompare(true);
+    refused("compare");
+    studio->setCompare(false);
+    studio->vstPlugins().loading = true;
+    refused("loading");
+    studio->vstPlugins().loading = false;
+    studio->setSessions({});
+    refused("no file");
+}
+
+TEST_F(PluginLibraryPanelTest, AVST3RowAddsASlotWithTheStateTheHelperSaved) {
+    const PluginBrowserItem* row = gainRow();
+    ASSERT_TRUE(row);
+    clickRow(*row);
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy() && !studio->rack().empty(); }));
+    const RackEffect& slot = studio->rack().front();
+    ASSERT_EQ(slot.kind, EffectKind::vst3);
+    ASSERT_TRUE(slot.vst3);
+    EXPECT_EQ(slot.vst3->classID, kGainClass);
+    const std::string state = scratch.path() + "/state.plist";
+    writeFile(state, std::string(slot.vst3->state.begin(), slot.vst3->state.end()));
+    const auto result = testsupport::runProcess({"plistutil", "-i", state, "-f", "xml"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_NE(result.output.find("<key>component</key>"), std::string::npos) << result.output;
+}
+
+TEST_F(PluginLibraryPanelTest, AnLV2RowAddsItsPluginAndAStaleRowAddsNothing) {
+    RackPluginManager& au = studio->rackPlugins();
+    panel->state().setFormat("LV2");
+    const auto band = std::find_if(panel->visible().begin(), panel->visible().end(),
+                                   [](const auto& row) { return row.uri == tq::testing::kBandEq; });
+    ASSERT_NE(band, panel->visible().end());
+    const PluginBrowserItem stale = *band;
+
+    // Another plug-in of the same name at the row's index: the row adds nothing.
+    std::vector<LV2PluginInfo> swapped = au.components;
+    LV2PluginInfo other = swapped[std::size_t(*stale.auIndex)];
+    other.uri = tq::testing::kLatencyDelay;
+    swapped[std::size_t(*stale.auIndex)] = other;
+    au.components = swapped;
+    panel->add(stale);
+    EXPECT_FALSE(studio->busy());
+    EXPECT_TRUE(studio->rack().empty());
+
+    au.scan();
+    const auto fresh = std::find_if(panel->visible().begin(), panel->visible().end(),
+                                    [](const auto& row) { return row.uri == tq::testing::kBandEq; });
+    ASSERT_NE(fresh, panel->visible().end());
+    clickRow(*fresh);
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy() && !studio->rack().empty(); }));
+    ASSERT_TRUE(studio->rack().front().plugin);
+    EXPECT_EQ(studio->rack().front().plugin->uri, tq::testing::kBandEq);
+    EXPECT_EQ(studio->rackName(), "Custom rack");
+    // The add opens the slot's editor; on the offscreen platform it says what it needs.
+    ASSERT_TRUE(
+        waitUntil([&] { return au.editors.count(studio->rack().front().id) > 0 && !studio->busy(); }));
+}
+
+TEST_F(PluginLibraryPanelTest, TheRackBrowserFollowsItsManagerAndTheStudio) {
+    RackPluginManager& au = studio->rackPlugins();
+    RackPluginBrowser browser(au, *studio);
+    browser.resize(650, 250);
+    browser.show();
+    EXPECT_EQ(browser.picker()->count(), int(au.components.size()));
+    EXPECT_TRUE(browser.addButton()->isEnabled());
+    save(browser, "rack-plugin-browser.png");
+
+    std::vector<RackEffect> rack(12, RackEffect(EffectKind::eq));
+    for (RackEffect& slot : rack)
+        slot.id = Uuid::random();
+    studio->setRack(rack);
+    EXPECT_FALSE(browser.addButton()->isEnabled()) << "12 slots";
+    rack.pop_back();
+    studio->setRack(rack);
+    EXPECT_TRUE(browser.addButton()->isEnabled()) << "11 slots";
+
+    studio->setBusy(true);
+    EXPECT_FALSE(browser.isEnabled());
+    EXPECT_FALSE(browser.rescanButton()->isEnabled());
+    studio->setBusy(false);
+
+    // An empty list: no entries, nothing to add, a rescan still possible.
+    au.components.clear();
+    emit au.changed();
+    EXPECT_EQ(browser.picker()->count(), 0);
+    EXPECT_FALSE(browser.addButton()->isEnabled());
+    EXPECT_TRUE(browser.rescanButton()->isEnabled());
+
+    // Choosing in the picker chooses in the manager.
+    au.scan();
+    browser.picker()->setCurrentIndex(1);
+    emit browser.picker()->activated(1);
+    EXPECT_EQ(au.selected, 1);
+}
+
+TEST_F(PluginLibraryPanelTest, TheEditorWithoutAUIShowsItsMessageAndNoScrollArea) {
+    RackPluginEditorModel model;
+    model.message = "The plug-in editor needs an X11 display.";
+    RackPluginEditor editor(model, *studio, "Band EQ");
+    editor.resize(800, 300);
+    editor.show();
+    EXPECT_FALSE(editor.scrollArea()->isVisible());
+    EXPECT_EQ(editor.messageLabel()->text(), model.message);
+    studio->setBusy(true);
+    EXPECT_FALSE(editor.isEnabled());
+    studio->setBusy(false);
+    save(editor, "rack-plugin-editor.png");
+}
+
+} // namespace
