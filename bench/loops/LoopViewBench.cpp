@@ -68,11 +68,3 @@ BENCHMARK(DragStepWhileAuditioning)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace tq
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

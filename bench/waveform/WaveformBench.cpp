@@ -307,13 +307,3 @@ BENCHMARK(BM_Paint3840WideEightChannelsEightSamplesPerPoint)
     ->UseManualTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // The canvas paints offscreen; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

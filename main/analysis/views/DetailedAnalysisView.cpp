@@ -6,7 +6,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
-#include "main/workspace/views/AdaptiveColumns.hpp"
+#include "main/workspace/views/AdaptiveColumnGrid.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
@@ -289,7 +289,7 @@ QWidget* DetailedAnalysisView::expandedCards(const DetailedAnalysis& report) {
 
     const auto tiles = [&](QWidget* parent) {
         auto* grid = new QWidget(parent);
-        grid->setLayout(new AdaptiveColumns(190, 10));
+        grid->setLayout(new AdaptiveColumnGrid(190, 10));
         return grid;
     };
     QWidget* summary = tiles(holder);

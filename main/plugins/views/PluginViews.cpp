@@ -9,6 +9,7 @@
 #include "main/plugins/views/LV2EditorController.hpp"
 #include "main/plugins/views/PluginLibraryPanel.hpp"
 #include "main/plugins/views/RackPluginViews.hpp"
+#include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 
@@ -70,6 +71,10 @@ void makeController(QPointer<RackPluginManager> manager, QPointer<Studio> studio
 } // namespace
 
 void installPluginViews() {
+    // An LV2 slot's presets menu opens the slot's own editor for its factory presets.
+    SingleEffectPresets::pluginEditorOpener() = [](Studio& studio, const RackEffect& effect) {
+        studio.rackPlugins().open(effect, studio);
+    };
     EffectsLibraryDock::pluginLibrary() = [](Studio& studio) -> QWidget* {
         return new PluginLibraryPanel(studio, studio.vstPlugins(), studio.rackPlugins());
     };

@@ -40,8 +40,8 @@ class SingleEffectPresets : public QToolButton {
     // values' signature; "Custom preset" when none does (always for plug-in slots).
     static QString presetTitle(const RackEffect& effect);
 
-    // Opens an LV2 slot's own editor. Set by the plug-in views once the rack plug-in manager can
-    // open editors; until then the item says in the status line that it cannot.
+    // Opens an LV2 slot's own editor: set by the plug-in views (installPluginViews); without them
+    // the item says in the status line that it cannot.
     using PluginEditorOpener = std::function<void(Studio& studio, const RackEffect& effect)>;
     static PluginEditorOpener& pluginEditorOpener();
 
