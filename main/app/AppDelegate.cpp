@@ -4,6 +4,7 @@
 #include "main/app/BrindlewickAboutView.hpp"
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/devices/AudioHardware.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -69,6 +70,18 @@ void AppDelegate::launch() {
 
     if (buildMenus) buildMenus(*this);
     startup_.show(window);
+
+    // The status row says while the sound server keeps the device list waiting (it was asked for
+    // in the background), unless something else is being said.
+    AudioHardware& hardware = AudioHardware::shared();
+    const auto showServerState = [studio = studio_.get(), &hardware, shown = std::make_shared<QString>()] {
+        const QString text = hardware.listStateText();
+        if (text == *shown) return;
+        if (studio->status().isEmpty() || studio->status() == *shown) studio->setStatus(text);
+        *shown = text;
+    };
+    connect(&hardware, &AudioHardware::listStateChanged, studio_.get(), showServerState);
+    showServerState();
 
     const QStringList pending = std::exchange(pendingOpenURLs_, {});
     if (!pending.isEmpty() && openDocuments) openDocuments(pending);
