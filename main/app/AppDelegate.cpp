@@ -72,13 +72,21 @@ void AppDelegate::launch() {
     startup_.show(window);
 
     // The status row says while the sound server keeps the device list waiting (it was asked for
-    // in the background), unless something else is being said.
+    // in the background), and gives back what it said before once the list came.
     AudioHardware& hardware = AudioHardware::shared();
-    const auto showServerState = [studio = studio_.get(), &hardware, shown = std::make_shared<QString>()] {
+    struct Said {
+        QString shown, before;
+    };
+    const auto showServerState = [studio = studio_.get(), &hardware, said = std::make_shared<Said>()] {
         const QString text = hardware.listStateText();
-        if (text == *shown) return;
-        if (studio->status().isEmpty() || studio->status() == *shown) studio->setStatus(text);
-        *shown = text;
+        if (text == said->shown) return;
+        if (said->shown.isEmpty())
+            said->before = studio->status();
+        else if (studio->status() != said->shown)
+            said->before.clear(); // something else was said meanwhile: it stays
+        if (said->shown.isEmpty() || studio->status() == said->shown)
+            studio->setStatus(text.isEmpty() ? said->before : text);
+        said->shown = text;
     };
     connect(&hardware, &AudioHardware::listStateChanged, studio_.get(), showServerState);
     showServerState();

@@ -39,7 +39,8 @@ namespace {
 // Sound thread: aborts and closes a stream. One whose JACK server died is left as it is: closing it
 // would abort the process. Only a stream that ended by itself can have lost its server, so a
 // running one is not asked about (the question opens a client of its own).
-void closeStream(PaStream* stream, int deviceIndex, bool ended, const std::shared_ptr<InputStream::Link>& link) {
+void closeStream(PaStream* stream, int deviceIndex, bool ended,
+                 const std::shared_ptr<InputStream::Link>& link) {
     PortAudioSystem& system = PortAudioSystem::shared();
     const bool running = !ended && Pa_IsStreamActive(stream) == 1;
     if (running || !system.streamServerGone(deviceIndex)) {
@@ -137,12 +138,12 @@ void InputStream::close() {
         PaStream* stream = std::exchange(stream_, nullptr);
         started_ = false;
         try {
-            PortAudioSystem::shared().call<bool>(PortAudioSystem::kStopDeadline,
-                                                 [stream, index = device_.index, ended = ended_.load(),
-                                                  link = link_] {
-                                                     closeStream(stream, index, ended, link);
-                                                     return true;
-                                                 });
+            PortAudioSystem::shared().call<bool>(
+                PortAudioSystem::kStopDeadline,
+                [stream, index = device_.index, ended = ended_.load(), link = link_] {
+                    closeStream(stream, index, ended, link);
+                    return true;
+                });
         } catch (const DeviceError&) {
             // The server did not answer in time: the close finishes on the sound thread when it does.
         }

@@ -211,9 +211,9 @@ bool PortAudioSystem::jackServerGone() const {
     if (!jackServer_) return false;
     const int options = JackNoStartServer | (jackServer_->empty() ? 0 : JackServerName);
     jack_client_t* probe = closingOnExec([&] {
-        return jackServer_->empty() ? jack_client_open("tq-probe", jack_options_t(options), nullptr)
-                                    : jack_client_open("tq-probe", jack_options_t(options), nullptr,
-                                                       jackServer_->c_str());
+        return jackServer_->empty()
+                   ? jack_client_open("tq-probe", jack_options_t(options), nullptr)
+                   : jack_client_open("tq-probe", jack_options_t(options), nullptr, jackServer_->c_str());
     });
     if (!probe) return true;
     jack_client_close(probe);
