@@ -29,8 +29,8 @@
 // pieces requests are made of. The render callbacks never call it.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
