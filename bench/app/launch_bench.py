@@ -10,6 +10,11 @@ Widgets window timed the same way (bench_app_bare_window) and the file reader al
 file (bench_app_read_alone). Then, idle: the resident memory without a document and with the file,
 and the CPU used over a few seconds while nothing plays. Medians over RUNS (3 by default).
 
+The window is also timed with the sound server stopped (a private JACK dummy server of the script's
+own, stopped with SIGSTOP and named as the program's default server; continued and ended on every
+way out) and with no server at all (a default server name that nothing serves): the launch never
+waits for the sound server, so these must stay within 3 x the bare window too.
+
 Goals: window at most 1.5 x the bare window and not delayed by the file; waveform within the window
 time + 1.5 x the reader's time; idle RSS without a document at most 2.5 x the bare window's, with
 the file at most that + 1.25 x the clip's float size; CPU under 1 % of a core.
@@ -89,8 +94,19 @@ def main():
     bare = os.path.join(build, "bench", "bench_app_bare_window")
     reader = os.path.join(build, "bench", "bench_app_read_alone")
     scratch = tempfile.mkdtemp(prefix="tq-launch-bench.")
-    server = None
+    server = jack = None
     try:
+        stopped_name = "tq-bench-stopped-%d" % os.getpid()
+        jack = subprocess.Popen(["jackd", "--no-realtime", "-n", stopped_name, "-d", "dummy", "-r", "48000",
+                                 "-p", "256"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        deadline = time.time() + 30
+        while subprocess.run(["jack_lsp"], env=dict(os.environ, JACK_DEFAULT_SERVER=stopped_name),
+                             capture_output=True).returncode != 0:
+            if time.time() > deadline:
+                sys.exit("launch_bench: the private JACK server did not start")
+            time.sleep(0.1)
+        jack.send_signal(signal.SIGSTOP)
         long_wav = os.path.join(scratch, "ten-minutes-48k-24bit.wav")
         subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "24", long_wav,
                         "synth", "600", "sine", "220", "sine", "330", "gain", "-9"], check=True)
@@ -105,6 +121,7 @@ def main():
                    XDG_CACHE_HOME=os.path.join(scratch, "cache"))
 
         results = {key: [] for key in ("bare window", "bare rss", "bare cpu", "window", "window+file",
+                                       "window, server stopped", "window, no server",
                                        "waveform", "reader", "rss", "cpu", "rss+file", "cpu+file")}
         float_bytes = 0
         for _ in range(runs):
@@ -130,6 +147,12 @@ def main():
             results["cpu+file"].append(cpu)
             run.end()
 
+            for key, name in (("window, server stopped", stopped_name),
+                              ("window, no server", "tq-bench-nothing-%d" % os.getpid())):
+                run = Run([marrowdeck, long_wav], dict(env, JACK_DEFAULT_SERVER=name))
+                results[key].append(run.wait_for("window-shown"))
+                run.end()
+
             out = subprocess.run([reader, long_wav], check=True, capture_output=True, text=True).stdout
             for line in out.splitlines():
                 key, value = line.split()
@@ -146,6 +169,10 @@ def main():
              "goal <= %.0f ms" % (1.5 * m["bare window"] * 1000)),
             ("window shown, with the file", "%.0f ms" % (m["window+file"] * 1000),
              "goal <= %.0f ms" % (1.5 * m["bare window"] * 1000)),
+            ("window, server stopped", "%.0f ms" % (m["window, server stopped"] * 1000),
+             "goal <= %.0f ms" % (3 * m["bare window"] * 1000)),
+            ("window, no server", "%.0f ms" % (m["window, no server"] * 1000),
+             "goal <= %.0f ms" % (3 * m["bare window"] * 1000)),
             ("reader alone", "%.0f ms" % (m["reader"] * 1000), ""),
             ("waveform drawn", "%.0f ms" % (m["waveform"] * 1000),
              "goal <= %.0f ms" % ((m["window+file"] + 1.5 * m["reader"]) * 1000)),
@@ -162,6 +189,10 @@ def main():
             print("  %-30s %12s   %s" % (name, value, goal))
         return 0
     finally:
+        if jack:
+            jack.send_signal(signal.SIGCONT)
+            jack.terminate()
+            jack.wait()
         if server:
             server.terminate()
             server.wait()

@@ -4,6 +4,7 @@
 #include "main/app/BrindlewickAboutView.hpp"
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/devices/AudioHardware.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -69,6 +70,26 @@ void AppDelegate::launch() {
 
     if (buildMenus) buildMenus(*this);
     startup_.show(window);
+
+    // The status row says while the sound server keeps the device list waiting (it was asked for
+    // in the background), and gives back what it said before once the list came.
+    AudioHardware& hardware = AudioHardware::shared();
+    struct Said {
+        QString shown, before;
+    };
+    const auto showServerState = [studio = studio_.get(), &hardware, said = std::make_shared<Said>()] {
+        const QString text = hardware.listStateText();
+        if (text == said->shown) return;
+        if (said->shown.isEmpty())
+            said->before = studio->status();
+        else if (studio->status() != said->shown)
+            said->before.clear(); // something else was said meanwhile: it stays
+        if (said->shown.isEmpty() || studio->status() == said->shown)
+            studio->setStatus(text.isEmpty() ? said->before : text);
+        said->shown = text;
+    };
+    connect(&hardware, &AudioHardware::listStateChanged, studio_.get(), showServerState);
+    showServerState();
 
     const QStringList pending = std::exchange(pendingOpenURLs_, {});
     if (!pending.isEmpty() && openDocuments) openDocuments(pending);

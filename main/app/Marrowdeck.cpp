@@ -8,11 +8,13 @@
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/plugins/views/PluginViews.hpp"
+#include "platform/devices/PortAudioSystem.hpp"
 
 #include <QApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,17 @@ int startInteractive(int argc, char** argv) {
     return application.exec();
 }
 
+// Ends the sound system's session before the process ends; a session that does not end in time (a
+// stalled sound server) is left behind, and the process exits at once rather than run the
+// libraries' own ends under a thread still inside them.
+int leave(int code) {
+    if (!tq::PortAudioSystem::shared().end()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,8 +68,9 @@ int main(int argc, char** argv) {
         // platform and the program name alone.
         tq::useOffscreenPlatform();
         int qtArgumentCount = 1;
+        if (!tq::modeUsesDevices(match->row->flag)) tq::PortAudioSystem::setDeviceFree(true);
         QApplication application(qtArgumentCount, argv);
-        return tq::runMode(*match);
+        return leave(tq::runMode(*match));
     }
-    return startInteractive(argc, argv);
+    return leave(startInteractive(argc, argv));
 }

@@ -55,6 +55,10 @@ std::vector<ChainMember> selfTestChain() {
     };
 }
 
+bool modeUsesDevices(const std::string& flag) {
+    return flag == "--test-live-performance" || flag == "--test-playback-observation" || flag == "--self-test";
+}
+
 ModeTable marrowdeckModes() {
     // Columns: switch, values that follow it, unbuffered output, error form. The comment names
     // what the mode runs; its exit code is 0 unless noted.

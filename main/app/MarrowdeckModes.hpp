@@ -12,4 +12,8 @@ ModeTable marrowdeckModes();
 // The members of "--self-test", in the order they run.
 std::vector<ChainMember> selfTestChain();
 
+// Whether the mode of `flag` plays or records on a device; every other mode runs device-free (it
+// never starts the sound system, so a stalled sound server cannot hold it up).
+bool modeUsesDevices(const std::string& flag);
+
 } // namespace tq

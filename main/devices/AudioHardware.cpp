@@ -5,6 +5,7 @@
 #include "main/workspace/NaturalOrder.hpp"
 
 #include <QHash>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +18,45 @@ const char* kWindowHint = " Choose a connected device in Audio devices & recordi
 } // namespace
 
 AudioHardware& AudioHardware::shared() {
-    static AudioHardware* registry = new AudioHardware(&applicationSettings());
+    static AudioHardware* registry = new AudioHardware(&applicationSettings(), nullptr, false);
     return *registry;
 }
 
-AudioHardware::AudioHardware(QSettings* settings, QObject* parent) : QObject(parent), settings_(settings) {
+AudioHardware::AudioHardware(QSettings* settings, QObject* parent, bool waitForList)
+    : QObject(parent), settings_(settings) {
     outputUID_ = settings_->value(kOutputDeviceKey).toString();
     inputUID_ = settings_->value(kInputDeviceKey).toString();
-    refresh();
+    // Called on the sound thread; the listing reaches this registry by a queued call, which Qt
+    // drops once the registry is gone (the listener is removed before that).
+    listener_ = PortAudioSystem::shared().addListener([this](const DeviceListing& listing) {
+        QMetaObject::invokeMethod(this, [this, listing] { take(listing); }, Qt::QueuedConnection);
+    });
+    if (waitForList)
+        refresh();
+    else
+        requestRefresh();
+}
+
+AudioHardware::~AudioHardware() {
+    PortAudioSystem::shared().removeListener(listener_);
+}
+
+QString AudioHardware::listStateText() const {
+    switch (listState_) {
+    case ListState::waiting:
+        return QStringLiteral("Waiting for the sound server…");
+    case ListState::notResponding:
+        return QString::fromLatin1(PortAudioSystem::kNotResponding);
+    case ListState::ready:
+        break;
+    }
+    return {};
+}
+
+void AudioHardware::setListState(ListState state) {
+    if (state == listState_) return;
+    listState_ = state;
+    emit listStateChanged();
 }
 
 void AudioHardware::setOutputUID(const QString& uid) {
@@ -67,14 +99,43 @@ std::vector<AudioDeviceInfo> AudioHardware::listed(const std::vector<DeviceRecor
 }
 
 void AudioHardware::refresh() {
+    std::optional<DeviceListing> listing;
+    try {
+        listing = PortAudioSystem::shared().refreshListing();
+    } catch (const DeviceError&) {
+        setListState(ListState::notResponding);
+        return;
+    }
     refreshed_ = std::chrono::steady_clock::now();
-    const auto records = PortAudioSystem::shared().refresh();
     // A stream is open: the list in hand stays, and so do its ids.
-    if (!records) return;
-    std::vector<AudioDeviceInfo> list = listed(*records);
-    if (list == devices_) return;
+    if (!listing) {
+        setListState(ListState::ready);
+        return;
+    }
+    take(*listing);
+}
+
+void AudioHardware::requestRefresh() {
+    if (listState_ != ListState::ready) setListState(ListState::waiting);
+    PortAudioSystem::shared().refreshInBackground();
+    // The answer comes through the listener; past the deadline the wait is called off.
+    QTimer::singleShot(PortAudioSystem::kListDeadline, this, [this, asked = serial_] {
+        if (serial_ == asked && listState_ == ListState::waiting) setListState(ListState::notResponding);
+    });
+}
+
+void AudioHardware::take(const DeviceListing& listing) {
+    // A listing older than the one in hand came late through the queue.
+    if (listing.serial < serial_) return;
+    serial_ = listing.serial;
+    refreshed_ = std::chrono::steady_clock::now();
+    defaultInput_ = listing.defaultInput;
+    defaultOutput_ = listing.defaultOutput;
+    std::vector<AudioDeviceInfo> list = listed(listing.devices);
+    const bool changed = list != devices_;
     devices_ = std::move(list);
-    emit devicesChanged();
+    setListState(ListState::ready);
+    if (changed) emit devicesChanged();
 }
 
 AudioDeviceInfo AudioHardware::resolve(const std::vector<AudioDeviceInfo>& devices, const QString& uid,
@@ -91,7 +152,7 @@ AudioDeviceInfo AudioHardware::resolve(const std::vector<AudioDeviceInfo>& devic
 }
 
 AudioDeviceInfo AudioHardware::selected(bool input) {
-    const int index = PortAudioSystem::shared().defaultDevice(input);
+    const int index = input ? defaultInput_ : defaultOutput_;
     return resolve(devices_, input ? inputUID_ : outputUID_, index >= 0 ? std::uint32_t(index + 1) : 0,
                    input);
 }
@@ -107,7 +168,8 @@ AudioDeviceInfo AudioHardware::playbackDevice() {
     if (captureActive_) throw pluginError("Stop recording before starting playback.");
     // One start resolves the output several times (its check, the player, the stream); re-reading
     // the list costs a PortAudio re-initialisation, so one read serves them all.
-    if (std::chrono::steady_clock::now() - refreshed_ > kFreshList) refresh();
+    if (listState_ != ListState::ready || std::chrono::steady_clock::now() - refreshed_ > kFreshList) refresh();
+    if (listState_ != ListState::ready) throw pluginError(PortAudioSystem::kNotResponding);
     const AudioDeviceInfo device = selected(false);
     const int channels = channelCount(device.id, false);
     if (channels <= 0 || !PortAudioSystem::shared().supportsOutput(int(device.id) - 1, channels, device.rate))

@@ -13,6 +13,12 @@
 // playbackDevice() and when a recording begins. While a stream is open PortAudio cannot be
 // re-initialised, so such a refresh keeps the list (see PortAudioSystem).
 //
+// The application's registry never waits for the sound server at launch: it starts with no
+// devices in the "waiting" state, asks for the list in the background and publishes it when it
+// comes (every list PortAudio reads is published, a late one included, since it renews the ids).
+// A wait with a deadline that passes (a refresh, a playback start) leaves the "not responding"
+// state until a list comes.
+//
 // Main thread only.
 #include <QObject>
 #include <QSettings>
@@ -51,8 +57,15 @@ class AudioHardware : public QObject {
     // The shared registry, made on first use with the application's settings.
     static AudioHardware& shared();
 
-    // A registry over `settings` (tests give their own): reads the two UIDs, then refresh().
-    explicit AudioHardware(QSettings* settings, QObject* parent = nullptr);
+    // A registry over `settings` (tests give their own): reads the two UIDs, then refresh(), or
+    // only asks for the list when `waitForList` is false.
+    explicit AudioHardware(QSettings* settings, QObject* parent = nullptr, bool waitForList = true);
+    ~AudioHardware() override;
+
+    enum class ListState { waiting, ready, notResponding };
+    ListState listState() const { return listState_; }
+    // "Waiting for the sound server…", PortAudioSystem::kNotResponding, or nothing once listed.
+    QString listStateText() const;
 
     const std::vector<AudioDeviceInfo>& devices() const { return devices_; }
     const QString& outputUID() const { return outputUID_; }
@@ -63,8 +76,11 @@ class AudioHardware : public QObject {
     bool captureActive() const { return captureActive_; }
     void setCaptureActive(bool active) { captureActive_ = active; }
 
-    // Re-reads the list; publishes it only when it differs.
+    // Re-reads the list, waiting for it at most PortAudioSystem::kListDeadline; publishes it only
+    // when it differs. Past the deadline the state turns "not responding".
     void refresh();
+    // Asks for the list again without waiting for it.
+    void requestRefresh();
     // The device to use in a direction, from the current list (no refresh). Throws PluginError.
     AudioDeviceInfo selected(bool input);
     static constexpr std::chrono::milliseconds kFreshList{1000};
@@ -94,15 +110,24 @@ class AudioHardware : public QObject {
 
   signals:
     void devicesChanged();
+    void listStateChanged();
     void outputUIDChanged();
     void inputUIDChanged();
     // "Tonquill.StopAuditions": every audition player stops.
     void stopAuditions();
 
   private:
+    void take(const DeviceListing& listing);
+    void setListState(ListState state);
+
     QSettings* settings_;
+    int listener_ = 0;
+    std::uint64_t serial_ = 0;
+    ListState listState_ = ListState::waiting;
     std::chrono::steady_clock::time_point refreshed_;
     std::vector<AudioDeviceInfo> devices_;
+    int defaultInput_ = -1;
+    int defaultOutput_ = -1;
     QString outputUID_;
     QString inputUID_;
     bool captureActive_ = false;

@@ -106,6 +106,8 @@ void AudioRecorder::begin(const Uuid& id) {
     if (!pending_ || requestID_ != id) return;
     try {
         hardware_.refresh();
+        if (hardware_.listState() != AudioHardware::ListState::ready)
+            throw pluginError(PortAudioSystem::kNotResponding);
         const AudioDeviceInfo device = hardware_.selected(true);
         const int u = device.inputs;
         const double r = device.rate;

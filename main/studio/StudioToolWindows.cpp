@@ -8,7 +8,7 @@ namespace tq {
 
 void Studio::showAudioDevices() {
     AudioHardware& hardware = AudioHardware::shared();
-    hardware.refresh();
+    hardware.requestRefresh();
     ToolWindows::shared().show(QString::fromLatin1(AudioDevicesView::toolTitle),
                                new AudioDevicesView(*this, recorder(), hardware), 660, 570);
 }

@@ -2,48 +2,89 @@
 
 #include "platform/devices/PortAudioSystem.hpp"
 #include "platform/devices/RateConverter.hpp"
+#include "platform/devices/StreamLink.hpp"
 
 #include <portaudio.h>
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace tq {
 
-struct InputStreamCallbacks {
-    static int callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* self) {
-        auto* stream = static_cast<InputStream*>(self);
-        stream->callbacks_.fetch_add(1, std::memory_order_relaxed);
-        if (input) stream->ring_->push(static_cast<const float* const*>(input), std::uint32_t(frames));
-        return paContinue;
-    }
-    static void finished(void* self) { static_cast<InputStream*>(self)->ended_.store(true); }
+struct InputStream::Link : StreamLink<InputStream> {
+    using StreamLink::StreamLink;
 };
 
+struct InputStreamCallbacks {
+    static int callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                        PaStreamCallbackFlags, void* data) {
+        auto* link = static_cast<InputStream::Link*>(data);
+        if (InputStream* stream = link->enter()) {
+            stream->callbacks_.fetch_add(1, std::memory_order_relaxed);
+            if (input) stream->ring_->push(static_cast<const float* const*>(input), std::uint32_t(frames));
+        }
+        link->leave();
+        return paContinue;
+    }
+    static void finished(void* data) {
+        auto* link = static_cast<InputStream::Link*>(data);
+        if (InputStream* stream = link->enter()) stream->ended_.store(true);
+        link->leave();
+    }
+};
+
+namespace {
+
+// Sound thread: aborts and closes a stream. One whose JACK server died is left as it is: closing it
+// would abort the process. Only a stream that ended by itself can have lost its server, so a
+// running one is not asked about (the question opens a client of its own).
+void closeStream(PaStream* stream, int deviceIndex, bool ended,
+                 const std::shared_ptr<InputStream::Link>& link) {
+    PortAudioSystem& system = PortAudioSystem::shared();
+    const bool running = !ended && Pa_IsStreamActive(stream) == 1;
+    if (running || !system.streamServerGone(deviceIndex)) {
+        Pa_AbortStream(stream);
+        Pa_CloseStream(stream);
+    } else {
+        // The stranded stream keeps its link for as long as the process runs.
+        new std::shared_ptr<InputStream::Link>(link);
+    }
+    system.streamClosed();
+}
+
+} // namespace
+
 InputStream::InputStream(const InputDevice& device, Consumer consumer, std::function<void()> overflow)
-    : device_(device), consumer_(std::move(consumer)), overflow_(std::move(overflow)) {
+    : device_(device), consumer_(std::move(consumer)), overflow_(std::move(overflow)),
+      paActive_(std::make_shared<ActiveWord>()) {
     if (device.inputs <= 0 || !(device.rate > 0)) throw DeviceError("Invalid input format.");
     const auto channels = std::uint32_t(device.inputs);
     // Two seconds of sixteen channels at least, whatever the device offers.
     ring_ = std::make_unique<InputRing>(channels, device.rate, 2.0, 16);
     buffer_ = std::make_unique<PcmBuffer>(PcmFormat::standard(device.rate, channels), InputRing::kSlotFrames);
-    PaStreamParameters input{};
-    input.device = device.index;
-    input.channelCount = device.inputs;
-    input.sampleFormat = paFloat32 | paNonInterleaved;
-    const PaDeviceInfo* info =
-        device.index >= 0 && device.index < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(device.index) : nullptr;
-    input.suggestedLatency = info ? info->defaultLowInputLatency : 0;
-    const PaError opened = Pa_OpenStream(&stream_, &input, nullptr, device.rate, paFramesPerBufferUnspecified,
-                                         paClipOff, &InputStreamCallbacks::callback, this);
-    if (opened != paNoError) {
-        stream_ = nullptr;
-        throw DeviceError(Pa_GetErrorText(opened));
-    }
-    PortAudioSystem::shared().streamOpened();
-    counted_ = true;
-    Pa_SetStreamFinishedCallback(stream_, &InputStreamCallbacks::finished);
+    link_ = std::make_shared<Link>(this);
+    stream_ = PortAudioSystem::shared().call<PaStream*>(
+        PortAudioSystem::kOpenDeadline,
+        [device, link = link_] {
+            PaStreamParameters input{};
+            input.device = device.index;
+            input.channelCount = device.inputs;
+            input.sampleFormat = paFloat32 | paNonInterleaved;
+            const PaDeviceInfo* info = device.index >= 0 && device.index < Pa_GetDeviceCount()
+                                           ? Pa_GetDeviceInfo(device.index)
+                                           : nullptr;
+            input.suggestedLatency = info ? info->defaultLowInputLatency : 0;
+            PaStream* stream = nullptr;
+            const PaError opened =
+                Pa_OpenStream(&stream, &input, nullptr, device.rate, paFramesPerBufferUnspecified, paClipOff,
+                              &InputStreamCallbacks::callback, link.get());
+            if (opened != paNoError) throw DeviceError(Pa_GetErrorText(opened));
+            PortAudioSystem::shared().streamOpened();
+            Pa_SetStreamFinishedCallback(stream, &InputStreamCallbacks::finished);
+            return stream;
+        },
+        [device, link = link_](PaStream*& late) { closeStream(late, device.index, true, link); });
     worker_ = std::thread([this] { work(); });
 }
 
@@ -53,34 +94,61 @@ InputStream::~InputStream() {
 
 void InputStream::start() {
     if (!stream_) throw DeviceError(Pa_GetErrorText(paBadStreamPtr));
-    if (Pa_IsStreamStopped(stream_) == 0) Pa_StopStream(stream_);
     ended_ = false;
-    const PaError started = Pa_StartStream(stream_);
-    if (started != paNoError) throw DeviceError(Pa_GetErrorText(started));
+    PortAudioSystem::shared().call<bool>(PortAudioSystem::kOpenDeadline,
+                                         [stream = stream_, active = paActive_] {
+                                             if (Pa_IsStreamStopped(stream) == 0) Pa_StopStream(stream);
+                                             const PaError started = Pa_StartStream(stream);
+                                             if (started != paNoError)
+                                                 throw DeviceError(Pa_GetErrorText(started));
+                                             active->active.store(true);
+                                             return true;
+                                         });
+    started_ = true;
 }
 
 void InputStream::pause() {
-    if (stream_ && Pa_IsStreamStopped(stream_) == 0) Pa_StopStream(stream_);
+    if (!stream_) return;
+    started_ = false;
+    try {
+        PortAudioSystem::shared().call<bool>(PortAudioSystem::kStopDeadline,
+                                             [stream = stream_, active = paActive_] {
+                                                 if (Pa_IsStreamStopped(stream) == 0) Pa_StopStream(stream);
+                                                 active->active.store(false);
+                                                 return true;
+                                             });
+    } catch (const DeviceError&) {
+        // The stop finishes on the sound thread when the server answers.
+    }
 }
 
 bool InputStream::active() const {
-    return stream_ && !ended_.load() && Pa_IsStreamActive(stream_) == 1;
+    if (!stream_ || !started_ || ended_.load()) return false;
+    // The answer to the question asked now comes with a later call; one question at a time.
+    if (!paActive_->asked.exchange(true))
+        PortAudioSystem::shared().post([stream = stream_, active = paActive_] {
+            active->active.store(Pa_IsStreamActive(stream) == 1);
+            active->asked.store(false);
+        });
+    return paActive_->active.load();
 }
 
 void InputStream::close() {
     if (stream_) {
-        // A stream whose JACK server died is left as it is: closing it would abort the process.
-        // Only a stream that ended by itself can have lost its server, so a running one is not
-        // asked about (the question opens a client of its own).
-        const bool running = !ended_.load() && Pa_IsStreamActive(stream_) == 1;
-        if (running || !PortAudioSystem::shared().streamServerGone(device_.index)) {
-            Pa_AbortStream(stream_);
-            Pa_CloseStream(stream_);
+        PaStream* stream = std::exchange(stream_, nullptr);
+        started_ = false;
+        try {
+            PortAudioSystem::shared().call<bool>(
+                PortAudioSystem::kStopDeadline,
+                [stream, index = device_.index, ended = ended_.load(), link = link_] {
+                    closeStream(stream, index, ended, link);
+                    return true;
+                });
+        } catch (const DeviceError&) {
+            // The server did not answer in time: the close finishes on the sound thread when it does.
         }
-        stream_ = nullptr;
+        link_->cut();
     }
-    if (counted_) PortAudioSystem::shared().streamClosed();
-    counted_ = false;
     if (worker_.joinable()) {
         quit_ = true;
         worker_.join();

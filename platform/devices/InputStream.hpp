@@ -8,9 +8,11 @@
 // The stream may end by itself (the server went away, the device stopped); `ended()` says so, and
 // start() may be called again on the same stream.
 //
-// Threads: the constructor, start(), pause(), close() and the queries run on the main thread; the
-// consumer and the overflow report run on the worker. Constructing counts an open stream in
-// PortAudioSystem until close() or destruction.
+// Threads: the constructor, start(), pause(), close() and the queries run on the main thread; their
+// PortAudio calls run on PortAudioSystem's sound thread within its deadlines (see OutputStream for
+// the link that keeps a late callback off a closed stream). The consumer and the overflow report
+// run on the worker. Constructing counts an open stream in PortAudioSystem until close() or
+// destruction.
 #include "platform/devices/InputRing.hpp"
 #include "platform/devices/PcmBuffer.hpp"
 
@@ -46,8 +48,10 @@ class InputStream {
     // ends the worker. Only the first call acts.
     void close();
 
-    // The device is running and has not ended by itself.
+    // The device is running and has not ended by itself (as the sound thread last saw it).
     bool active() const;
+
+    struct Link;
     const InputDevice& device() const { return device_; }
     std::uint64_t callbacks() const { return callbacks_.load(); }
 
@@ -61,9 +65,16 @@ class InputStream {
     std::function<void()> overflow_;
     std::unique_ptr<InputRing> ring_;
     std::unique_ptr<PcmBuffer> buffer_;
+    std::shared_ptr<Link> link_;
     PaStream* stream_ = nullptr;
-    bool counted_ = false;
+    bool started_ = false;
     std::atomic<bool> ended_{false};
+    // PortAudio's own word on whether the stream runs, asked for on the sound thread.
+    struct ActiveWord {
+        std::atomic<bool> active{false};
+        std::atomic<bool> asked{false};
+    };
+    std::shared_ptr<ActiveWord> paActive_;
     std::atomic<bool> quit_{false};
     std::atomic<std::uint64_t> callbacks_{0};
     std::thread worker_;

@@ -1,19 +1,60 @@
 #include "platform/devices/OutputStream.hpp"
 
 #include "platform/devices/PortAudioSystem.hpp"
+#include "platform/devices/StreamLink.hpp"
 
 #include <portaudio.h>
 
+#include <cstring>
+#include <utility>
+
 namespace tq {
+
+struct OutputStream::Link : StreamLink<OutputStream> {
+    Link(OutputStream* owner, int channels) : StreamLink(owner), channels(channels) {}
+    const int channels;
+};
 
 struct OutputStreamCallbacks {
     static int callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags flags, void* self) {
-        static_cast<OutputStream*>(self)->renderPeriod(static_cast<float**>(output), std::uint32_t(frames),
-                                                       (flags & paOutputUnderflow) != 0);
+                        PaStreamCallbackFlags flags, void* data) {
+        auto* link = static_cast<OutputStream::Link*>(data);
+        auto** out = static_cast<float**>(output);
+        if (OutputStream* self = link->enter())
+            self->renderPeriod(out, std::uint32_t(frames), (flags & paOutputUnderflow) != 0);
+        else
+            for (int c = 0; c < link->channels; ++c)
+                std::memset(out[c], 0, frames * sizeof(float));
+        link->leave();
         return paContinue;
     }
 };
+
+namespace {
+
+struct Opened {
+    PaStream* stream = nullptr;
+    double latency = 0;
+};
+
+// Sound thread: stops and closes a stream. One whose JACK server died is left as it is: closing it
+// would abort the process. Only a started stream that went inactive by itself can have lost its
+// server, so no other is asked about (the question opens a client of its own).
+void closeStream(PaStream* stream, int deviceIndex, const std::shared_ptr<OutputStream::Link>& link) {
+    PortAudioSystem& system = PortAudioSystem::shared();
+    const bool stopped = Pa_IsStreamStopped(stream) == 1;
+    const bool suspect = !stopped && Pa_IsStreamActive(stream) != 1;
+    if (!suspect || !system.streamServerGone(deviceIndex)) {
+        if (!stopped) Pa_StopStream(stream);
+        Pa_CloseStream(stream);
+    } else {
+        // The stranded stream keeps its link for as long as the process runs.
+        new std::shared_ptr<OutputStream::Link>(link);
+    }
+    system.streamClosed();
+}
+
+} // namespace
 
 OutputStream::OutputStream(const OutputDevice& device, OutputSource& source, double sourceRate,
                            std::uint32_t sourceChannels, double speed, float volume)
@@ -21,23 +62,33 @@ OutputStream::OutputStream(const OutputDevice& device, OutputSource& source, dou
     if (device.outputs <= 0) throw DeviceError("Invalid output format.");
     converter_ = std::make_unique<RateConverter>(source, sourceRate, sourceChannels, device.rate,
                                                  std::uint32_t(device.outputs), speed, volume);
-    PaStreamParameters output{};
-    output.device = device.index;
-    output.channelCount = device.outputs;
-    output.sampleFormat = paFloat32 | paNonInterleaved;
-    const PaDeviceInfo* info =
-        device.index >= 0 && device.index < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(device.index) : nullptr;
-    output.suggestedLatency = info ? info->defaultLowOutputLatency : 0;
-    const PaError opened =
-        Pa_OpenStream(&stream_, nullptr, &output, device.rate, paFramesPerBufferUnspecified, paClipOff,
-                      &OutputStreamCallbacks::callback, this);
-    if (opened != paNoError) {
-        stream_ = nullptr;
-        throw DeviceError(Pa_GetErrorText(opened));
-    }
-    PortAudioSystem::shared().streamOpened();
-    counted_ = true;
-    if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream_)) latency_ = streamInfo->outputLatency;
+    // The callback cannot run before start(): a stream opened after this constructor gave up is
+    // closed unstarted (the late answer below).
+    link_ = std::make_shared<Link>(this, device.outputs);
+    const Opened opened = PortAudioSystem::shared().call<Opened>(
+        PortAudioSystem::kOpenDeadline,
+        [device, link = link_] {
+            PaStreamParameters output{};
+            output.device = device.index;
+            output.channelCount = device.outputs;
+            output.sampleFormat = paFloat32 | paNonInterleaved;
+            const PaDeviceInfo* info = device.index >= 0 && device.index < Pa_GetDeviceCount()
+                                           ? Pa_GetDeviceInfo(device.index)
+                                           : nullptr;
+            output.suggestedLatency = info ? info->defaultLowOutputLatency : 0;
+            Opened made;
+            const PaError error =
+                Pa_OpenStream(&made.stream, nullptr, &output, device.rate, paFramesPerBufferUnspecified,
+                              paClipOff, &OutputStreamCallbacks::callback, link.get());
+            if (error != paNoError) throw DeviceError(Pa_GetErrorText(error));
+            PortAudioSystem::shared().streamOpened();
+            if (const PaStreamInfo* streamInfo = Pa_GetStreamInfo(made.stream))
+                made.latency = streamInfo->outputLatency;
+            return made;
+        },
+        [device, link = link_](Opened& late) { closeStream(late.stream, device.index, link); });
+    stream_ = opened.stream;
+    latency_ = opened.latency;
 }
 
 OutputStream::~OutputStream() {
@@ -46,25 +97,26 @@ OutputStream::~OutputStream() {
 
 void OutputStream::start() {
     if (!stream_) throw DeviceError(Pa_GetErrorText(paBadStreamPtr));
-    const PaError started = Pa_StartStream(stream_);
-    if (started != paNoError) throw DeviceError(Pa_GetErrorText(started));
-    started_ = true;
+    PortAudioSystem::shared().call<bool>(PortAudioSystem::kOpenDeadline, [stream = stream_] {
+        const PaError started = Pa_StartStream(stream);
+        if (started != paNoError) throw DeviceError(Pa_GetErrorText(started));
+        return true;
+    });
 }
 
 void OutputStream::stop() {
-    if (stream_) {
-        // A stream whose JACK server died is left as it is: closing it would abort the process.
-        // Only a started stream that went inactive by itself can have lost its server, so no
-        // other is asked about (the question opens a client of its own).
-        const bool suspect = started_ && Pa_IsStreamActive(stream_) != 1;
-        if (!suspect || !PortAudioSystem::shared().streamServerGone(device_.index)) {
-            if (started_) Pa_StopStream(stream_);
-            Pa_CloseStream(stream_);
-        }
-        stream_ = nullptr;
+    if (!stream_) return;
+    PaStream* stream = std::exchange(stream_, nullptr);
+    try {
+        PortAudioSystem::shared().call<bool>(PortAudioSystem::kStopDeadline,
+                                             [stream, index = device_.index, link = link_] {
+                                                 closeStream(stream, index, link);
+                                                 return true;
+                                             });
+    } catch (const DeviceError&) {
+        // The server did not answer in time: the close finishes on the sound thread when it does.
     }
-    if (counted_) PortAudioSystem::shared().streamClosed();
-    counted_ = false;
+    link_->cut();
 }
 
 std::chrono::steady_clock::time_point OutputStream::firstCallback() const {

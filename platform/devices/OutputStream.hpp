@@ -3,9 +3,12 @@
 // float32 non-interleaved buffers of the device's own size, through a RateConverter (rate, speed,
 // volume, channel mapping).
 //
-// Threads: the constructor, start(), stop() and the setters run on the main thread; the callback
-// allocates nothing and takes no lock. Constructing counts an open stream in PortAudioSystem until
-// stop() or destruction closes it.
+// Threads: the constructor, start(), stop() and the setters run on the main thread; they hand their
+// PortAudio calls to PortAudioSystem's sound thread and wait for them at most its deadlines (past
+// one they throw, or stop() leaves the close to finish there). The callback reaches the stream
+// through a link that stop() cuts before it returns, so a callback that comes late plays silence
+// and never touches a stream or source that is gone; it allocates nothing and takes no lock.
+// Constructing counts an open stream in PortAudioSystem until stop() or destruction closes it.
 #include "platform/devices/RateConverter.hpp"
 
 #include <atomic>
@@ -26,7 +29,8 @@ struct OutputDevice {
 
 class OutputStream {
   public:
-    // Opens the stream (not started). Throws DeviceError with PortAudio's or libsoxr's text.
+    // Opens the stream (not started). Throws DeviceError with PortAudio's or libsoxr's text, or
+    // PortAudioSystem::kNotResponding.
     OutputStream(const OutputDevice& device, OutputSource& source, double sourceRate,
                  std::uint32_t sourceChannels, double speed, float volume);
     ~OutputStream();
@@ -35,8 +39,8 @@ class OutputStream {
 
     // Starts the device; throws DeviceError.
     void start();
-    // Stops the device and closes the stream; after it returns the callback no longer runs and
-    // the source is no longer touched. Only the first call acts.
+    // Stops the device and closes the stream; after it returns the callback no longer touches
+    // this stream or the source. Only the first call acts.
     void stop();
 
     void setSpeed(double speed) { converter_->setSpeed(speed); }
@@ -54,15 +58,16 @@ class OutputStream {
     // When the first callback ran (the epoch while none has).
     std::chrono::steady_clock::time_point firstCallback() const;
 
+    struct Link;
+
   private:
     friend struct OutputStreamCallbacks;
     void renderPeriod(float** out, std::uint32_t frames, bool underflow);
 
     OutputDevice device_;
     std::unique_ptr<RateConverter> converter_;
+    std::shared_ptr<Link> link_;
     PaStream* stream_ = nullptr;
-    bool counted_ = false;
-    bool started_ = false;
     double latency_ = 0;
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> underflows_{0};

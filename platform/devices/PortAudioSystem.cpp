@@ -1,11 +1,18 @@
 #include "platform/devices/PortAudioSystem.hpp"
 
+#include "platform/devices/RateConverter.hpp"
+
 #include <jack/jack.h>
 #include <pa_jack.h>
 #include <portaudio.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <set>
 
 namespace tq {
 namespace {
@@ -15,46 +22,199 @@ std::string& jackClientName() {
     return name;
 }
 
-} // namespace
-
-PortAudioSystem& PortAudioSystem::shared() {
-    static PortAudioSystem system;
-    return system;
+std::atomic<bool>& deviceFreeFlag() {
+    static std::atomic<bool> flag{false};
+    return flag;
 }
 
-PortAudioSystem::~PortAudioSystem() {
-    if (openStreams_ == 0) terminate();
+// Ends the session when the process ends (the system itself is never destroyed: a sound thread
+// left to a stalled server may still touch it).
+struct EndAtExit {
+    ~EndAtExit() { PortAudioSystem::shared().end(); }
+};
+
+std::set<int> openDescriptors() {
+    std::set<int> open;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(folder))
+            if (entry->d_name[0] != '.') open.insert(std::atoi(entry->d_name));
+        ::closedir(folder);
+    }
+    return open;
+}
+
+// libjack opens its client's sockets to the server without close-on-exec, so every helper the
+// program starts later (an encoder, the VST3 host) inherits them. A helper that outlives its parent
+// then keeps the client's sockets open: the server cannot see that the client went, waits for the
+// answer to each notification it sends it until its time-out, and every other client's open and
+// close waits behind those. So whatever a JACK call opened is marked close-on-exec at once.
+template <class Work> auto closingOnExec(Work work) {
+    const std::set<int> before = openDescriptors();
+    auto result = work();
+    for (const int fd : openDescriptors()) {
+        if (before.count(fd)) continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+    return result;
+}
+
+} // namespace
+
+void throwNotResponding() {
+    throw DeviceError(PortAudioSystem::kNotResponding);
+}
+
+struct PortAudioSystem::Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> work;
+    bool ended = false;
+};
+
+PortAudioSystem& PortAudioSystem::shared() {
+    static PortAudioSystem* system = new PortAudioSystem();
+    static EndAtExit ender;
+    return *system;
 }
 
 void PortAudioSystem::setJackClientName(const std::string& name) {
     jackClientName() = name;
 }
 
+void PortAudioSystem::setDeviceFree(bool free) {
+    deviceFreeFlag() = free;
+}
+
+bool PortAudioSystem::deviceFree() {
+    return deviceFreeFlag().load();
+}
+
+bool PortAudioSystem::onSoundThread() const {
+    return threadID_.load() == std::this_thread::get_id();
+}
+
+void PortAudioSystem::enqueue(std::function<void()> work) {
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard lock(startMutex_);
+        if (!queue_) {
+            queue_ = std::make_shared<Queue>();
+            // The thread holds the queue itself, so that a thread left to a stalled server after
+            // the end never reads freed memory.
+            std::thread([this, queue = queue_] {
+                threadID_ = std::this_thread::get_id();
+                std::unique_lock lock(queue->mutex);
+                for (;;) {
+                    queue->wake.wait(lock, [&] { return !queue->work.empty(); });
+                    std::function<void()> next = std::move(queue->work.front());
+                    queue->work.pop_front();
+                    if (!next) return; // the end
+                    lock.unlock();
+                    next();
+                    lock.lock();
+                }
+            }).detach();
+        }
+        queue = queue_;
+    }
+    std::lock_guard lock(queue->mutex);
+    if (queue->ended) throwNotResponding();
+    queue->work.push_back(std::move(work));
+    queue->wake.notify_one();
+}
+
+void PortAudioSystem::post(std::function<void()> work) {
+    try {
+        enqueue(std::move(work));
+    } catch (const DeviceError&) {
+        // After the end nothing runs any more.
+    }
+}
+
+bool PortAudioSystem::end(std::chrono::milliseconds deadline) {
+    {
+        std::lock_guard lock(startMutex_);
+        if (!queue_) return true;
+    }
+    {
+        std::lock_guard lock(queue_->mutex);
+        if (queue_->ended) return true;
+    }
+    bool ended = true;
+    try {
+        call<bool>(deadline, [this] {
+            if (openStreams_ == 0) terminate();
+            return true;
+        });
+    } catch (const DeviceError&) {
+        ended = false;
+    }
+    std::lock_guard lock(queue_->mutex);
+    if (!queue_->ended) {
+        queue_->ended = true;
+        queue_->work.push_back({});
+        queue_->wake.notify_one();
+    }
+    return ended;
+}
+
+int PortAudioSystem::addListener(Listener listener) {
+    std::lock_guard lock(listenersMutex_);
+    listeners_.emplace_back(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void PortAudioSystem::removeListener(int key) {
+    std::lock_guard lock(listenersMutex_);
+    std::erase_if(listeners_, [key](const auto& entry) { return entry.first == key; });
+}
+
+void PortAudioSystem::publish() {
+    listing_.serial = ++serial_;
+    std::lock_guard lock(listenersMutex_);
+    for (const auto& [key, listener] : listeners_)
+        listener(listing_);
+}
+
 void PortAudioSystem::initialise() {
+    if (deviceFree()) {
+        initialised_ = true;
+        listing_ = {};
+        publish();
+        return;
+    }
     if (stranded_) {
         // Initialising again would only count up the stranded session: keep its other devices.
         initialised_ = true;
+        publish();
         return;
     }
     // PortAudio keeps the pointer: the string lives as long as the process.
     PaJack_SetClientName(jackClientName().c_str());
-    initialised_ = Pa_Initialize() == paNoError;
-    devices_ = initialised_ ? readDevices() : std::vector<DeviceRecord>{};
+    initialised_ = closingOnExec([] { return Pa_Initialize(); }) == paNoError;
     jackServer_.reset();
     const PaHostApiIndex jack = initialised_ ? Pa_HostApiTypeIdToHostApiIndex(paJACK) : -1;
     if (jack >= 0) {
         const char* server = std::getenv("JACK_DEFAULT_SERVER");
         jackServer_ = server ? server : "";
     }
+    listing_ = initialised_ ? readListing() : DeviceListing{};
+    publish();
+}
+
+void PortAudioSystem::ensureInitialised() {
+    if (!initialised_) initialise();
 }
 
 bool PortAudioSystem::jackServerGone() const {
     if (!jackServer_) return false;
     const int options = JackNoStartServer | (jackServer_->empty() ? 0 : JackServerName);
-    jack_client_t* probe = jackServer_->empty()
-                               ? jack_client_open("tq-probe", jack_options_t(options), nullptr)
-                               : jack_client_open("tq-probe", jack_options_t(options), nullptr,
-                                                  jackServer_->c_str());
+    jack_client_t* probe = closingOnExec([&] {
+        return jackServer_->empty()
+                   ? jack_client_open("tq-probe", jack_options_t(options), nullptr)
+                   : jack_client_open("tq-probe", jack_options_t(options), nullptr, jackServer_->c_str());
+    });
     if (!probe) return true;
     jack_client_close(probe);
     return false;
@@ -63,11 +223,20 @@ bool PortAudioSystem::jackServerGone() const {
 void PortAudioSystem::strand() {
     stranded_ = true;
     const std::string jackApi = Pa_GetHostApiInfo(Pa_HostApiTypeIdToHostApiIndex(paJACK))->name;
-    std::erase_if(devices_, [&](const DeviceRecord& d) { return d.hostApi == jackApi; });
+    std::erase_if(listing_.devices, [&](const DeviceRecord& d) { return d.hostApi == jackApi; });
+    // The JACK host's defaults went with its devices.
+    listing_.defaultInput = Pa_GetDefaultInputDevice();
+    listing_.defaultOutput = Pa_GetDefaultOutputDevice();
+    for (int* device : {&listing_.defaultInput, &listing_.defaultOutput}) {
+        const bool listed = std::any_of(listing_.devices.begin(), listing_.devices.end(),
+                                        [&](const DeviceRecord& d) { return d.index == *device; });
+        if (!listed) *device = -1;
+    }
+    publish();
 }
 
 bool PortAudioSystem::streamServerGone(int deviceIndex) {
-    if (!initialised_ || deviceIndex < 0 || deviceIndex >= Pa_GetDeviceCount()) return false;
+    if (!initialised_ || deviceFree() || deviceIndex < 0 || deviceIndex >= Pa_GetDeviceCount()) return false;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(deviceIndex);
     const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
     if (!api || api->type != paJACK) return false;
@@ -76,61 +245,93 @@ bool PortAudioSystem::streamServerGone(int deviceIndex) {
 }
 
 void PortAudioSystem::terminate() {
+    if (deviceFree()) {
+        initialised_ = false;
+        return;
+    }
     if (initialised_ && !stranded_ && jackServerGone()) strand();
     if (initialised_ && !stranded_) Pa_Terminate();
     initialised_ = false;
 }
 
-std::vector<DeviceRecord> PortAudioSystem::readDevices() const {
-    std::vector<DeviceRecord> list;
+DeviceListing PortAudioSystem::readListing() const {
+    DeviceListing listing;
     const int count = Pa_GetDeviceCount();
     for (int i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
         if (!info) continue;
         const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
-        list.push_back(DeviceRecord{i, api && api->name ? api->name : "", info->name ? info->name : "",
-                                    info->maxInputChannels, info->maxOutputChannels,
-                                    info->defaultSampleRate});
+        listing.devices.push_back(DeviceRecord{i, api && api->name ? api->name : "",
+                                               info->name ? info->name : "", info->maxInputChannels,
+                                               info->maxOutputChannels, info->defaultSampleRate});
     }
-    return list;
+    // PortAudio lists the JACK host API only when a server answered at initialisation.
+    const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+    const PaHostApiInfo* jackApi = jack >= 0 ? Pa_GetHostApiInfo(jack) : nullptr;
+    for (const bool input : {true, false}) {
+        PaDeviceIndex device = -1;
+        if (jackApi && jackApi->deviceCount > 0)
+            device = input ? jackApi->defaultInputDevice : jackApi->defaultOutputDevice;
+        if (device < 0) device = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+        (input ? listing.defaultInput : listing.defaultOutput) = device >= 0 ? device : -1;
+    }
+    return listing;
 }
 
 std::optional<std::vector<DeviceRecord>> PortAudioSystem::refresh() {
-    if (openStreams_ > 0) return std::nullopt;
-    terminate();
-    initialise();
-    return devices_;
+    std::optional<DeviceListing> listing = refreshListing();
+    if (!listing) return std::nullopt;
+    return std::move(listing->devices);
 }
 
-const std::vector<DeviceRecord>& PortAudioSystem::devices() {
-    if (!initialised_) initialise();
-    return devices_;
+std::optional<DeviceListing> PortAudioSystem::refreshListing() {
+    return call<std::optional<DeviceListing>>(kListDeadline, [this]() -> std::optional<DeviceListing> {
+        if (openStreams_ > 0) return std::nullopt;
+        terminate();
+        initialise();
+        return listing_;
+    });
+}
+
+void PortAudioSystem::refreshInBackground() {
+    post([this] {
+        if (openStreams_ > 0) {
+            // The list in hand stays valid: say so again, so that a waiting caller hears.
+            ensureInitialised();
+            publish();
+            return;
+        }
+        terminate();
+        initialise();
+    });
+}
+
+std::vector<DeviceRecord> PortAudioSystem::devices() {
+    return call<std::vector<DeviceRecord>>(kListDeadline, [this] {
+        ensureInitialised();
+        return listing_.devices;
+    });
 }
 
 int PortAudioSystem::defaultDevice(bool input) {
-    if (!initialised_) initialise();
-    if (!initialised_) return -1;
-    // PortAudio lists the JACK host API only when a server answered at initialisation.
-    const PaHostApiIndex jack = stranded_ ? -1 : Pa_HostApiTypeIdToHostApiIndex(paJACK);
-    if (jack >= 0) {
-        const PaHostApiInfo* api = Pa_GetHostApiInfo(jack);
-        if (api && api->deviceCount > 0) {
-            const PaDeviceIndex device = input ? api->defaultInputDevice : api->defaultOutputDevice;
-            if (device >= 0) return device;
-        }
-    }
-    const PaDeviceIndex device = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-    return device >= 0 ? device : -1;
+    return call<int>(kListDeadline, [this, input] {
+        ensureInitialised();
+        if (!initialised_) return -1;
+        return input ? listing_.defaultInput : listing_.defaultOutput;
+    });
 }
 
 bool PortAudioSystem::supportsOutput(int index, int channels, double rate) {
-    if (!initialised_ || index < 0 || index >= Pa_GetDeviceCount() || channels <= 0) return false;
-    PaStreamParameters output{};
-    output.device = index;
-    output.channelCount = channels;
-    output.sampleFormat = paFloat32 | paNonInterleaved;
-    output.suggestedLatency = Pa_GetDeviceInfo(index)->defaultLowOutputLatency;
-    return Pa_IsFormatSupported(nullptr, &output, rate) == paFormatIsSupported;
+    return call<bool>(kOpenDeadline, [this, index, channels, rate] {
+        if (!initialised_ || deviceFree() || index < 0 || index >= Pa_GetDeviceCount() || channels <= 0)
+            return false;
+        PaStreamParameters output{};
+        output.device = index;
+        output.channelCount = channels;
+        output.sampleFormat = paFloat32 | paNonInterleaved;
+        output.suggestedLatency = Pa_GetDeviceInfo(index)->defaultLowOutputLatency;
+        return Pa_IsFormatSupported(nullptr, &output, rate) == paFormatIsSupported;
+    });
 }
 
 } // namespace tq

@@ -154,6 +154,7 @@ AudioDevicesView::AudioDevicesView(Studio& studio, AudioRecorder& recorder, Audi
         connect(sender, signal, this, &AudioDevicesView::sync);
     };
     follow(&hardware_, &AudioHardware::devicesChanged);
+    follow(&hardware_, &AudioHardware::listStateChanged);
     follow(&hardware_, &AudioHardware::outputUIDChanged);
     follow(&hardware_, &AudioHardware::inputUIDChanged);
     follow(&recorder_, &AudioRecorder::recordingChanged);
@@ -268,7 +269,7 @@ void AudioDevicesView::build(bool compact) {
                compact ? QStringLiteral("Rescan available audio input and output devices.")
                        : QStringLiteral("Rescan connected audio interfaces. Saved device choices are "
                                         "retained if an interface is unplugged."));
-    connect(refreshButton_, &QPushButton::clicked, this, [this] { hardware_.refresh(); });
+    connect(refreshButton_, &QPushButton::clicked, this, [this] { hardware_.requestRefresh(); });
 
     recordButton_ = functionButton(QStringLiteral("Record"), systemColor(SystemColor::red), body);
     recordButton_->setProperty("symbol", QStringLiteral("record.circle"));
@@ -301,8 +302,7 @@ void AudioDevicesView::build(bool compact) {
         setMinimumSize(610, 510);
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(16);
-        noOutput_->setText(
-            QStringLiteral("No available output. Choose a connected device before pressing Play."));
+        noOutputText_ = QStringLiteral("No available output. Choose a connected device before pressing Play.");
 
         auto* header = new QHBoxLayout;
         header->addWidget(
@@ -378,7 +378,7 @@ void AudioDevicesView::build(bool compact) {
         setMinimumSize(0, 0);
         column->setContentsMargins(6, 6, 6, 6);
         column->setSpacing(6);
-        noOutput_->setText(QStringLiteral("No output available. Select a connected device."));
+        noOutputText_ = QStringLiteral("No output available. Select a connected device.");
         for (QWidget* control :
              std::initializer_list<QWidget*>{outputPicker_, inputPicker_, modePicker_, channelPicker_,
                                              refreshButton_, recordButton_, stopButton_})
@@ -511,7 +511,10 @@ void AudioDevicesView::sync() {
     } catch (const std::exception&) {
         outputResolves = false;
     }
-    noOutput_->setVisible(!outputResolves);
+    // Until the sound server answers, the line says so rather than blame the device.
+    const QString serverState = hardware_.listStateText();
+    noOutput_->setText(serverState.isEmpty() ? noOutputText_ : serverState);
+    noOutput_->setVisible(!outputResolves || !serverState.isEmpty());
 
     const bool lockedNow = locked();
     outputGroup_->setEnabled(!lockedNow);

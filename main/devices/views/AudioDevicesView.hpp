@@ -81,6 +81,8 @@ class AudioDevicesView : public QWidget {
     QWidget* outputGroup_ = nullptr;
     QWidget* inputGroup_ = nullptr;
     QLabel* noOutput_ = nullptr;
+    // noOutput_'s own text, shown in place of the sound server's state once the list came.
+    QString noOutputText_;
     QLabel* elapsed_ = nullptr;
     QLabel* peakLabel_ = nullptr;
     QLabel* clipLabel_ = nullptr;

@@ -1,0 +1,227 @@
+// A sound server that stalls, on a private JACK server whose process the test stops (SIGSTOP, as a
+// wedged server looks to its clients): the launch does not wait for the device list, the devices
+// window and the status row say what they wait for and then that the server does not answer, a
+// playback start gives up within its deadline, the device-free modes of the program finish as
+// without a server, and libjack's sockets never reach a helper.
+#include "main/app/AppDelegate.hpp"
+#include "main/devices/AudioHardware.hpp"
+#include "main/devices/views/AudioDevicesView.hpp"
+#include "main/studio/Studio.hpp"
+#include "platform/devices/PortAudioSystem.hpp"
+#include "tests/devices/DevicesTestSupport.hpp"
+#include "tests/devices/EventLoopWait.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <jack/jack.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+
+using namespace tq;
+using tq::test::waitUntil;
+using namespace tq::devicestest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+namespace support = tq::testsupport;
+
+const std::string ourClient = "tq-stall-" + std::to_string(getpid());
+
+double since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// `jackd -n NAME -d dummy` of this test alone, the default server of this process while it lives.
+// Whatever way the test ends, the server is continued and ended: by the destructor, or by a
+// watchdog process when this one dies without it (a stopped server would otherwise stay stopped,
+// holding one of the machine's JACK server slots).
+class StoppableJack {
+  public:
+    StoppableJack() : logs_("tq-stall-jackd.") {
+        name_ = "tq-stall-" + std::to_string(getpid());
+        pid_ = support::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
+                                      "-p", "256", "-C", "2", "-P", "2"},
+                                     logs_.path(), support::ErrorStream::merged);
+        if (pid_ <= 0) throw std::runtime_error("jackd did not start");
+        const std::string parent = std::to_string(getpid()), server = std::to_string(pid_);
+        watchdog_ = support::startProcess({"sh", "-c",
+                                           "while kill -0 " + parent +
+                                               " 2>/dev/null; do sleep 0.5; done; kill -CONT " + server +
+                                               "; kill -TERM " + server},
+                                          logs_.path());
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        const bool up = waitUntil(
+            [] {
+                jack_client_t* probe = jack_client_open("tq-stall-probe", JackNoStartServer, nullptr);
+                if (probe) jack_client_close(probe);
+                return probe != nullptr;
+            },
+            30);
+        if (!up) {
+            end();
+            throw std::runtime_error("jackd " + name_ + " did not answer");
+        }
+    }
+    ~StoppableJack() { end(); }
+    const std::string& name() const { return name_; }
+    void stop() { ::kill(pid_, SIGSTOP); }
+    void resume() { ::kill(pid_, SIGCONT); }
+    bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !ended(); }
+    bool ended() const {
+        std::string state = support::readFile("/proc/" + std::to_string(pid_) + "/stat");
+        return state.empty() || state.find(") Z") != std::string::npos;
+    }
+    std::string log() const { return support::readFile(logs_.path() + "/.stdout"); }
+
+  private:
+    void end() {
+        for (pid_t* pid : {&pid_, &watchdog_}) {
+            if (*pid <= 0) continue;
+            ::kill(*pid, SIGCONT);
+            ::kill(*pid, SIGTERM);
+            int status = 0;
+            waitpid(*pid, &status, 0);
+            *pid = -1;
+        }
+    }
+    std::string name_;
+    support::ScratchFolder logs_;
+    pid_t pid_ = -1;
+    pid_t watchdog_ = -1;
+};
+
+QLabel* labelSaying(QWidget& view, const QString& text) {
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible()) return label;
+    return nullptr;
+}
+
+} // namespace
+
+// A document with three seconds of a steady level, opened and chosen.
+void openSteady(Studio& studio) {
+    Session document;
+    document.name = QStringLiteral("steady.wav");
+    document.original = document.clip =
+        AudioClip::fromSamples({Samples(48000 * 3, 0.1f), Samples(48000 * 3, 0.1f)}, 48000);
+    studio.setSessions({document});
+    ASSERT_TRUE(studio.choose(0, true));
+}
+
+// Play with the server stopped: the start gives up within its deadline, like any other failed
+// start, and the event loop runs on.
+void playGivesUp(Studio& studio) {
+    const Clock::time_point pressed = Clock::now();
+    studio.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !studio.busy(); }, 5));
+    EXPECT_LT(since(pressed), 3);
+    EXPECT_FALSE(studio.playing());
+    EXPECT_TRUE(studio.status().endsWith("The sound server is not responding."))
+        << studio.status().toStdString();
+    bool ticked = false;
+    QTimer::singleShot(10, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; }, 1));
+}
+
+// Each test is a process of its own: PortAudio's session is the process's.
+TEST(SoundServerStall, LaunchAndPlayDoNotWaitForAStoppedServer) {
+    StoppableJack jack;
+    PortAudioSystem::setJackClientName(ourClient);
+    jack.stop();
+
+    // Launch: the window is up without the device list, which is still asked for.
+    const Clock::time_point launched = Clock::now();
+    AppDelegate delegate;
+    delegate.launch();
+    EXPECT_LT(since(launched), 1.5);
+    ASSERT_TRUE(delegate.window() && delegate.window()->isVisible());
+    Studio& studio = *delegate.studio();
+    AudioHardware& hardware = AudioHardware::shared();
+    EXPECT_EQ(hardware.listState(), AudioHardware::ListState::waiting);
+    EXPECT_EQ(studio.status(), "Waiting for the sound server…");
+    AudioDevicesView view(studio, studio.recorder(), hardware);
+    view.show();
+    EXPECT_TRUE(labelSaying(view, "Waiting for the sound server…"));
+
+    // The deadline of the list passes: both say the server does not answer.
+    ASSERT_TRUE(
+        waitUntil([&] { return hardware.listState() == AudioHardware::ListState::notResponding; }, 4));
+    EXPECT_LT(since(launched), 3.5);
+    EXPECT_EQ(studio.status(), "The sound server is not responding.");
+    EXPECT_TRUE(labelSaying(view, "The sound server is not responding."));
+
+    openSteady(studio);
+    playGivesUp(studio);
+}
+
+// The command-line modes that play nothing never start the sound system, so a stopped server named
+// as the default holds none of them up.
+TEST(SoundServerStall, DeviceFreeModesFinishAsWithoutAServer) {
+    StoppableJack jack;
+    jack.stop();
+    support::ScratchFolder scratch("tq-stall-modes.");
+    const std::string program = std::string(TQ_BIN_DIR) + "/Marrowdeck";
+    const std::vector<std::vector<std::string>> modes = {
+        {program, "--render-workspace-preview", scratch.file("preview.png")},
+        {program, "--test-true-peak"},
+        {program, "--test-loudness-presets"},
+    };
+    for (const auto& mode : modes) {
+        const Clock::time_point started = Clock::now();
+        const pid_t child = support::startProcess(mode, scratch.path(), support::ErrorStream::merged);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        bool ended = false;
+        while (since(started) < 60 && !(ended = waitpid(child, &status, WNOHANG) == child))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        const std::string output = support::readFile(scratch.path() + "/.stdout");
+        EXPECT_TRUE(ended) << mode[1] << " still ran after 60 s:\n" << output;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode[1] << ":\n" << output;
+        EXPECT_LT(since(started), 30) << mode[1];
+    }
+}
+
+// libjack opens its sockets to the server inheritable; a helper started later (an encoder, the
+// VST3 host) that outlives the program would keep its client registered at the server, which then
+// waits on it. Whatever joining the server opened is closed on exec.
+TEST(SoundServerStall, JackSocketsAreNotHandedToHelpers) {
+    StoppableJack jack;
+    PortAudioSystem::setJackClientName(ourClient);
+    const auto descriptors = [] {
+        std::map<int, int> flags;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            const int got = fcntl(fd, F_GETFD);
+            if (got >= 0) flags[fd] = got;
+        }
+        return flags;
+    };
+    const auto before = descriptors();
+    const auto listed = PortAudioSystem::shared().refresh();
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(std::any_of(listed->begin(), listed->end(),
+                            [](const DeviceRecord& d) { return d.hostApi == "JACK Audio Connection Kit"; }));
+    int opened = 0;
+    for (const auto& [fd, flags] : descriptors()) {
+        if (before.count(fd)) continue;
+        ++opened;
+        EXPECT_TRUE(flags & FD_CLOEXEC) << "descriptor " << fd << " would reach a helper";
+    }
+    EXPECT_GT(opened, 0);
+}
