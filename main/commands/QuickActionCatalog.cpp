@@ -68,7 +68,7 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
         run([](Studio& s) { s.showAudioDevices(); }));
     add("repair", title("Repair & mastering…"), "Tools", "Restoration and finishing", open && idle, missing);
     add("tempo", title("Tempo, pitch & musical grid…"), "Timing", "Musical editing", open && idle,
-        run([](Studio& s) { showMusicalTools(s); }));
+        run([](Studio& s) { s.showMusicalTools(); }));
     add("normalise", title("Loudness & gain workspace"), "Levels", "Measure and adjust targets", open && idle,
         run([](Studio&) {
             WorkspaceTools::shared().setTab(QStringLiteral("Loudness"));

@@ -106,14 +106,14 @@ TEST_F(MusicalPanel, OpeningCopiesTheGridTempoWithoutASettingsStep) {
     EmbeddedToolState& dock = EmbeddedToolState::shared();
     dock.clear();
     // No file, no tool.
-    showMusicalTools(*studio);
+    studio->showMusicalTools();
     EXPECT_TRUE(dock.items().empty());
     openTone(1);
     input(InputEventType::keyDown,
           [&] { studio->updateMusicGrid([](MusicalGrid& grid) { grid.bpm = 96; }); });
     input(InputEventType::keyDown, [&] { studio->musicTools().setTargetBPM(70); });
     const size_t before = steps();
-    input(InputEventType::leftMouseDown, [&] { showMusicalTools(*studio); });
+    input(InputEventType::leftMouseDown, [&] { studio->showMusicalTools(); });
     EXPECT_EQ(studio->musicTools().targetBPM(), 96);
     EXPECT_EQ(steps(), before);
     ASSERT_EQ(dock.items().size(), 1u);

@@ -156,7 +156,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     first_ = makeGrid({
         {"Normalise", "waveform", {}},
         {"Repair", "waveform.path", {}},
-        {"Tempo", "metronome", [&studio] { showMusicalTools(studio); }},
+        {"Tempo", "metronome", [&studio] { studio.showMusicalTools(); }},
         {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
