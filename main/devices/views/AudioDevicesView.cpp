@@ -153,6 +153,10 @@ AudioDevicesView::AudioDevicesView(Studio& studio, AudioRecorder& recorder, Audi
     const auto follow = [this](auto* sender, auto signal) {
         connect(sender, signal, this, &AudioDevicesView::sync);
     };
+    // The tool registry keeps the window, and the device registry outlives every document model:
+    // a view whose Studio is gone (and with it the recorder it draws) goes with it, before it could
+    // paint or answer the registry's late device list.
+    connect(&studio_, &QObject::destroyed, this, [this] { delete this; });
     follow(&hardware_, &AudioHardware::devicesChanged);
     follow(&hardware_, &AudioHardware::listStateChanged);
     follow(&hardware_, &AudioHardware::outputUIDChanged);
