@@ -6,7 +6,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterGroup.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"
 #include "main/spectrum/views/StereoMeterViews.hpp"
 #include "main/studio/Studio.hpp"

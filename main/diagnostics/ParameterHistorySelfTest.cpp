@@ -15,7 +15,7 @@
 #include "main/metadata/MetadataModel.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/restoration/RepairMasterSettings.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QTimer>

@@ -12,7 +12,7 @@
 #include "main/diagnostics/HardCheck.hpp"
 #include "main/restoration/FinishPreset.hpp"
 #include "main/restoration/RepairAudio.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 
 #include <array>
 #include <cmath>

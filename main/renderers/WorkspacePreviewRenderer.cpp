@@ -2,7 +2,7 @@
 
 #include "main/app/ApplicationLook.hpp"
 #include "main/app/views/RootView.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/StereoMeterModel.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"

@@ -4,7 +4,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/dsp/Restoration.hpp"
 #include "main/restoration/RepairMasterSettings.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QCoreApplication>

@@ -891,7 +891,7 @@ class Studio : public QObject {
     void finishLiveStart(const std::shared_ptr<LiveStart>& start);
     void releaseStartBusy();
     std::unique_ptr<LiveRackPlayer> livePlayer_;
-    // The live spectra (StudioSpectrum.cpp): made once, fed by the tick, begun by a start, idled
+    // The live spectra (StudioAnalyser.cpp): made once, fed by the tick, begun by a start, idled
     // by a stop.
     void installSpectra();
     void feedSpectra();

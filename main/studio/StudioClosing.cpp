@@ -4,7 +4,7 @@
 
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/workspace/Dialogs.hpp"
 
 #include <algorithm>

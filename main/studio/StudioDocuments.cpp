@@ -2,7 +2,7 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/history/ParameterUndoContext.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/musical/MusicTools.hpp"
 #include "main/restoration/RepairMasterSettings.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 // sample edits and the spectral box gain.
 #include "main/studio/Studio.hpp"
 
-#include "main/audio/dsp/SpectralAttenuation.hpp"
+#include "main/audio/dsp/FrequencyAttenuation.hpp"
 #include "main/studio/StudioJob.hpp"
 
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // Studio: the transport. Starting, pausing and stopping playback, looping, A/B compare, playing from
 // a point of the time line, the listening settings, the 1/30 s step that follows a live run, and
 // the spectrogram request with its check against stale results.
-#include "main/audio/dsp/SpectrumPixels.hpp"
+#include "main/audio/dsp/AnalyserPixels.hpp"
 #include "main/bench/ComparisonBench.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
-#include "main/spectrum/views/SpectrumImage.hpp"
+#include "main/spectrum/views/AnalyserImage.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
 

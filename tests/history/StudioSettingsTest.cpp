@@ -7,7 +7,7 @@
 #include "main/devices/AudioRecorder.hpp"
 #include "main/export/AudioExportModel.hpp"
 #include "main/musical/MusicTools.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/ColourPreference.hpp"
 

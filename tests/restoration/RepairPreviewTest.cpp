@@ -4,7 +4,7 @@
 #include "main/restoration/RepairPreview.hpp"
 #include "main/audio/dsp/Restoration.hpp"
 #include "main/restoration/RepairMasterSettings.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "tests/restoration/RestorationTestSupport.hpp"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // Stereo meters: the levels of fixed blocks, clip and hold, the level history with an injected
 // clock, and the settings observer and column level of the spectrum views.
 #include "main/spectrum/StereoMeterModel.hpp"
-#include "main/spectrum/LiveSpectrumModel.hpp"
-#include "main/spectrum/SpectrumSettingsUpdates.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
+#include "main/spectrum/AnalyserSettingsUpdates.hpp"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

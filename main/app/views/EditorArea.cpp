@@ -4,7 +4,7 @@
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootSizing.hpp"
-#include "main/app/views/SpectralSelectionControls.hpp"
+#include "main/app/views/FrequencySelectionControls.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/sections/views/SectionLane.hpp"
 #include "main/studio/Studio.hpp"

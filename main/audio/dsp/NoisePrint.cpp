@@ -1,7 +1,7 @@
 #include "main/audio/dsp/NoisePrint.hpp"
 #include "main/audio/dsp/FrameAligned.hpp"
 
-#include "main/audio/dsp/SpectralFrames.hpp"
+#include "main/audio/dsp/FrequencyFrames.hpp"
 #include "main/audio/dsp/Transform.hpp"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/spectrum/StereoMeterModel.hpp"
-#include "main/spectrum/views/SpectrumGeometry.hpp"
-#include "main/spectrum/views/SpectrumViewKit.hpp"
+#include "main/spectrum/views/AnalyserGeometry.hpp"
+#include "main/spectrum/views/AnalyserViewKit.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/Fonts.hpp"
 

@@ -1,5 +1,5 @@
 #include "main/audio/dsp/NoisePrint.hpp"
-#include "main/audio/dsp/SpectralAttenuation.hpp"
+#include "main/audio/dsp/FrequencyAttenuation.hpp"
 #include "main/audio/dsp/Transform.hpp"
 
 #include "audio/dsp/DspTestSupport.hpp"

@@ -1,6 +1,6 @@
 #include "main/audio/dsp/Transform.hpp"
 #include "main/audio/clip/PluginError.hpp"
-#include "main/audio/dsp/SpectrumPixels.hpp"
+#include "main/audio/dsp/AnalyserPixels.hpp"
 
 #include "audio/dsp/DspTestSupport.hpp"
 

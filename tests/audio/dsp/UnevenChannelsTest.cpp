@@ -4,8 +4,8 @@
 #include "main/audio/dsp/FrameAligned.hpp"
 #include "main/audio/dsp/NoisePrint.hpp"
 #include "main/audio/dsp/Restoration.hpp"
-#include "main/audio/dsp/SpectralAttenuation.hpp"
-#include "main/audio/dsp/SpectrumPixels.hpp"
+#include "main/audio/dsp/FrequencyAttenuation.hpp"
+#include "main/audio/dsp/AnalyserPixels.hpp"
 #include "main/audio/dsp/ToneEqualizer.hpp"
 
 #include "main/audio/model/RackEffect.hpp"
