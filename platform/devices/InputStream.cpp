@@ -48,7 +48,7 @@ void closeStream(PaStream* stream, int deviceIndex, bool ended,
         Pa_CloseStream(stream);
     } else {
         // The stranded stream keeps its link for as long as the process runs.
-        new std::shared_ptr<InputStream::Link>(link);
+        keepForever(link);
     }
     system.streamClosed();
 }

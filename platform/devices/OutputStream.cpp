@@ -49,7 +49,7 @@ void closeStream(PaStream* stream, int deviceIndex, const std::shared_ptr<Output
         Pa_CloseStream(stream);
     } else {
         // The stranded stream keeps its link for as long as the process runs.
-        new std::shared_ptr<OutputStream::Link>(link);
+        keepForever(link);
     }
     system.streamClosed();
 }

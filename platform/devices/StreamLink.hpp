@@ -8,7 +8,10 @@
 //
 // Threads: cut() on the owner's thread; enter()/leave() on the render thread.
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tq {
 
@@ -30,5 +33,15 @@ template <class Owner> struct StreamLink {
     std::atomic<Owner*> owner;
     std::atomic<bool> running{false};
 };
+
+// Keeps a link alive for as long as the process runs: a stream stranded by a dead server may still
+// be called back, so its link must never go. Held in a list that is never destroyed (rather than
+// dropped on the floor) so that the memory stays reachable and no exit handler touches it.
+inline void keepForever(std::shared_ptr<void> link) {
+    static std::mutex guard;
+    static auto* kept = new std::vector<std::shared_ptr<void>>;
+    const std::lock_guard lock(guard);
+    kept->push_back(std::move(link));
+}
 
 } // namespace tq

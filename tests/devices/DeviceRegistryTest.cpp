@@ -105,7 +105,8 @@ TEST(DeviceRegistry, RefreshOnTheJackServer) {
     QSettings settings(QString::fromStdString(folder.file("settings.ini")), QSettings::IniFormat);
     PortAudioSystem::setJackClientName("tq-registry-" + std::to_string(getpid()));
     AudioHardware hardware(&settings);
-    const auto& list = hardware.devices();
+    // A copy: each refresh below replaces the list.
+    const auto list = hardware.devices();
     const auto jack = std::find_if(list.begin(), list.end(), [](const AudioDeviceInfo& d) {
         return d.uid == "JACK Audio Connection Kit/system";
     });

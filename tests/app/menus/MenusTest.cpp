@@ -419,8 +419,13 @@ TEST_F(Menus, UndoAndRedoNameTheirStepAndFollowTheFocusedHistory) {
     tq::ToolWindows::shared().setSettingsHistory(QStringLiteral("Menu probe"), &history);
     QWidget* probe = tq::ToolWindows::shared().show(QStringLiteral("Menu probe"), tool, 300, 200);
     ASSERT_TRUE(probe);
-    probe->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(probe));
+    // Asked again until it holds: on a loaded machine a late activation of the main window can
+    // come after the first request.
+    for (int tries = 0; tries < 60 && !probe->isActiveWindow(); ++tries) {
+        probe->activateWindow();
+        QTest::qWaitForWindowActive(probe, 250);
+    }
+    ASSERT_TRUE(probe->isActiveWindow());
     QCoreApplication::processEvents();
     // Empty history: Undo names the document's step but is off.
     s.commit(QStringLiteral("Trim"), s.active().clip.trim(tq::TimeRange{0, 0.4}));

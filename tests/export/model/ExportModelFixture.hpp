@@ -71,9 +71,10 @@ class ExportModelFixture : public ::testing::Test {
         return session;
     }
 
-    // Turns the event loop until the run has handed its result back (60 s at most).
+    // Turns the event loop until the run has handed its result back (five minutes at most: the
+    // sanitized build on a loaded two-core machine needs minutes for all nine formats).
     void settle() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while ((model().working() || studio->busy()) && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QTest::qWait(2);
