@@ -176,7 +176,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     column->addWidget(rule);
     column->addSpacing(3);
     column->addWidget(makeGrid({
-        {"Metadata", "tag", {}},
+        {"Metadata", "tag", [] { ToolWindows::shared().metadataWindow(); }},
         {"Colours", "paintpalette", {}},
         {"Lab", "waveform.path", {}},
         {"Meters", "chart.bar",

@@ -1,6 +1,7 @@
 #include "main/app/views/RootView.hpp"
 
 #include "main/analysis/views/AnalysisTools.hpp"
+#include "main/metadata/views/MetadataTools.hpp"
 #include "main/app/AppDelegate.hpp"
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/views/EditorArea.hpp"
@@ -182,6 +183,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     dockHandle_->setFixedHeight(4);
     bands->addWidget(dockHandle_);
     registerAnalysisTabs();
+    registerMetadataTabs();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 

@@ -71,6 +71,7 @@ const std::vector<MenuRow> menuRows = {
     {"loopBuilder", "Tools", "Loop Builder…", ""},
     {"quickActions", "Tools", "Quick Actions…", "Ctrl+K"},
     {"waveAnalysis", "Tools", "Wave Analysis…", "Ctrl+Shift+I"},
+    {"metadata", "Tools", "Batch Metadata…", "Ctrl+Shift+M"},
     {"snap", "Tools", "Snap Selection to Zero Crossings", "Ctrl+J"},
     {"previewCut", "Transport", "Preview Cut", "Ctrl+Alt+P"},
     {"auditionStart", "Transport", "Audition Selection Start", ""},
