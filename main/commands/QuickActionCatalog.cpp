@@ -1,8 +1,8 @@
 // Studio's command catalogue: the fixed commands, one command per effect kind that adds it to the
 // rack, and one per open document that switches to it. Rebuilt on every read from Studio's state
 // in memory (no file access), so the availability flags and the repeat title are a snapshot.
-#include "main/commands/QuickAction.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/commands/QuickAction.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/VST3Manager.hpp"

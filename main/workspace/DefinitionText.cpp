@@ -63,21 +63,19 @@ const std::vector<Entry>& table() {
         {{"Engineer"}, "Engineer credited with recording or producing the audio."},
         {{"Source"}, "Description of the source of the recording."},
         {{"Software"}, "Software credited in the WAV INFO metadata."},
-        {{"BWF description"},
-         "Broadcast Wave description, up to 256 ASCII bytes."},
-        {{"Originator"},
-         "Organisation or person creating the Broadcast Wave file, up to 32 ASCII bytes."},
-        {{"Originator reference"},
-         "Originator’s unique recording reference, up to 32 ASCII bytes."},
-        {{"BWF date (YYYY-MM-DD)"}, "Origination date in the Broadcast Wave header. Use YYYY-MM-DD, up to 10 ASCII "
+        {{"BWF description"}, "Broadcast Wave description, up to 256 ASCII bytes."},
+        {{"Originator"}, "Organisation or person creating the Broadcast Wave file, up to 32 ASCII bytes."},
+        {{"Originator reference"}, "Originator’s unique recording reference, up to 32 ASCII bytes."},
+        {{"BWF date (YYYY-MM-DD)"},
+         "Origination date in the Broadcast Wave header. Use YYYY-MM-DD, up to 10 ASCII "
          "bytes."},
-        {{"BWF time (HH:MM:SS)"}, "Origination time in the Broadcast Wave header. Use HH:MM:SS, up to 8 ASCII "
+        {{"BWF time (HH:MM:SS)"},
+         "Origination time in the Broadcast Wave header. Use HH:MM:SS, up to 8 ASCII "
          "bytes."},
         {{"Time reference (samples)"},
          "Broadcast Wave start position as a non-negative sample count since midnight. Convert to "
          "seconds by dividing by the sample rate."},
-        {{"Coding history"},
-         "ASCII record of encoding and processing history in the Broadcast Wave header."},
+        {{"Coding history"}, "ASCII record of encoding and processing history in the Broadcast Wave header."},
         {{"Duration", "Length"}, "Length of the measured audio in seconds."},
         {{"Change tempo", "Target BPM"},
          "Changes the speed of the audio to a new tempo. Pitch is kept when Preserve pitch is on."},
@@ -367,13 +365,15 @@ const std::vector<Entry>& table() {
         {{"Batch…"}, "Apply the rack to a list of files in one run."},
         {{"Dock rack", "Dock"}, "Return the floating rack to its place in the main window."},
         {{"Undock"}, "Open the rack in a floating window of its own."},
-        {{"Template", "Template name"}, "Reusable metadata field values and artwork settings for batch tagging. Only selected "
+        {{"Template", "Template name"},
+         "Reusable metadata field values and artwork settings for batch tagging. Only selected "
          "fields are applied."},
-        {{"Save template…"}, "Save or restore a reusable metadata template, including its enabled fields and artwork "
+        {{"Save template…"},
+         "Save or restore a reusable metadata template, including its enabled fields and artwork "
          "settings."},
-        {{"Load template…"}, "Save or restore a reusable metadata template, including its enabled fields and artwork "
-         "settings."},
-        {{"Cover artwork", "Choose image…"}, "Embed a JPEG or PNG cover image in WAV ID3 metadata. Some players do not display "
+        {{"Load template…"}, "Fill the metadata fields from a saved template."},
+        {{"Cover artwork", "Choose image…"},
+         "Embed a JPEG or PNG cover image in WAV ID3 metadata. Some players do not display "
          "embedded WAV artwork."},
         {{"Apply artwork to every queued file"},
          "Include the chosen cover image when writing every file in the metadata batch."},

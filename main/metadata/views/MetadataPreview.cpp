@@ -2,6 +2,7 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/metadata/MetadataModel.hpp"
+#include "main/metadata/views/MetadataViewStyle.hpp"
 #include "main/workspace/ThemeColors.hpp"
 
 #include <QFontDatabase>
@@ -16,9 +17,7 @@ MetadataPreviewView::MetadataPreviewView(const QString& text, QWidget* parent) :
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(11);
-    setFont(mono);
+    setFont(monospacedFont(11));
     document()->setDocumentMargin(20);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, panel());

@@ -229,7 +229,8 @@ QWidget* MetadataView::templateRow(QWidget* parent) {
     defined(save, "Save template\u2026");
     QWidget* load = button(
         QStringLiteral("Load template\u2026"), {}, [this] { model_.loadTemplate(); }, band);
-    defined(load, "Load template\u2026");
+    // Saving and loading share one explanation.
+    defined(load, "Save template\u2026");
     QWidget* reset = button(
         QStringLiteral("Reset"), QStringLiteral("Reset the metadata template fields."),
         [this] { model_.resetTemplate(); }, band);
@@ -391,10 +392,7 @@ QWidget* MetadataView::fieldRow(const std::string& id, const QString& title, QWi
 
 QWidget* MetadataView::statusArea(QWidget* parent) {
     auto* text = new QLabel;
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QFont mono = text->font();
-    mono.setPixelSize(11);
-    text->setFont(mono);
+    text->setFont(monospacedFont(11));
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setTextFormat(Qt::PlainText);

@@ -2,7 +2,20 @@
 
 #include "main/workspace/ThemeColors.hpp"
 
+#include <QFontDatabase>
+
 namespace tq {
+
+QFont monospacedFont(double size) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Where the desktop names no fixed font, the usual monospaced families stand in.
+    font.setFamilies({font.family(), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(int(size));
+    return font;
+}
 
 QString metadataViewStyle() {
     return QStringLiteral(
@@ -23,6 +36,8 @@ QString metadataViewStyle() {
                "QScrollBar::handle:horizontal { background: %3; border-radius: 3px; min-width: 24px; }"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
+               "QScrollArea { background: transparent; border: none; }"
+               "QScrollArea > QWidget > QWidget { background: transparent; }"
                "QSplitter::handle { background: transparent; }"
                "QSplitter::handle:horizontal { image: none; border-left: 1px solid %3; margin: 4px 4px; }")
         .arg(canvasColor().name(), textColor().name(), lineColor().name(), accent().name(), muted().name());
