@@ -13,9 +13,11 @@
 #include "main/metadata/views/MetadataDock.hpp"
 #include "main/metadata/views/MetadataView.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
+#include "tests/workspace/Pictures.hpp"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -50,6 +52,11 @@ class MetadataWiring : public MenusFixture {
         ASSERT_NE(view, nullptr) << name;
         EXPECT_EQ(&view->model(), &ToolWindows::shared().metadata()) << name;
         EXPECT_TRUE(view->compact()) << name;
+        // One settings undo row: the dock's header carries it.
+        int undoRows = 0;
+        for (QPushButton* button : view->findChildren<QPushButton*>())
+            undoRows += button->accessibleName() == "Undo" && button->isVisibleTo(view);
+        EXPECT_EQ(undoRows, 0) << name;
         EXPECT_EQ(ToolWindows::shared().settingsHistory(QString::fromLatin1(MetadataView::toolTitle)),
                   &ToolWindows::shared().metadata().settingsHistory())
             << name;
@@ -90,6 +97,8 @@ TEST_F(MetadataWiring, EveryOpenerShowsTheStudioInTheDock) {
     ASSERT_TRUE(command->run);
     EXPECT_TRUE(command->available);
     reaches(command->run, "palette");
+    // The studio as the dock shows it, compact under the dock's header.
+    pictures::grab(*dock(), tq::panel(), "metadata-studio-docked");
 
     // The dock's own tab shows the metadata dock; its "Full editor…" opens the studio too.
     EmbeddedToolState::shared().clear();

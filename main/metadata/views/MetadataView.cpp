@@ -17,6 +17,7 @@
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,6 +83,14 @@ void MetadataView::refreshPart(Part part) {
         refresher();
 }
 
+bool MetadataView::event(QEvent* event) {
+    const bool handled = ToolForm::event(event);
+    // The host marks its header after it made the view compact.
+    if ((event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange) && history_)
+        history_->setVisible(!compact() || !toolHasHeader(this));
+    return handled;
+}
+
 void MetadataView::forget() {
     for (auto& list : parts_)
         list.clear();
@@ -97,11 +106,10 @@ QWidget* MetadataView::build(bool compact) {
     column->setContentsMargins(padding, padding, padding, padding);
     setMinimumSize(compact ? QSize(0, 0) : QSize(940, 650));
 
-    // The dock's header already carries the settings undo of the docked tool.
-    if (!compact || !toolHasHeader(this)) {
-        auto* history = new SettingsHistoryButtons(model_.settingsHistory(), body);
-        column->addWidget(history, 0, Qt::AlignLeft);
-    }
+    // Hidden while the dock's header carries the docked tool's settings undo.
+    history_ = new SettingsHistoryButtons(model_.settingsHistory(), body);
+    history_->setVisible(!compact || !toolHasHeader(this));
+    column->addWidget(history_, 0, Qt::AlignLeft);
     column->addWidget(header(body));
     column->addWidget(templateRow(body));
 

@@ -37,6 +37,7 @@ class MetadataView : public ToolForm {
   protected:
     QWidget* build(bool compact) override;
     void forget() override;
+    bool event(QEvent* event) override;
 
   private:
     // The model's published fields, each with the controls that show it.
@@ -65,6 +66,8 @@ class MetadataView : public ToolForm {
     QWidget* statusArea(QWidget* parent);
     void removeArtwork();
 
+    // Before the members whose making sends events to the view.
+    QPointer<QWidget> history_;
     MetadataModel& model_;
     ArtworkThumbnailCache* thumbnails_;
     std::array<std::vector<std::function<void()>>, count> parts_;

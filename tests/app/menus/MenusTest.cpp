@@ -311,6 +311,8 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
          }},
         {"waveAnalysis", [&] { presented.clear(); },
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Wave analysis"}); }},
+        {"metadata", [&] { presented.clear(); },
+         [&] { EXPECT_EQ(presented, std::vector<QString>{"Metadata studio"}); }},
         {"quickActions", [&] { tq::WorkspaceTools::shared().setTab(QStringLiteral("Library")); },
          [&] { EXPECT_EQ(tq::WorkspaceTools::shared().tab(), "Commands"); }},
         {"open", [&] { dialogs.panels.clear(); }, [&] { EXPECT_EQ(dialogs.panels.size(), 1u); }},
