@@ -270,6 +270,7 @@ QWidget* MetadataDock::ruleRow(const std::string& id, const QString& title, QWid
 
     auto* picker = new RulePicker(row);
     connect(picker, &QComboBox::activated, this, [this, id](int index) {
+        if (index < 0 || std::size_t(index) >= allMetadataRules().size()) return;
         // Any choice, "Replace" included, stores an explicit entry.
         std::map<std::string, MetadataRule> rules = model_.rules();
         rules[id] = allMetadataRules()[std::size_t(index)];

@@ -10,7 +10,9 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
+#include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace tq {
 
