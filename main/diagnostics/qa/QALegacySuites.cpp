@@ -2,6 +2,7 @@
 // first; when it returns, one closing check passes and the suite counts 1.
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/qa/QASuites.hpp"
+#include "platform/devices/PortAudioSystem.hpp"
 
 namespace tq {
 
@@ -26,8 +27,17 @@ std::vector<QASuiteEntry> qaLegacySuites() {
         legacy("legacy-advanced", {}),
         legacy("legacy-effects", {}),
         legacy("legacy-spatial", spatialSelfTest),
-        legacy("legacy-spectrum", [] { liveSpectrumSelfTest(true); }),
-        legacy("legacy-live", [] { liveRackSelfTest(true); }),
+        // These two play on the output device: the device-free start of the QA mode is lifted for them.
+        legacy("legacy-spectrum",
+               [] {
+                   PortAudioSystem::setDeviceFree(false);
+                   liveSpectrumSelfTest(true);
+               }),
+        legacy("legacy-live",
+               [] {
+                   PortAudioSystem::setDeviceFree(false);
+                   liveRackSelfTest(true);
+               }),
     };
 }
 
