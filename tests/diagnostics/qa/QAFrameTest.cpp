@@ -147,7 +147,10 @@ TEST(QAServices, MissingEqualizerBlocks) {
     ts::ScratchFolder copy("tq-qa-noeq.");
     std::filesystem::create_directories(copy.file("bin"));
     std::filesystem::create_directories(copy.file("lib/lv2"));
-    std::filesystem::copy_file(kMarrowdeck, copy.file("bin/Marrowdeck"));
+    // A hard link where the file system allows one: the program is large.
+    std::error_code linkError;
+    std::filesystem::create_hard_link(kMarrowdeck, copy.file("bin/Marrowdeck"), linkError);
+    if (linkError) std::filesystem::copy_file(kMarrowdeck, copy.file("bin/Marrowdeck"));
     ts::ScratchFolder temporary("tq-qa-tmp.");
     ts::ScratchFolder runtime("tq-qa-runtime.");
     const ts::ProcessResult result = ts::runProcess(
