@@ -55,7 +55,7 @@ QAOutcome coreBoundaries(QARun& run) {
                 for (size_t c = 0; isolated && c < last.channelCount(); ++c) {
                     const Samples& edited = last.channel(c);
                     const Samples& source = fixture.channel(c);
-                    isolated = !edited.empty() && edited.back() == 0 &&
+                    isolated = !edited.empty() && edited.size() == source.size() && edited.back() == 0 &&
                                std::equal(source.begin(), source.end() - 1, edited.begin());
                 }
                 checks.check(isolated, p + "-last-sample-isolation");
