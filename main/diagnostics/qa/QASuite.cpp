@@ -72,13 +72,6 @@ std::filesystem::path makeWorkingFolder() {
 
 } // namespace
 
-std::vector<std::string> qaSuiteNames() {
-    std::vector<std::string> names;
-    for (const QASuiteEntry& entry : suiteTable())
-        if (entry.run) names.push_back(entry.name);
-    return names;
-}
-
 int qaSuite(const std::string& name, const std::vector<std::string>& arguments) {
     QAChecks checks;
     // Removed on every way out from here on, and by a hard stop too.

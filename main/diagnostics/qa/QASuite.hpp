@@ -38,9 +38,6 @@ AudioClip qaClip(std::int64_t frames, std::int64_t channels, double rate);
 // and "Unknown QA suite: <name>".
 int qaSuite(const std::string& name, const std::vector<std::string>& arguments);
 
-// The names of the suites this build runs, in the order they are compared.
-std::vector<std::string> qaSuiteNames();
-
 // The process's whole command line as given (read from /proc/self/cmdline); empty when unreadable.
 std::vector<std::string> processArguments();
 
