@@ -2,6 +2,7 @@
 
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
+#include "main/diagnostics/qa/QASuite.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
 
 #include <algorithm>
@@ -227,6 +228,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--render-workspace-preview")
             mode.run = [](const std::vector<std::string>& values) {
                 return runWorkspacePreview(values.at(0), WorkspacePreviewScene::fromProcess());
+            };
+        else if (mode.flag == "--qa-case")
+            // The suite sees the whole command line: "large-generated" reads "--qa-fixture" there.
+            mode.run = [](const std::vector<std::string>& values) {
+                return qaSuiteExitCode(qaSuite(values.at(0), processArguments()));
             };
         else if (mode.flag == "--test-large-import")
             mode.run = [](const std::vector<std::string>& values) {
