@@ -62,6 +62,8 @@ void Studio::markReportContext() {
     setReportFile(active().id);
     setReportRange(selection());
     setReportChannel(selectedChannel());
+    setReportCompare(compare());
+    setReportPreview(heardPreview());
 }
 
 void Studio::cancelLoudness() {

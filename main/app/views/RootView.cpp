@@ -12,6 +12,7 @@
 #include "main/spectrum/views/LevelMeterViews.hpp"
 #include "main/spectrum/views/LiveAnalyserView.hpp"
 #include "main/export/views/ExportSheet.hpp"
+#include "main/loudness/views/LoudnessTools.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -182,6 +183,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     dockHandle_->setFixedHeight(4);
     bands->addWidget(dockHandle_);
     registerAnalysisTabs();
+    registerLoudnessTabs();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 
