@@ -64,6 +64,8 @@ void Studio::markReportContext() {
     setReportChannel(selectedChannel());
     setReportCompare(compare());
     setReportPreview(heardPreview());
+    // The context decides whether report is shown as current: views redraw on it.
+    emit changed();
 }
 
 void Studio::cancelLoudness() {

@@ -161,6 +161,7 @@ TEST_F(LoudnessConsoleView, MeasureNowAgreesWithFfmpegAndGoesStaleAfterEditsSele
         {"an edit",
          [&] {
              studio->applyRecipe(ProcessRecipe{ProcessRecipe::Basic{"Gain", 1}});
+             awaitIdle();
          },
          [&] { studio->undo(); }},
         {"a selection",
@@ -176,7 +177,9 @@ TEST_F(LoudnessConsoleView, MeasureNowAgreesWithFfmpegAndGoesStaleAfterEditsSele
         measure(c);
         ASSERT_FALSE(dashes(c));
         row.change();
-        EXPECT_TRUE(dashes(c));
+        EXPECT_TRUE(dashes(c)) << c->reading(0)->text().toStdString() << " rev " << studio->revision() << " "
+                               << studio->reportRevision() << " cur " << LoudnessConsole::current(*studio)
+                               << " " << studio->status().toStdString();
         EXPECT_EQ(c->label()->text(), "Measure again after edits.");
         row.undo();
     }
@@ -219,6 +222,7 @@ TEST_F(LoudnessConsoleView, ApplyTargetAndApplyGainAreEachOneUndoStep) {
     type(c->gainField(), "3");
     EXPECT_EQ(studio->gain(), 3);
     click(c->applyGainButton());
+    awaitIdle();
     EXPECT_EQ(studio->active().history.back().label, "Gain +3.0 dB");
     EXPECT_NEAR(studio->active().clip.channel(0)[1000], take.channel(0)[1000] * std::pow(10.0, 3.0 / 20),
                 1e-5);
@@ -276,7 +280,9 @@ TEST_F(LoudnessConsoleView, AMeasurementOfWhatCompareOrThePreviewPlayedIsNotTheE
     ASSERT_TRUE(c);
     studio->setCompare(true);
     measure(c);
-    EXPECT_FALSE(dashes(c));
+    EXPECT_FALSE(dashes(c)) << studio->status().toStdString() << " cur " << LoudnessConsole::current(*studio)
+                            << " " << studio->reportCompare() << studio->compare() << " rev "
+                            << studio->revision() << " " << studio->reportRevision();
     EXPECT_FALSE(c->plot()->showsCaption());
     studio->setCompare(false);
     EXPECT_TRUE(dashes(c));
@@ -286,16 +292,26 @@ TEST_F(LoudnessConsoleView, AMeasurementOfWhatCompareOrThePreviewPlayedIsNotTheE
     studio->setPreviewClip(tqtest::programme(48000, 3, 0.6));
     studio->setPreviewEnabled(true);
     measure(c);
-    EXPECT_FALSE(dashes(c));
+    EXPECT_FALSE(dashes(c)) << studio->status().toStdString() << " cur " << LoudnessConsole::current(*studio)
+                            << " " << studio->reportPreview().value_or(-9) << " "
+                            << studio->heardPreview().value_or(-9) << " rev " << studio->revision() << " "
+                            << studio->reportRevision() << bool(studio->previewClip())
+                            << studio->previewEnabled();
     studio->setPreviewEnabled(false);
     EXPECT_TRUE(dashes(c));
 }
 
 // The colour of the canvas pixel at (x, level) of the plot.
-QColor pixel(LoudnessChangePlot* plot, const QImage& image, double x, double lufs) {
+// The colour of the canvas pixel at x on the row of `lufs` (and `below` rows under it).
+QColor pixel(LoudnessChangePlot* plot, const QImage& image, double x, double lufs, int below) {
     const QRectF canvas = plot->canvasRect();
     const double y = canvas.top() + LoudnessChangePlot::levelY(lufs, canvas.height());
-    return image.pixelColor(QPoint(int(canvas.left() + x), int(std::round(y))));
+    return image.pixelColor(QPoint(int(canvas.left() + x), int(std::floor(y - 0.5)) + below));
+}
+
+// A yellow at any antialiased strength: red and green well over blue.
+bool yellowish(const QColor& c) {
+    return c.red() > 80 && c.green() > 70 && c.blue() < c.red() / 2;
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 40) {
@@ -320,15 +336,17 @@ TEST_F(LoudnessConsoleView, ThePlotDrawsTargetThenCurvesAsTheStateAllows) {
     studio->setRemoveDC(false);
     studio->setLoudnessMode("LUFS");
     studio->setLoudnessTarget(-14);
-    const QColor yellow = systemColor(SystemColor::yellow), orange = systemColor(SystemColor::orange);
+    const QColor orange = systemColor(SystemColor::orange);
 
     // Not current: grid, the yellow target at −14 and the caption only.
     QImage image = plot->grab().toImage();
     EXPECT_TRUE(plot->showsCaption());
-    bool dashedTarget = false;
+    // Dashed: along the first 40 points of the line some pixels are yellow, some are not.
+    int yellowPixels = 0;
     for (int x = 0; x < 40; ++x)
-        dashedTarget |= near(pixel(plot, image, x, -14), yellow);
-    EXPECT_TRUE(dashedTarget);
+        yellowPixels += yellowish(pixel(plot, image, x, -14, 0)) || yellowish(pixel(plot, image, x, -14, 1));
+    EXPECT_GT(yellowPixels, 10);
+    EXPECT_LT(yellowPixels, 35);
     EXPECT_FALSE(shows(plot, image, accent()));
     EXPECT_FALSE(shows(plot, image, orange));
 
@@ -350,6 +368,7 @@ TEST_F(LoudnessConsoleView, ThePlotDrawsTargetThenCurvesAsTheStateAllows) {
     EXPECT_TRUE(plot->comparisonValid());
     // The next edit returns to the projection view (measured again afterwards).
     studio->applyRecipe(ProcessRecipe{ProcessRecipe::Basic{"Gain", -1}});
+    awaitIdle();
     measure(c);
     EXPECT_FALSE(plot->comparisonValid());
     EXPECT_EQ(plot->modeLabel(), "Measured / gain-only projection");
