@@ -192,7 +192,8 @@ void PresetStripButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(chip.adjusted(1, 1, -1, -1), 3, 3);
     }
     const QFont nameFont = systemFont(10, QFont::DemiBold), lineFont = systemFont(9);
-    const double nameHeight = QFontMetricsF(nameFont).height(), lineHeight = QFontMetricsF(lineFont).height();
+    const double nameHeight = QFontMetricsF(nameFont).height();
+    const double lineHeight = line_.isEmpty() ? 0 : QFontMetricsF(lineFont).height();
     const double top = (height() - nameHeight - lineHeight) / 2;
     painter.setPen(look.text);
     painter.setFont(nameFont);
@@ -268,7 +269,15 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(6, 6, 6, 6);
     rows->setSpacing(5);
-    outer->addWidget(workbenchPanel(body, WorkbenchPalette::output(), this));
+    // A low dock scrolls the console up and down; its rows keep their heights.
+    auto* upright = new QScrollArea(this);
+    upright->setFrameShape(QFrame::NoFrame);
+    upright->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    upright->setWidgetResizable(true);
+    upright->setWidget(workbenchPanel(body, WorkbenchPalette::output()));
+    upright->widget()->setAutoFillBackground(false);
+    upright->viewport()->setAutoFillBackground(false);
+    outer->addWidget(upright);
 
     // 1. The preset strip.
     auto* strip = new QWidget;
@@ -293,7 +302,7 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
         stripRow->addWidget(button);
         presets_.push_back(button);
     }
-    custom_ = new PresetStripButton(QStringLiteral("Custom"), QStringLiteral("own target"), muted(), strip);
+    custom_ = new PresetStripButton(QStringLiteral("Custom"), QString(), muted(), strip);
     definition(custom_, QStringLiteral("Use a custom loudness target rather than a delivery preset."));
     connect(custom_, &PresetStripButton::clicked, this, [this] { choice_->setId(QStringLiteral("custom")); });
     stripRow->addWidget(custom_);

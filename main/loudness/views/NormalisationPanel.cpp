@@ -267,6 +267,7 @@ void NormalisationPanel::build(bool compact) {
         v->addStretch(1);
         auto* area = new QScrollArea(this);
         area->setWidget(body);
+        body->setAutoFillBackground(false);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         area->viewport()->setAutoFillBackground(false);
@@ -338,6 +339,7 @@ void NormalisationPanel::build(bool compact) {
         columns->addStretch(1);
         auto* area = new QScrollArea(body);
         area->setWidget(row);
+        row->setAutoFillBackground(false);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

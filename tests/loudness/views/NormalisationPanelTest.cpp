@@ -5,8 +5,10 @@
 #include "tests/loudness/views/LoudnessViewFixture.hpp"
 
 #include "main/WaveView/panels/WaveQuickControls.hpp"
+#include "main/app/views/LibraryPane.hpp"
 #include "main/loudness/views/DecimalField.hpp"
 #include "main/loudness/views/NormalisationPanel.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/SegmentedControl.hpp"
@@ -99,6 +101,15 @@ TEST_F(NormalisationTool, ShortcutsSetModeAndTargetOnlyAndAnyTypedTargetIsKept) 
     EXPECT_EQ(studio->loudnessMode(), "Peak");
     EXPECT_EQ(studio->loudnessTarget(), -3);
     EXPECT_EQ(p->unitLabel()->text(), "dBFS");
+
+    // A ceiling below the slider's range shows its end and is never written back.
+    const size_t before = studio->active().history.size();
+    studio->setPeakCeiling(-20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->ceilingSlider()->QSlider::value(), 0);
+    EXPECT_EQ(studio->peakCeiling(), -20);
+    EXPECT_EQ(studio->active().history.size(), before);
+    studio->setPeakCeiling(-2.5);
 
     type(p->targetField(), "-70");
     EXPECT_EQ(studio->loudnessTarget(), -70);
@@ -203,6 +214,21 @@ TEST_F(NormalisationTool, BothButtonsOpenItInTheCurrentDockTab) {
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->compact());
     review(*dock, "normalisation-docked");
+
+    // The sidebar's "Normalise" puts it into whichever tab is current.
+    EmbeddedToolState::shared().clear();
+    WorkspaceTools::shared().setTab(QStringLiteral("Edit"));
+    SidebarTools sidebar(*studio, WorkspacePreferences::shared(), WorkspaceTools::shared());
+    QPushButton* button = sidebar.button(QStringLiteral("Normalise"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    QCoreApplication::processEvents();
+    item = EmbeddedToolState::shared().item(QStringLiteral("Edit"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Normalise audio");
+    EXPECT_EQ(item->width, 540);
+    EXPECT_EQ(item->height, 450);
 }
 
 } // namespace
