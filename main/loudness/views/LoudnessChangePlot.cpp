@@ -50,10 +50,21 @@ LoudnessChangePlot::LoudnessChangePlot(Studio& studio, PlaybackPosition& positio
     setAccessibleName(QStringLiteral("Loudness change plot"));
     setMinimumSize(300, 120);
     // The studio's changes and the play head's ticks are all that change the picture.
-    connect(&studio, &Studio::changed, this, qOverload<>(&QWidget::update));
-    connect(&studio, &Studio::sessionsChanged, this, qOverload<>(&QWidget::update));
-    connect(&studio, &Studio::currentChanged, this, qOverload<>(&QWidget::update));
-    connect(&position, &PlaybackPosition::timeChanged, this, qOverload<>(&QWidget::update));
+    connect(&studio, &Studio::changed, this, &LoudnessChangePlot::redraw);
+    connect(&studio, &Studio::sessionsChanged, this, &LoudnessChangePlot::redraw);
+    connect(&studio, &Studio::currentChanged, this, &LoudnessChangePlot::redraw);
+    connect(&position, &PlaybackPosition::timeChanged, this,
+            [this] { update(canvasRect().toAlignedRect()); });
+}
+
+void LoudnessChangePlot::redraw() {
+    drawing_ = QImage();
+    update();
+}
+
+void LoudnessChangePlot::resizeEvent(QResizeEvent* event) {
+    drawing_ = QImage();
+    PanelSurface::resizeEvent(event);
 }
 
 double LoudnessChangePlot::levelY(double lufs, double height) {
@@ -153,13 +164,16 @@ void LoudnessChangePlot::paintCanvas(QPainter& painter, QSizeF size) const {
             painter.drawPolyline(polyline(measured, size, *gain));
         }
     }
+}
 
-    std::optional<double> x;
-    if (position_) x = cursorX(position_->time(), s.reportRange(), s.clip().duration(), w);
-    if (x) {
-        painter.setPen(linePen(withOpacity(Qt::white, 0.75), 1));
-        painter.drawLine(QPointF(*x, 0), QPointF(*x, h));
-    }
+void LoudnessChangePlot::paintCursor(QPainter& painter, QSizeF size) const {
+    if (!studio_ || !position_ || !current_() || !studio_->report()) return;
+    const Studio& s = *studio_;
+    const std::optional<double> x =
+        cursorX(position_->time(), s.reportRange(), s.clip().duration(), size.width());
+    if (!x) return;
+    painter.setPen(linePen(withOpacity(Qt::white, 0.75), 1));
+    painter.drawLine(QPointF(*x, 0), QPointF(*x, size.height()));
 }
 
 void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
@@ -205,10 +219,20 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
 
     // The canvas, clipped to its rectangle, and the caption over it.
     const QRectF canvas = canvasRect();
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (canvas.size() * ratio).toSize();
+    if (drawing_.size() != pixels && !pixels.isEmpty()) {
+        drawing_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawing_.setDevicePixelRatio(ratio);
+        QPainter offscreen(&drawing_);
+        paintCanvas(offscreen, canvas.size());
+    }
     painter.save();
     painter.setClipRect(canvas);
     painter.translate(canvas.topLeft());
-    paintCanvas(painter, canvas.size());
+    painter.drawImage(QPointF(0, 0), drawing_);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    paintCursor(painter, canvas.size());
     painter.restore();
     painter.setPen(lineColor());
     painter.drawRect(canvas.adjusted(0, 0, -1, -1));

@@ -4,10 +4,12 @@
 // target line and the play-head cursor. Header and footer texts frame a canvas painted with
 // QPainter from stored plot points only; nothing is measured here. `current` is the host's verdict
 // whether the studio's report still describes the audio. It repaints on the studio's changes and
-// on the play head's ticks, and on nothing else. Main thread only.
+// on the play head's ticks, and on nothing else; a tick repaints only the canvas, from a cached
+// drawing of everything but the cursor. Main thread only.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -51,17 +53,25 @@ class LoudnessChangePlot : public PanelSurface {
     int paintCount() const { return paintCount_; }
     QSize sizeHint() const override { return {460, 190}; }
 
-    // Draws the canvas of `size` (background, grid, curves, cursor), without the caption.
+    // Draws the canvas of `size` (background, grid, target, curves), without cursor and caption.
     void paintCanvas(QPainter& painter, QSizeF size) const;
+    // The cursor's line on a canvas of `size`, where the play head is inside the range.
+    void paintCursor(QPainter& painter, QSizeF size) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The studio changed: the drawing is made again at the next paint.
+    void redraw();
+
     QPointer<Studio> studio_;
     QPointer<PlaybackPosition> position_;
     Current current_;
     int paintCount_ = 0;
+    // The canvas without the cursor: a play-head tick only blits it and draws the cursor.
+    QImage drawing_;
 };
 
 } // namespace tq
