@@ -277,6 +277,9 @@ class Studio : public QObject {
     void showWaveAnalysisExpanded();
     void showSpatialTools();
     void showFileProperties();
+    // The "Normalise audio" tool in the dock at 540 × 450; nothing without a file. Defined in
+    // main/loudness/views (tq_loudness_views, which callers link).
+    void showNormalisation();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.
@@ -593,6 +596,15 @@ class Studio : public QObject {
     void setReportRange(const std::optional<TimeRange>& value) { settings_.reportRange = value; }
     const std::optional<int>& reportChannel() const { return settings_.reportChannel; }
     void setReportChannel(const std::optional<int>& value) { settings_.reportChannel = value; }
+    bool reportCompare() const { return settings_.reportCompare; }
+    void setReportCompare(bool value) { settings_.reportCompare = value; }
+    const std::optional<int>& reportPreview() const { return settings_.reportPreview; }
+    void setReportPreview(const std::optional<int>& value) { settings_.reportPreview = value; }
+    // The rack revision of the rendered preview heard now; none while the edit itself is heard.
+    std::optional<int> heardPreview() const {
+        if (compare() || !previewEnabled() || !previewClip()) return std::nullopt;
+        return rackRevision();
+    }
     const std::optional<AudioReport>& loudnessBefore() const { return settings_.loudnessBefore; }
     void setLoudnessBefore(const std::optional<AudioReport>& value) { settings_.loudnessBefore = value; }
     int loudnessComparisonRevision() const { return settings_.loudnessComparisonRevision; }

@@ -9,6 +9,7 @@
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
 #include "main/export/views/ExportSheet.hpp"
+#include "main/loudness/views/LoudnessTools.hpp"
 #include "main/metadata/views/MetadataTools.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"
@@ -184,6 +185,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     bands->addWidget(dockHandle_);
     registerAnalysisTabs();
     registerMetadataTabs();
+    registerLoudnessTabs();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 
