@@ -1,6 +1,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/EffectParameterAudit.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
 
@@ -234,6 +235,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--render-workspace-preview")
             mode.run = [](const std::vector<std::string>& values) {
                 return runWorkspacePreview(values.at(0), WorkspacePreviewScene::fromProcess());
+            };
+        else if (mode.flag == "--audit-effects")
+            mode.run = [](const std::vector<std::string>&) {
+                effectParameterAudit();
+                return 0;
             };
         else if (mode.flag == "--test-large-import")
             mode.run = [](const std::vector<std::string>& values) {
