@@ -131,16 +131,19 @@ int main(int argc, char** argv) {
     }
     const fs::path temporary = pattern;
 
+    // A desktop session names its runtime folder; without one Qt would make one in TMPDIR.
+    fs::path runtime;
+    const char* named = std::getenv("XDG_RUNTIME_DIR");
+    if (!named || !*named) {
+        std::string folder = (base / "chain-runtime.XXXXXX").string();
+        if (::mkdtemp(folder.data())) runtime = folder;
+    }
+
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv("TMPDIR", temporary.c_str(), 1);
-        // A desktop session names its runtime folder; without one Qt would make one in TMPDIR.
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime) {
-            std::string folder = (base / "chain-runtime.XXXXXX").string();
-            if (::mkdtemp(folder.data())) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        }
+        if (!runtime.empty()) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::execv(argv[2], argv + 2);
         std::perror("self_test_chain_run: exec");
         ::_exit(127);
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
         std::printf("self-test-chain: left in the temporary folder: %s\n", name.c_str());
     findings += int(left.size());
     fs::remove_all(temporary);
+    if (!runtime.empty()) fs::remove_all(runtime);
     if (code == 77) return 77; // blocked: a member is not built yet
     findings += report(configBefore, snapshot(config), "settings");
     findings += report(dataBefore, snapshot(data), "data");
