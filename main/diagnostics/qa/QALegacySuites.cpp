@@ -20,11 +20,11 @@ QASuiteEntry legacy(const std::string& name, std::function<void()> selfTest) {
 } // namespace
 
 std::vector<QASuiteEntry> qaLegacySuites() {
-    // The core, advanced and effects self-tests are not part of this build yet: their names stay
-    // unknown to the runner rather than pass without running.
+    // The effects self-test is not part of this build yet: its name stays unknown to the runner
+    // rather than pass without running.
     return {
-        legacy("legacy-core", {}),
-        legacy("legacy-advanced", {}),
+        legacy("legacy-core", selfTest),
+        legacy("legacy-advanced", advancedSelfTest),
         legacy("legacy-effects", {}),
         legacy("legacy-spatial", spatialSelfTest),
         // These two play on the output device: the device-free start of the QA mode is lifted for them.
