@@ -1,6 +1,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/EQSelfTests.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
 
@@ -43,7 +44,7 @@ std::vector<ChainMember> selfTestChain() {
         {"fileTabsSelfTest", {}},
         {"pluginSelfTest", pluginSelfTest},
         {"rackPluginSelfTest", rackPluginSelfTest},
-        {"compactEQSelfTest", {}},
+        {"compactEQSelfTest", compactEQSelfTest},
         {"workflowSelfTest", {}},
         {"waveformZoomSelfTest", waveformZoomSelfTest},
         {"audioExportSelfTest", audioExportSelfTest},
@@ -51,7 +52,7 @@ std::vector<ChainMember> selfTestChain() {
         {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
         {"multibandSelfTest", {}},
         {"detachedRackSelfTest", {}},
-        {"eqInteractionSelfTest", {}},
+        {"eqInteractionSelfTest", eqInteractionSelfTest},
     };
 }
 
@@ -227,6 +228,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--render-workspace-preview")
             mode.run = [](const std::vector<std::string>& values) {
                 return runWorkspacePreview(values.at(0), WorkspacePreviewScene::fromProcess());
+            };
+        else if (mode.flag == "--test-response")
+            mode.run = [](const std::vector<std::string>&) {
+                responseSelfTest();
+                return 0;
             };
         else if (mode.flag == "--test-large-import")
             mode.run = [](const std::vector<std::string>& values) {
