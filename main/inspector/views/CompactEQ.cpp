@@ -279,7 +279,9 @@ CompactEQ::Control CompactEQ::makeControl(const QString& title, const std::strin
     });
     QLineEdit* field = made.field;
     connect(field, &QLineEdit::editingFinished, made.box, [this, binding, field, suffix] {
-        if (const std::optional<double> typed = parse(field->text())) binding.set(*typed);
+        // Focus leaving an untouched field commits nothing.
+        if (field->isModified())
+            if (const std::optional<double> typed = parse(field->text())) binding.set(*typed);
         field->setModified(false);
         field->setText(format(suffix, binding.get()));
     });

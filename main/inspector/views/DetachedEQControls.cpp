@@ -68,9 +68,10 @@ QString shown(double value, int digits) {
 }
 
 void commit(QLineEdit* field, const DoubleBinding& binding, int digits) {
+    // Focus leaving an untouched field commits nothing.
     bool ok = false;
     const double typed = QLocale().toDouble(field->text().trimmed(), &ok);
-    if (ok && std::isfinite(typed)) binding.set(typed);
+    if (field->isModified() && ok && std::isfinite(typed)) binding.set(typed);
     field->setModified(false);
     field->setText(shown(binding.get(), digits));
 }
@@ -227,6 +228,14 @@ DetachedEQControls::DetachedEQControls(Studio& studio, const Uuid& id, RackViewU
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller_->setWidgetResizable(true);
     scroller_->viewport()->setAutoFillBackground(false);
+    scroller_->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:horizontal{background:transparent;height:8px;margin:0}"
+            "QScrollBar::handle:horizontal{background:%1;border-radius:3px;min-width:24px;margin:1px}"
+            "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0}"
+            "QScrollBar::add-page,QScrollBar::sub-page{background:%2;border-radius:3px}")
+            .arg(withOpacity(textColor(), 0.35).name(QColor::HexArgb),
+                 withOpacity(lineColor(), 0.35).name(QColor::HexArgb)));
     row_ = new QWidget;
     row_->setAutoFillBackground(false);
     rowLayout_ = new QHBoxLayout(row_);

@@ -44,7 +44,8 @@ EQAddPoint::EQAddPoint(Studio& studio, const Uuid& id, RackViewUpdates& updates,
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     auto* legend = mutedLabel(QStringLiteral("Colour: individual · White: combined"), 8, this);
-    // The legend gives way first in a narrow pane.
+    // In a narrow pane the legend takes two lines rather than being cut.
+    legend->setWordWrap(true);
     legend->setMinimumWidth(0);
     legend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     legend->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

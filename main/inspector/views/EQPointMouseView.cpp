@@ -1,5 +1,6 @@
 #include "main/inspector/views/EQPointMouseView.hpp"
 
+#include "main/history/ParameterUndoContext.hpp"
 #include "main/inspector/views/EQTypePicker.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -61,6 +62,7 @@ void EQPointMouseView::mousePressEvent(QMouseEvent* event) {
     const RackEffect* effect = slot();
     setFocus(Qt::MouseFocusReason);
     dragBand_ = band;
+    dragEvent_.reset();
     dragStart_ = event->position();
     dragRect_ = plotRect();
     originFrequency_ = effect->value(bandKey(*band, 'f'));
@@ -75,8 +77,16 @@ void EQPointMouseView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF delta = event->position() - dragStart_;
     const Qt::KeyboardModifiers held = event->modifiers();
     const PointDrag drag{*dragBand_, originFrequency_, originGain_, dragRect_.size()};
-    if (applyPointDrag(*studio_, effectID_, drag, delta, held & Qt::ShiftModifier, held & Qt::AltModifier))
-        emit edited();
+    // One drag is one settings step. The history joins a gesture's changes only while they touch
+    // the same keys, and a point drag moves frequency and gain by turns: so each step after the
+    // first is recorded as part of the input event that made the first.
+    const Uuid current = ParameterUndoContext::event;
+    if (dragEvent_ && ParameterUndoContext::active) ParameterUndoContext::event = *dragEvent_;
+    const bool wrote =
+        applyPointDrag(*studio_, effectID_, drag, delta, held & Qt::ShiftModifier, held & Qt::AltModifier);
+    if (wrote && !dragEvent_ && ParameterUndoContext::active) dragEvent_ = current;
+    ParameterUndoContext::event = current;
+    if (wrote) emit edited();
     update();
 }
 

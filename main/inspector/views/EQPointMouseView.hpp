@@ -69,6 +69,8 @@ class EQPointMouseView : public QWidget {
     Uuid effectID_ = Uuid::random();
     std::optional<int> dragBand_;
     std::optional<int> menuBand_;
+    // The input event of the drag's first write.
+    std::optional<Uuid> dragEvent_;
     QPointF dragStart_;
     QRectF dragRect_;
     double originFrequency_ = 0;

@@ -153,11 +153,17 @@ void EQFrequencyRuler::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(muted());
     const QFontMetricsF metrics(font);
-    for (const Label& label : labels(width())) {
+    const std::vector<Label> placed = labels(width());
+    std::vector<QRectF> boxes;
+    for (const Label& label : placed) {
         const double w = metrics.horizontalAdvance(label.text);
-        const QRectF box(label.centreX - w / 2, 6 - metrics.height() / 2, w, metrics.height());
-        painter.drawText(box, Qt::AlignCenter, label.text);
+        boxes.emplace_back(label.centreX - w / 2, 6 - metrics.height() / 2, w, metrics.height());
     }
+    // In a narrow pane "10k" and "20k" meet: a label gives way leftwards, keeping a gap of 4.
+    for (size_t i = boxes.size() - 1; i-- > 0;)
+        if (boxes[i].right() > boxes[i + 1].left() - 4) boxes[i].moveRight(boxes[i + 1].left() - 4);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        painter.drawText(boxes[i], Qt::AlignCenter, placed[i].text);
 }
 
 // --- Controls ------------------------------------------------------------------------------------
