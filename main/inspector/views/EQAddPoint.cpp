@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace tq {
 
 namespace {
@@ -46,7 +48,10 @@ EQAddPoint::EQAddPoint(Studio& studio, const Uuid& id, RackViewUpdates& updates,
     auto* legend = mutedLabel(QStringLiteral("Colour: individual · White: combined"), 8, this);
     // In a narrow pane the legend takes two lines rather than being cut.
     legend->setWordWrap(true);
-    legend->setMinimumWidth(0);
+    legend->setMinimumWidth(
+        int(std::ceil(
+            QFontMetricsF(legend->font()).horizontalAdvance(QStringLiteral("Colour: individual ·")))) +
+        2);
     legend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     legend->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(legend, 1, Qt::AlignVCenter);
