@@ -7,9 +7,11 @@
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 
 namespace tq {
 
@@ -151,10 +153,27 @@ void EQPointMouseView::menuAction(int tag) {
 
 void EQPointMouseView::paintEvent(QPaintEvent*) {
     const RackEffect* effect = slot();
-    if (!effect) return;
-    const int n = bandCount(*effect);
-    if (n <= 0) return;
+    if (!effect || bandCount(*effect) <= 0) return;
+    // The handles change with the slot, the selection and the size only: a spectrum tick under
+    // them repaints the kept picture.
+    const double ratio = devicePixelRatioF();
+    if (cache_.isNull() || !cachedEffect_ || !(*cachedEffect_ == *effect) ||
+        cachedSelected_ != studio_->selectedEQBand() || cache_.size() != size() * ratio) {
+        cache_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(ratio);
+        cache_.fill(Qt::transparent);
+        QPainter into(&cache_);
+        paintHandles(into, *effect);
+        cachedEffect_ = *effect;
+        cachedSelected_ = studio_->selectedEQBand();
+    }
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), cache_);
+}
+
+void EQPointMouseView::paintHandles(QPainter& painter, const RackEffect& slot) {
+    const RackEffect* effect = &slot;
+    const int n = bandCount(*effect);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = systemFont(9, QFont::Bold);
@@ -176,10 +195,17 @@ void EQPointMouseView::paintEvent(QPaintEvent*) {
             QRectF(p.x() - handleDiameter / 2, p.y() - handleDiameter / 2, handleDiameter, handleDiameter));
         const QString label = QString::number(position[size_t(i)] ? position[size_t(i)] : i + 1);
         const QSizeF textSize(metrics.horizontalAdvance(label), metrics.height());
+        // Laying out text is most of a handle's cost: each label is laid out once.
+        static QHash<QString, QStaticText> laidOut;
+        auto found = laidOut.find(label);
+        if (found == laidOut.end()) {
+            QStaticText text(label);
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), font);
+            found = laidOut.insert(label, text);
+        }
         painter.setPen(active ? Qt::black : Qt::white);
-        painter.drawText(QRectF(p.x() - textSize.width() / 2, p.y() - textSize.height() / 2, textSize.width(),
-                                textSize.height()),
-                         Qt::AlignCenter, label);
+        painter.drawStaticText(QPointF(p.x() - textSize.width() / 2, p.y() - textSize.height() / 2), *found);
     }
 }
 

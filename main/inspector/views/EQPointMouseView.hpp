@@ -9,6 +9,7 @@
 // y grows downward, as the geometry's. It holds the Studio by QPointer: once the Studio is gone it
 // draws nothing and does nothing; a slot that has left the rack makes it inert too. It has no
 // background of its own. Main thread only.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +21,7 @@
 #include <optional>
 
 class QMenu;
+class QPainter;
 
 namespace tq {
 
@@ -64,11 +66,16 @@ class EQPointMouseView : public QWidget {
 
   private:
     const RackEffect* slot() const;
+    void paintHandles(QPainter& painter, const RackEffect& effect);
 
     QPointer<Studio> studio_;
     Uuid effectID_ = Uuid::random();
     std::optional<int> dragBand_;
     std::optional<int> menuBand_;
+    // The handles as last drawn, and what they showed.
+    QImage cache_;
+    std::optional<RackEffect> cachedEffect_;
+    int cachedSelected_ = -1;
     // The input event of the drag's first write.
     std::optional<Uuid> dragEvent_;
     QPointF dragStart_;
