@@ -108,3 +108,21 @@ void dragStep(benchmark::State& state) {
 BENCHMARK(dragStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// What a drag step costs the Studio alone: the same rack written, no view.
+void setRackAlone(benchmark::State& state) {
+    Bench bench;
+    std::vector<RackEffect> rack = bench.studio->rack();
+    double f = 1000;
+    for (auto _ : state) {
+        f = f > 2000 ? 1000 : f + 10;
+        rack[0].values["b4f"] = f;
+        bench.studio->setRack(rack);
+        bench.studio->rackViewUpdates().refresh();
+    }
+}
+BENCHMARK(setRackAlone)->Unit(benchmark::kMicrosecond);
+
+} // namespace

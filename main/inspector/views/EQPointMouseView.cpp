@@ -159,8 +159,10 @@ void EQPointMouseView::paintEvent(QPaintEvent*) {
     const double ratio = devicePixelRatioF();
     if (cache_.isNull() || !cachedEffect_ || !(*cachedEffect_ == *effect) ||
         cachedSelected_ != studio_->selectedEQBand() || cache_.size() != size() * ratio) {
-        cache_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        cache_.setDevicePixelRatio(ratio);
+        if (cache_.size() != size() * ratio) {
+            cache_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            cache_.setDevicePixelRatio(ratio);
+        }
         cache_.fill(Qt::transparent);
         QPainter into(&cache_);
         paintHandles(into, *effect);

@@ -60,7 +60,7 @@ void ParametricGraph::refresh() {
     Shown now = current();
     if (shown_ && *shown_ == now) return;
     shown_ = std::move(now);
-    picture_ = QImage();
+    stale_ = true;
     responseLayer_->update();
     points_->update();
 }
@@ -76,15 +76,21 @@ void ParametricGraph::resizeEvent(QResizeEvent* event) {
 
 const QImage& ParametricGraph::response() {
     if (!shown_) shown_ = current();
-    if (picture_.isNull() || picture_.size() != shown_->size * devicePixelRatioF()) renderResponse(*shown_);
+    if (stale_ || picture_.isNull() || picture_.size() != shown_->size * devicePixelRatioF()) {
+        renderResponse(*shown_);
+        stale_ = false;
+    }
     return picture_;
 }
 
 void ParametricGraph::renderResponse(const Shown& shown) {
     ++responseRenders_;
     const double ratio = devicePixelRatioF();
-    picture_ = QImage(shown.size * ratio, QImage::Format_ARGB32_Premultiplied);
-    picture_.setDevicePixelRatio(ratio);
+    // The picture's memory is kept from one drawing to the next while the size stays.
+    if (picture_.size() != shown.size * ratio || picture_.format() != QImage::Format_ARGB32_Premultiplied) {
+        picture_ = QImage(shown.size * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(ratio);
+    }
     picture_.fill(Qt::transparent);
     QPainter painter(&picture_);
     paintResponse(painter, shown.size);

@@ -76,6 +76,7 @@ class ParametricGraph : public QWidget {
     EQPointMouseView* points_ = nullptr;
     std::optional<Shown> shown_;
     QImage picture_;
+    bool stale_ = true;
     int responseRenders_ = 0;
 };
 
