@@ -2,7 +2,7 @@
 // axis and trace end) and the four point commands on a real Studio.
 #include "main/inspector/views/EQGeometry.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
-#include "main/spectrum/views/EQSpectrumViews.hpp"
+#include "main/spectrum/views/EQAnalyserViews.hpp"
 #include "tests/studio/StudioFixture.hpp"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "main/inspector/views/EQGeometry.hpp"
 #include "main/inspector/views/ParametricGraph.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
-#include "main/spectrum/views/EQSpectrumViews.hpp"
+#include "main/spectrum/views/EQAnalyserViews.hpp"
 #include "tests/studio/StudioFixture.hpp"
 
 #include <QTest>

@@ -12,7 +12,7 @@
 #include "main/inspector/views/ParametricGraph.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/ParameterSlider.hpp"
-#include "main/spectrum/views/EQSpectrumViews.hpp"
+#include "main/spectrum/views/EQAnalyserViews.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/StableReadout.hpp"

@@ -3,7 +3,7 @@
 #include "main/inspector/views/EQGeometry.hpp"
 #include "main/inspector/views/EQPointMouseView.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
-#include "main/spectrum/views/EQSpectrumViews.hpp"
+#include "main/spectrum/views/EQAnalyserViews.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"

@@ -1,4 +1,4 @@
-#include "main/spectrum/views/EQSpectrumViews.hpp"
+#include "main/spectrum/views/EQAnalyserViews.hpp"
 
 #include "main/spectrum/AnalyserSettingsUpdates.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
