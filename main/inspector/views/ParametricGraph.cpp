@@ -128,7 +128,11 @@ void ParametricGraph::paintResponse(QPainter& painter, QSizeF size) {
         shape[qsizetype(points.size()) + 1] = QPointF(plot.left(), middle);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(colour, selected ? 0.22 : 0.06));
+        // The faint fills show no edge of their own (the stroke draws it), so they are filled without
+        // antialiasing, which costs most of a redraw while a point is dragged.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.drawPolygon(shape);
+        painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(withOpacity(colour, selected ? 0.9 : 0.35), selected ? 2 : 1));
         painter.drawPolyline(points.data(), int(points.size()));
