@@ -2,6 +2,7 @@
 
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/EffectParameterAudit.hpp"
+#include "main/diagnostics/EQSelfTests.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
 #include "main/diagnostics/qa/QASuite.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
@@ -45,7 +46,7 @@ std::vector<ChainMember> selfTestChain() {
         {"fileTabsSelfTest", fileTabsSelfTest},
         {"pluginSelfTest", pluginSelfTest},
         {"rackPluginSelfTest", rackPluginSelfTest},
-        {"compactEQSelfTest", {}},
+        {"compactEQSelfTest", compactEQSelfTest},
         {"workflowSelfTest", workflowSelfTest},
         {"waveformZoomSelfTest", waveformZoomSelfTest},
         {"audioExportSelfTest", audioExportSelfTest},
@@ -53,7 +54,7 @@ std::vector<ChainMember> selfTestChain() {
         {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
         {"multibandSelfTest", {}},
         {"detachedRackSelfTest", {}},
-        {"eqInteractionSelfTest", {}},
+        {"eqInteractionSelfTest", eqInteractionSelfTest},
     };
 }
 
@@ -245,6 +246,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--audit-effects")
             mode.run = [](const std::vector<std::string>&) {
                 effectParameterAudit();
+                return 0;
+            };
+        else if (mode.flag == "--test-response")
+            mode.run = [](const std::vector<std::string>&) {
+                responseSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-large-import")

@@ -239,6 +239,15 @@ class Studio : public QObject {
     // Defined in main/rackwindows (tq_rackwindows, which callers link).
     RackViewUpdates& rackViewUpdates();
 
+    // The points (bands) of the parametric EQ slot `id`: append one with its index's defaults and
+    // select it; delete one, moving the later ones down; bypass or re-enable one; set its filter
+    // type (0...10). Each checks everything first, then assigns the rack once; a missing slot, a
+    // band out of range, a full EQ or a type out of range changes nothing. StudioEQPoints.cpp.
+    void addEQPoint(const Uuid& id);
+    void deleteEQPoint(const Uuid& id, int band);
+    void toggleEQPoint(const Uuid& id, int band);
+    void setEQPointType(const Uuid& id, int band, int type);
+
     // Single-effect presets, factory starting points and the personal preset library, all on the
     // slot named by `id` (nothing happens once it is gone). Defined in main/inspector (tq_inspector,
     // which callers link).
