@@ -1,6 +1,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/MultibandSelfTest.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
 
@@ -49,7 +50,7 @@ std::vector<ChainMember> selfTestChain() {
         {"audioExportSelfTest", audioExportSelfTest},
         {"liveRackSelfTest with devices", [] { liveRackSelfTest(true); }},
         {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
-        {"multibandSelfTest", {}},
+        {"multibandSelfTest", multibandSelfTest},
         {"detachedRackSelfTest", {}},
         {"eqInteractionSelfTest", {}},
     };
@@ -144,6 +145,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-export")
             mode.run = [](const std::vector<std::string>&) {
                 audioExportSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-mastering")
+            mode.run = [](const std::vector<std::string>&) {
+                multibandSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-loops")
