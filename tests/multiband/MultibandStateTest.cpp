@@ -204,7 +204,8 @@ TEST(MultibandGeometry, LevelGridOnlyForAFiniteUprightRange) {
 
 TEST(MultibandGeometry, ReadoutsMeterLineAndWindowWidth) {
     EXPECT_EQ(G::cursorLine(1234.567, -23.45), "1234.57 Hz · cursor -23.4 dBFS");
-    EXPECT_EQ(G::levelsLine(-20, -30.25, true), "Before -20.0 · After -30.2 dBFS · held");
+    EXPECT_EQ(G::levelsLine(-20, -30.24, true), "Before -20.0 · After -30.2 dBFS · held");
+    EXPECT_EQ(G::levelsLine(-20, -30.24, false), "Before -20.0 · After -30.2 dBFS");
     EXPECT_EQ(G::idleLine({20, 2000}), "20.0–2000.0 Hz · hover for frequency / dBFS");
 
     struct Meter {

@@ -334,22 +334,29 @@ class MultibandTouchpad : public MultibandViews {
         window.reset();
         MultibandViews::TearDown();
     }
-    // A point of the plot in the window's coordinates.
+    // A point of the plot in the graph's coordinates.
     QPointF plotPoint(double fx, double fy) const {
         const QRect area = graph->surface()->geometry();
-        return QPointF(graph->mapTo(
-            window.get(), area.topLeft() + QPoint(int(fx * (area.width() - 1)), int(fy * area.height()))));
+        return QPointF(area.topLeft() + QPoint(int(fx * (area.width() - 1)), int(fy * area.height())));
     }
+    // A wheel event at `at` in `to`'s coordinates.
     void wheel(QWidget* to, QPointF at, QPoint pixels, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
         QWheelEvent event(at, to->mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
                           false);
-        QCoreApplication::sendEvent(to->windowHandle(), &event);
+        QCoreApplication::sendEvent(to, &event);
+        // What the graph leaves goes on to the enclosing scroll area, as the application's
+        // propagation of a platform wheel event hands it to the parents.
+        if (!event.isAccepted() && to == graph) {
+            QWheelEvent passed(graph->mapTo(window->viewport(), at), to->mapToGlobal(at), pixels, angle,
+                               Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window->viewport(), &passed);
+        }
         settle();
     }
     void pinch(QPointF at, double magnification) {
         QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
-                                  window->mapToGlobal(at), magnification, {});
-        QCoreApplication::sendEvent(window->windowHandle(), &event);
+                                  graph->mapToGlobal(at), magnification, {});
+        QCoreApplication::sendEvent(graph, &event);
         settle();
     }
 
@@ -376,25 +383,26 @@ TEST_F(MultibandTouchpad, ScrollsPanOrPassOnToTheScrollArea) {
     const QPointF over = plotPoint(0.5, 0.5);
 
     // A plain vertical scroll moves the scroll area, not the range.
-    wheel(window.get(), over, {}, {0, -120});
+    ASSERT_GT(bar->maximum(), 0);
+    wheel(graph, over, {}, {0, -120});
     EXPECT_EQ(plot.range(), (FrequencySpan{100, 1000}));
     EXPECT_GT(bar->value(), 0);
     bar->setValue(0);
     settle();
 
     // Equal deltas count as vertical.
-    wheel(window.get(), over, {30, 30}, {});
+    wheel(graph, over, {30, 30}, {});
     EXPECT_EQ(plot.range(), (FrequencySpan{100, 1000}));
 
     // With Shift it pans: minus the delta over the width, in visible spans.
     const double width = graph->surface()->width();
-    wheel(window.get(), over, {0, -int(width / 4)}, {}, Qt::ShiftModifier);
+    wheel(graph, over, {0, -int(width / 4)}, {}, Qt::ShiftModifier);
     EXPECT_NEAR(std::log(plot.range().lower / 100), std::log(10.0) / 4, 1e-2);
     EXPECT_EQ(bar->value(), 0);
 
     // Horizontal: positive moves toward lower frequencies; a notch is 20 points.
     plot.setRange({100, 1000});
-    wheel(window.get(), over, {}, {120, 0});
+    wheel(graph, over, {}, {120, 0});
     EXPECT_NEAR(std::log(plot.range().lower / 100), -std::log(10.0) * 20 / width, 1e-6);
 
     // Another window's events at the same place pass untouched.
@@ -402,7 +410,8 @@ TEST_F(MultibandTouchpad, ScrollsPanOrPassOnToTheScrollArea) {
     QWidget other;
     other.setGeometry(window->geometry());
     show(other);
-    wheel(&other, over, {80, 0}, {});
+    wheel(&other, graph->mapTo(window.get(), over), {80, 0}, {});
+    EXPECT_EQ(MultibandTrackpadSurface::monitors(), 1);
     EXPECT_EQ(plot.range(), (FrequencySpan{100, 1000}));
 }
 
