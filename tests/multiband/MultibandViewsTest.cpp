@@ -429,3 +429,35 @@ TEST_F(MultibandTouchpad, NoFilterOutlivesTheGraph) {
 }
 
 } // namespace
+
+namespace {
+
+// The pictures a person looks at: the compact panel at the right dock's default and narrowest
+// widths and at 600 points, and the window at 1280 × 620 (and at its narrowest, 1000) with a frozen
+// band and a cursor readout. Each is drawn whole: nothing of the panel lies outside its picture.
+TEST_F(MultibandViews, RendersForReview) {
+    spectra();
+    studio->liveSpectrum().setShowPeaks(true);
+    for (int width : {320, 290, 600}) {
+        MultibandControls compact(*studio, id, false);
+        compact.setFixedWidth(width);
+        compact.resize(width, compact.heightForWidth(width));
+        show(compact);
+        settle();
+        EXPECT_EQ(compact.height(), compact.heightForWidth(width));
+        pictures::grab(compact, panel(), "multiband-compact-" + std::to_string(width));
+    }
+    for (int width : {1280, 1000}) {
+        QWidget* window = MultibandControls::showExpanded(*studio, id, width + 40);
+        ASSERT_TRUE(window);
+        settle();
+        auto* content = window->findChild<MultibandControls*>();
+        ASSERT_TRUE(content);
+        content->freezeState().toggle(*studio, id, 1);
+        content->graph()->setCursorPoint(QPointF(300, 90));
+        EXPECT_EQ(window->size(), QSize(width, 620));
+        pictures::grab(*window, panel(), "multiband-window-" + std::to_string(width));
+    }
+}
+
+} // namespace

@@ -22,6 +22,7 @@
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/SegmentedControl.hpp"
+#include "main/workspace/views/ToolText.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -122,13 +123,15 @@ class ParameterRow : public QWidget {
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
-        QLabel* title = Kit::label(QString::fromStdString(row.title), systemFont(10), textColor());
+        auto* title = new FittedLabel(QString::fromStdString(row.title), systemFont(10), textColor());
         title->setFixedWidth(68);
         line->addWidget(title);
         slider_ = new ValueSlider(row.range.lower, row.range.upper);
         field_ = new QLineEdit;
         field_->setFixedWidth(45);
         field_->setFont(systemFont(10));
+        // Six characters (−18.00, 180.00) fit the 45 points only with a slim padding.
+        field_->setStyleSheet(QStringLiteral("QLineEdit{padding:0px 2px}"));
         field_->setAlignment(Qt::AlignRight);
         const QString name = bandName + u' ' + QString::fromStdString(row.title);
         slider_->setAccessibleName(name);
@@ -303,7 +306,10 @@ QWidget* MultibandControls::bandColumn(int b) {
     // Freeze and its mark.
     auto* freezeRow = new QHBoxLayout;
     freezeRow->setSpacing(6);
-    band.freeze = Kit::textButton(QStringLiteral("Freeze display"), textColor(), expanded_ ? 10 : 9);
+    // Wide enough for either label.
+    band.freeze = Kit::textButton(QStringLiteral("Resume display"), textColor(), expanded_ ? 10 : 9);
+    band.freeze->setMinimumWidth(band.freeze->sizeHint().width());
+    band.freeze->setText(QStringLiteral("Freeze display"));
     band.freeze->setAccessibleName(name + QStringLiteral(" freeze display"));
     if (!expanded_) {
         band.freeze->setFixedWidth(90);
@@ -542,6 +548,29 @@ void MultibandControls::refreshFreeze() {
         band.freeze->setText(held ? QStringLiteral("Resume display") : QStringLiteral("Freeze display"));
         if (band.mark) band.mark->setVisible(held);
         band.meter->setHeld(held ? std::optional<double>(found->second.reduction) : std::nullopt);
+    }
+}
+
+bool MultibandControls::hasHeightForWidth() const {
+    return !expanded_;
+}
+
+int MultibandControls::heightForWidth(int width) const {
+    return layout()->totalHeightForWidth(width);
+}
+
+QSize MultibandControls::sizeHint() const {
+    if (expanded_) return QWidget::sizeHint();
+    const int width = this->width() > 0 ? this->width() : 320;
+    return {width, heightForWidth(width)};
+}
+
+void MultibandControls::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Containers that ignore height-for-width still leave the compact form the height it needs.
+    if (!expanded_) {
+        const int needed = heightForWidth(width());
+        if (minimumHeight() != needed) setMinimumHeight(needed);
     }
 }
 

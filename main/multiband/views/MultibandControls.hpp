@@ -84,6 +84,14 @@ class MultibandControls : public QWidget {
     // Compact: the orange solo warning (hidden without solo); expanded: the status line.
     QLabel* soloLine() const { return soloLine_; }
 
+    // The compact form's height follows its width (its grids wrap).
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     struct Band {
         QCheckBox* solo = nullptr;
