@@ -125,8 +125,11 @@ class ParameterRow : public QWidget {
         line->setSpacing(4);
         auto* title = new FittedLabel(QString::fromStdString(row.title), systemFont(10), textColor());
         title->setFixedWidth(68);
+        title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         line->addWidget(title);
         slider_ = new ValueSlider(row.range.lower, row.range.upper);
+        // The slider gives way first when four columns share a 1000-point window.
+        slider_->setMinimumWidth(24);
         field_ = new QLineEdit;
         field_->setFixedWidth(45);
         field_->setFont(systemFont(10));
