@@ -461,3 +461,32 @@ TEST_F(MultibandViews, RendersForReview) {
 }
 
 } // namespace
+
+#include "main/multiband/views/MultibandViews.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
+
+namespace {
+
+// From the window: the dock's selected-effect controls show the compact panel of a selected
+// multiband slot, and its expander opens the mastering window.
+TEST_F(MultibandViews, TheDockShowsASelectedSlotsPanelWhoseExpanderOpensTheWindow) {
+    installMultibandViews();
+    BuiltInEffectsPanel panel(*studio);
+    panel.resize(1200, 400);
+    studio->setExpandedEffect(id);
+    settle();
+    auto* controls = panel.findChild<MultibandControls*>();
+    ASSERT_TRUE(controls);
+    EXPECT_FALSE(controls->expanded());
+    EXPECT_EQ(controls->id(), id);
+    controls->expander()->click();
+    settle();
+    QWidget* window = ToolWindows::shared().window(QString::fromLatin1(MultibandControls::toolTitle));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->findChild<MultibandControls*>());
+    EXPECT_TRUE(window->findChild<MultibandControls*>()->expanded());
+    BuiltInEffectsPanel::slotControls().clear();
+}
+
+} // namespace
