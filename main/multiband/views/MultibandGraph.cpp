@@ -61,10 +61,10 @@ QPen curvePen(const QColor& colour, bool dashed, QVector<qreal> pattern = {}) {
 
 void stroke(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen) {
     if (points.size() < 2) return;
-    QPainterPath path(points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        path.lineTo(points[i]);
-    painter.strokePath(path, pen);
+    // A polyline takes the raster engine's line path, far cheaper than stroking a path outline.
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(points.data(), int(points.size()));
 }
 
 // Text placed by an anchor point: horizontally by `alignment` (left = leading edge at x), centred
@@ -216,7 +216,8 @@ void MultibandGraph::paintEvent(QPaintEvent*) {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     painter.fillPath(clip, canvasColor());
-    painter.setClipPath(clip);
+    // Everything drawn below lies inside the rounded background; a clip path would make the raster
+    // engine mask every later stroke.
     if (!model_ || !plot_) return;
     const LiveSpectrumModel& model = *model_;
     const G::Layout l = geometry();
