@@ -3,6 +3,7 @@
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/EffectParameterAudit.hpp"
 #include "main/diagnostics/EQSelfTests.hpp"
+#include "main/diagnostics/MultibandSelfTest.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
 #include "main/diagnostics/qa/QASuite.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
@@ -52,7 +53,7 @@ std::vector<ChainMember> selfTestChain() {
         {"audioExportSelfTest", audioExportSelfTest},
         {"liveRackSelfTest with devices", [] { liveRackSelfTest(true); }},
         {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
-        {"multibandSelfTest", {}},
+        {"multibandSelfTest", multibandSelfTest},
         {"detachedRackSelfTest", {}},
         {"eqInteractionSelfTest", eqInteractionSelfTest},
     };
@@ -154,6 +155,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-export")
             mode.run = [](const std::vector<std::string>&) {
                 audioExportSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-mastering")
+            mode.run = [](const std::vector<std::string>&) {
+                multibandSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-loops")
