@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -305,8 +306,30 @@ void RootView::relayout() {
 }
 
 void RootView::updateEnabled() {
-    // Until the direct effects model exists, busy alone disables the window.
-    setEnabled(!studio_.busy());
+    // Until the direct effects model exists, busy alone disables the window, except the views
+    // that answer while busy (their own controls follow the model) and the widgets holding them.
+    for (const QPointer<QWidget>& widget : std::as_const(busyDisabled_))
+        if (widget) widget->setEnabled(true);
+    busyDisabled_.clear();
+    const bool busy = studio_.busy();
+    QSet<QWidget*> kept, holders;
+    if (busy)
+        for (QWidget* widget : findChildren<QWidget*>())
+            if (widget->property(kAnswersWhileBusy).toBool() && !widget->isWindow()) {
+                kept.insert(widget);
+                for (QWidget* up = widget->parentWidget(); up && up != this; up = up->parentWidget())
+                    holders.insert(up);
+            }
+    if (kept.isEmpty()) return setEnabled(!busy);
+    setEnabled(true);
+    holders.insert(this);
+    for (QWidget* holder : std::as_const(holders))
+        for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!kept.contains(child) && !holders.contains(child) && !child->isWindow() &&
+                child->isEnabled()) {
+                child->setEnabled(false);
+                busyDisabled_.append(child);
+            }
 }
 
 void RootView::showEvent(QShowEvent* event) {

@@ -105,10 +105,17 @@ class RootView : public QWidget {
     CompactOutputMeters* meters_;
     QPointer<QWidget> watchedWindow_;
     std::optional<double> leftAnchor_, rightAnchor_, dockAnchor_;
+    // What updateEnabled() disabled around a view that stays enabled while busy.
+    QList<QPointer<QWidget>> busyDisabled_;
 };
 
 // A pane's drag handle: its whole rectangle takes the drag, in global coordinates, and shows the
 // resize cursor while the pointer is over it. `moved` reports the translation since the press.
+// A view that guards its own controls while the document model is busy carries this property
+// set to true: the root view then keeps the path to it enabled and disables the rest, so a take,
+// which holds busy, can still be stopped from the recording tool in the dock.
+inline constexpr const char* kAnswersWhileBusy = "answersWhileBusy";
+
 class ResizeHandle : public QWidget {
     Q_OBJECT
   public:

@@ -8,6 +8,7 @@
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/app/views/TransportBar.hpp"
+#include "main/devices/views/AudioDevicesView.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -18,6 +19,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -123,6 +125,31 @@ TEST(RootView, ABusyStudioRefusesDropsAndDisablesTheWindow) {
     QDragEnterEvent remoteEnter(QPoint(600, 400), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w.root, &remoteEnter);
     EXPECT_FALSE(remoteEnter.isAccepted());
+}
+
+// A take holds busy; the recording tool in the dock keeps its Stop reachable while the rest of
+// the window is disabled, and everything comes back when busy ends.
+TEST(RootView, BusyLeavesTheRecordingToolInTheDockEnabled) {
+    Window w;
+    w.studio->showAudioDevices();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.root->findChild<AudioDevicesView*>() != nullptr; }));
+    auto* devices = w.root->findChild<AudioDevicesView*>();
+    auto* editor = w.root->findChild<EditorArea*>();
+    auto* transport = w.root->findChild<TransportBar*>();
+    // The docked tool's strip of columns; Stop sits in its transport column.
+    auto* strip = devices->findChild<QScrollArea*>();
+    ASSERT_TRUE(strip);
+    w.studio->setBusy(true);
+    EXPECT_TRUE(devices->isEnabled());
+    EXPECT_TRUE(strip->isEnabled());
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_FALSE(transport->isEnabled());
+    EXPECT_FALSE(w.root->findChild<LibraryPane*>()->isEnabled());
+    w.studio->setBusy(false);
+    EXPECT_TRUE(devices->isEnabled());
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_TRUE(transport->isEnabled());
+    EXPECT_TRUE(w.root->findChild<LibraryPane*>()->isEnabled());
 }
 
 TEST(RootView, SelectionFieldsApplyParsedValuesAndIgnoreTheRest) {
