@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <chrono>
+
 using namespace tq;
 
 namespace {
@@ -205,4 +207,31 @@ TEST_F(WaveCanvasFixture, SpectralPictureAndMusicalGridUnderTheLanes) {
     EXPECT_FALSE(near(hybrid.pixelColor(300, 100), QColor(Qt::red)));
     studio->setMode("Waveform");
     EXPECT_FALSE(near(picture().pixelColor(300, 200), QColor(Qt::red)));
+}
+
+// Every audio change reaches the picture at every zoom: after an applied fade-in over the first
+// 0.3 s, the columns near the start are drawn quiet at 1×, 7.5× and 30×.
+TEST_F(WaveCanvasFixture, AnAppliedFadeIsDrawnAtEveryZoom) {
+    open(square(2, 480'000, 0.5f)); // 10 s; full level reaches y 33 in lane 0
+    waitForPeaks();
+    studio->setViewport(TimeRange{0, 1 / 7.5});
+    picture();
+    studio->setSelection(TimeRange{0, 2});
+    studio->beginWaveFade(true);
+    studio->applyEnvelope();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (studio->busy() && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+    ASSERT_FALSE(studio->busy());
+    ASSERT_LT(std::fabs(studio->clip().channel(0)[480]), 0.01f); // 0.01 s in: faded
+    for (const double zoom : {1.0, 7.5, 30.0}) {
+        SCOPED_TRACE(zoom);
+        studio->setViewport(TimeRange{0, 1 / zoom});
+        waitForPeaks();
+        const QImage image = picture();
+        // 0.02 s in, where the fade's gain is below 0.1: nothing reaches a quarter of full scale.
+        const int x = int(0.02 / (10 / zoom) * plotWidth);
+        for (int y = 28; y < 48; ++y)
+            EXPECT_FALSE(near(image.pixelColor(x, y), studio->waveformColor(), 40)) << x << "," << y;
+    }
 }
