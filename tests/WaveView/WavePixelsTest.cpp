@@ -235,3 +235,36 @@ TEST_F(WaveCanvasFixture, AnAppliedFadeIsDrawnAtEveryZoom) {
             EXPECT_FALSE(near(image.pixelColor(x, y), studio->waveformColor(), 40)) << x << "," << y;
     }
 }
+
+// The gutter's labels never overlap one another, at any lane height, zoom and channel count,
+// and every level label stays in its own lane; lanes tall enough keep their 0 dB marks.
+TEST(WaveGutterLabels, NeverOverlapAtAnyLaneHeight) {
+    for (const size_t channels : {size_t(1), size_t(2), size_t(6), size_t(16)})
+        for (const double height : {90.0, 137.0, 240.0, 333.0, 600.0, 1000.0})
+            for (const double zoom : {0.5, 1.0, 2.0, 3.7, 8.0})
+                for (const QString& mode : {WaveMode::waveform, WaveMode::rectified}) {
+                    SCOPED_TRACE(QString("%1 ch, %2 high, zoom %3, %4")
+                                     .arg(channels)
+                                     .arg(height)
+                                     .arg(zoom)
+                                     .arg(mode)
+                                     .toStdString());
+                    const AudioClip clip =
+                        AudioClip::fromSamples(std::vector<Samples>(channels, Samples(10)), 48000);
+                    const WaveGeometry g = WaveGeometry::make(442, height, mode, false, clip, {0, 1}, zoom);
+                    const std::vector<GutterLabel> labels = g.gutterLabels();
+                    for (size_t i = 0; i < labels.size(); ++i) {
+                        const GutterLabel& label = labels[i];
+                        if (!label.infinity) {
+                            EXPECT_GE(label.y, g.laneTop(label.channel));
+                            EXPECT_LE(label.y + 11, g.laneTop(label.channel) + g.laneHeight());
+                        }
+                        for (size_t j = i + 1; j < labels.size(); ++j)
+                            EXPECT_GE(std::fabs(labels[j].y - label.y), 9)
+                                << label.text.toStdString() << " and " << labels[j].text.toStdString();
+                    }
+                    if (zoom == 1 && g.laneHeight() >= 60 && mode == WaveMode::waveform)
+                        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                                [](const GutterLabel& label) { return label.text == "0"; }));
+                }
+}
