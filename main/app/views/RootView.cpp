@@ -240,6 +240,12 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
         if (preferences_->value().libraries) fitDynamicTool();
         relayout();
     });
+    // Leaving a tool ("Back to …", another document) fits the dock to its tab again, which gives
+    // the editor back the height the tool took.
+    connect(&embedded, &EmbeddedToolState::itemsChanged, this, [this] {
+        if (preferences_->value().libraries && !studio_.focusEditor() && !embeddedTool()) fitDynamicTool();
+        relayout();
+    });
     relayout();
     updateEnabled();
 }
@@ -277,14 +283,26 @@ double RootView::minimumDynamicHeight() const {
     return RootSizing::minimumDynamicHeight(tools_->tab(), embeddedTool());
 }
 
+double RootView::availableDockHeight() const {
+    const std::optional<double> content = contentHeight();
+    const double available = RootSizing::availableDockHeight(content);
+    if (!content) return available;
+    // Besides the main row and the dock: the paddings, the command bar, the dock handle, the bottom
+    // bar and the four spacings between the five bands.
+    const double others = 2 * padding + commandBar_->sizeHint().height() + dockHandle_->height() +
+                          bottomBarHeight + 4 * bandSpacing;
+    const double mainRow = layout()->itemAt(1)->minimumSize().height();
+    return std::min(available, *content - others - mainRow);
+}
+
 double RootView::dockHeight() const {
-    return RootSizing::dockHeight(minimumDynamicHeight(), RootSizing::availableDockHeight(contentHeight()),
+    return RootSizing::dockHeight(minimumDynamicHeight(), availableDockHeight(),
                                   preferences_->value().libraryHeight);
 }
 
 void RootView::fitDynamicTool() {
     const double height =
-        RootSizing::fitDynamicTool(minimumDynamicHeight(), RootSizing::availableDockHeight(contentHeight()),
+        RootSizing::fitDynamicTool(minimumDynamicHeight(), availableDockHeight(),
                                    RootSizing::preferredDynamicHeight(tools_->tab(), embeddedTool()));
     preferences_->update([height](WorkspaceLayout& l) { l.libraryHeight = height; });
 }

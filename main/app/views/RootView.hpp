@@ -80,6 +80,9 @@ class RootView : public QWidget {
     void updateEnabled();
     // The main window's content height, when there is a main window.
     std::optional<double> contentHeight() const;
+    // The dock's room: the content height less 480, and never so much that the main row drops
+    // below the height its panes need (the editor's fixed rows and its 80-point waveform surface).
+    double availableDockHeight() const;
     double contentWidth() const;
     // The title of the tool shown in the current dock tab, if any.
     std::optional<QString> embeddedTool() const;
