@@ -12,6 +12,8 @@ design's colours, every wait samples screenshots or the file system, never a fix
       (one channel, the server's rate, the length recorded) and the take left the recovery folder.
   record and cancel: the same, Escape in the save panel: the take stays in the recovery folder,
       whole (soxi), and the program quits without a question about a running take.
+  browse and come back: Ctrl+Shift+B shows "Browse computer" in the dock; the editor keeps enough
+      height for its waveform lanes; "← Back to …" gives the editor its first height again.
 
 The JACK server is ended on every way out, also when this script is killed (a watchdog does it).
 Screenshots of each journey go to the review folder; a failure leaves journeys-failure.png there.
@@ -274,6 +276,52 @@ def journey_record(marrowdeck, scratch, env, review):
         end(program.app)
 
 
+# The design's default waveform colour, sRGB 0.72, 0.79, 0.86; "Back to …" is the orange accent.
+WAVEFORM = (184, 201, 219)
+BACK_ORANGE = (255, 159, 10)
+
+
+def waveform_rows(shot):
+    """Rows of the editor's column holding the waveform colour, sampled across the canvas's middle."""
+    xs = range(WINDOW_LEFT + 500, WINDOW_LEFT + 900, 25)
+    return sum(1 for y in range(WINDOW_TOP, WINDOW_TOP + 910)
+               if sum(1 for x in xs if near(pixel(shot, x, y), WAVEFORM, 24)) >= len(xs) // 2)
+
+
+def back_button(shot):
+    """The centre of the orange "← Back to …" button in the dock."""
+    for y in range(HEIGHT // 2, HEIGHT - 60, 2):
+        run = [x for x in range(WINDOW_LEFT, WINDOW_LEFT + 700, 2) if near(pixel(shot, x, y), BACK_ORANGE, 40)]
+        if len(run) > 40:
+            return (run[0] + run[-1]) // 2, y + 4
+    return None
+
+
+def journey_browser(marrowdeck, scratch, env, review):
+    """Browse Computer opens in the dock without squeezing the editor, and Back gives it its height."""
+    program = Program(marrowdeck, scratch, env, "tone.wav")
+    try:
+        screen = program.screen
+        start = screen.wait("the waveform", lambda s: waveform_rows(s) or None)
+        before = screen.shot()
+        program.xdotool("key", "ctrl+shift+b")
+        screen.wait("the browser in the dock", lambda s: changed(s, before, (WINDOW_LEFT, HEIGHT // 2, WINDOW_LEFT + 1420,
+                                                                             WINDOW_TOP + 850)) > 300)
+        time.sleep(0.5)
+        shot = screen.shot()
+        screen.save(os.path.join(review, "journey-browser.png"))
+        # Two lanes of a -6 dB tone: each at least a quarter of its 40-point share of the surface.
+        if waveform_rows(shot) < 40:
+            raise Failed("the editor's waveform shrank to %d rows of %d with the browser" % (waveform_rows(shot), start))
+        x, y = screen.wait("the Back button", back_button)
+        program.click(x, y)
+        back = screen.wait("the editor's height back", lambda s: waveform_rows(s) if waveform_rows(s) >= start else None)
+        print("browser and back: waveform rows %d, %d with the browser, %d after" % (start, waveform_rows(shot), back))
+        program.quit()
+    finally:
+        end(program.app)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -302,7 +350,8 @@ def main():
         screen = Screen(env)
         Screen.failure = os.path.join(review, "journeys-failure.png")
         journey_record(marrowdeck, scratch, env, review)
-        print("PASS: recorded, stopped and saved, and kept on Cancel, through X input")
+        journey_browser(marrowdeck, scratch, env, review)
+        print("PASS: recorded, stopped and saved, and kept on Cancel; browsed and came back; through X input")
         return 0
     except Failed as failure:
         print("FAIL: %s" % failure)
