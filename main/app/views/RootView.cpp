@@ -243,7 +243,9 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     // Leaving a tool ("Back to …", another document) fits the dock to its tab again, which gives
     // the editor back the height the tool took.
     connect(&embedded, &EmbeddedToolState::itemsChanged, this, [this] {
-        if (preferences_->value().libraries && !studio_.focusEditor() && !embeddedTool()) fitDynamicTool();
+        const bool left = toolShown_ && !embeddedTool();
+        toolShown_ = embeddedTool().has_value();
+        if (left && preferences_->value().libraries && !studio_.focusEditor()) fitDynamicTool();
         relayout();
     });
     relayout();

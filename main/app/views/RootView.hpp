@@ -110,6 +110,8 @@ class RootView : public QWidget {
     std::optional<double> leftAnchor_, rightAnchor_, dockAnchor_;
     // What updateEnabled() disabled around a view that stays enabled while busy.
     QList<QPointer<QWidget>> busyDisabled_;
+    // Whether the current dock tab showed a tool at the last change of the embedded tools.
+    bool toolShown_ = false;
 };
 
 // A pane's drag handle: its whole rectangle takes the drag, in global coordinates, and shows the
