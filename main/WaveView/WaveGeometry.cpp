@@ -41,4 +41,38 @@ double WaveGeometry::timeAt(double xPosition) const {
     return std::max(std::min(t, total), 0.0);
 }
 
+std::vector<GutterLabel> WaveGeometry::gutterLabels() const {
+    std::vector<GutterLabel> labels, baselines;
+    // The glyphs of a label whose text top is y: digits and signs of the 9-point font.
+    std::vector<std::pair<double, double>> taken;
+    const auto glyphs = [](double y) { return std::pair(y + 2, y + 11); };
+    const auto place = [&](double y) {
+        const auto [from, to] = glyphs(y);
+        for (const auto& [a, b] : taken)
+            if (from < b && a < to) return false;
+        taken.emplace_back(from, to);
+        return true;
+    };
+    // A baseline's mark needs the room of its glyphs; lanes narrower than that show none.
+    for (int c = 0; c < channels && laneHeight() >= 11; ++c)
+        if (place(mid(c) - 5)) baselines.push_back({c, mid(c) - 5, QStringLiteral("\u2212\u221E"), true});
+    for (int c = 0; c < channels; ++c) {
+        const double top = laneTop(c), bottom = top + laneHeight();
+        const double limit = (rectified() ? 0.9 : 0.5) * laneHeight() - 2;
+        for (int level : {12, 6, 0, -6, -12, -24, -48}) {
+            const double a = std::pow(10.0, level / 20.0) * amplitude();
+            if (!(a < limit && a >= 10)) continue;
+            for (int offset : {-1, 1}) {
+                if (rectified() && offset == 1) continue;
+                const double y = std::max(top + 1, std::min(mid(c) + offset * a - 5, bottom - 12));
+                if (place(y))
+                    labels.push_back(
+                        {c, y, level == 0 ? QStringLiteral("0") : QString::asprintf("%+d", level), false});
+            }
+        }
+    }
+    labels.insert(labels.end(), baselines.begin(), baselines.end());
+    return labels;
+}
+
 } // namespace tq

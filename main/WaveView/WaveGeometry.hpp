@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
 namespace tq {
 
 // The display modes (Studio::mode); any other text draws as "Waveform".
@@ -18,6 +20,15 @@ inline const QString peakRMS = QStringLiteral("Peak / RMS");
 inline const QString hybrid = QStringLiteral("Hybrid");
 inline const QString spectral = QStringLiteral("Spectral");
 } // namespace WaveMode
+
+// A level label of the dBFS gutter: its text's top y and text; `infinity` for the baseline's
+// "−∞", which has no box.
+struct GutterLabel {
+    int channel = 0;
+    double y = 0;
+    QString text;
+    bool infinity = false;
+};
 
 struct WaveGeometry {
     // The dBFS gutter at the right of every mode but "Spectral" and the overview strip.
@@ -59,6 +70,10 @@ struct WaveGeometry {
     double mid(int channel) const { return (channel + (rectified() ? 0.94 : 0.5)) * laneHeight(); }
     // Points per unit of sample value.
     double amplitude() const { return (rectified() ? 0.88 : 0.45) * laneHeight() * verticalZoom; }
+    // The gutter's labels of every lane: each level's label at its clamped place unless its glyphs
+    // would meet those of a label already placed (the baselines' first), so none overlap at any
+    // lane height or zoom.
+    std::vector<GutterLabel> gutterLabels() const;
     // A gain 0 ... 2 of the envelope.
     double envelopeY(double gain) const { return (1 - gain / 2) * (height - 30) + 15; }
 };

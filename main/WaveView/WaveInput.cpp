@@ -4,6 +4,7 @@
 #include "main/WaveView/WaveNSView.hpp"
 
 #include "main/WaveView/panels/MarkersPanel.hpp"
+#include "main/app/ToolWindows.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/waveform/WaveFadeShape.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -580,14 +581,16 @@ void WaveNSView::zoomSelection() {
     if (studio_) studio_->fitSelection();
 }
 
-// The audio laboratory, the floating rack window and the batch metadata tool are not built yet;
-// their menu items stay and do what can be done now.
+// The audio laboratory and the floating rack window are not built yet; their menu items stay and
+// do what can be done now.
 void WaveNSView::laboratory() {}
 
 void WaveNSView::floatingEffects() {
     if (studio_) studio_->setInspectorTab(QStringLiteral("Effects"));
 }
 
-void WaveNSView::metadata() {}
+void WaveNSView::metadata() {
+    ToolWindows::shared().metadataWindow();
+}
 
 } // namespace tq

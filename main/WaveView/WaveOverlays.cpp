@@ -233,23 +233,13 @@ void WaveNSView::paintGutter(QPainter& p, const WaveGeometry& g) {
     const double W = g.plotWidth(), H = g.height;
     p.fillRect(QRectF(W, 0, WaveGeometry::gutterWidth, H), QColor::fromRgbF(0.12f, 0.135f, 0.15f, 0.96f));
     const QFont font = monospacedFont(9, QFont::Medium);
-    for (int c = 0; c < g.channels; ++c) {
-        const double top = g.laneTop(c), bottom = top + g.laneHeight(), mid = g.mid(c);
-        const double fullScale = g.amplitude();
-        const double limit = (g.rectified() ? 0.9 : 0.5) * g.laneHeight() - 2;
-        for (int level : {12, 6, 0, -6, -12, -24, -48}) {
-            const double a = std::pow(10.0, level / 20.0) * fullScale;
-            if (!(a < limit && a >= 10)) continue;
-            for (int offset : {-1, 1}) {
-                if (g.rectified() && offset == 1) continue;
-                const double boxY = mid + offset * a - 5;
-                p.fillRect(QRectF(W + 3, boxY, 39, 12), calibratedWhite(0.12, 0.9));
-                const QString label = level == 0 ? QStringLiteral("0") : QString::asprintf("%+d", level);
-                text(p, W + 8, std::max(top + 1, std::min(boxY, bottom - 12)), label, font,
-                     calibratedWhite(0.85));
-            }
+    for (const GutterLabel& label : g.gutterLabels()) {
+        if (label.infinity) {
+            text(p, W + 6, label.y, label.text, font, lightGray());
+            continue;
         }
-        text(p, W + 6, mid - 5, QStringLiteral("\u2212\u221E"), font, lightGray());
+        p.fillRect(QRectF(W + 3, label.y, 39, 12), calibratedWhite(0.12, 0.9));
+        text(p, W + 8, label.y, label.text, font, calibratedWhite(0.85));
     }
     text(p, 88, 3, QStringLiteral("dBFS"), systemFont(9), lightGray());
 }

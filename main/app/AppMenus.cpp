@@ -204,6 +204,8 @@ void AppMenus::build() {
         [&s] { s.showQuickActions(); });
     add(tools, "waveAnalysis", "Wave Analysis…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)}),
         [&s] { s.showWaveAnalysis(); });
+    add(tools, "metadata", "Batch Metadata…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)}),
+        [] { ToolWindows::shared().metadataWindow(); });
     if constexpr (menucalls::offersSnapSelection<Studio>)
         add(tools, "snap", "Snap Selection to Zero Crossings", keys({QKeySequence(Qt::CTRL | Qt::Key_J)}),
             [&s] { menucalls::snapSelection(s); });

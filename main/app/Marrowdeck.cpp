@@ -7,6 +7,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/multiband/views/MultibandViews.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     // Tool views that their models open (the models sit below the view layer).
     tq::installComparisonBenchView();
+    tq::installMultibandViews();
     const tq::ModeTable modes = tq::marrowdeckModes();
     if (auto match = tq::matchMode(modes, arguments)) {
         // No mode shows a window, and every value belongs to the mode: Qt gets the offscreen

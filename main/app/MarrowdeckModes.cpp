@@ -1,7 +1,11 @@
 #include "main/app/MarrowdeckModes.hpp"
 
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/EffectParameterAudit.hpp"
+#include "main/diagnostics/EQSelfTests.hpp"
+#include "main/diagnostics/MultibandSelfTest.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
+#include "main/diagnostics/qa/QASuite.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
 
 #include <algorithm>
@@ -36,23 +40,37 @@ std::vector<ChainMember> selfTestChain() {
         {"envelopeScopeSelfTest", envelopeScopeSelfTest},
         {"musicalSelfTest", musicalSelfTest},
         {"loopBuilderSelfTest", loopBuilderSelfTest},
-        {"selfTest", {}},
+        {"selfTest", selfTest},
         {"effectsSelfTest", {}},
-        {"advancedSelfTest", {}},
+        {"advancedSelfTest", advancedSelfTest},
         {"spatialSelfTest", spatialSelfTest},
-        {"fileTabsSelfTest", {}},
+        {"fileTabsSelfTest", fileTabsSelfTest},
         {"pluginSelfTest", pluginSelfTest},
         {"rackPluginSelfTest", rackPluginSelfTest},
-        {"compactEQSelfTest", {}},
-        {"workflowSelfTest", {}},
+        {"compactEQSelfTest", compactEQSelfTest},
+        {"workflowSelfTest", workflowSelfTest},
         {"waveformZoomSelfTest", waveformZoomSelfTest},
         {"audioExportSelfTest", audioExportSelfTest},
         {"liveRackSelfTest with devices", [] { liveRackSelfTest(true); }},
         {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
-        {"multibandSelfTest", {}},
+        {"multibandSelfTest", multibandSelfTest},
         {"detachedRackSelfTest", {}},
-        {"eqInteractionSelfTest", {}},
+        {"eqInteractionSelfTest", eqInteractionSelfTest},
     };
+}
+
+int runSelfTestChain(const std::vector<ChainMember>& chain, std::FILE* out) {
+    for (const ChainMember& member : chain) {
+        if (!member.run) {
+            // Never a pass for checks that did not run: the chain stops here, blocked.
+            const std::string line = "FAIL: " + member.name + " is not available in this build.\n";
+            std::fputs(line.c_str(), out);
+            std::fflush(out);
+            return blockedExitCode;
+        }
+        member.run();
+    }
+    return 0;
 }
 
 bool modeUsesDevices(const std::string& flag) {
@@ -98,15 +116,8 @@ ModeTable marrowdeckModes() {
         row("--self-test", 0, true, E::Fail),             // selfTestChain()
     };
 
-    // The chain runs only once every member is built: a partial chain would report a pass for
-    // checks that never ran, so until then "--self-test" ends blocked like any row not built.
-    auto chain = selfTestChain();
-    if (std::all_of(chain.begin(), chain.end(), [](const ChainMember& member) { return bool(member.run); })) {
-        table.back().run = [chain](const std::vector<std::string>&) {
-            runChain(chain);
-            return 0;
-        };
-    }
+    // The whole chain; a member not built yet ends it blocked where it stands (see runSelfTestChain).
+    table.back().run = [](const std::vector<std::string>&) { return runSelfTestChain(selfTestChain()); };
     // The loudness and true-peak modes.
     for (ModeRow& mode : table) {
         if (mode.flag == "--evaluate-audio-for-qa")
@@ -144,6 +155,11 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-export")
             mode.run = [](const std::vector<std::string>&) {
                 audioExportSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--test-mastering")
+            mode.run = [](const std::vector<std::string>&) {
+                multibandSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-loops")
@@ -227,6 +243,21 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--render-workspace-preview")
             mode.run = [](const std::vector<std::string>& values) {
                 return runWorkspacePreview(values.at(0), WorkspacePreviewScene::fromProcess());
+            };
+        else if (mode.flag == "--qa-case")
+            // The suite sees the whole command line: "large-generated" reads "--qa-fixture" there.
+            mode.run = [](const std::vector<std::string>& values) {
+                return qaSuiteExitCode(qaSuite(values.at(0), processArguments()));
+            };
+        else if (mode.flag == "--audit-effects")
+            mode.run = [](const std::vector<std::string>&) {
+                effectParameterAudit();
+                return 0;
+            };
+        else if (mode.flag == "--test-response")
+            mode.run = [](const std::vector<std::string>&) {
+                responseSelfTest();
+                return 0;
             };
         else if (mode.flag == "--test-large-import")
             mode.run = [](const std::vector<std::string>& values) {

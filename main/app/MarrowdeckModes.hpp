@@ -12,6 +12,11 @@ ModeTable marrowdeckModes();
 // The members of "--self-test", in the order they run.
 std::vector<ChainMember> selfTestChain();
 
+// Runs the chain in order and returns the exit code: 0 after the last member. A thrown error
+// leaves for the caller (the row prints it); a member not built yet prints "FAIL: <member> is not
+// available in this build." on `out` and ends the chain blocked, so no later member runs.
+int runSelfTestChain(const std::vector<ChainMember>& chain, std::FILE* out = stdout);
+
 // Whether the mode of `flag` plays or records on a device; every other mode runs device-free (it
 // never starts the sound system, so a stalled sound server cannot hold it up).
 bool modeUsesDevices(const std::string& flag);

@@ -46,6 +46,9 @@ class ToolWindows : public QObject {
     // The one tagging model of the program, made with the registry and kept for the whole run; the
     // tagging tools all show this instance.
     MetadataModel& metadata() const { return *metadata_; }
+    // Registers the tagging model's settings history under "Metadata studio" and shows the studio
+    // (in the dock, as a docked title). Defined with the tagging views.
+    void metadataWindow();
 
     const std::map<QString, QPointer<QWidget>>& windows() const { return windows_; }
     QWidget* window(const QString& title) const;

@@ -1,6 +1,7 @@
 // Studio's command catalogue: the fixed commands, one command per effect kind that adds it to the
 // rack, and one per open document that switches to it. Rebuilt on every read from Studio's state
 // in memory (no file access), so the availability flags and the repeat title are a snapshot.
+#include "main/app/ToolWindows.hpp"
 #include "main/commands/QuickAction.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/plugins/RackPluginManager.hpp"
@@ -89,7 +90,7 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     add("export", title("Export audio…"), "File", "Ctrl+E", open && noPreview && idle,
         run([](Studio& s) { s.exportAudio(); }));
     add("metadata", title("Batch metadata & artwork…"), "Tools", "Templates, tags, cover images", idle,
-        missing);
+        run([](Studio&) { ToolWindows::shared().metadataWindow(); }));
     add("loopBuilder", title("Loop Builder…"), "Tools", "Seam matching, crossfades and exact beat length",
         open && idle, run([](Studio& s) { s.showLoopBuilder(); }));
     add("analysis", title("Wave analysis…"), "Tools", "Statistics, spectrum, phase", open && idle,

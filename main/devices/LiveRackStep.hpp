@@ -59,6 +59,10 @@ class LiveRackStep {
     std::uint32_t channels() const { return channels_; }
     float blend() const { return blend_; }
     const std::shared_ptr<LiveVSTInstance>& vst() const { return vst_; }
+    // Main thread: the step's switch and its built-in engine instance (null for plug-in steps),
+    // for readings such as a band's gain reduction.
+    TqControlBlock* control() const { return control_; }
+    TqBuiltin* builtin() const { return builtin_; }
 
     // Render thread. Processes `frames` (0...1024) frames of `buffer` in place; false when the
     // step failed (non-finite output, plug-in failure), the buffer then left as far as it got.

@@ -159,4 +159,23 @@ void pluginSelfTest();
 // job is awaited for at most 15 s.
 void rackPluginSelfTest();
 
+// The tenth member of "--self-test" (and the QA suite's legacy core case): gain, fades, isolation,
+// normalise, trim, reverse, the three-band EQ, the spectrum image, 16-bit and float WAV round trips
+// through a temporary file, the source format and the project coder. Throws input and output
+// errors unchanged; every other check is hard (the temporary file goes on every way out).
+void selfTest();
+// The twelfth member (and the QA suite's legacy advanced case): loudness, effect identities and
+// rejection, noise reduction, WAV chunks, cover art and ID3 frames, metadata templates, zoom
+// arithmetic, the detailed analysis and the editor model's navigation and channel editing. Throws
+// the chunk layer's, JSON coding's and template validation's errors; every other check is hard.
+void advancedSelfTest();
+// The fourteenth member: recent items on a private settings file, the empty editor, per-tab view
+// state and closing tabs, the browser's inspection and preview, the hover definitions, and an
+// empty rack after import and a new document. Throws a "Browser tests" error naming the check.
+void fileTabsSelfTest();
+// The eighteenth member: the cut preview and its time mapping, edge clamping, channel-aware
+// selection recall, repeating the last process, undo, In and Out, the command search and the rack
+// recall. Hard checks only. Built in tq_command_diagnostics.
+void workflowSelfTest();
+
 } // namespace tq

@@ -239,6 +239,15 @@ class Studio : public QObject {
     // Defined in main/rackwindows (tq_rackwindows, which callers link).
     RackViewUpdates& rackViewUpdates();
 
+    // The points (bands) of the parametric EQ slot `id`: append one with its index's defaults and
+    // select it; delete one, moving the later ones down; bypass or re-enable one; set its filter
+    // type (0...10). Each checks everything first, then assigns the rack once; a missing slot, a
+    // band out of range, a full EQ or a type out of range changes nothing. StudioEQPoints.cpp.
+    void addEQPoint(const Uuid& id);
+    void deleteEQPoint(const Uuid& id, int band);
+    void toggleEQPoint(const Uuid& id, int band);
+    void setEQPointType(const Uuid& id, int band, int type);
+
     // Single-effect presets, factory starting points and the personal preset library, all on the
     // slot named by `id` (nothing happens once it is gone). Defined in main/inspector (tq_inspector,
     // which callers link).
@@ -277,6 +286,9 @@ class Studio : public QObject {
     void showWaveAnalysisExpanded();
     void showSpatialTools();
     void showFileProperties();
+    // The "Normalise audio" tool in the dock at 540 × 450; nothing without a file. Defined in
+    // main/loudness/views (tq_loudness_views, which callers link).
+    void showNormalisation();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.
@@ -593,6 +605,15 @@ class Studio : public QObject {
     void setReportRange(const std::optional<TimeRange>& value) { settings_.reportRange = value; }
     const std::optional<int>& reportChannel() const { return settings_.reportChannel; }
     void setReportChannel(const std::optional<int>& value) { settings_.reportChannel = value; }
+    bool reportCompare() const { return settings_.reportCompare; }
+    void setReportCompare(bool value) { settings_.reportCompare = value; }
+    const std::optional<int>& reportPreview() const { return settings_.reportPreview; }
+    void setReportPreview(const std::optional<int>& value) { settings_.reportPreview = value; }
+    // The rack revision of the rendered preview heard now; none while the edit itself is heard.
+    std::optional<int> heardPreview() const {
+        if (compare() || !previewEnabled() || !previewClip()) return std::nullopt;
+        return rackRevision();
+    }
     const std::optional<AudioReport>& loudnessBefore() const { return settings_.loudnessBefore; }
     void setLoudnessBefore(const std::optional<AudioReport>& value) { settings_.loudnessBefore = value; }
     int loudnessComparisonRevision() const { return settings_.loudnessComparisonRevision; }

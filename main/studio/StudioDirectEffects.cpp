@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <span>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -63,6 +64,8 @@ struct RenderResult {
     std::optional<DirectPeakEnvelope> after;
     CharacterProfile profile;
     CharacterProfile baseline;
+    // An effect that could not render (the multiband engine refusing the rate).
+    std::optional<std::string> error;
 };
 
 } // namespace
@@ -123,7 +126,13 @@ void DirectEffectsModel::render(Studio& studio) {
                     stopped = true;
                     break;
                 }
-                result.audio = effectProcessed(result.audio, enabled[i], cancelled);
+                try {
+                    result.audio = effectProcessed(result.audio, enabled[i], cancelled);
+                } catch (const std::exception& failure) {
+                    result.error = failure.what();
+                    result.audio = AudioClip();
+                    return result;
+                }
                 const double fraction = double(i + 1) * 0.7 / double(std::max<std::size_t>(n, 1));
                 QMetaObject::invokeMethod(
                     this,
@@ -152,6 +161,10 @@ void DirectEffectsModel::render(Studio& studio) {
             studio.setBusy(false);
             if (token->isRequested()) {
                 setMessage(QStringLiteral("Render cancelled; source audio unchanged."));
+                return;
+            }
+            if (result.error) {
+                setMessage(QString::fromStdString(*result.error));
                 return;
             }
             if (token_ != tokenValue || studio.active().id != file || studio.revision() != revision) {

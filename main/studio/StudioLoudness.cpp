@@ -62,6 +62,10 @@ void Studio::markReportContext() {
     setReportFile(active().id);
     setReportRange(selection());
     setReportChannel(selectedChannel());
+    setReportCompare(compare());
+    setReportPreview(heardPreview());
+    // The context decides whether report is shown as current: views redraw on it.
+    emit changed();
 }
 
 void Studio::cancelLoudness() {

@@ -86,6 +86,10 @@ struct StudioSettings {
     std::optional<Uuid> reportFile;
     std::optional<TimeRange> reportRange;
     std::optional<int> reportChannel;
+    // Whether A/B compare was on, and the rack revision of the rendered preview that was heard
+    // (none without one), when report was published: what was measured is what was heard.
+    bool reportCompare = false;
+    std::optional<int> reportPreview;
     bool protectLoudnessTruePeak = false;
     std::optional<AudioReport> loudnessBefore;
     int loudnessComparisonRevision = -1;

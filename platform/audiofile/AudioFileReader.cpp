@@ -20,6 +20,7 @@ extern "C" {
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -247,8 +248,10 @@ class FfmpegReader final : public AudioFileReader {
     int64_t read(float* const* out, int64_t count) override {
         int64_t total = 0;
         while (total < count) {
+            if (endFrame && delivered + total >= *endFrame) break;
             if (pendingOffset < pendingFrames) {
-                const int64_t take = std::min(count - total, pendingFrames - pendingOffset);
+                int64_t take = std::min(count - total, pendingFrames - pendingOffset);
+                if (endFrame) take = std::min(take, *endFrame - delivered - total);
                 for (int ch = 0; ch < channelCount; ++ch)
                     std::memcpy(out[ch] + total, pending[size_t(ch)].data() + pendingOffset,
                                 size_t(take) * sizeof(float));
@@ -270,7 +273,7 @@ class FfmpegReader final : public AudioFileReader {
         const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
         const bool independent =
             parameters->codec_id == AV_CODEC_ID_ALAC || parameters->codec_id == AV_CODEC_ID_FLAC;
-        if (threads < 2 || !independent || delivered > 0 || pendingFrames > 0 || flushing)
+        if (threads < 2 || !independent || endFrame || delivered > 0 || pendingFrames > 0 || flushing)
             return std::nullopt;
 
         constexpr size_t kBatch = 16;
@@ -430,6 +433,12 @@ class FfmpegReader final : public AudioFileReader {
             else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
                 frameCount = av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
         }
+        // An MP4/QuickTime track states its length exactly (the edit list's span, or the media's):
+        // the decoder drops the encoder's priming the first packet names, but the padding an AAC
+        // encoder adds after the last sample is decoded like audio and only this length ends it.
+        const bool quickTime = std::string_view(format->iformat->name).starts_with("mov");
+        if (quickTime && stream->codecpar->codec_id == AV_CODEC_ID_AAC && frameCount > 0)
+            endFrame = frameCount;
         // Uncompressed audio in a container whose header states its length: a shortfall means the
         // file was cut short, not that an estimate was off.
         uncompressed = av_get_bits_per_sample(stream->codecpar->codec_id) > 0;
@@ -496,6 +505,8 @@ class FfmpegReader final : public AudioFileReader {
     int64_t pendingFrames = 0;
     int64_t pendingOffset = 0;
     int64_t delivered = 0;
+    // Where the stream's audio ends, when the container says so and decoding goes past it.
+    std::optional<int64_t> endFrame;
     int64_t announcedPcmFrames = 0;
     bool uncompressed = false;
 };

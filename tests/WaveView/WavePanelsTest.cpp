@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QWindow>
 
 using namespace tq;
@@ -225,6 +227,45 @@ TEST_F(WavePanels, ChannelButtonsOfOneTwoAndSixChannels) {
         studio->setBusy(true);
         EXPECT_FALSE(selectors.isEnabled());
         studio->setBusy(false);
+    }
+}
+
+// In the command bar's width the row holds three or four channel buttons: the wheel scrolls it so
+// that every channel's button can be pressed, and a channel chosen elsewhere is scrolled into view.
+TEST_F(WavePanels, EveryChannelButtonIsReachableInTheCommandBarsWidth) {
+    for (const size_t channels : {size_t(6), size_t(16)}) {
+        SCOPED_TRACE(channels);
+        open(clip(channels, 100, 0.1f));
+        ChannelSelectors selectors(*studio);
+        selectors.setFixedSize(110, 28);
+        show(selectors);
+        QWidget* viewport = selectors.findChild<QScrollArea*>()->viewport();
+        const auto shown = [&](QAbstractButton* button) {
+            return viewport->rect().contains(QRect(button->mapTo(viewport, QPoint()), button->size()));
+        };
+        const auto wheel = [&](int notches) {
+            const QPointF at(20, 10);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        ASSERT_FALSE(shown(selectors.buttons().back()));
+        for (size_t c = 1; c < selectors.buttons().size(); ++c) {
+            QAbstractButton* button = selectors.buttons()[c];
+            for (int notch = 0; notch < 40 && !shown(button); ++notch)
+                wheel(-1);
+            ASSERT_TRUE(shown(button)) << c;
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(studio->selectedChannel(), int(c) - 1);
+        }
+        for (int notch = 0; notch < 40; ++notch)
+            wheel(1);
+        EXPECT_TRUE(shown(selectors.buttons()[1]));
+        QAbstractButton* nextToLast = selectors.buttons()[channels - 1];
+        EXPECT_FALSE(shown(nextToLast));
+        studio->setSelectedChannel(int(channels) - 2);
+        EXPECT_TRUE(shown(nextToLast));
+        studio->setSelectedChannel(std::nullopt);
     }
 }
 

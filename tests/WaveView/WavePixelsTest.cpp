@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <chrono>
+
 using namespace tq;
 
 namespace {
@@ -205,4 +207,64 @@ TEST_F(WaveCanvasFixture, SpectralPictureAndMusicalGridUnderTheLanes) {
     EXPECT_FALSE(near(hybrid.pixelColor(300, 100), QColor(Qt::red)));
     studio->setMode("Waveform");
     EXPECT_FALSE(near(picture().pixelColor(300, 200), QColor(Qt::red)));
+}
+
+// Every audio change reaches the picture at every zoom: after an applied fade-in over the first
+// 0.3 s, the columns near the start are drawn quiet at 1×, 7.5× and 30×.
+TEST_F(WaveCanvasFixture, AnAppliedFadeIsDrawnAtEveryZoom) {
+    open(square(2, 480'000, 0.5f)); // 10 s; full level reaches y 33 in lane 0
+    waitForPeaks();
+    studio->setViewport(TimeRange{0, 1 / 7.5});
+    picture();
+    studio->setSelection(TimeRange{0, 2});
+    studio->beginWaveFade(true);
+    studio->applyEnvelope();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (studio->busy() && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+    ASSERT_FALSE(studio->busy());
+    ASSERT_LT(std::fabs(studio->clip().channel(0)[480]), 0.01f); // 0.01 s in: faded
+    for (const double zoom : {1.0, 7.5, 30.0}) {
+        SCOPED_TRACE(zoom);
+        studio->setViewport(TimeRange{0, 1 / zoom});
+        waitForPeaks();
+        const QImage image = picture();
+        // 0.02 s in, where the fade's gain is below 0.1: nothing reaches a quarter of full scale.
+        const int x = int(0.02 / (10 / zoom) * plotWidth);
+        for (int y = 28; y < 48; ++y)
+            EXPECT_FALSE(near(image.pixelColor(x, y), studio->waveformColor(), 40)) << x << "," << y;
+    }
+}
+
+// The gutter's labels never overlap one another, at any lane height, zoom and channel count,
+// and every level label stays in its own lane; lanes tall enough keep their 0 dB marks.
+TEST(WaveGutterLabels, NeverOverlapAtAnyLaneHeight) {
+    for (const size_t channels : {size_t(1), size_t(2), size_t(6), size_t(16)})
+        for (const double height : {90.0, 137.0, 240.0, 333.0, 600.0, 1000.0})
+            for (const double zoom : {0.5, 1.0, 2.0, 3.7, 8.0})
+                for (const QString& mode : {WaveMode::waveform, WaveMode::rectified}) {
+                    SCOPED_TRACE(QString("%1 ch, %2 high, zoom %3, %4")
+                                     .arg(channels)
+                                     .arg(height)
+                                     .arg(zoom)
+                                     .arg(mode)
+                                     .toStdString());
+                    const AudioClip clip =
+                        AudioClip::fromSamples(std::vector<Samples>(channels, Samples(10)), 48000);
+                    const WaveGeometry g = WaveGeometry::make(442, height, mode, false, clip, {0, 1}, zoom);
+                    const std::vector<GutterLabel> labels = g.gutterLabels();
+                    for (size_t i = 0; i < labels.size(); ++i) {
+                        const GutterLabel& label = labels[i];
+                        if (!label.infinity) {
+                            EXPECT_GE(label.y, g.laneTop(label.channel));
+                            EXPECT_LE(label.y + 11, g.laneTop(label.channel) + g.laneHeight());
+                        }
+                        for (size_t j = i + 1; j < labels.size(); ++j)
+                            EXPECT_GE(std::fabs(labels[j].y - label.y), 9)
+                                << label.text.toStdString() << " and " << labels[j].text.toStdString();
+                    }
+                    if (zoom == 1 && g.laneHeight() >= 60 && mode == WaveMode::waveform)
+                        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                                [](const GutterLabel& label) { return label.text == "0"; }));
+                }
 }

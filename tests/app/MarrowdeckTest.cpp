@@ -11,8 +11,10 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -115,14 +117,94 @@ TEST(Marrowdeck, TableHoldsEverySwitchInOrderWithItsValuesAndForms) {
         EXPECT_EQ(table[i].unbuffered, expected[i].unbuffered);
         EXPECT_EQ(table[i].errorForm, expected[i].form);
     }
-    // The whole chain or nothing: a partial chain would pass checks that never ran.
+    // Row 31 runs the chain; its members stand in their order, each under its own name.
+    EXPECT_TRUE(table.back().run);
     const auto chain = tq::selfTestChain();
-    const bool allBuilt =
-        std::all_of(chain.begin(), chain.end(), [](const auto& member) { return bool(member.run); });
-    EXPECT_EQ(chain.size(), 25u);
-    EXPECT_EQ(chain[12].name, "spatialSelfTest");
-    EXPECT_TRUE(chain[12].run);
-    EXPECT_EQ(bool(table.back().run), allBuilt);
+    const std::vector<std::string> order = {"parameterHistorySelfTest",
+                                            "repairLiveSelfTest",
+                                            "dynamicsGraphicSelfTest",
+                                            "recordingSelfTest",
+                                            "sectionsSelfTest",
+                                            "normalisationSelfTest",
+                                            "envelopeScopeSelfTest",
+                                            "musicalSelfTest",
+                                            "loopBuilderSelfTest",
+                                            "selfTest",
+                                            "effectsSelfTest",
+                                            "advancedSelfTest",
+                                            "spatialSelfTest",
+                                            "fileTabsSelfTest",
+                                            "pluginSelfTest",
+                                            "rackPluginSelfTest",
+                                            "compactEQSelfTest",
+                                            "workflowSelfTest",
+                                            "waveformZoomSelfTest",
+                                            "audioExportSelfTest",
+                                            "liveRackSelfTest with devices",
+                                            "liveSpectrumSelfTest with devices",
+                                            "multibandSelfTest",
+                                            "detachedRackSelfTest",
+                                            "eqInteractionSelfTest"};
+    ASSERT_EQ(chain.size(), order.size());
+    for (size_t i = 0; i < chain.size(); ++i)
+        EXPECT_EQ(chain[i].name, order[i]);
+    for (size_t i : {0, 1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21}) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_TRUE(chain[i].run);
+    }
+}
+
+// The chain's own outcomes on a chain of stand-ins: exit 0 after the last member; a thrown error
+// goes on to the row (which prints it) and no later member runs; a member not built yet ends the
+// chain blocked with its line, never skipped.
+TEST(Marrowdeck, SelfTestChainStopsAtAThrownErrorOrAMemberNotBuilt) {
+    std::vector<std::string> ran;
+    auto member = [&](const char* name, bool fails) {
+        return tq::ChainMember{name, [&ran, name, fails] {
+                                   ran.push_back(name);
+                                   if (fails) throw std::runtime_error(std::string(name) + " failed");
+                               }};
+    };
+    auto outputOf = [](std::FILE* file) {
+        std::rewind(file);
+        std::string text;
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            text.push_back(char(c));
+        return text;
+    };
+    struct Case {
+        std::vector<tq::ChainMember> chain;
+        int exit;
+        bool throws;
+        std::vector<std::string> ran;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {{member("a", false), member("b", false)}, 0, false, {"a", "b"}, ""},
+        {{member("a", false), member("b", true), member("c", false)}, -1, true, {"a", "b"}, ""},
+        {{member("a", false), {"dynamicsGraphicSelfTest", {}}, member("c", false)},
+         77,
+         false,
+         {"a"},
+         "FAIL: dynamicsGraphicSelfTest is not available in this build.\n"},
+    };
+    for (const Case& each : cases) {
+        ran.clear();
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        int exit = -1;
+        bool threw = false;
+        try {
+            exit = tq::runSelfTestChain(each.chain, out);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, each.throws);
+        EXPECT_EQ(exit, each.exit);
+        EXPECT_EQ(ran, each.ran);
+        EXPECT_EQ(outputOf(out), each.output);
+        std::fclose(out);
+    }
 }
 
 TEST(Marrowdeck, EverySwitchNotBuiltEndsBlockedWithItsLine) {
@@ -202,8 +284,8 @@ TEST(Marrowdeck, BuiltModesRunWhateverDisplayTheEnvironmentNames) {
 
 TEST(Marrowdeck, WithoutARecognisedSwitchTheEditorStartsAndKeepsRunning) {
     // Without a display the window opens on the offscreen platform; the program runs until quit.
-    for (const QStringList& arguments : {QStringList{}, QStringList{"--unknown", "x"},
-                                         QStringList{"--self-test=1", "--TEST-TRUE-PEAK"}}) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"--unknown", "x"}, QStringList{"--self-test=1", "--TEST-TRUE-PEAK"}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -15,4 +15,9 @@ if [ "$free_disk_kb" -lt "$need_disk_kb" ] || [ "$free_memory_kb" -lt "$need_mem
     exit 77
 fi
 "$generator" "$folder/field-recording-6ch-24bit-96k.wav" || exit 1
-"$marrowdeck" --test-large-import "$folder/field-recording-6ch-24bit-96k.wav"
+"$marrowdeck" --test-large-import "$folder/field-recording-6ch-24bit-96k.wav" || exit 1
+# The same file as the QA suite's generated fixture, described by the outside generator: probes at
+# the start, past 4 GB into the file and at the last frame.
+python3 "$(dirname "$0")/../diagnostics/qa/make_qa_fixture.py" describe "$folder/field-recording-6ch-24bit-96k.wav" \
+    0 230000000 238183469 >/dev/null || exit 1
+"$marrowdeck" --qa-case large-generated --qa-fixture "$folder/field-recording-6ch-24bit-96k.wav"

@@ -4,9 +4,14 @@
 #include "main/workspace/views/DefinitionsToggle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,69 @@ TEST_F(Hover, LeavingBeforeTheDelayOrAnEmptyTextShowsNothing) {
     EXPECT_TRUE(presenter.pending());
     first.hide();
     EXPECT_FALSE(presenter.pending());
+}
+
+// One hover text at a time, gone at any key, click or wheel anywhere, and when the pointer is
+// found outside its control although no leave came.
+TEST_F(Hover, AnyKeyClickWheelOrThePointerElsewhereEndsIt) {
+    tq::definition(&first, QStringLiteral("Some text."));
+    presenter.pointer = [this] { return first.mapToGlobal(QPoint(10, 10)); };
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QWheelEvent wheel(QPointF(5, 5), QPointF(605, 405), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } endings[] = {
+        {"key", [&] { QApplication::sendEvent(&second, &key); }},
+        {"click", [&] { QTest::mouseClick(&second, Qt::LeftButton); }},
+        {"wheel", [&] { QApplication::sendEvent(&second, &wheel); }},
+        {"pointer elsewhere",
+         [&] {
+             presenter.pointer = [] { return QPoint(900, 900); };
+             QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(905, 905), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+             QApplication::sendEvent(&second, &move);
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        enter(first);
+        ASSERT_TRUE(shownAfterDelay());
+        ending.act();
+        EXPECT_FALSE(presenter.showing());
+        EXPECT_FALSE(presenter.owner());
+        // Also before the delay: nothing shows afterwards.
+        presenter.pointer = [this] { return first.mapToGlobal(QPoint(10, 10)); };
+        enter(first);
+        ending.act();
+        QTest::qWait(FastDefinitionPresenter::delayMs + 100);
+        EXPECT_FALSE(presenter.showing());
+        presenter.pointer = [this] { return first.mapToGlobal(QPoint(10, 10)); };
+    }
+}
+
+// A control with a definition and a native tool tip shows only the definition; another control's
+// native tool tip ends the definition panel.
+TEST_F(Hover, NeverTwoHoverTextsAtOnce) {
+    tq::definition(&first, QStringLiteral("Add a named marker at the playhead \u00b7 M"));
+    first.setToolTip(QStringLiteral("Add a named marker at the playhead \u00b7 M"));
+    presenter.pointer = [this] { return first.mapToGlobal(QPoint(10, 10)); };
+    enter(first);
+    ASSERT_TRUE(shownAfterDelay());
+    QHelpEvent own(QEvent::ToolTip, QPoint(10, 10), first.mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(QApplication::sendEvent(&first, &own));
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(presenter.showing());
+
+    QPushButton plain(QStringLiteral("Plain"));
+    plain.setToolTip(QStringLiteral("A native tool tip"));
+    plain.setGeometry(800, 400, 80, 30);
+    plain.show();
+    QHelpEvent other(QEvent::ToolTip, QPoint(5, 5), plain.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&plain, &other);
+    EXPECT_FALSE(presenter.showing());
+    QToolTip::hideText();
 }
 
 TEST_F(Hover, SwitchedOffHidesThePanelAndEmptiesTheAccessibleTexts) {

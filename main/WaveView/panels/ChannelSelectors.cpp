@@ -12,6 +12,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace tq {
 
@@ -67,8 +71,11 @@ ChannelSelectors::ChannelSelectors(Studio& studio, QWidget* parent) : QWidget(pa
     channelRow_->setSpacing(4);
     scroll->setWidget(inner);
     scroller_ = scroll;
+    scroll->viewport()->installEventFilter(this);
     row->addWidget(scroll, 1);
     followStudio(studio, this, [this] { refresh(); });
+    // A channel chosen elsewhere (the canvas's lane labels) shows here and scrolls into view.
+    connect(&studio, &Studio::selectedChannelChanged, this, [this] { refresh(); });
 }
 
 void ChannelSelectors::rebuild(int channels) {
@@ -101,8 +108,25 @@ void ChannelSelectors::refresh() {
     if (channels != channels_) rebuild(channels);
     setEnabled(!s_->busy());
     const std::optional<int> selected = s_->selectedChannel();
-    for (QAbstractButton* button : buttons_)
+    for (QAbstractButton* button : buttons_) {
         button->setChecked(static_cast<ChannelButton*>(button)->channel() == selected);
+        if (button->isChecked() && selected)
+            static_cast<QScrollArea*>(scroller_)->ensureWidgetVisible(button, 4, 0);
+    }
+}
+
+bool ChannelSelectors::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel) return QWidget::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    // Either direction moves the row; a notch of 15 degrees moves it by about one button.
+    const QPoint pixels = wheel->pixelDelta();
+    const QPoint angle = wheel->angleDelta();
+    const int along = !pixels.isNull()
+                          ? (std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y())
+                          : (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 4;
+    QScrollBar* bar = static_cast<QScrollArea*>(scroller_)->horizontalScrollBar();
+    bar->setValue(bar->value() - along);
+    return true;
 }
 
 } // namespace tq

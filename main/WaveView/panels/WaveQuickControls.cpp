@@ -111,8 +111,9 @@ WaveQuickControls::WaveQuickControls(Studio& studio, QWidget* parent) : QWidget(
     icon(actions, "backward.end", "Reverse audio", systemColor(SystemColor::green), [s] {
         if (s) s->applyRecipe(ProcessRecipe{ProcessRecipe::Basic{"Reverse", s->gain()}});
     });
-    // The normalisation tool is not built yet; the button stays in its place meanwhile.
-    icon(actions, "waveform.path", "Normalise audio\u2026", orange(), [] {});
+    icon(actions, "waveform.path", "Normalise audio\u2026", orange(), [s] {
+        if (s) s->showNormalisation();
+    });
     snap_ = icon(actions, "arrow.right.to.line", "Snap to zero crossings", orange(), [s] {
         if (s) s->setSnapToZero(!s->snapToZero());
     });

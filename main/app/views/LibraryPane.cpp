@@ -154,7 +154,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
                                    650);
     };
     first_ = makeGrid({
-        {"Normalise", "waveform", {}},
+        {"Normalise", "waveform", [&studio] { studio.showNormalisation(); }},
         {"Repair", "waveform.path", {}},
         {"Tempo", "metronome", [&studio] { studio.showMusicalTools(); }},
         {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
@@ -176,7 +176,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     column->addWidget(rule);
     column->addSpacing(3);
     column->addWidget(makeGrid({
-        {"Metadata", "tag", {}},
+        {"Metadata", "tag", [] { ToolWindows::shared().metadataWindow(); }},
         {"Colours", "paintpalette", {}},
         {"Lab", "waveform.path", {}},
         {"Meters", "chart.bar",

@@ -8,10 +8,12 @@
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
+#include "main/export/views/ExportSheet.hpp"
+#include "main/loudness/views/LoudnessTools.hpp"
+#include "main/metadata/views/MetadataTools.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"
 #include "main/spectrum/views/LiveAnalyserView.hpp"
-#include "main/export/views/ExportSheet.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -30,6 +32,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -182,6 +185,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     dockHandle_->setFixedHeight(4);
     bands->addWidget(dockHandle_);
     registerAnalysisTabs();
+    registerMetadataTabs();
+    registerLoudnessTabs();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 
@@ -239,6 +244,14 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
         if (preferences_->value().libraries) fitDynamicTool();
         relayout();
     });
+    // Leaving a tool ("Back to …", another document) fits the dock to its tab again, which gives
+    // the editor back the height the tool took.
+    connect(&embedded, &EmbeddedToolState::itemsChanged, this, [this] {
+        const bool left = toolShown_ && !embeddedTool();
+        toolShown_ = embeddedTool().has_value();
+        if (left && preferences_->value().libraries && !studio_.focusEditor()) fitDynamicTool();
+        relayout();
+    });
     relayout();
     updateEnabled();
 }
@@ -276,14 +289,26 @@ double RootView::minimumDynamicHeight() const {
     return RootSizing::minimumDynamicHeight(tools_->tab(), embeddedTool());
 }
 
+double RootView::availableDockHeight() const {
+    const std::optional<double> content = contentHeight();
+    const double available = RootSizing::availableDockHeight(content);
+    if (!content) return available;
+    // Besides the main row and the dock: the paddings, the command bar, the dock handle, the bottom
+    // bar and the four spacings between the five bands.
+    const double others = 2 * padding + commandBar_->sizeHint().height() + dockHandle_->height() +
+                          bottomBarHeight + 4 * bandSpacing;
+    const double mainRow = layout()->itemAt(1)->minimumSize().height();
+    return std::min(available, *content - others - mainRow);
+}
+
 double RootView::dockHeight() const {
-    return RootSizing::dockHeight(minimumDynamicHeight(), RootSizing::availableDockHeight(contentHeight()),
+    return RootSizing::dockHeight(minimumDynamicHeight(), availableDockHeight(),
                                   preferences_->value().libraryHeight);
 }
 
 void RootView::fitDynamicTool() {
     const double height =
-        RootSizing::fitDynamicTool(minimumDynamicHeight(), RootSizing::availableDockHeight(contentHeight()),
+        RootSizing::fitDynamicTool(minimumDynamicHeight(), availableDockHeight(),
                                    RootSizing::preferredDynamicHeight(tools_->tab(), embeddedTool()));
     preferences_->update([height](WorkspaceLayout& l) { l.libraryHeight = height; });
 }
@@ -305,8 +330,30 @@ void RootView::relayout() {
 }
 
 void RootView::updateEnabled() {
-    // Until the direct effects model exists, busy alone disables the window.
-    setEnabled(!studio_.busy());
+    // Until the direct effects model exists, busy alone disables the window, except the views
+    // that answer while busy (their own controls follow the model) and the widgets holding them.
+    for (const QPointer<QWidget>& widget : std::as_const(busyDisabled_))
+        if (widget) widget->setEnabled(true);
+    busyDisabled_.clear();
+    const bool busy = studio_.busy();
+    QSet<QWidget*> kept, holders;
+    if (busy)
+        for (QWidget* widget : findChildren<QWidget*>())
+            if (widget->property(kAnswersWhileBusy).toBool() && !widget->isWindow()) {
+                kept.insert(widget);
+                for (QWidget* up = widget->parentWidget(); up && up != this; up = up->parentWidget())
+                    holders.insert(up);
+            }
+    if (kept.isEmpty()) return setEnabled(!busy);
+    setEnabled(true);
+    holders.insert(this);
+    for (QWidget* holder : std::as_const(holders))
+        for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!kept.contains(child) && !holders.contains(child) && !child->isWindow() &&
+                child->isEnabled()) {
+                child->setEnabled(false);
+                busyDisabled_.append(child);
+            }
 }
 
 void RootView::showEvent(QShowEvent* event) {

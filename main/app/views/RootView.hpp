@@ -80,6 +80,9 @@ class RootView : public QWidget {
     void updateEnabled();
     // The main window's content height, when there is a main window.
     std::optional<double> contentHeight() const;
+    // The dock's room: the content height less 480, and never so much that the main row drops
+    // below the height its panes need (the editor's fixed rows and its 80-point waveform surface).
+    double availableDockHeight() const;
     double contentWidth() const;
     // The title of the tool shown in the current dock tab, if any.
     std::optional<QString> embeddedTool() const;
@@ -105,10 +108,19 @@ class RootView : public QWidget {
     CompactOutputMeters* meters_;
     QPointer<QWidget> watchedWindow_;
     std::optional<double> leftAnchor_, rightAnchor_, dockAnchor_;
+    // What updateEnabled() disabled around a view that stays enabled while busy.
+    QList<QPointer<QWidget>> busyDisabled_;
+    // Whether the current dock tab showed a tool at the last change of the embedded tools.
+    bool toolShown_ = false;
 };
 
 // A pane's drag handle: its whole rectangle takes the drag, in global coordinates, and shows the
 // resize cursor while the pointer is over it. `moved` reports the translation since the press.
+// A view that guards its own controls while the document model is busy carries this property
+// set to true: the root view then keeps the path to it enabled and disables the rest, so a take,
+// which holds busy, can still be stopped from the recording tool in the dock.
+inline constexpr const char* kAnswersWhileBusy = "answersWhileBusy";
+
 class ResizeHandle : public QWidget {
     Q_OBJECT
   public:

@@ -1,6 +1,7 @@
 #include "main/audio/render/MultibandRenderer.hpp"
 
 #include "live/TonquillLive.h"
+#include "main/audio/clip/PluginError.hpp"
 #include "main/audio/dsp/PacedBuffers.hpp"
 
 #include <algorithm>
@@ -48,7 +49,8 @@ AudioClip multibandProcessed(const AudioClip& clip, const RackEffect& effect, co
         if (cancelled()) return clip;
         const int c = int(std::min<size_t>(2, n - i));
         BuiltinHandle fx(tq_builtin(multibandType, c, clip.rate));
-        if (!fx) return clip;
+        // Unprocessed audio must never pass for a render: the failure is the live step's own.
+        if (!fx) throw pluginError("This effect cannot run live.");
         tq_builtin_set(fx.get(), words.data(), int(words.size()));
 
         // A pair's buffers at the clip's frame count (channels of one clip share it; the copy keeps

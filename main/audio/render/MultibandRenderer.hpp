@@ -12,7 +12,8 @@ namespace tq {
 
 // Same rate, channel count and length as the input. The input clip comes back unchanged when the
 // cancel test answers true at any poll (before each pair, before each block, after each pair's
-// blocks and at the end) or when the engine cannot create an instance. Never throws.
+// blocks and at the end). Throws PluginError "This effect cannot run live." when the engine cannot
+// create an instance (a rate it refuses), so no caller takes the input for a result.
 AudioClip multibandProcessed(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled);
 
 } // namespace tq

@@ -148,6 +148,9 @@ AudioDevicesView::AudioDevicesView(Studio& studio, AudioRecorder& recorder, Audi
                                    QWidget* parent)
     : QWidget(parent), studio_(studio), recorder_(recorder), hardware_(hardware) {
     setAccessibleName(QString::fromLatin1(toolTitle));
+    // A take holds the document model's busy flag, which disables the main window's content: this
+    // view locks its own controls (sync()), so the root view leaves it enabled and Stop works.
+    setProperty("answersWhileBusy", true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     const auto follow = [this](auto* sender, auto signal) {

@@ -183,6 +183,12 @@ class SelectedEffectStrip : public QWidget {
         }
         row_->addWidget(first, 0, Qt::AlignTop);
         if (!slot) return;
+        const auto custom = BuiltInEffectsPanel::slotControls().find(int(slot->kind.tag()));
+        if (custom != BuiltInEffectsPanel::slotControls().end() && custom->second)
+            if (QWidget* controls = custom->second(studio_, slot->id)) {
+                row_->addWidget(controls, 0, Qt::AlignTop);
+                return;
+            }
 
         std::vector<EffectParameter> shownParameters;
         const int bands = slot->kind == EffectKind::parametric ? int(slot->value("bands")) : 0;
@@ -339,6 +345,11 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
 
     connect(&studio_, &Studio::changed, this, &BuiltInEffectsPanel::refresh);
     refresh();
+}
+
+std::map<int, BuiltInEffectsPanel::SlotControls>& BuiltInEffectsPanel::slotControls() {
+    static std::map<int, SlotControls> controls;
+    return controls;
 }
 
 int BuiltInEffectsPanel::columnWidth() const {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,11 @@ class BuiltInEffectsPanel : public QWidget {
     QWidget* categoryColumn(EffectCategory category);
     // Column width: 155 compact, 145 otherwise.
     int columnWidth() const;
+
+    // The controls a selected slot of one kind shows in place of its parameter list, by kind tag;
+    // set by that kind's own views.
+    using SlotControls = std::function<QWidget*(Studio& studio, const Uuid& id)>;
+    static std::map<int, SlotControls>& slotControls();
 
   protected:
     bool event(QEvent* event) override;

@@ -102,7 +102,9 @@ void EmbeddedToolPanel::back() {
 
 QWidget* EmbeddedToolPanel::expand() {
     QWidget* view = item_.view ? item_.view() : nullptr;
-    const bool moved = !view;
+    // A tool that hands over one widget gives it again from the panel's copy of its item: that
+    // widget is the body, and it moves too.
+    const bool moved = !view || view == body_;
     if (moved) {
         // The tool gave its one widget to the dock: it moves to the window.
         view = body_;

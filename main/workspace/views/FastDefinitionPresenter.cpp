@@ -5,12 +5,14 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QScreen>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -51,6 +53,10 @@ class DefinitionFilter : public QObject {
             case QEvent::Hide:
                 FastDefinitionPresenter::shared().leave(widget_);
                 break;
+            case QEvent::ToolTip:
+                // The definition is this widget's one hover text.
+                if (!text_.isEmpty()) return true;
+                break;
             default:
                 break;
             }
@@ -75,6 +81,8 @@ FastDefinitionPresenter::FastDefinitionPresenter(HoverDefinitions* settings, QOb
     timer_.setSingleShot(true);
     timer_.setInterval(delayMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
+        const QWidget* owner = ownerWidget_;
+        if (owner && !owner->isVisible()) return dismiss();
         if (settings_->enabled()) show(text_);
     });
 }
@@ -92,16 +100,61 @@ void FastDefinitionPresenter::enter(const QObject* owner, const QString& text) {
     timer_.stop();
     if (panel_) panel_->hide();
     owner_ = owner;
-    if (!settings_->enabled() || text.isEmpty()) return;
+    ownerWidget_ = qobject_cast<const QWidget*>(owner);
+    if (!settings_->enabled() || text.isEmpty()) return watch(false);
     text_ = text;
     timer_.start();
+    watch(true);
 }
 
 void FastDefinitionPresenter::leave(const QObject* owner) {
     if (owner != owner_) return;
+    dismiss();
+}
+
+void FastDefinitionPresenter::dismiss() {
     timer_.stop();
     owner_ = nullptr;
+    ownerWidget_ = nullptr;
     if (panel_) panel_->hide();
+    watch(false);
+}
+
+void FastDefinitionPresenter::watch(bool on) {
+    if (on == watching_ || !qApp) return;
+    watching_ = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool FastDefinitionPresenter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ApplicationDeactivate:
+        dismiss();
+        break;
+    case QEvent::MouseMove:
+    case QEvent::HoverMove: {
+        // A leave can go missing (the owner moved or was covered): the pointer decides.
+        const QWidget* owner = ownerWidget_;
+        if (owner && !QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()).contains(pointer())) dismiss();
+        break;
+    }
+    case QEvent::ToolTip:
+        // Another widget's native tool tip is about to show: it is the one hover text then.
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && widget != ownerWidget_ && !widget->toolTip().isEmpty())
+            dismiss();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 QRect FastDefinitionPresenter::placement(QPoint pointer, QSize panel, QRect available) {
@@ -138,6 +191,7 @@ void FastDefinitionPresenter::show(const QString& text) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1920, 1080));
     panel_->setGeometry(placement(at, size, available));
+    QToolTip::hideText();
     panel_->show();
     panel_->raise();
 }

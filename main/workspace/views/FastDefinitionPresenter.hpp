@@ -6,9 +6,13 @@
 //
 // FastDefinitionPresenter shows one reused frameless tool-tip panel, a quarter of a second after
 // the last enter, for the widget that entered last; the panel takes no input and no focus. A
-// leave from a widget that is not the current owner changes nothing. Main thread only.
+// leave from a widget that is not the current owner changes nothing. One hover text at a time in
+// the whole program: while a panel is pending or shown, any key, click or wheel anywhere, the
+// pointer outside the owner, the program losing the active state or a native tool tip of another
+// widget ends it; a widget with a definition shows no native tool tip of its own. Main thread only.
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -49,11 +53,20 @@ class FastDefinitionPresenter : public QObject {
     // below the pointer and its left edge 12 right of it, kept 4 inside `available`.
     static QRect placement(QPoint pointer, QSize panel, QRect available);
 
+  protected:
+    // Installed on the application while a panel is pending or shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void show(const QString& text);
+    // Ends the pending or shown panel, as a leave of its owner does.
+    void dismiss();
+    void watch(bool on);
 
     HoverDefinitions* settings_;
     const QObject* owner_ = nullptr;
+    QPointer<const QWidget> ownerWidget_;
+    bool watching_ = false;
     QString text_;
     QTimer timer_;
     QWidget* panel_ = nullptr;

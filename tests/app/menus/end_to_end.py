@@ -92,8 +92,16 @@ def waveform_band(shot):
     best = None
     for y in range(0, HEIGHT, 4):
         xs = row_runs(shot, y, WAVEFORM, 24)
-        if len(xs) > 200 and (best is None or xs[-1] - xs[0] > best[2] - best[1]):
-            best = (y, xs[0], xs[-1])
+        # The longest stretch without a gap wider than a label: light text elsewhere on the row
+        # (a panel heading level with the canvas) is not the waveform.
+        runs, start = [], 0
+        for i in range(1, len(xs) + 1):
+            if i == len(xs) or xs[i] - xs[i - 1] > 60:
+                runs.append((xs[start], xs[i - 1], i - start))
+                start = i
+        for first, last, count in runs:
+            if count > 200 and (best is None or last - first > best[2] - best[1]):
+                best = (y, first, last)
     return best
 
 

@@ -8,21 +8,26 @@
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/app/views/TransportBar.hpp"
+#include "main/devices/views/AudioDevicesView.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/DynamicWorkspaceDock.hpp"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tq {
@@ -123,6 +128,67 @@ TEST(RootView, ABusyStudioRefusesDropsAndDisablesTheWindow) {
     QDragEnterEvent remoteEnter(QPoint(600, 400), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w.root, &remoteEnter);
     EXPECT_FALSE(remoteEnter.isAccepted());
+}
+
+// A take holds busy; the recording tool in the dock keeps its Stop reachable while the rest of
+// the window is disabled, and everything comes back when busy ends.
+TEST(RootView, BusyLeavesTheRecordingToolInTheDockEnabled) {
+    Window w;
+    w.studio->showAudioDevices();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.root->findChild<AudioDevicesView*>() != nullptr; }));
+    auto* devices = w.root->findChild<AudioDevicesView*>();
+    auto* editor = w.root->findChild<EditorArea*>();
+    auto* transport = w.root->findChild<TransportBar*>();
+    // The docked tool's strip of columns; Stop sits in its transport column.
+    auto* strip = devices->findChild<QScrollArea*>();
+    ASSERT_TRUE(strip);
+    w.studio->setBusy(true);
+    EXPECT_TRUE(devices->isEnabled());
+    EXPECT_TRUE(strip->isEnabled());
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_FALSE(transport->isEnabled());
+    EXPECT_FALSE(w.root->findChild<LibraryPane*>()->isEnabled());
+    w.studio->setBusy(false);
+    EXPECT_TRUE(devices->isEnabled());
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_TRUE(transport->isEnabled());
+    EXPECT_TRUE(w.root->findChild<LibraryPane*>()->isEnabled());
+}
+
+// Opening a tool in the dock never squeezes the editor: the bands stay apart, the waveform keeps
+// its lanes, and leaving the tool gives the editor its height back.
+TEST(RootView, DockToolsLeaveTheEditorItsHeight) {
+    Window w;
+    auto* editor = w.root->findChild<EditorArea*>();
+    auto* canvas = editor->findChild<WaveformSurface*>();
+    auto* transport = w.root->findChild<TransportBar*>();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+    };
+    settle();
+    const int before = canvas->height();
+    const auto apart = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QRect editorBox = w.in(editor), dockBox = w.in(w.root->findChild<DynamicWorkspaceDock*>());
+        // The waveform surface is at least 80 high; the editor ends above the dock, which ends above
+        // the transport.
+        EXPECT_GE(canvas->height(), 80);
+        EXPECT_LE(editorBox.bottom(), dockBox.top());
+        EXPECT_LE(dockBox.bottom(), w.in(transport).top());
+        EXPECT_LE(w.in(transport).bottom(), w.root->height());
+    };
+    apart("at the start");
+    for (const auto& show : std::vector<std::function<void()>>{[&] { w.studio->showComputerBrowser(); },
+                                                               [&] { w.studio->showAudioDevices(); }}) {
+        show();
+        settle();
+        apart("with the tool");
+        EmbeddedToolState::shared().remove(w.tools.tab());
+        settle();
+        apart("after leaving it");
+        EXPECT_EQ(canvas->height(), before);
+    }
 }
 
 TEST(RootView, SelectionFieldsApplyParsedValuesAndIgnoreTheRest) {

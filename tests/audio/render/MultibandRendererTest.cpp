@@ -2,6 +2,7 @@
 #include "main/audio/render/MultibandRenderer.hpp"
 #include "RenderTestSupport.hpp"
 #include "live/TonquillLive.h"
+#include "main/audio/clip/PluginError.hpp"
 #include "main/audio/render/EffectRenderer.hpp"
 
 #include <gtest/gtest.h>
@@ -101,9 +102,17 @@ TEST(MultibandRenderer, CancellingInTheSecondPairDiscardsTheFirst) {
     EXPECT_TRUE(sameBuffers(multibandProcessed(input, slot(EffectKind::multiband), cancel.test()), input));
 }
 
-TEST(MultibandRenderer, UnusableRateGivesBackTheInput) {
-    const AudioClip input = clipOf({programme(48000, 2000, 1)}, 0);
-    EXPECT_TRUE(sameBuffers(multibandProcessed(input, slot(EffectKind::multiband), neverCancelled), input));
+TEST(MultibandRenderer, ARateTheEngineRefusesFailsInsteadOfPassingTheInputOn) {
+    // Unprocessed audio must not come back as if it had been rendered.
+    for (double rate : {0.0, -48000.0, 2e9}) {
+        const AudioClip input = clipOf({programme(48000, 2000, 1)}, rate);
+        try {
+            effectProcessed(input, slot(EffectKind::multiband));
+            ADD_FAILURE() << "rendered at " << rate;
+        } catch (const PluginError& error) {
+            EXPECT_STREQ(error.what(), "This effect cannot run live.");
+        }
+    }
 }
 
 } // namespace

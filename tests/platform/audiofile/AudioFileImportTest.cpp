@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 using namespace tq;
 using tqtest::runTool;
@@ -111,11 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"alac.caf", {"ffmpeg", "-v", "error", "-i", "IN16", "-c:a", "alac", "OUT"}, "", 0, 0},
         FormatCase{
             "alac.m4a", {"ffmpeg", "-v", "error", "-i", "IN16", "-c:a", "alac", "OUT"}, "ffmpeg", 0, 0},
+        // FFmpeg's decode keeps the encoder's end padding, which the track's length drops (the
+        // length is checked against the container below).
         FormatCase{"aac-128k.m4a",
                    {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "aac", "-b:a", "128k", "OUT"},
                    "ffmpeg",
                    0,
-                   0},
+                   2048},
         FormatCase{
             "aac-adts.aac", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "aac", "OUT"}, "ffmpeg", 0, 0},
         FormatCase{"mp3-lame-v2.mp3", {"lame", "--quiet", "-V2", "IN16", "OUT"}, "ffmpeg", 0, 0},
@@ -413,5 +416,112 @@ TEST(WavWriter, filesPassThirdPartyCheckers) {
             << name;
     }
 }
+
+} // namespace
+
+// The length read is the source's, to the sample: encoders' priming and end padding are dropped
+// where the container says how much (MP4 edit lists and track lengths, Ogg pre-skip and granule
+// positions, the LAME header), and for MP4 it equals the track length ffprobe states. ADTS says
+// nothing of either, so there the length is that of every packet, as ffprobe counts them. Files
+// made by FFmpeg and LAME and by our own export helpers.
+namespace {
+
+enum class Probe { none, stream, packets };
+
+struct LengthCase {
+    const char* name;
+    std::vector<std::string> tool; // "IN" and "OUT" are replaced; "BIN/" names our own helpers
+    Probe probe;                   // what ffprobe states that the length must equal
+};
+
+void PrintTo(const LengthCase& length, std::ostream* out) {
+    *out << length.name;
+}
+
+// Seconds from ffprobe: the stream's duration, or where its last packet ends.
+double probedSeconds(const std::filesystem::path& file, Probe probe) {
+    const bool packets = probe == Probe::packets;
+    const auto result = runTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                 packets ? "packet=pts_time,duration_time" : "stream=duration", "-of",
+                                 "csv=p=0", file.string()});
+    EXPECT_EQ(result.status, 0) << result.output;
+    if (!packets) return std::stod(result.output);
+    double end = 0;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto comma = line.find(','); comma != std::string::npos)
+            end = std::max(end, std::stod(line.substr(0, comma)) + std::stod(line.substr(comma + 1)));
+    return end;
+}
+
+class LengthAgreesWithProbe : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(LengthAgreesWithProbe, toTheSample) {
+    const LengthCase& length = GetParam();
+    Scratch scratch;
+    // 17 s at 44.1 kHz, not a whole number of AAC or MP3 frames; 48 kHz for Opus.
+    const bool opus = std::string(length.name).find("opus") != std::string::npos;
+    const std::string rate = opus ? "48000" : "44100";
+    const auto master = scratch / "master.wav";
+    ASSERT_EQ(runTool({"sox", "-n", "-r", rate, "-c", "2", "-b", "16", master.string(), "synth", "17", "sine",
+                       "440", "sine", "660", "gain", "-6"})
+                  .status,
+              0);
+    const auto file = scratch / length.name;
+    std::vector<std::string> command;
+    for (const auto& arg : length.tool)
+        command.push_back(arg == "IN"               ? master.string()
+                          : arg == "OUT"            ? file.string()
+                          : arg.starts_with("BIN/") ? std::string(TQ_BIN_DIR) + arg.substr(3)
+                                                    : arg);
+    const auto made = runTool(command);
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    const AudioClip clip = importAudioFile(file);
+    const int64_t source = 17 * std::stoll(rate);
+    if (length.probe == Probe::packets)
+        EXPECT_EQ(clip.frames(), std::llround(probedSeconds(file, length.probe) * clip.rate));
+    else
+        EXPECT_EQ(clip.frames(), source) << double(clip.frames()) / clip.rate << " s";
+    if (length.probe == Probe::stream)
+        EXPECT_EQ(std::llround(probedSeconds(file, length.probe) * clip.rate), clip.frames());
+    EXPECT_EQ(scanAudioFile(file).frames, clip.frames());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodedFiles, LengthAgreesWithProbe,
+    testing::Values(
+        LengthCase{
+            "ffmpeg-aac.m4a", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "aac", "OUT"}, Probe::stream},
+        LengthCase{"ffmpeg-aac-adts.aac",
+                   {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "aac", "OUT"},
+                   Probe::packets},
+        LengthCase{
+            "ffmpeg-alac.m4a", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "alac", "OUT"}, Probe::stream},
+        LengthCase{"ffmpeg-mp3.mp3",
+                   {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "libmp3lame", "OUT"},
+                   Probe::none},
+        LengthCase{
+            "ffmpeg-opus.opus", {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "libopus", "OUT"}, Probe::none},
+        LengthCase{"ffmpeg-vorbis.ogg",
+                   {"ffmpeg", "-v", "error", "-i", "IN", "-c:a", "libvorbis", "OUT"},
+                   Probe::none},
+        LengthCase{"export-aac.m4a",
+                   {"BIN/TonquillConvert", "-f", "m4af", "-d", "aac", "-b", "192000", "IN", "OUT"},
+                   Probe::stream},
+        LengthCase{"export-alac.m4a",
+                   {"BIN/TonquillConvert", "-f", "m4af", "-d", "alac", "IN", "OUT"},
+                   Probe::stream},
+        LengthCase{"export-mp3.mp3", {"BIN/TonquillMP3", "IN", "OUT", "192", "cbr"}, Probe::none},
+        LengthCase{
+            "export-opus.opus", {"BIN/TonquillOgg", "opus", "IN", "OUT", "128", "vbr", "0"}, Probe::none},
+        LengthCase{
+            "export-vorbis.ogg", {"BIN/TonquillOgg", "vorbis", "IN", "OUT", "192", "vbr", "5"}, Probe::none}),
+    [](const testing::TestParamInfo<LengthCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 } // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// ParametricGraph: the interactive response graph of one parametric EQ slot. Back to front: the
+// canvas (rounded, corner 5), the live spectrum of the studio's "After rack" model inset 14, the
+// grid with every band's curve in its colour (faint, the selected one stronger) and the combined
+// curve in shadowed white, then the point surface that takes the mouse.
+//
+// It follows RackViewUpdates. The response is drawn once into a picture and kept: it is drawn
+// again only when the slot, the selected band, the rate of the audio on screen or the size
+// changes, so a spectrum tick repaints the backdrop over the kept picture and nothing is
+// recomputed. A slot that has left the rack shows the default bands, with inert points. The host
+// sets the height (180 in the inspector, 145 in the detached controls). Main thread only.
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#ifndef Q_MOC_RUN
+#include "main/audio/clip/Uuid.hpp"
+#include "main/audio/model/RackEffect.hpp"
+#endif
+
+#include <optional>
+
+namespace tq {
+
+class EQPointMouseView;
+class EQSpectrumBackdrop;
+class RackViewUpdates;
+class Studio;
+
+class ParametricGraph : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr double cornerRadius = 5;
+    static constexpr const char* hoverText = "Drag frequency and gain. Shift locks frequency; Alt locks "
+                                             "gain. Right-click a point to delete, bypass "
+                                             "or change its filter.";
+
+    ParametricGraph(Studio& studio, const Uuid& effectID, RackViewUpdates& updates,
+                    QWidget* parent = nullptr);
+
+    const Uuid& effectID() const { return effectID_; }
+    EQPointMouseView* pointView() const { return points_; }
+    EQSpectrumBackdrop* backdrop() const { return backdrop_; }
+    // How often the response picture was drawn (tests and the benchmark read it).
+    int responseRenders() const { return responseRenders_; }
+
+    // Reads the studio again; draws the response anew only when what it shows changed.
+    void refresh();
+    // Draws the canvas and the response layer (not the children) into `painter` at `size`.
+    void paintResponse(QPainter& painter, QSizeF size);
+
+    QSize sizeHint() const override { return {300, 180}; }
+    QSize minimumSizeHint() const override { return {60, 60}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    friend class EQResponseLayer;
+    struct Shown {
+        RackEffect effect;
+        int selected = 0;
+        double rate = 0;
+        QSize size;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown current() const;
+    const QImage& response();
+    void renderResponse(const Shown& shown);
+
+    QPointer<Studio> studio_;
+    Uuid effectID_;
+    EQSpectrumBackdrop* backdrop_ = nullptr;
+    QWidget* responseLayer_ = nullptr;
+    EQPointMouseView* points_ = nullptr;
+    std::optional<Shown> shown_;
+    QImage picture_;
+    bool stale_ = true;
+    int responseRenders_ = 0;
+};
+
+} // namespace tq
