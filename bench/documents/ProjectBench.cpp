@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <functional>
-#include <span>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -122,12 +122,13 @@ void ProjectOpen(benchmark::State& state) {
     double tinySeconds = 0, wholeSeconds = 0, readSeconds = 0;
     std::uint64_t tinyExtra = 0, wholeExtra = 0, readExtra = 0, audio = 0;
     for (auto _ : state) {
-        tinyExtra = measure([&] { benchmark::DoNotOptimize(Project::read(tiny).edited.size()); }, tinySeconds);
+        tinyExtra =
+            measure([&] { benchmark::DoNotOptimize(Project::read(tiny).edited.size()); }, tinySeconds);
         wholeExtra = measure(
             [&] {
                 const std::string bytes = readFile(file);
-                const Project project =
-                    Project::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+                const Project project = Project::decode(
+                    std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
                 benchmark::DoNotOptimize(project.edited.size());
             },
             wholeSeconds);

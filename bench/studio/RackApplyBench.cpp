@@ -3,8 +3,8 @@
 // of stereo against a bare negation into fresh buffers. The peak memory of an Apply above what
 // the process held before it is reported beside the result's size (the kernel's peak counter is
 // reset through /proc/self/clear_refs before each run).
-#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/audio/render/EffectRenderer.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
 

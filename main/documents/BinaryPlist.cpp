@@ -9,13 +9,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <algorithm>
-#include <stdexcept>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace tq {
 
@@ -443,7 +443,8 @@ struct BinaryPlistReader::Blocks {
     }
 };
 
-BinaryPlistReader::BinaryPlistReader(std::span<const std::uint8_t> bytes) : bytes_(bytes), size_(bytes.size()) {
+BinaryPlistReader::BinaryPlistReader(std::span<const std::uint8_t> bytes)
+    : bytes_(bytes), size_(bytes.size()) {
     check();
 }
 

@@ -85,7 +85,8 @@ namespace {
 // Ogg containers are decoded by the Ogg helper when read as a clip; they keep that reading here.
 bool decodedByHelper(const std::filesystem::path& file) {
     const QString suffix = QFileInfo(QString::fromStdString(file.string())).suffix().toLower();
-    return suffix == QStringLiteral("opus") || suffix == QStringLiteral("ogg") || suffix == QStringLiteral("oga");
+    return suffix == QStringLiteral("opus") || suffix == QStringLiteral("ogg") ||
+           suffix == QStringLiteral("oga");
 }
 
 // The overview as overview() takes it from the whole clip, built block by block as the file is

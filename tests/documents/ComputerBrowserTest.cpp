@@ -187,7 +187,8 @@ TEST(BrowserInspection, StreamedFiguresEqualTheWholeClips) {
     noise(2, 200003, 1).writeWav(folder.file("stereo.wav"), false);
     noise(3, 70001, 2).writeWav(folder.file("three.wav"), true);
     noise(1, 100, 3).writeWav(folder.file("short.wav"), false);
-    ASSERT_EQ(testsupport::runProcess({"sox", folder.file("stereo.wav"), folder.file("stereo.flac")}).exitCode, 0);
+    ASSERT_EQ(
+        testsupport::runProcess({"sox", folder.file("stereo.wav"), folder.file("stereo.flac")}).exitCode, 0);
     {
         // Cut short: its header announces more frames than it holds.
         const std::string bytes = testsupport::readFile(folder.file("stereo.wav"));

@@ -54,7 +54,7 @@ namespace {
 struct DenoiseRange {
     int64_t k0 = 0, k1 = 0;
     bool last = false;
-    std::vector<double> head;                // frames k0 ..< k0 + 3, when k0 > 0
+    std::vector<double> head;                   // frames k0 ..< k0 + 3, when k0 > 0
     std::vector<double> tailOutput, tailWeight; // samples start(k1) ..< start(k1) + 768
 };
 

@@ -145,7 +145,8 @@ bool effectProcessedInPlace(std::vector<Samples>& channels, double rate, const R
     for (const Samples& channel : channels)
         if (channel.size() != channels.front().size()) return false;
     // What the kernels give back unchanged stays as it is.
-    if (!effect.enabled || channels.empty() || channels.front().empty() || !render::usableRate(rate)) return true;
+    if (!effect.enabled || channels.empty() || channels.front().empty() || !render::usableRate(rate))
+        return true;
     return kernel(channels, rate, effect, neverCancelled);
 }
 

@@ -1,7 +1,8 @@
 #include "main/audio/dsp/NoisePrint.hpp"
 #include "main/audio/dsp/FrequencyAttenuation.hpp"
-#include "main/audio/dsp/FrequencyFrames.hpp"
 #include "main/audio/dsp/Transform.hpp"
+
+#include "main/audio/dsp/FrequencyFrames.hpp"
 
 #include "audio/dsp/DspTestSupport.hpp"
 
@@ -90,7 +91,8 @@ TEST(DspDenoise, NoiseBelowThePrintFallsToTheFloorAndToneSurvives) {
 }
 
 // Noise reduction as it first ran: every frame in turn over one channel, one accumulator per sample.
-AudioClip denoisedInOnePass(const AudioClip& clip, const NoisePrint& print, double reduction, double strength) {
+AudioClip denoisedInOnePass(const AudioClip& clip, const NoisePrint& print, double reduction,
+                            double strength) {
     const double floor = std::pow(10.0, -reduction / 20);
     const auto window = spectral::sineWindow(1024);
     std::vector<double> re(1024), im(1024), gains(1024);
@@ -107,7 +109,8 @@ AudioClip denoisedInOnePass(const AudioClip& clip, const NoisePrint& print, doub
                 gains[k] = std::max(floor, std::sqrt(remaining > 0 ? remaining : 0.0));
             }
             for (size_t k = 0; k < 1024; ++k) {
-                const double smoothed = (2 * gains[k] + gains[(k + 1023) % 1024] + gains[(k + 1) % 1024]) * 0.25;
+                const double smoothed =
+                    (2 * gains[k] + gains[(k + 1023) % 1024] + gains[(k + 1) % 1024]) * 0.25;
                 re[k] *= smoothed;
                 im[k] *= smoothed;
             }

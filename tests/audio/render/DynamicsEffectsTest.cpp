@@ -149,10 +149,10 @@ TEST(LimiterEffect, RendersWhatTheTwoPassLimiterRendered) {
         size_t frames;
         double drive, ceiling, release;
     } cases[] = {
-        {48000, 20000, 12, -1, 50},  // window of 240 frames
-        {44100, 100, 6, -6, 10},     // a clip shorter than the window
+        {48000, 20000, 12, -1, 50}, // window of 240 frames
+        {44100, 100, 6, -6, 10},    // a clip shorter than the window
         {8000, 40, 20, -0.1, 500},  // a window of exactly 40 frames
-        {192000, 9001, 0, -12, 10},  // fast release, a window of 960 frames
+        {192000, 9001, 0, -12, 10}, // fast release, a window of 960 frames
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
