@@ -2,7 +2,8 @@
 // 16-bit stereo 48 kHz WAV made by sox, inspected (the whole file read as floats, the 512-value
 // overview, the stored format), then `sox FILE -n stat` on it, in the same run so both see the
 // same page cache. Counters: seconds of each, their ratio, and this process's peak resident
-// memory during the inspection. See BrowserExamination.md.
+// memory during the inspection; then the whole-clip reading the inspection used before, on the same
+// file. See BrowserExamination.md.
 #include "main/documents/ComputerBrowserModel.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -69,6 +70,14 @@ void InspectLargeWav(benchmark::State& state) {
         state.counters["peak_rss_MiB"] = peak / (1 << 20);
         state.counters["peak_rss_above_start_MiB"] = (peak - before) / (1 << 20);
         state.counters["peaks"] = double(details.peaks.size());
+        // The whole clip read as floats and its overview, as inspection read before: last, since
+        // the peak counter only grows.
+        const double wholeBefore = peakResident();
+        std::vector<float> peaks;
+        const double whole = seconds([&] { peaks = BrowserAudioDetails::overview(AudioClip::read(file)); });
+        state.counters["whole_s"] = whole;
+        state.counters["whole_peak_above_start_MiB"] = (peakResident() - wholeBefore) / (1 << 20);
+        state.counters["same_peaks"] = peaks == details.peaks ? 1 : 0;
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -88,6 +90,69 @@ void ProjectSaveAndOpen(benchmark::State& state) {
 }
 
 BENCHMARK(ProjectSaveAndOpen)->Arg(0)->Arg(1)->ArgNames({"noise"})->Iterations(1)->Unit(benchmark::kSecond);
+
+// Opening alone, side by side in one run: the whole file read into memory and decoded there (how
+// opening worked before), against Project::read, which decodes from the file by positioned reads.
+// Memory is the peak above the resident size before opening, less what opening a 2-second project
+// takes; `audio_MB` is what the opened project holds (original and edited).
+void ProjectOpen(benchmark::State& state) {
+    const bool noise = state.range(0) == 1;
+    ScratchFolder folder("tq-bench-project-open.");
+    auto saved = [&](const AudioClip& audio, const std::string& name) {
+        Project project;
+        project.name = QStringLiteral("bench");
+        project.rate = audio.rate;
+        project.original = audio.channels;
+        project.edited = audio.channels;
+        const std::string file = folder.file(name);
+        project.write(file);
+        return file;
+    };
+    const std::string file = saved(sourceAudio(noise, folder), "bench.brdlwk");
+    const std::string tiny =
+        saved(AudioClip::fromSamples({Samples(96000, 0.25f), Samples(96000, -0.25f)}, 48000), "tiny.brdlwk");
+    auto measure = [](const std::function<void()>& open, double& seconds) {
+        const std::uint64_t base = statusBytes("VmRSS:");
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        open();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return statusBytes("VmHWM:") - base;
+    };
+    double tinySeconds = 0, wholeSeconds = 0, readSeconds = 0;
+    std::uint64_t tinyExtra = 0, wholeExtra = 0, readExtra = 0, audio = 0;
+    for (auto _ : state) {
+        tinyExtra =
+            measure([&] { benchmark::DoNotOptimize(Project::read(tiny).edited.size()); }, tinySeconds);
+        wholeExtra = measure(
+            [&] {
+                const std::string bytes = readFile(file);
+                const Project project = Project::decode(
+                    std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+                benchmark::DoNotOptimize(project.edited.size());
+            },
+            wholeSeconds);
+        readExtra = measure(
+            [&] {
+                const Project project = Project::read(file);
+                audio = 0;
+                for (const auto* channels : {&project.original, &project.edited})
+                    for (const Channel& channel : *channels)
+                        audio += channel->size() * sizeof(float);
+            },
+            readSeconds);
+    }
+    state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
+    state.counters["audio_MB"] = double(audio) / 1e6;
+    state.counters["whole_open_s"] = wholeSeconds;
+    state.counters["read_open_s"] = readSeconds;
+    state.counters["time_ratio"] = readSeconds / wholeSeconds;
+    state.counters["whole_extra_MB"] = double(wholeExtra - tinyExtra) / 1e6;
+    state.counters["read_extra_MB"] = double(readExtra - tinyExtra) / 1e6;
+    state.counters["read_extra_per_audio"] = double(readExtra - tinyExtra) / double(audio);
+}
+
+BENCHMARK(ProjectOpen)->Arg(0)->Arg(1)->ArgNames({"noise"})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

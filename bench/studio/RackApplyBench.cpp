@@ -3,6 +3,7 @@
 // of stereo against a bare negation into fresh buffers. The peak memory of an Apply above what
 // the process held before it is reported beside the result's size (the kernel's peak counter is
 // reset through /proc/self/clear_refs before each run).
+#include "main/audio/render/EffectRenderer.hpp"
 #include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
@@ -89,6 +90,27 @@ void BM_RenderRackAudioCleanVoice(benchmark::State& state) {
     state.counters["extraPeakMiB"] = extra / 1024;
 }
 
+// The same rack as renderRackAudio rendered it before its slots worked in place: each slot's renderer
+// over the last output, the input of a slot released once its output exists.
+void BM_ChainedRenderersCleanVoice(benchmark::State& state) {
+    const AudioClip input = music(600);
+    Studio builder;
+    builder.timer()->stop();
+    builder.preset("Clean voice");
+    const std::vector<RackEffect> rack = builder.rack();
+    double extra = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const double before = statusKiB("VmRSS");
+        AudioClip audio = input;
+        for (const RackEffect& effect : rack)
+            audio = effectProcessed(audio, effect);
+        benchmark::DoNotOptimize(audio);
+        extra = statusKiB("VmHWM") - before;
+    }
+    state.counters["extraPeakMiB"] = extra / 1024;
+}
+
 void BM_EditMoreInvert(benchmark::State& state) {
     const AudioClip input = music(3600);
     for (auto _ : state) {
@@ -119,6 +141,7 @@ void BM_BareNegation(benchmark::State& state) {
 
 BENCHMARK(BM_ApplyCleanVoice)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderRackAudioCleanVoice)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChainedRenderersCleanVoice)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EditMoreInvert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareNegation)->Unit(benchmark::kMillisecond)->Iterations(3);
 

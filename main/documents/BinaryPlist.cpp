@@ -7,10 +7,15 @@
 
 #include <plist/plist.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace tq {
 
@@ -412,16 +417,90 @@ std::uint64_t bigEndian(const std::uint8_t* in, unsigned size) {
 
 } // namespace
 
-BinaryPlistReader::BinaryPlistReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
-    if (bytes.size() < sizeof header + trailerSize) damaged();
-    if (std::memcmp(bytes.data(), header, sizeof header) != 0) damaged();
-    const std::uint8_t* trailer = bytes.data() + bytes.size() - trailerSize;
+// Blocks of the file, four-way set-associative: a block may sit in any of the four places of
+// its set (its number modulo the sets), the least recently used one making room. The few streams a
+// channel read follows (its references, the offset table, the sample objects) then never evict
+// each other block by block, whatever their distance in the file.
+struct BinaryPlistReader::Blocks {
+    static constexpr std::size_t ways = 4, sets = 16, count = ways * sets;
+    int fd = -1;
+    unsigned shift = 0;
+    std::vector<std::uint8_t> data; // count blocks, side by side
+    std::uint64_t held[count];      // block number + 1, 0 when empty
+    std::uint64_t used[count];      // when each place was last used
+    std::uint64_t clock = 0;
+    std::vector<std::uint8_t> spare; // a read that crosses blocks, or is larger than one
+
+    void read(std::uint8_t* into, std::uint64_t offset, std::uint64_t size) const {
+        while (size > 0) {
+            const ssize_t got = ::pread(fd, into, std::size_t(size), off_t(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) damaged(); // cut short since its size was taken, or unreadable
+            into += got;
+            offset += std::uint64_t(got);
+            size -= std::uint64_t(got);
+        }
+    }
+};
+
+BinaryPlistReader::BinaryPlistReader(std::span<const std::uint8_t> bytes)
+    : bytes_(bytes), size_(bytes.size()) {
+    check();
+}
+
+BinaryPlistReader::BinaryPlistReader(int fd, std::uint64_t size, std::size_t blockSize)
+    : blocks_(std::make_unique<Blocks>()), size_(size) {
+    if (blockSize < 16 || !std::has_single_bit(blockSize)) throw std::invalid_argument("block size");
+    blocks_->fd = fd;
+    blocks_->shift = unsigned(std::countr_zero(blockSize));
+    blocks_->data.resize(Blocks::count * blockSize);
+    std::fill(std::begin(blocks_->held), std::end(blocks_->held), 0);
+    std::fill(std::begin(blocks_->used), std::end(blocks_->used), 0);
+    check();
+}
+
+BinaryPlistReader::~BinaryPlistReader() = default;
+
+const std::uint8_t* BinaryPlistReader::at(std::uint64_t offset, std::uint64_t size) const {
+    if (!blocks_) return bytes_.data() + offset;
+    Blocks& b = *blocks_;
+    const std::uint64_t block = offset >> b.shift;
+    const std::uint64_t blockSize = std::uint64_t(1) << b.shift;
+    if (size > 0 && ((offset + size - 1) >> b.shift) == block) {
+        const std::size_t first = std::size_t(block % Blocks::sets) * Blocks::ways;
+        std::size_t place = first;
+        for (std::size_t way = first; way < first + Blocks::ways; ++way) {
+            if (b.held[way] == block + 1) {
+                place = way;
+                break;
+            }
+            if (b.used[way] < b.used[place]) place = way;
+        }
+        std::uint8_t* data = b.data.data() + (place << b.shift);
+        if (b.held[place] != block + 1) {
+            b.held[place] = 0;
+            const std::uint64_t start = block << b.shift;
+            b.read(data, start, std::min(blockSize, size_ - start));
+            b.held[place] = block + 1;
+        }
+        b.used[place] = ++b.clock;
+        return data + (offset - (block << b.shift));
+    }
+    b.spare.resize(std::size_t(std::max<std::uint64_t>(size, 1)));
+    b.read(b.spare.data(), offset, size);
+    return b.spare.data();
+}
+
+void BinaryPlistReader::check() {
+    if (size_ < sizeof header + trailerSize) damaged();
+    if (std::memcmp(at(0, sizeof header), header, sizeof header) != 0) damaged();
+    const std::uint8_t* trailer = at(size_ - trailerSize, trailerSize);
     offsetSize_ = trailer[6];
     refSize_ = trailer[7];
     objects_ = bigEndian(trailer + 8, 8);
     root_ = bigEndian(trailer + 16, 8);
     table_ = bigEndian(trailer + 24, 8);
-    const std::uint64_t end = bytes.size() - trailerSize;
+    const std::uint64_t end = size_ - trailerSize;
     if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) damaged();
     if (objects_ < 1 || root_ >= objects_) damaged();
     if (table_ < sizeof header || table_ > end) damaged();
@@ -430,25 +509,25 @@ BinaryPlistReader::BinaryPlistReader(std::span<const std::uint8_t> bytes) : byte
 
 std::uint64_t BinaryPlistReader::offsetOf(std::uint64_t index) const {
     if (index >= objects_) damaged();
-    const std::uint64_t offset = bigEndian(bytes_.data() + table_ + index * offsetSize_, offsetSize_);
+    const std::uint64_t offset = bigEndian(at(table_ + index * offsetSize_, offsetSize_), offsetSize_);
     if (offset < sizeof header || offset >= table_) damaged();
     return offset;
 }
 
 BinaryPlistReader::Object BinaryPlistReader::object(std::uint64_t index) const {
     std::uint64_t at = offsetOf(index);
-    Object result{bytes_[at], at + 1, 0};
+    Object result{*this->at(at, 1), at + 1, 0};
     const std::uint8_t kind = result.marker >> 4;
     std::uint64_t count = result.marker & 0x0F;
     // Collections, strings and data carry a count; 0xF means it follows as an integer object.
     if (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xC || kind == 0xD) {
         if (count == 0x0F) {
             if (result.start >= table_) damaged();
-            const std::uint8_t marker = bytes_[result.start];
+            const std::uint8_t marker = *this->at(result.start, 1);
             if ((marker >> 4) != 0x1 || (marker & 0x0F) > 3) damaged();
             const unsigned size = 1u << (marker & 0x0F);
             if (result.start + 1 + size > table_) damaged();
-            count = bigEndian(bytes_.data() + result.start + 1, size);
+            count = bigEndian(this->at(result.start + 1, size), size);
             result.start += 1 + size;
         }
         result.count = count;
@@ -465,14 +544,16 @@ BinaryPlistReader::Object BinaryPlistReader::object(std::uint64_t index) const {
 }
 
 std::uint64_t BinaryPlistReader::reference(std::uint64_t at) const {
-    const std::uint64_t index = bigEndian(bytes_.data() + at, refSize_);
+    const std::uint64_t index = bigEndian(this->at(at, refSize_), refSize_);
     if (index >= objects_) damaged();
     return index;
 }
 
 std::string BinaryPlistReader::text(const Object& object) const {
-    const std::uint8_t* data = bytes_.data() + object.start;
-    if ((object.marker >> 4) == 0x5)
+    const std::uint8_t kind = object.marker >> 4;
+    if (kind != 0x5 && kind != 0x6) damaged();
+    const std::uint8_t* data = at(object.start, kind == 0x5 ? object.count : 2 * object.count);
+    if (kind == 0x5)
         return QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(object.count))
             .toStdString();
     if ((object.marker >> 4) != 0x6) damaged();
@@ -517,30 +598,49 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
     if ((outer.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
     std::vector<Channel> result;
     result.reserve(outer.count);
+    // Each sample object's value once decoded, by object number: a shared sample is then decoded
+    // once, and a file read by blocks goes back to no earlier block for it. Kept only when the
+    // objects are no more than the samples (4 bytes and a bit each, at most the audio's size).
+    std::unique_ptr<float[]> values;
+    std::vector<std::uint64_t> known;
     for (std::uint64_t c = 0; c < outer.count; ++c) {
         const std::string channelPath = path + "[" + std::to_string(c) + "]";
         const Object inner = object(reference(outer.start + c * refSize_));
         if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath);
+        if (!values && inner.count > 0 && objects_ / outer.count <= inner.count) {
+            values.reset(new float[std::size_t(objects_)]);
+            known.assign(std::size_t((objects_ + 63) / 64), 0);
+        }
         Samples samples = reservedSamples(inner.count);
         samples.resize(inner.count);
-        const std::uint8_t* data = bytes_.data();
         for (std::uint64_t i = 0; i < inner.count; ++i) {
-            const std::uint64_t at = offsetOf(reference(inner.start + i * refSize_));
-            const std::uint8_t marker = data[at];
+            const std::uint64_t index = reference(inner.start + i * refSize_);
+            if (values && (known[index / 64] >> (index % 64) & 1) != 0) {
+                samples[i] = values[index];
+                continue;
+            }
+            const std::uint64_t at = offsetOf(index);
+            // The marker and the longest value after it, as far as the objects reach.
+            const std::uint8_t* data = this->at(at, std::min<std::uint64_t>(9, table_ - at));
+            const std::uint8_t marker = data[0];
             float value;
             if (marker == 0x22 && at + 5 <= table_) {
-                value = std::bit_cast<float>(std::uint32_t(bigEndian(data + at + 1, 4)));
+                value = std::bit_cast<float>(std::uint32_t(bigEndian(data + 1, 4)));
             } else if (marker == 0x23 && at + 9 <= table_) {
-                value = float(std::bit_cast<double>(bigEndian(data + at + 1, 8)));
+                value = float(std::bit_cast<double>(bigEndian(data + 1, 8)));
             } else if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 &&
                        at + 1 + (1u << (marker & 0x0F)) <= table_) {
                 const unsigned size = 1u << (marker & 0x0F);
-                const std::uint64_t raw = bigEndian(data + at + 1, size);
+                const std::uint64_t raw = bigEndian(data + 1, size);
                 value = size == 8 ? float(std::int64_t(raw)) : float(raw);
             } else {
                 KeyedContainer::throwWrongKindAt(channelPath + "[" + std::to_string(i) + "]");
             }
             samples[i] = value;
+            if (values) {
+                values[index] = value;
+                known[index / 64] |= std::uint64_t(1) << (index % 64);
+            }
         }
         result.push_back(std::make_shared<const Samples>(std::move(samples)));
     }
@@ -550,7 +650,7 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
 void* BinaryPlistReader::node(std::uint64_t index) const {
     std::vector<std::uint64_t> path;
     // A legitimate file holds at most one reference per byte; sharing cannot blow a tree up past it.
-    std::uint64_t budget = bytes_.size();
+    std::uint64_t budget = size_;
     return node(index, path, budget);
 }
 
@@ -561,7 +661,6 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
         if (ancestor == index) damaged(); // a container that holds itself
     --budget;
     const Object value = object(index);
-    const std::uint8_t* data = bytes_.data();
     const std::uint8_t kind = value.marker >> 4, low = value.marker & 0x0F;
     auto need = [&](std::uint64_t size) {
         if (value.start + size > table_) damaged();
@@ -576,35 +675,35 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
         need(size);
         if (size == 16) {
             // Only values that fit 64 bits: a zero or sign-extending high half.
-            const std::uint64_t high = bigEndian(data + value.start, 8),
-                                low64 = bigEndian(data + value.start + 8, 8);
+            const std::uint8_t* data = at(value.start, 16);
+            const std::uint64_t high = bigEndian(data, 8), low64 = bigEndian(data + 8, 8);
             const bool negative = std::int64_t(low64) < 0;
             if (high != (negative ? ~0ull : 0ull)) damaged();
             return plist_new_uint(low64);
         }
-        return plist_new_uint(bigEndian(data + value.start, size));
+        return plist_new_uint(bigEndian(at(value.start, size), size));
     }
     case 0x2: {
         if (low == 2) {
             need(4);
-            return plist_new_real(std::bit_cast<float>(std::uint32_t(bigEndian(data + value.start, 4))));
+            return plist_new_real(std::bit_cast<float>(std::uint32_t(bigEndian(at(value.start, 4), 4))));
         }
         if (low == 3) {
             need(8);
-            return plist_new_real(std::bit_cast<double>(bigEndian(data + value.start, 8)));
+            return plist_new_real(std::bit_cast<double>(bigEndian(at(value.start, 8), 8)));
         }
         damaged();
     }
     case 0x3: {
         if (value.marker != 0x33) damaged();
         need(8);
-        const double seconds = std::bit_cast<double>(bigEndian(data + value.start, 8));
+        const double seconds = std::bit_cast<double>(bigEndian(at(value.start, 8), 8));
         if (!std::isfinite(seconds) || std::fabs(seconds) > 2e9) damaged();
         const double whole = std::floor(seconds);
         return plist_new_date(std::int32_t(whole), std::int32_t((seconds - whole) * 1e6));
     }
     case 0x4:
-        return plist_new_data(reinterpret_cast<const char*>(data + value.start), value.count);
+        return plist_new_data(reinterpret_cast<const char*>(at(value.start, value.count)), value.count);
     case 0x5:
     case 0x6:
         return plist_new_string(text(value).c_str());
@@ -612,7 +711,7 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
         const unsigned size = low + 1u;
         if (size > 8) damaged();
         need(size);
-        return plist_new_uid(bigEndian(data + value.start, size));
+        return plist_new_uid(bigEndian(at(value.start, size), size));
     }
     case 0xA: {
         plist_t array = plist_new_array();

@@ -14,12 +14,16 @@
 // references of 1 to 8 bytes, 4- and 8-byte reals, integers where a number is due. Every offset,
 // count and reference is checked before use, nesting is bounded, cycles are refused and nothing
 // is allocated beyond what the file's size allows. Damage throws the corrupt-file FileError.
+// A reader over an open file takes its bytes by positioned reads into a few blocks it reuses, so
+// a long project is decoded without holding the file; a file cut short while it is read is
+// damaged, never a fault as a memory map's vanished pages would be.
 //
 // Not thread-safe; any one thread per writer or reader.
 #include "main/audio/clip/AudioClip.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -63,6 +67,12 @@ class BinaryPlistReader {
     // Checks the header, the trailer and the offset table's place; the bytes must outlive the
     // reader.
     explicit BinaryPlistReader(std::span<const std::uint8_t> bytes);
+    // Reads the first `size` bytes of the open file `fd` (which must outlive the reader) in
+    // blocks of `blockSize` bytes, a power of two of at least 16.
+    BinaryPlistReader(int fd, std::uint64_t size, std::size_t blockSize = 64 * 1024);
+    ~BinaryPlistReader();
+    BinaryPlistReader(const BinaryPlistReader&) = delete;
+    BinaryPlistReader& operator=(const BinaryPlistReader&) = delete;
 
     std::uint64_t root() const { return root_; }
     // The entries of a dictionary object, in file order (keys must be strings).
@@ -87,8 +97,15 @@ class BinaryPlistReader {
     std::uint64_t reference(std::uint64_t at) const;
     void* node(std::uint64_t index, std::vector<std::uint64_t>& path, std::uint64_t& budget) const;
     std::string text(const Object& object) const;
+    void check();
+    // The `size` bytes at `offset`, which the caller has checked lie in the list; valid until the
+    // next call.
+    const std::uint8_t* at(std::uint64_t offset, std::uint64_t size) const;
 
+    struct Blocks;
     std::span<const std::uint8_t> bytes_;
+    std::unique_ptr<Blocks> blocks_; // set when reading a file
+    std::uint64_t size_ = 0;
     std::uint64_t objects_ = 0;
     std::uint64_t root_ = 0;
     std::uint64_t table_ = 0;

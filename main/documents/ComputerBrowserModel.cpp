@@ -80,19 +80,89 @@ QString BrowserAudioDetails::depthText(const std::optional<std::string>& storedD
     return QStringLiteral("Unknown source depth");
 }
 
+namespace {
+
+// Ogg containers are decoded by the Ogg helper when read as a clip; they keep that reading here.
+bool decodedByHelper(const std::filesystem::path& file) {
+    const QString suffix = QFileInfo(QString::fromStdString(file.string())).suffix().toLower();
+    return suffix == QStringLiteral("opus") || suffix == QStringLiteral("ogg") ||
+           suffix == QStringLiteral("oga");
+}
+
+// The overview as overview() takes it from the whole clip, built block by block as the file is
+// read: span i covers frames i × frames / count ..< (i + 1) × frames / count, and a largest value
+// does not depend on the order its samples come in.
+struct StreamedOverview {
+    std::vector<float> peaks;
+    std::int64_t frames = 0;
+    int channels = 0;
+    std::size_t span = 0;
+    std::int64_t spanEnd = 0;
+
+    void begin(const AudioFileShape& shape) {
+        frames = shape.frames;
+        channels = shape.channels;
+        const std::int64_t count = std::min<std::int64_t>(frames, 512);
+        peaks.assign(size_t(count), 0.0f);
+        span = 0;
+        spanEnd = count > 0 ? frames / count : 0;
+    }
+
+    void take(const float* const* samples, std::int64_t got, std::int64_t position) {
+        const auto count = std::int64_t(peaks.size());
+        std::int64_t at = position;
+        const std::int64_t end = position + got;
+        while (at < end && std::int64_t(span) < count) {
+            if (at >= spanEnd) {
+                ++span;
+                spanEnd = (std::int64_t(span) + 1) * frames / count;
+                continue;
+            }
+            const std::int64_t stop = std::min(end, spanEnd);
+            float peak = peaks[span];
+            for (int c = 0; c < channels; ++c) {
+                const float* block = samples[c];
+                for (std::int64_t f = at - position; f < stop - position; ++f) {
+                    const float value = std::fabs(block[f]);
+                    if (std::isfinite(value) && value > peak) peak = value;
+                }
+            }
+            peaks[span] = peak;
+            at = stop;
+        }
+    }
+};
+
+} // namespace
+
 BrowserAudioDetails BrowserAudioDetails::read(const std::filesystem::path& file) {
-    const AudioClip clip = AudioClip::read(file);
+    // In one pass over blocks of the file where its length is known, with the numbers and the
+    // errors of the whole clip's reading; the whole clip otherwise.
+    BrowserAudioDetails details;
+    std::optional<AudioFileShape> shape;
+    if (!decodedByHelper(file)) {
+        StreamedOverview streamed;
+        shape = streamAudioFile(
+            file, [&](const AudioFileShape& announced) { streamed.begin(announced); },
+            [&](const float* const* samples, std::int64_t got, std::int64_t position) {
+                streamed.take(samples, got, position);
+            });
+        if (shape) details.peaks = std::move(streamed.peaks);
+    }
+    if (!shape) {
+        const AudioClip clip = AudioClip::read(file);
+        details.peaks = overview(clip);
+        shape = AudioFileShape{int(clip.channelCount()), clip.rate, clip.frames()};
+    }
     std::optional<std::string> stored;
     try {
         stored = SourceAudioFormat::read(file).depth();
     } catch (const std::exception&) {
         // Only the depth text changes.
     }
-    BrowserAudioDetails details;
-    details.peaks = overview(clip);
-    details.duration = double(clip.frames()) / clip.rate;
-    details.rate = clip.rate;
-    details.channels = int(clip.channelCount());
+    details.duration = double(shape->frames) / shape->rate;
+    details.rate = shape->rate;
+    details.channels = shape->channels;
     details.depth = depthText(stored, file);
     return details;
 }

@@ -10,7 +10,7 @@
 // skips the read (the token it compares is published atomically, so the main thread never waits
 // on that pool). Preview loads run on the global pool; only the load whose token is still current
 // installs its player. Both hand their result back by a queued call that is dropped once the model
-// is gone. Reading a file reads all of it (about twice its size as floats in memory).
+// is gone. Inspecting a file reads all of it once, in blocks, keeping only the overview.
 #include "main/documents/BrowserPreviewPlayer.hpp"
 
 #include <QList>

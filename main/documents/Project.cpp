@@ -279,35 +279,27 @@ Project Project::read(const std::filesystem::path& file) {
     checkSize(std::uint64_t(info.st_size));
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throwErrno(errno);
-    std::vector<std::uint8_t> bytes;
+    // The sample arrays are decoded straight from the file into the channels, by positioned reads
+    // of a few blocks: the file itself is never held.
     try {
         struct stat opened {};
         if (::fstat(fd, &opened) != 0) throwErrno(errno);
         if (!S_ISREG(opened.st_mode)) throw FileError(FileError::readUnknown, "not a regular file");
         checkSize(std::uint64_t(opened.st_size));
-        // One byte more than the limit shows a file that grew past it since.
-        bytes.resize(
-            std::size_t(std::min<std::uint64_t>(std::uint64_t(opened.st_size), projectSizeLimit) + 1));
-        std::size_t have = 0;
-        while (have < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throwErrno(errno);
-            if (got == 0) break;
-            have += std::size_t(got);
-        }
-        bytes.resize(have);
+        Project project = decode(BinaryPlistReader(fd, std::uint64_t(opened.st_size)));
+        ::close(fd);
+        return project;
     } catch (...) {
         ::close(fd);
         throw;
     }
-    ::close(fd);
-    checkSize(bytes.size());
-    return decode(bytes);
 }
 
 Project Project::decode(std::span<const std::uint8_t> bytes) {
-    const BinaryPlistReader reader(bytes);
+    return decode(BinaryPlistReader(bytes));
+}
+
+Project Project::decode(const BinaryPlistReader& reader) {
     Node settings(plist_new_dict());
     std::optional<std::uint64_t> original, edited, sections;
     static const std::vector<std::string> known = {"name",          "rate",     "rack",     "fadeShape",

@@ -33,6 +33,8 @@
 
 namespace tq {
 
+class BinaryPlistReader;
+
 // 2^29 − 1 bytes.
 inline constexpr std::uint64_t projectSizeLimit = 536870911;
 
@@ -66,8 +68,9 @@ struct Project {
     // checked. Throws the FileError of the file system or of a damaged or rejected file, the
     // decoder's PluginError, a snapshot's validation error or "Too many comparison snapshots".
     static Project read(const std::filesystem::path& file);
-    // Decodes and validates the bytes of a project file.
+    // Decodes and validates the bytes of a project file, or a file through its reader.
     static Project decode(std::span<const std::uint8_t> bytes);
+    static Project decode(const BinaryPlistReader& reader);
 
     // Why this project would not open again once written (rate, channels, lengths, samples, grid,
     // snapshots), in words for "Could not save session: "; none when it would.

@@ -46,23 +46,54 @@ AudioClip renderRackAudio(const AudioClip& clip, const std::vector<RackEffect>& 
     if (!(double(inputFrames) / clip.rate <= kRackSecondsLimit) || inputFrames * channels > kRackSampleLimit)
         throw pluginError("Rack output exceeds the 10-minute / 256 MB limit.");
 
+    // Between slots the audio is either a clip (what a renderer returned) or channels this render
+    // owns, which the slots whose kernels allow it process in place; the first such slot copies
+    // the clip once. A slot's input is released as soon as its output exists, so at most two
+    // whole intermediates are ever held, and a run of in-place slots holds one.
     AudioClip audio;
+    std::vector<Samples> owned;
+    bool owning = false;
     if (selection) {
         audio = clip.trim(*selection);
     } else if (tailFrames > 0) {
-        std::vector<Samples> padded;
         for (const auto& channel : clip.channels) {
             Samples samples = reservedSamples(std::size_t(inputFrames));
             samples.assign(channel->begin(), channel->end());
             samples.resize(std::size_t(inputFrames), 0.0f);
-            padded.push_back(std::move(samples));
+            owned.push_back(std::move(samples));
         }
-        audio = AudioClip::fromSamples(std::move(padded), clip.rate);
+        owning = true;
     } else {
         audio = clip;
     }
+    const double rate = clip.rate;
+    auto asClip = [&] {
+        if (!owning) return;
+        audio = AudioClip::fromSamples(std::move(owned), rate);
+        owned.clear();
+        owning = false;
+    };
 
     for (const RackEffect* effect : enabled) {
+        if (rendersInPlace(effect->kind)) {
+            if (!owning) {
+                std::vector<Samples> copies;
+                for (const Channel& channel : audio.channels) {
+                    Samples samples = reservedSamples(channel->size());
+                    samples.assign(channel->begin(), channel->end());
+                    copies.push_back(std::move(samples));
+                }
+                if (effectProcessedInPlace(copies, rate, *effect)) {
+                    owned = std::move(copies);
+                    owning = true;
+                    audio = AudioClip();
+                    continue;
+                }
+            } else if (effectProcessedInPlace(owned, rate, *effect)) {
+                continue;
+            }
+        }
+        asClip();
         if (effect->kind == EffectKind::vst3) {
             if (!effect->vst3) throw pluginError("Missing VST3 state.");
             audio = renderVST3(*effect->vst3, audio);
@@ -75,6 +106,7 @@ AudioClip renderRackAudio(const AudioClip& clip, const std::vector<RackEffect>& 
             audio = effectProcessed(audio, *effect, neverCancelled);
         }
     }
+    asClip();
     if (!selection) return audio;
 
     // Splice the rendered range into every channel of the input. Every renderer keeps the channel

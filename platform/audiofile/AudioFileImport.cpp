@@ -291,4 +291,23 @@ AudioFileShape scanAudioFile(const std::filesystem::path& file) {
     return {c, reader->rate(), frames};
 }
 
+std::optional<AudioFileShape> streamAudioFile(const std::filesystem::path& file,
+                                              const std::function<void(const AudioFileShape&)>& begin,
+                                              const AudioBlockTake& take) {
+    const uint64_t budget = importMemoryBudget(physicalMemoryBytes());
+    auto reader = AudioFileReader::open(file);
+    if (!checkShape(*reader, budget)) return std::nullopt;
+    const int c = reader->channels();
+    const AudioFileShape shape{c, reader->rate(), reader->frames()};
+    begin(shape);
+    const int64_t blockFrames = std::min(shape.frames, kBlockFrames);
+    std::vector<float> block(size_t(blockFrames) * size_t(c));
+    std::vector<float*> targets(static_cast<size_t>(c));
+    for (int ch = 0; ch < c; ++ch)
+        targets[size_t(ch)] = block.data() + size_t(ch) * size_t(blockFrames);
+    readBlocks(*reader, budget, targets, blockFrames,
+               [&](int64_t got, int64_t position) { take(targets.data(), got, position); });
+    return shape;
+}
+
 } // namespace tq

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace tq {
 
@@ -48,5 +49,15 @@ struct AudioFileShape {
 // machine's own budget), but keeps no samples: one block of working memory whatever the length.
 // For reading a written file back to check it.
 AudioFileShape scanAudioFile(const std::filesystem::path& file);
+
+// Reads the whole file in order as importAudioFile does, with the same checks and the same errors
+// (the machine's own budget), when its announced length is exact: `begin` gets the shape (those
+// frames) before any sample is read, then `take` each checked block of deinterleaved samples with
+// the frame it starts at. Nothing, with nothing read, when the length is only an estimate. One
+// block of working memory whatever the length.
+using AudioBlockTake = std::function<void(const float* const* samples, int64_t frames, int64_t position)>;
+std::optional<AudioFileShape> streamAudioFile(const std::filesystem::path& file,
+                                              const std::function<void(const AudioFileShape&)>& begin,
+                                              const AudioBlockTake& take);
 
 } // namespace tq

@@ -170,6 +170,62 @@ TEST(BrowserInspection, Overview) {
     EXPECT_EQ(BrowserAudioDetails::depthText("24-bit PCM", "a.mp3"), "24-bit PCM");
 }
 
+// The figures read in one pass over blocks equal the whole clip's, and a file the clip's reading
+// refuses is refused with the same error.
+TEST(BrowserInspection, StreamedFiguresEqualTheWholeClips) {
+    ScratchFolder folder("tq-browser-stream.");
+    auto noise = [](size_t channels, size_t frames, std::uint32_t seed) {
+        std::vector<Samples> rows(channels, Samples(frames));
+        for (Samples& row : rows)
+            for (size_t i = 0; i < frames; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                // Louder stretches, so that spans differ and block edges fall inside them.
+                row[i] = (float(seed >> 8) / float(1 << 24) - 0.5f) * (i % 7919 < 40 ? 1.8f : 0.6f);
+            }
+        return AudioClip::fromSamples(std::move(rows), 44100);
+    };
+    noise(2, 200003, 1).writeWav(folder.file("stereo.wav"), false);
+    noise(3, 70001, 2).writeWav(folder.file("three.wav"), true);
+    noise(1, 100, 3).writeWav(folder.file("short.wav"), false);
+    ASSERT_EQ(
+        testsupport::runProcess({"sox", folder.file("stereo.wav"), folder.file("stereo.flac")}).exitCode, 0);
+    {
+        // Cut short: its header announces more frames than it holds.
+        const std::string bytes = testsupport::readFile(folder.file("stereo.wav"));
+        testsupport::writeFile(folder.file("cut.wav"), bytes.substr(0, bytes.size() / 2));
+    }
+    touch(folder.file("empty.wav"));
+    auto outcome = [](const std::function<BrowserAudioDetails()>& read) {
+        try {
+            return std::pair(read(), std::string());
+        } catch (const std::exception& error) {
+            return std::pair(BrowserAudioDetails(), std::string(error.what()));
+        }
+    };
+    for (const char* name : {"stereo.wav", "three.wav", "short.wav", "stereo.flac", "cut.wav", "empty.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string file = folder.file(name);
+        const auto streamed = outcome([&] { return BrowserAudioDetails::read(file); });
+        const auto whole = outcome([&] {
+            const AudioClip clip = AudioClip::read(file);
+            BrowserAudioDetails details;
+            details.peaks = BrowserAudioDetails::overview(clip);
+            details.duration = double(clip.frames()) / clip.rate;
+            details.rate = clip.rate;
+            details.channels = int(clip.channelCount());
+            details.depth = streamed.first.depth;
+            return details;
+        });
+        EXPECT_EQ(streamed.second, whole.second);
+        EXPECT_TRUE(streamed.first == whole.first);
+        if (std::string(name) == "cut.wav" || std::string(name) == "empty.wav") {
+            EXPECT_FALSE(streamed.second.empty());
+        } else {
+            EXPECT_EQ(streamed.first.peaks.size(), std::string(name) == "short.wav" ? 100u : 512u);
+        }
+    }
+}
+
 TEST(BrowserInspection, ReadsOneSelectedFileAndDropsStaleResults) {
     ScratchFolder folder("tq-browser.");
     writeWav(folder.file("a.wav"), steady(2400, 0.1f));

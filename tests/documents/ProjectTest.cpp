@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <plist/plist.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -400,6 +402,103 @@ TEST(ProjectCodec, DamagedFilesAreRefusedWithoutACrash) {
         bytes.resize(i);
         EXPECT_TRUE(refused(bytes));
     }
+}
+
+// What decoding gives, in one comparable string: the project written again, or the error.
+std::string outcome(const std::function<Project()>& decode) {
+    try {
+        const Project project = decode();
+        const std::vector<std::uint8_t> bytes = project.encoded();
+        return std::string(bytes.begin(), bytes.end()) + (project.sectionsDropped ? "+dropped" : "");
+    } catch (const std::exception& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+// Reading a file by blocks gives what decoding its bytes in memory gives, block edges anywhere.
+void expectFileReadingAgrees(const std::vector<std::uint8_t>& bytes, const ScratchFolder& folder,
+                             const std::string& name) {
+    const std::string file = folder.file("agree.brdlwk");
+    writeFile(file, std::string(bytes.begin(), bytes.end()));
+    const std::string expected = outcome([&] { return Project::decode(bytes); });
+    if (!bytes.empty()) {
+        EXPECT_EQ(outcome([&] { return Project::read(file); }), expected) << name;
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    // Tiny blocks put every value across an edge in small files; large files take page-sized ones.
+    const std::vector<std::size_t> blocks =
+        bytes.size() < 65536 ? std::vector<std::size_t>{16, 64} : std::vector<std::size_t>{4096};
+    for (std::size_t block : blocks) {
+        const std::string got =
+            outcome([&] { return Project::decode(BinaryPlistReader(fd, bytes.size(), block)); });
+        EXPECT_EQ(got, expected) << name << ", blocks of " << block;
+    }
+    ::close(fd);
+}
+
+TEST(ProjectCodec, ReadingTheFileAgreesWithDecodingItsBytes) {
+    ScratchFolder folder;
+    // Every key; distinct samples over many blocks; what plistlib writes; shared objects.
+    expectFileReadingAgrees(everything().encoded(), folder, "every key");
+    Project noise;
+    noise.rate = 44100;
+    std::vector<float> left(150000), right(150000);
+    std::uint32_t state = 1;
+    for (size_t i = 0; i < left.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        left[i] = float(int(state >> 8) - (1 << 23)) / float(1 << 23);
+        right[i] = float(int(i % 13) - 6) / 8;
+    }
+    noise.original = {channel(left), channel(right)};
+    noise.edited = {channel(right), channel(left)};
+    expectFileReadingAgrees(noise.encoded(), folder, "noise");
+    writeWithPlistlib(folder.file("plistlib.brdlwk"), minimalSpec(), folder);
+    const std::string plistlib = readFile(folder.file("plistlib.brdlwk"));
+    expectFileReadingAgrees(std::vector<std::uint8_t>(plistlib.begin(), plistlib.end()), folder, "plistlib");
+
+    // The seeds the project fuzzer starts from, and every damage of one byte and every cut.
+    Project seed;
+    seed.name = QStringLiteral("Seed");
+    seed.rate = 8000;
+    seed.original = seed.edited = {channel({0.25f, -0.5f, 0.125f})};
+    BenchSnapshot dry;
+    dry.name = QStringLiteral("Dry");
+    dry.bypassed = true;
+    seed.bench = std::vector<BenchSnapshot>{dry};
+    const std::vector<std::uint8_t> good = seed.encoded();
+    expectFileReadingAgrees(good, folder, "seed");
+    for (size_t i = 0; i < good.size(); ++i) {
+        std::vector<std::uint8_t> bytes = good;
+        bytes[i] ^= 0xA5;
+        expectFileReadingAgrees(bytes, folder, "byte " + std::to_string(i) + " changed");
+        expectFileReadingAgrees(std::vector<std::uint8_t>(good.begin(), good.begin() + i), folder,
+                                "cut at " + std::to_string(i));
+    }
+}
+
+TEST(ProjectCodec, AFileCutWhileItIsReadIsRefusedAsDamaged) {
+    ScratchFolder folder;
+    Project project;
+    project.rate = 48000;
+    std::vector<float> samples(200000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(i) / float(samples.size());
+    project.original = project.edited = {channel(samples)};
+    const std::string file = folder.file("cut.brdlwk");
+    project.write(file);
+    const std::uint64_t size = std::filesystem::file_size(file);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    // The reader has taken the size and the trailer; the samples' objects are then cut away.
+    const BinaryPlistReader reader(fd, size);
+    std::filesystem::resize_file(file, size / 2);
+    EXPECT_EQ(fileCode([&] { Project::decode(reader); }), FileError::readCorruptFile);
+    ::close(fd);
+    // A file cut before opening is refused alike, and a whole one still opens.
+    EXPECT_EQ(fileCode([&] { Project::read(file); }), FileError::readCorruptFile);
+    project.write(file);
+    EXPECT_EQ(*Project::read(file).edited.front(), samples);
 }
 
 // A hand-made list: root {"name": x, "rate": 8000, "original": A, "edited": A, "bench": B} where B

@@ -2,8 +2,10 @@
 // Spectral noise reduction. A NoisePrint is the mean power spectrum of a stretch of noise (all 1024
 // bins of a 1024-point transform of sine-windowed frames, hop 512); denoised() subtracts that power
 // from every frame of a clip (hop 256, weighted overlap-add) with a floor, smoothing the gains
-// across neighbouring bins. Frame by frame, one frame's arrays at a time plus one accumulator per
-// sample of the channel being processed. Pure; any thread.
+// across neighbouring bins. The frames of long channels are reduced in ranges on a few threads of
+// the call's own, each range's overlap-add in a ring of 2048 sums, the sums where ranges meet joined
+// in frame order afterwards: the same samples as one pass, with no memory but the output's beyond
+// a few frames. Pure; any thread.
 #include "main/audio/clip/AudioClip.hpp"
 
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tq {
 
@@ -28,23 +29,39 @@ void transform(std::span<double> re, std::span<double> im, bool inverse) {
         }
     }
 
+    // A stage's twiddles are the same run of repeated multiplications in every group of it, so the
+    // run is made once per stage and read by every group: the same values, not recomputed.
+    thread_local std::vector<double> twiddleRe, twiddleIm;
+    if (twiddleRe.size() < n / 2) {
+        twiddleRe.resize(n / 2);
+        twiddleIm.resize(n / 2);
+    }
     for (size_t len = 2; len <= n; len <<= 1) {
         const double theta = (inverse ? 2 : -2) * M_PI / double(len);
         const double wc = std::cos(theta), ws = std::sin(theta);
         const size_t half = len >> 1;
+        double wr = 1, wi = 0;
+        for (size_t k = 0; k < half; ++k) {
+            twiddleRe[k] = wr;
+            twiddleIm[k] = wi;
+            const double nr = wr * wc - wi * ws;
+            wi = wr * ws + wi * wc;
+            wr = nr;
+        }
+        const double* tre = twiddleRe.data();
+        const double* tim = twiddleIm.data();
         for (size_t s = 0; s < n; s += len) {
-            double wr = 1, wi = 0;
+            double* ra = re.data() + s;
+            double* ia = im.data() + s;
+            double* rb = ra + half;
+            double* ib = ia + half;
             for (size_t k = 0; k < half; ++k) {
-                const size_t a = s + k, b = a + half;
-                const double tr = wr * re[b] - wi * im[b];
-                const double ti = wr * im[b] + wi * re[b];
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] = re[a] + tr;
-                im[a] = im[a] + ti;
-                const double nr = wr * wc - wi * ws;
-                wi = wr * ws + wi * wc;
-                wr = nr;
+                const double tr = tre[k] * rb[k] - tim[k] * ib[k];
+                const double ti = tre[k] * ib[k] + tim[k] * rb[k];
+                rb[k] = ra[k] - tr;
+                ib[k] = ia[k] - ti;
+                ra[k] = ra[k] + tr;
+                ia[k] = ia[k] + ti;
             }
         }
     }

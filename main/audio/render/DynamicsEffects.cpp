@@ -25,7 +25,14 @@ KernelResult compressorRendered(const AudioClip& clip, const RackEffect& effect,
                                 const CancelTest& cancelled) {
     if (clip.channels.empty() || clip.frames() == 0 || !usableRate(clip.rate))
         return KernelResult::done(clip);
-    const double rate = clip.rate;
+    auto copies = frameAlignedCopies(clip, cancelled);
+    if (!copies) return KernelResult::stopped();
+    if (!compressorApplied(*copies, clip.rate, effect, cancelled)) return KernelResult::stopped();
+    return KernelResult::done(finishedClip(clip, std::move(*copies)));
+}
+
+bool compressorApplied(std::vector<Samples>& work, double rate, const RackEffect& effect,
+                       const CancelTest& cancelled) {
     const double threshold = effect.value("threshold");
     const double ratio = effect.value("ratio");
     const double knee = effect.value("knee");
@@ -40,14 +47,11 @@ KernelResult compressorRendered(const AudioClip& clip, const RackEffect& effect,
     const double dry = 1 - effect.value("mix") / 100;
     const double slope = 1 - 1 / std::max(ratio, 1.0);
 
-    auto copies = frameAlignedCopies(clip, cancelled);
-    if (!copies) return KernelResult::stopped();
-    std::vector<Samples>& work = *copies;
-    const int64_t frames = clip.frames();
+    const int64_t frames = int64_t(work.front().size());
     double p = 0; // mean square
     double e = 0; // gain reduction envelope, dB
     for (int64_t n = 0; n < frames; ++n) {
-        if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
+        if (n % pollStride == 0 && cancelled()) return false;
         const double peak = framePeak(work, size_t(n));
         p = (1 - c) * peak * peak + c * p;
         const double level = rmsDetector ? std::sqrt(p) : peak;
@@ -66,59 +70,64 @@ KernelResult compressorRendered(const AudioClip& clip, const RackEffect& effect,
         for (Samples& channel : work)
             channel[size_t(n)] *= g;
     }
-    return KernelResult::done(finishedClip(clip, std::move(work)));
+    return true;
 }
 
 KernelResult limiterRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
     if (clip.channels.empty() || clip.frames() == 0 || !usableRate(clip.rate))
         return KernelResult::done(clip);
-    const double rate = clip.rate;
+    auto copies = frameAlignedCopies(clip, cancelled);
+    if (!copies) return KernelResult::stopped();
+    if (!limiterApplied(*copies, clip.rate, effect, cancelled)) return KernelResult::stopped();
+    return KernelResult::done(finishedClip(clip, std::move(*copies)));
+}
+
+bool limiterApplied(std::vector<Samples>& work, double rate, const RackEffect& effect,
+                    const CancelTest& cancelled) {
     // The limiter works in 32-bit floats throughout, as its gains and peaks are stored.
     const float D = float(std::pow(10.0, effect.value("drive") / 20));
     const float C = float(std::pow(10.0, effect.value("ceiling") / 20));
     const int64_t L = truncatedFrames(0.005 * rate, 1);
     const float r = float(std::exp(-1 / (effect.value("release") * rate / 1000)));
+    const int64_t frames = int64_t(work.front().size());
 
-    auto copies = frameAlignedCopies(clip, cancelled);
-    if (!copies) return KernelResult::stopped();
-    std::vector<Samples>& work = *copies;
-    const int64_t frames = clip.frames();
-
-    // First pass: the driven peak of every frame. Left uninitialised: the pass writes every frame,
-    // and zero-filling a buffer as long as the clip would be a long stretch without a poll.
-    const auto peaks = std::make_unique_for_overwrite<float[]>(size_t(frames));
-    for (int64_t n = 0; n < frames; ++n) {
-        if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
-        float m = 0;
-        for (const Samples& channel : work)
-            m = std::max(m, std::fabs(channel[size_t(n)]));
-        peaks[size_t(n)] = D * m;
-    }
-
-    // Second pass. The window maximum over frames n ..< n + L comes from a monotonic queue of
-    // frame indices (values decreasing from the front), so each frame enters and leaves once. It
-    // never holds more than L indices, so it lives in a ring of the next power of two above L
-    // instead of a list as long as the clip.
+    // The window maximum over frames n ..< n + L comes from a monotonic queue of frame indices
+    // (values decreasing from the front), so each frame enters and leaves once. It never holds more
+    // than L indices, so it lives in a ring of the next power of two above L instead of a list as
+    // long as the clip. A frame's driven peak is taken as it enters, before frame n is written, so
+    // it is the input's; the queue holds frames n - 1 ... n + L - 1 at most, and their peaks live
+    // in a ring too, never one value per frame of the clip.
     size_t capacity = 1;
     while (capacity < size_t(L) + 1)
         capacity <<= 1;
     const size_t mask = capacity - 1;
     std::vector<int64_t> queue(capacity);
+    size_t held = 1;
+    while (held < size_t(std::min(L, frames)) + 2)
+        held <<= 1;
+    const size_t peakMask = held - 1;
+    std::vector<float> peaks(held);
     size_t head = 0, tail = 0; // counters; an entry's slot is the counter masked
     int64_t next = 0;          // next frame to enter the queue
     float g = 1;
     for (int64_t n = 0; n < frames; ++n) {
-        if (n % pollStride == 0 && cancelled()) return KernelResult::stopped();
+        if (n % pollStride == 0 && cancelled()) return false;
         const int64_t windowEnd = std::min(n + L, frames);
         for (; next < windowEnd; ++next) {
-            const float value = peaks[size_t(next)];
-            while (tail > head && peaks[size_t(queue[(tail - 1) & mask])] <= value)
+            // The peaks are a pass of their own, polled at their own frames as when they came first.
+            if (next % pollStride == 0 && cancelled()) return false;
+            float m = 0;
+            for (const Samples& channel : work)
+                m = std::max(m, std::fabs(channel[size_t(next)]));
+            const float value = D * m;
+            peaks[size_t(next) & peakMask] = value;
+            while (tail > head && peaks[size_t(queue[(tail - 1) & mask]) & peakMask] <= value)
                 --tail;
             queue[tail++ & mask] = next;
         }
         while (head < tail && queue[head & mask] < n)
             ++head;
-        const float m = peaks[size_t(queue[head & mask])];
+        const float m = peaks[size_t(queue[head & mask]) & peakMask];
         float t = m >= 1e-12f ? C / m : C / 1e-12f;
         t = std::min(t, 1.0f);
         if (g > t)
@@ -130,7 +139,7 @@ KernelResult limiterRendered(const AudioClip& clip, const RackEffect& effect, co
             channel[size_t(n)] = std::clamp(y, -C, C);
         }
     }
-    return KernelResult::done(finishedClip(clip, std::move(work)));
+    return true;
 }
 
 KernelResult deesserRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {

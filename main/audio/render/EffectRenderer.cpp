@@ -128,6 +128,28 @@ AudioClip effectProcessed(const AudioClip& clip, const RackEffect& effect, const
     return render::finishedClip(clip, std::move(samples));
 }
 
+bool rendersInPlace(EffectKind kind) {
+    return kind == EffectKind::highpass || kind == EffectKind::compressor || kind == EffectKind::limiter;
+}
+
+bool effectProcessedInPlace(std::vector<Samples>& channels, double rate, const RackEffect& effect) {
+    using Kernel = bool (*)(std::vector<Samples>&, double, const RackEffect&, const CancelTest&);
+    Kernel kernel = nullptr;
+    if (effect.kind == EffectKind::highpass)
+        kernel = render::highpassApplied;
+    else if (effect.kind == EffectKind::compressor)
+        kernel = render::compressorApplied;
+    else if (effect.kind == EffectKind::limiter)
+        kernel = render::limiterApplied;
+    if (!kernel) return false;
+    for (const Samples& channel : channels)
+        if (channel.size() != channels.front().size()) return false;
+    // What the kernels give back unchanged stays as it is.
+    if (!effect.enabled || channels.empty() || channels.front().empty() || !render::usableRate(rate))
+        return true;
+    return kernel(channels, rate, effect, neverCancelled);
+}
+
 AudioClip modulationEffect(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
     if (cancelled()) return clip;
     switch (effect.kind) {

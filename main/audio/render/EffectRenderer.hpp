@@ -30,6 +30,13 @@ namespace tq {
 AudioClip effectProcessed(const AudioClip& clip, const RackEffect& effect,
                           const CancelTest& cancelled = neverCancelled);
 
+// Applies one slot in place to channels of one length that the caller owns, giving the samples
+// effectProcessed gives, where the kind's kernel allows it (high-pass, compressor, limiter; a
+// disabled slot changes nothing). False, the channels untouched, for any other kind or channels
+// of different lengths. Never cancelled.
+bool effectProcessedInPlace(std::vector<Samples>& channels, double rate, const RackEffect& effect);
+bool rendersInPlace(EffectKind kind);
+
 // The second-level dispatcher for the low-pass, notch, chorus, flanger, tremolo and de-esser
 // kinds; any other kind gives back the input clip. effectProcessed is its only caller in the
 // program.

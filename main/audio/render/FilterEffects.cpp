@@ -90,6 +90,29 @@ KernelResult highpassRendered(const AudioClip& clip, const RackEffect& effect, c
         clip, usableRate(clip.rate) ? highpassSections(effect, clip.rate) : std::vector<Biquad>{}, cancelled);
 }
 
+bool highpassApplied(std::vector<Samples>& work, double rate, const RackEffect& effect,
+                     const CancelTest& cancelled) {
+    // Section after section, each from a zero state, as runSections filters, in the same doubles.
+    for (const Biquad& f : highpassSections(effect, rate)) {
+        for (Samples& channel : work) {
+            if (cancelled()) return false;
+            double s1 = 0, s2 = 0;
+            for (size_t begin = 0; begin < channel.size(); begin += size_t(pollStride)) {
+                if (cancelled()) return false;
+                const size_t end = std::min(channel.size(), begin + size_t(pollStride));
+                for (size_t i = begin; i < end; ++i) {
+                    const double x = channel[i];
+                    const double y = f.b0 * x + s1;
+                    s1 = f.b1 * x - f.a1 * y + s2;
+                    s2 = f.b2 * x - f.a2 * y;
+                    channel[i] = float(y);
+                }
+            }
+        }
+    }
+    return true;
+}
+
 KernelResult lowpassRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled) {
     if (!usableRate(clip.rate)) return KernelResult::done(clip);
     const Angle a = designAngle(effect.value("cutoff"), clip.rate);

@@ -64,6 +64,16 @@ KernelResult compressorRendered(const AudioClip& clip, const RackEffect& effect,
 KernelResult limiterRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled);
 KernelResult deesserRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled);
 
+// The same renders over channels of one length that the caller owns, in place (the samples the
+// kernels above give); false when cancelled, the channels then part processed. A clip the kernels
+// above would give back unchanged (no channels, no frames, an unusable rate) never reaches these.
+bool highpassApplied(std::vector<Samples>& work, double rate, const RackEffect& effect,
+                     const CancelTest& cancelled);
+bool compressorApplied(std::vector<Samples>& work, double rate, const RackEffect& effect,
+                       const CancelTest& cancelled);
+bool limiterApplied(std::vector<Samples>& work, double rate, const RackEffect& effect,
+                    const CancelTest& cancelled);
+
 // Delay lines and oscillators.
 KernelResult delayRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled);
 KernelResult reverbRendered(const AudioClip& clip, const RackEffect& effect, const CancelTest& cancelled);

@@ -2,9 +2,16 @@
 #include "main/audio/dsp/FrequencyAttenuation.hpp"
 #include "main/audio/dsp/Transform.hpp"
 
+#include "main/audio/dsp/FrequencyFrames.hpp"
+
 #include "audio/dsp/DspTestSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace tq {
 namespace {
@@ -81,6 +88,96 @@ TEST(DspDenoise, NoiseBelowThePrintFallsToTheFloorAndToneSurvives) {
     }
     EXPECT_LT(residual, before * 0.25);
     EXPECT_NEAR(test::rms(cleaned.channel(0), 2000, 22000), 0.5 / std::sqrt(2.0), 0.02);
+}
+
+// Noise reduction as it first ran: every frame in turn over one channel, one accumulator per sample.
+AudioClip denoisedInOnePass(const AudioClip& clip, const NoisePrint& print, double reduction,
+                            double strength) {
+    const double floor = std::pow(10.0, -reduction / 20);
+    const auto window = spectral::sineWindow(1024);
+    std::vector<double> re(1024), im(1024), gains(1024);
+    const int64_t frames = clip.frames();
+    AudioClip result = clip;
+    for (size_t c = 0; c < clip.channelCount(); ++c) {
+        spectral::OverlapAdd sum(frames);
+        for (int64_t start = -768;; start += 256) {
+            spectral::windowedFrame(clip.channel(c).data(), frames, start, window, re, im);
+            transform(re, im, false);
+            for (size_t k = 0; k < 1024; ++k) {
+                const double remaining =
+                    1 - print.power[k] * strength / std::max(re[k] * re[k] + im[k] * im[k], 1e-20);
+                gains[k] = std::max(floor, std::sqrt(remaining > 0 ? remaining : 0.0));
+            }
+            for (size_t k = 0; k < 1024; ++k) {
+                const double smoothed =
+                    (2 * gains[k] + gains[(k + 1023) % 1024] + gains[(k + 1) % 1024]) * 0.25;
+                re[k] *= smoothed;
+                im[k] *= smoothed;
+            }
+            transform(re, im, true);
+            sum.add(start, re, window);
+            if (!(start + 256 < frames)) break;
+        }
+        Samples out(static_cast<size_t>(frames));
+        for (int64_t i = 0; i < frames; ++i)
+            out[size_t(i)] = float(sum.at(i));
+        result.channels[c] = std::make_shared<const Samples>(std::move(out));
+    }
+    return result;
+}
+
+TEST(DspDenoise, RangesOnThreadsGiveTheOnePassSamples) {
+    const AudioClip print = test::musicLike(48000, 0.5, 0.05f);
+    struct Case {
+        const char* what;
+        AudioClip clip;
+        double reduction, strength;
+    };
+    Samples wild = noise(300000, 0.4, 61);
+    wild[1000] = std::numeric_limits<float>::infinity();
+    wild[200000] = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"12 s of music, split on every thread", test::musicLike(48000, 12, 0.05f), 12, 1},
+        {"a length off the hop, strong", clipOf({noise(777777, 0.2, 62)}, 48000), 30, 2.5},
+        {"infinity and NaN", clipOf({wild, noise(300000, 0.1, 63)}, 48000), 6, 1},
+        {"shorter than a frame", clipOf({noise(700, 0.3, 64)}, 48000), 12, 1},
+        {"one sample", clipOf({Samples{0.5f}}, 48000), 12, 1},
+        {"no samples", clipOf({Samples{}}, 48000), 12, 1},
+    };
+    const NoisePrint learned = noisePrint(print);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AudioClip got = denoised(c.clip, learned, c.reduction, c.strength);
+        const AudioClip expected = denoisedInOnePass(c.clip, learned, c.reduction, c.strength);
+        ASSERT_EQ(got.channelCount(), expected.channelCount());
+        for (size_t ch = 0; ch < got.channelCount(); ++ch) {
+            ASSERT_EQ(got.channel(ch).size(), expected.channel(ch).size());
+            // Bit for bit, NaN included.
+            EXPECT_EQ(std::memcmp(got.channel(ch).data(), expected.channel(ch).data(),
+                                  got.channel(ch).size() * sizeof(float)),
+                      0);
+        }
+    }
+    // Written to a float WAV and read back, the result is still the one-pass result.
+    const AudioClip music = test::musicLike(48000, 12, 0.05f);
+    const std::string file = ::testing::TempDir() + "tq-denoised.wav";
+    denoised(music, learned, 12, 1).writeWav(file, true);
+    SF_INFO info{};
+    SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(in);
+    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
+    EXPECT_EQ(sf_readf_float(in, interleaved.data(), info.frames), info.frames);
+    sf_close(in);
+    std::remove(file.c_str());
+    const AudioClip expected = denoisedInOnePass(music, learned, 12, 1);
+    ASSERT_EQ(info.channels, 2);
+    ASSERT_EQ(info.frames, expected.frames());
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < size_t(info.frames); ++i)
+            if (interleaved[2 * i + ch] != expected.channel(ch)[i]) {
+                ADD_FAILURE() << "channel " << ch << ", sample " << i;
+                break;
+            }
 }
 
 TEST(DspSpectralAttenuation, GainIsLimitedAndZeroLeavesTheClip) {

@@ -117,6 +117,62 @@ TEST(LimiterEffect, GainFallsOneLookaheadBeforeAPeakAndRecoversWithTheRelease) {
     }
 }
 
+// The limiter as it first rendered: every frame's driven peak in a first pass over the whole clip,
+// then the gains; its peaks now live in a ring as long as the window, with the same samples out.
+std::vector<Samples> twoPassLimited(std::vector<Samples> work, double rate, double drive, double ceiling,
+                                    double release) {
+    const float D = float(std::pow(10.0, drive / 20)), C = float(std::pow(10.0, ceiling / 20));
+    const int64_t L = std::max<int64_t>(1, int64_t(0.005 * rate));
+    const float r = float(std::exp(-1 / (release * rate / 1000)));
+    const int64_t frames = int64_t(work.front().size());
+    std::vector<float> peaks(static_cast<size_t>(frames));
+    for (int64_t n = 0; n < frames; ++n) {
+        float m = 0;
+        for (const Samples& channel : work)
+            m = std::max(m, std::fabs(channel[size_t(n)]));
+        peaks[size_t(n)] = D * m;
+    }
+    float g = 1;
+    for (int64_t n = 0; n < frames; ++n) {
+        const float m = *std::max_element(peaks.begin() + n, peaks.begin() + std::min(n + L, frames));
+        float t = std::min(m >= 1e-12f ? C / m : C / 1e-12f, 1.0f);
+        g = g > t ? t : t * (1 - r) + g * r;
+        for (Samples& channel : work)
+            channel[size_t(n)] = std::clamp(channel[size_t(n)] * D * g, -C, C);
+    }
+    return work;
+}
+
+TEST(LimiterEffect, RendersWhatTheTwoPassLimiterRendered) {
+    struct Case {
+        double rate;
+        size_t frames;
+        double drive, ceiling, release;
+    } cases[] = {
+        {48000, 20000, 12, -1, 50}, // window of 240 frames
+        {44100, 100, 6, -6, 10},    // a clip shorter than the window
+        {8000, 40, 20, -0.1, 500},  // a window of exactly 40 frames
+        {192000, 9001, 0, -12, 10}, // fast release, a window of 960 frames
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::uint32_t seed = 5;
+        std::vector<Samples> channels(2, Samples(c.frames));
+        for (Samples& channel : channels)
+            for (size_t i = 0; i < c.frames; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                // Bursts, so that peaks leave the window while louder ones wait in it.
+                channel[i] = (float(seed >> 8) / float(1 << 24) - 0.5f) * (i % 997 < 50 ? 4.0f : 0.5f);
+            }
+        const AudioClip out = effectProcessed(
+            clipOf(channels, c.rate),
+            slot(EffectKind::limiter, {{"drive", c.drive}, {"ceiling", c.ceiling}, {"release", c.release}}));
+        const std::vector<Samples> expected = twoPassLimited(channels, c.rate, c.drive, c.ceiling, c.release);
+        for (size_t ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(out.channel(ch), expected[ch]);
+    }
+}
+
 TEST(DeesserEffect, ScalesOnlyTheSibilanceBandAndNeverBeyondItsRange) {
     const double rate = 48000;
     const AudioClip low = clipOf({sine(100, rate, 48000)}, rate);

@@ -217,3 +217,84 @@ TEST(RenderRackAudio, NamesMissingPluginsAndStopsAtTheFirstFailure) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+// The rack as it rendered before slots worked in place: each slot's renderer over the last output.
+AudioClip chained(AudioClip audio, const std::vector<RackEffect>& rack, const RackUnits& units) {
+    for (const RackEffect& effect : rack) {
+        if (!effect.enabled) continue;
+        if (effect.kind == EffectKind::audioUnit)
+            audio = renderAudioUnit(audio, *units.at(effect.id));
+        else
+            audio = effectProcessed(audio, effect);
+    }
+    return audio;
+}
+
+AudioClip padded(const AudioClip& clip, std::size_t frames) {
+    std::vector<Samples> rows;
+    for (const Channel& channel : clip.channels) {
+        rows.push_back(*channel);
+        rows.back().resize(rows.back().size() + frames, 0.0f);
+    }
+    return AudioClip::fromSamples(std::move(rows), clip.rate);
+}
+
+TEST(RenderRackAudio, SlotsWorkingInPlaceRenderWhatEachRendererGives) {
+    // Loud noise, so that the compressor and the limiter act.
+    AudioClip clip = noiseClip(2, 24000, 48000, 11);
+    for (Channel& channel : clip.channels) {
+        Samples louder = *channel;
+        for (float& s : louder)
+            s *= 3;
+        channel = std::make_shared<const Samples>(std::move(louder));
+    }
+    std::shared_ptr<EffectUnit> mda = LV2Unit::instantiate("http://drobilla.net/plugins/mda/Combo");
+    ASSERT_TRUE(mda);
+    RackEffect mdaSlot(EffectKind::audioUnit);
+    const RackUnits units{{mdaSlot.id, mda}};
+    const RackEffect highpass(EffectKind::highpass, {{"slope", 2}}), compressor(EffectKind::compressor),
+        limiter(EffectKind::limiter);
+    std::vector<std::pair<std::string, std::vector<RackEffect>>> racks = {
+        {"Clean voice", {RackEffect(EffectKind::highpass), compressor, limiter}},
+        {"in place around an LV2 slot", {highpass, mdaSlot, compressor, disabled(limiter), limiter}},
+        {"a disabled first slot", {disabled(compressor), RackEffect(EffectKind::delay), limiter}},
+    };
+    for (EffectKind kind : EffectKind::allCases()) {
+        if (kind == EffectKind::vst3 || kind == EffectKind::audioUnit) continue;
+        const std::string name(kind.rawValue());
+        racks.push_back({name + " alone", {RackEffect(kind)}});
+        racks.push_back({name + " between", {limiter, RackEffect(kind), compressor}});
+    }
+    for (const auto& [label, rack] : racks) {
+        SCOPED_TRACE(label);
+        // Whole, with a tail when a slot earns one; and over a selection.
+        const AudioClip whole = renderRackAudio(clip, rack, std::nullopt, 0.25, units);
+        const bool tail = whole.frames() > clip.frames();
+        const AudioClip expected = chained(tail ? padded(clip, 12000) : clip, rack, units);
+        ASSERT_EQ(whole.channelCount(), expected.channelCount());
+        for (std::size_t c = 0; c < whole.channelCount(); ++c)
+            EXPECT_EQ(whole.channel(c), expected.channel(c));
+        const TimeRange selection{0.1, 0.3};
+        const AudioClip part = renderRackAudio(clip, rack, selection, 0, units);
+        const AudioClip expectedPart = chained(clip.trim(selection), rack, units);
+        const FrameRange range = clip.bounds(selection);
+        for (std::size_t c = 0; c < part.channelCount(); ++c)
+            EXPECT_TRUE(std::equal(expectedPart.channel(c).begin(), expectedPart.channel(c).end(),
+                                   part.channel(c).begin() + range.start));
+    }
+
+    // "Clean voice" written to a float WAV and read back is the chained render, sample for sample.
+    const std::string file = ::testing::TempDir() + "tq-rack-in-place.wav";
+    renderRackAudio(clip, racks[0].second, std::nullopt, 0, units).writeWav(file, true);
+    const AudioClip read = AudioClip::read(file);
+    std::remove(file.c_str());
+    const AudioClip expected = chained(clip, racks[0].second, units);
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_EQ(read.channel(c), expected.channel(c));
+}
+
+} // namespace
+} // namespace tq

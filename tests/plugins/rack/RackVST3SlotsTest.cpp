@@ -96,6 +96,24 @@ TEST_F(RackVST3Slots, HelperAndInProcessSlotsChainWithTailAndSelection) {
                             part.channel(0).begin() + range.start));
 }
 
+TEST_F(RackVST3Slots, SlotsWorkingInPlaceAroundTheHelperRenderWhatEachRendererGives) {
+    const AudioClip clip = sineClip(20000, 44100);
+    const RackEffect gain = vst3Slot("TqGain", kGainClass, gainState(0.5));
+    const RackEffect highpass(EffectKind::highpass), compressor(EffectKind::compressor),
+        limiter(EffectKind::limiter, {{"drive", 12}});
+    const AudioClip whole =
+        renderRackAudio(clip, {highpass, gain, compressor, limiter}, std::nullopt, 0.5, {});
+    std::vector<Samples> rows = {clip.channel(0), clip.channel(1)};
+    for (auto& row : rows)
+        row.resize(row.size() + 22050, 0.0f);
+    const AudioClip padded = AudioClip::fromSamples(std::move(rows), clip.rate);
+    const AudioClip expected = effectProcessed(
+        effectProcessed(renderVST3(*gain.vst3, effectProcessed(padded, highpass)), compressor), limiter);
+    ASSERT_EQ(whole.channelCount(), 2u);
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_EQ(whole.channel(c), expected.channel(c));
+}
+
 TEST_F(RackVST3Slots, AHelperFailureEndsTheRenderWithItsMessage) {
     const AudioClip clip = sineClip(1000, 44100);
     RackEffect broken = vst3Slot("TqGain", kGainClass, gainState(0.5));
