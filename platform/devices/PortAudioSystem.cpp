@@ -8,8 +8,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,15 +57,6 @@ template <class Work> auto closingOnExec(Work work) {
         if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     }
     return result;
-}
-
-// The identity of the socket a JACK server listens on (libjack's own naming, in its folder).
-std::optional<std::pair<std::uint64_t, std::uint64_t>> jackSocketIdentity(const std::string& server) {
-    const std::string path = "/dev/shm/jack_" + (server.empty() ? std::string("default") : server) + "_" +
-                             std::to_string(::getuid()) + "_0";
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return std::make_pair(std::uint64_t(info.st_dev), std::uint64_t(info.st_ino));
 }
 
 } // namespace
@@ -195,14 +184,6 @@ void PortAudioSystem::initialise() {
         publish();
         return;
     }
-    if (stranded_ && jackServer_ && jackSocket_ && jackSocketIdentity(*jackServer_) == jackSocket_ &&
-        !jackServerGone()) {
-        // The server only stalled (a stopped process answers again on the socket it had): the
-        // session's client is still its client, so the session can end and start again as usual.
-        stranded_ = false;
-        Pa_Terminate();
-        initialised_ = false;
-    }
     if (stranded_) {
         // Initialising again would only count up the stranded session: keep its other devices.
         initialised_ = true;
@@ -213,12 +194,10 @@ void PortAudioSystem::initialise() {
     PaJack_SetClientName(jackClientName().c_str());
     initialised_ = closingOnExec([] { return Pa_Initialize(); }) == paNoError;
     jackServer_.reset();
-    jackSocket_.reset();
     const PaHostApiIndex jack = initialised_ ? Pa_HostApiTypeIdToHostApiIndex(paJACK) : -1;
     if (jack >= 0) {
         const char* server = std::getenv("JACK_DEFAULT_SERVER");
         jackServer_ = server ? server : "";
-        jackSocket_ = jackSocketIdentity(*jackServer_);
     }
     listing_ = initialised_ ? readListing() : DeviceListing{};
     publish();

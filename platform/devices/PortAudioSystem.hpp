@@ -157,9 +157,6 @@ class PortAudioSystem {
     std::atomic<int> openStreams_{0};
     // The JACK server the session joined ("" for the default), when its host API listed devices.
     std::optional<std::string> jackServer_;
-    // That server's socket file (device, inode) when the session joined it: the same file while
-    // the same server process runs, a new one for a server started anew.
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> jackSocket_;
     DeviceListing listing_;
     std::uint64_t serial_ = 0;
 

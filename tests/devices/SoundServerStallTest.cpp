@@ -164,26 +164,6 @@ TEST(SoundServerStall, LaunchAndPlayDoNotWaitForAStoppedServer) {
 
     openSteady(studio);
     playGivesUp(studio);
-
-    // The server answers again: a refresh lists its devices, and playback is heard.
-    jack.resume();
-    hardware.refresh();
-    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10))
-        << studio.status().toStdString();
-    const auto& devices = hardware.devices();
-    EXPECT_TRUE(std::any_of(devices.begin(), devices.end(), [](const AudioDeviceInfo& device) {
-        return device.uid == "JACK Audio Connection Kit/system";
-    })) << jack.log();
-    devicestest::JackCapture capture("tq-stall-capture-" + std::to_string(getpid()), 2, 48000 * 20);
-    studio.togglePlay();
-    ASSERT_TRUE(waitUntil([&] { return !studio.busy(); }, 5));
-    ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
-    EXPECT_EQ(capture.connectFrom(ourClient), 2);
-    ASSERT_TRUE(waitUntil([&] { return capture.frames() >= 48000; }, 10));
-    studio.stop();
-    const auto recorded = capture.take();
-    ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_GT(*std::max_element(recorded[0].begin(), recorded[0].end()), 0.05f);
 }
 
 // The command-line modes that play nothing never start the sound system, so a stopped server named

@@ -194,8 +194,15 @@ TEST_F(LoudnessConsoleView, CancelExistsOnlyDuringTheJobAndSaysSoAtOnce) {
     ASSERT_TRUE(studio->busy());
     EXPECT_TRUE(c->cancelButton()->isVisibleTo(c));
     EXPECT_FALSE(c->measureButton()->isEnabled());
+    // The job may end within the click's own event processing: what the click said at once is
+    // the first status it published.
+    QStringList said;
+    const auto watch = QObject::connect(&*studio, &tq::Studio::statusChanged,
+                                        [&] { said.push_back(studio->status()); });
     click(c->cancelButton());
-    EXPECT_EQ(studio->status(), "Cancelling loudness processing…");
+    QObject::disconnect(watch);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.front(), "Cancelling loudness processing…");
     awaitIdle();
     EXPECT_EQ(studio->status(), "Loudness measurement cancelled; audio unchanged.");
     EXPECT_FALSE(c->cancelButton()->isVisibleTo(c));
