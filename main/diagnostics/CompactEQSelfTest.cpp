@@ -2,7 +2,7 @@
 // its band after the selection moves, and adding points up to 20.
 #include "main/diagnostics/EQSelfTests.hpp"
 #include "main/diagnostics/HardCheck.hpp"
-#include "main/inspector/views/CompactEQ.hpp"
+#include "main/effectpane/views/CompactEQ.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QTimer>

@@ -4,8 +4,8 @@
 #include "main/audio/dsp/Biquad.hpp"
 #include "main/diagnostics/EQSelfTests.hpp"
 #include "main/diagnostics/HardCheck.hpp"
-#include "main/inspector/views/EQGeometry.hpp"
-#include "main/inspector/views/EQPointMouseView.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQPointMouseView.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/studio/Studio.hpp"
 

@@ -249,7 +249,7 @@ class Studio : public QObject {
     void setEQPointType(const Uuid& id, int band, int type);
 
     // Single-effect presets, factory starting points and the personal preset library, all on the
-    // slot named by `id` (nothing happens once it is gone). Defined in main/inspector (tq_inspector,
+    // slot named by `id` (nothing happens once it is gone). Defined in main/effectpane (tq_effectpane,
     // which callers link).
     void applyEffectStartingPoint(const Uuid& id, const EffectStartingPoint& point);
     void saveEffectPreset(const Uuid& id);

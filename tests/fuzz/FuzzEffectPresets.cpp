@@ -1,7 +1,7 @@
 // Effect preset files: the single-effect preset reader (for a slot of each kind) and the personal
 // preset reader, on the same bytes.
 #include "main/audio/clip/PluginError.hpp"
-#include "main/inspector/EffectPresetFiles.hpp"
+#include "main/effectpane/EffectPresetFiles.hpp"
 
 #include <string_view>
 

@@ -7,7 +7,7 @@
 #include "main/audio/model/JsonContainer.hpp"
 #include "main/audio/model/PlistContainer.hpp"
 #include "main/audio/model/RackPreset.hpp"
-#include "main/inspector/EffectPresetFiles.hpp"
+#include "main/effectpane/EffectPresetFiles.hpp"
 #include "main/documents/Project.hpp"
 #include "main/export/AudioExportOptions.hpp"
 #include "main/metadata/ID3Artwork.hpp"

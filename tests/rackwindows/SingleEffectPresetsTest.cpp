@@ -2,7 +2,7 @@
 // disabled states, rename and remove through the menu, and the rendered open menu.
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/audio/model/EffectStartingPoint.hpp"
-#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/studio/StudioFixture.hpp"

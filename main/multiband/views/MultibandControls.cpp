@@ -1,7 +1,7 @@
 #include "main/multiband/views/MultibandControls.hpp"
 
 #include "main/app/ToolWindows.hpp"
-#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/multiband/MultibandFreezeState.hpp"
 #include "main/multiband/MultibandPlotState.hpp"
 #include "main/multiband/views/MultibandGeometry.hpp"

@@ -1,7 +1,7 @@
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
 
 #include "main/audio/model/EffectStartingPoint.hpp"
-#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/HoverDefinitions.hpp"

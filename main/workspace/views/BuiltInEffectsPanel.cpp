@@ -2,7 +2,7 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/audio/model/RackEffect.hpp"
-#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"

@@ -1,7 +1,7 @@
-#include "main/inspector/views/ParametricGraph.hpp"
+#include "main/effectpane/views/ParametricGraph.hpp"
 
-#include "main/inspector/views/EQGeometry.hpp"
-#include "main/inspector/views/EQPointMouseView.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQPointMouseView.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/spectrum/views/EQAnalyserViews.hpp"
 #include "main/studio/Studio.hpp"

@@ -1,4 +1,4 @@
-#include "main/inspector/EffectPresetFiles.hpp"
+#include "main/effectpane/EffectPresetFiles.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/RegularFile.hpp"

@@ -1,4 +1,4 @@
-#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/effectpane/EffectPresetLibrary.hpp"
 
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/PluginError.hpp"

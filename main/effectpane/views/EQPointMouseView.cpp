@@ -1,7 +1,7 @@
-#include "main/inspector/views/EQPointMouseView.hpp"
+#include "main/effectpane/views/EQPointMouseView.hpp"
 
 #include "main/history/ParameterUndoContext.hpp"
-#include "main/inspector/views/EQTypePicker.hpp"
+#include "main/effectpane/views/EQTypePicker.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/Fonts.hpp"

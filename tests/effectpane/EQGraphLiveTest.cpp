@@ -1,7 +1,7 @@
 // On the JACK server of the test run: a 1 kHz tone played through the live rack peaks, in the EQ
 // graph's spectrum backdrop, on the graph's own 1 kHz line.
-#include "main/inspector/views/EQGeometry.hpp"
-#include "main/inspector/views/ParametricGraph.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
+#include "main/effectpane/views/ParametricGraph.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/spectrum/views/EQAnalyserViews.hpp"
 #include "tests/studio/StudioFixture.hpp"

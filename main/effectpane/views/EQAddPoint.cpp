@@ -1,6 +1,6 @@
-#include "main/inspector/views/EQAddPoint.hpp"
+#include "main/effectpane/views/EQAddPoint.hpp"
 
-#include "main/inspector/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"

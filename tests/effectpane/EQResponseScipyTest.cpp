@@ -1,7 +1,7 @@
 // The graph's response points against scipy's sosfreqz, an independent evaluation of the same
 // sections, for every filter type at 44.1, 48 and 96 kHz. scipy is installed for the system
 // Python (/usr/bin/python3), not for whatever python3 comes first on PATH.
-#include "main/inspector/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
 
 #include <QProcess>
 #include <QTemporaryDir>

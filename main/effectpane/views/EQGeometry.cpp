@@ -1,4 +1,4 @@
-#include "main/inspector/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
 
 #include "main/studio/Studio.hpp"
 

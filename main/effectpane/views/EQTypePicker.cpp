@@ -1,4 +1,4 @@
-#include "main/inspector/views/EQTypePicker.hpp"
+#include "main/effectpane/views/EQTypePicker.hpp"
 
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"

@@ -16,7 +16,7 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
-#include "main/inspector/EffectPresetFiles.hpp"
+#include "main/effectpane/EffectPresetFiles.hpp"
 #endif
 
 #include <vector>

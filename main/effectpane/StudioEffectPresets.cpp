@@ -7,7 +7,7 @@
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/model/EffectStartingPoint.hpp"
 #include "main/history/ParameterUndoContext.hpp"
-#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/workspace/Dialogs.hpp"
 

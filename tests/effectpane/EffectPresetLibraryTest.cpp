@@ -1,7 +1,7 @@
 // The personal preset library on real folders: what a folder listing yields, the sort order, the
 // compatibility rule, saving and using presets through Studio, the file a preset came from, and
 // descriptors in presets staying data.
-#include "main/inspector/EffectPresetLibrary.hpp"
+#include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/plugins/VST3Folders.hpp"
 #include "main/workspace/Dialogs.hpp"

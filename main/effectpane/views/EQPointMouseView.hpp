@@ -15,7 +15,7 @@
 
 #ifndef Q_MOC_RUN
 #include "main/audio/clip/Uuid.hpp"
-#include "main/inspector/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
 #endif
 
 #include <optional>

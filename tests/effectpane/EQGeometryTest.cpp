@@ -1,6 +1,6 @@
 // The EQ editors' plain rules by tables (positions, drag, hit test, colours, grid, the backdrop's
 // axis and trace end) and the four point commands on a real Studio.
-#include "main/inspector/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/EQAnalyserViews.hpp"
 #include "tests/studio/StudioFixture.hpp"

@@ -1,9 +1,9 @@
 // The parametric EQ graph at 600 × 180 with 20 bands at 48 dB/oct over an FFT of 32768: the
 // repaint after a spectrum tick, the repaint of the unchanged graph, and one point drag step from
 // the mouse event to the repainted graph with the rack written. See NOTES.md for the targets.
-#include "main/inspector/views/EQGeometry.hpp"
-#include "main/inspector/views/EQPointMouseView.hpp"
-#include "main/inspector/views/ParametricGraph.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
+#include "main/effectpane/views/EQPointMouseView.hpp"
+#include "main/effectpane/views/ParametricGraph.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/studio/Studio.hpp"

@@ -2,7 +2,7 @@
 // the round trip into the same slot, refused files, plug-in slots taking a new identity, starting
 // points, and the naming prompt.
 #include "main/audio/model/EffectStartingPoint.hpp"
-#include "main/inspector/EffectPresetFiles.hpp"
+#include "main/effectpane/EffectPresetFiles.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "tests/live/VSTHost/fixtures/FixtureIDs.hpp"
 #include "tests/studio/StudioFixture.hpp"
