@@ -46,6 +46,9 @@ option(TQ_FUZZ "Build the fuzz targets of tests/fuzz (clang, libFuzzer, the same
 if(TQ_SANITIZE OR TQ_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Line tables are all a sanitizer's report needs; full debug information made these builds
+  # several times larger on disk (CI once ran out of space building them).
+  add_compile_options(-g1)
   if(TQ_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
     # clang links its sanitizer runtime statically into programs only; the shared libraries and
