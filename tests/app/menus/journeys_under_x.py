@@ -14,6 +14,8 @@ design's colours, every wait samples screenshots or the file system, never a fix
       whole (soxi), and the program quits without a question about a running take.
   browse and come back: Ctrl+Shift+B shows "Browse computer" in the dock; the editor keeps enough
       height for its waveform lanes; "← Back to …" gives the editor its first height again.
+  a six-channel file: the channel buttons past "3" scroll into view under the wheel, and choosing
+      "6" leaves the first lanes unselected (drawn dim).
 
 The JACK server is ended on every way out, also when this script is killed (a watchdog does it).
 Screenshots of each journey go to the review folder; a failure leaves journeys-failure.png there.
@@ -48,11 +50,14 @@ class Screen:
         self.env = env
 
     def shot(self):
-        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
-                             capture_output=True, check=True).stdout
-        if len(raw) != WIDTH * HEIGHT * 3:
-            raise Failed("screenshot of %d bytes" % len(raw))
-        return raw
+        # A grab can fail while a popup maps or unmaps on a loaded machine: it is taken again.
+        for attempt in range(5):
+            result = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+                                    capture_output=True)
+            if result.returncode == 0 and len(result.stdout) == WIDTH * HEIGHT * 3:
+                return result.stdout
+            time.sleep(0.2)
+        raise Failed("no screenshot: %s (%d bytes)" % (result.stderr.decode(errors="replace").strip(), len(result.stdout)))
 
     def save(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
@@ -322,6 +327,36 @@ def journey_browser(marrowdeck, scratch, env, review):
         end(program.app)
 
 
+# The editor's toolbar row with the channel buttons ("All", "1", "2", "3" visible at first), in the
+# window's own coordinates at its default size.
+CHANNEL_ROW_Y = 242
+CHANNEL_BUTTONS = (680, 718)
+
+
+def journey_six_channels(marrowdeck, scratch, env, review):
+    """Every channel of a six-channel file has its button, reachable by scrolling the row."""
+    program = Program(marrowdeck, scratch, env, "six.wav")
+    try:
+        screen = program.screen
+        # The first two lanes, drawn whole (each over 20 rows at the default size).
+        start = screen.wait("the waveform", lambda s: waveform_rows(s) if waveform_rows(s) >= 40 else None)
+        y = WINDOW_TOP + CHANNEL_ROW_Y
+        row = (WINDOW_LEFT + CHANNEL_BUTTONS[0] - 30, y - 8, WINDOW_LEFT + CHANNEL_BUTTONS[1] + 12, y + 8)
+        before = screen.shot()
+        program.xdotool("mousemove", (row[0] + row[2]) // 2, y)
+        for _ in range(6):
+            program.xdotool("click", 5)
+        shot = screen.wait("the channel buttons to scroll", lambda s: s if changed(s, before, row, 2) > 10 else None, 10)
+        # The last button now in view is "6": choosing it leaves lanes 1 and 2 (on screen) dim.
+        program.click(WINDOW_LEFT + CHANNEL_BUTTONS[1], y)
+        chosen, = screen.wait("channel 6 chosen", lambda s: [waveform_rows(s)] if waveform_rows(s) < start // 2 else None, 10)
+        screen.save(os.path.join(review, "journey-six-channels.png"))
+        print("six channels: buttons scrolled, channel 6 chosen; bright waveform rows %d before, %d after" % (start, chosen))
+        program.quit()
+    finally:
+        end(program.app)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -341,6 +376,9 @@ def main():
         jack, watchdog = start_jack(name, open(os.path.join(scratch, "jackd.log"), "wb"))
         subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", os.path.join(scratch, "tone.wav"), "synth", "4",
                         "sine", "440", "gain", "-6"], check=True)
+        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "6", os.path.join(scratch, "six.wav"), "synth", "3",
+                        "sine", "440", "sine", "550", "sine", "660", "sine", "770", "sine", "880", "sine", "990",
+                        "gain", "-6"], check=True)
         display_server, display = start_display(WIDTH, HEIGHT)
         if not display_server:
             print("SKIP: no X server")
@@ -351,7 +389,9 @@ def main():
         Screen.failure = os.path.join(review, "journeys-failure.png")
         journey_record(marrowdeck, scratch, env, review)
         journey_browser(marrowdeck, scratch, env, review)
-        print("PASS: recorded, stopped and saved, and kept on Cancel; browsed and came back; through X input")
+        journey_six_channels(marrowdeck, scratch, env, review)
+        print("PASS: recorded, stopped and saved, and kept on Cancel; browsed and came back; reached every channel "
+              "of a six-channel file; through X input")
         return 0
     except Failed as failure:
         print("FAIL: %s" % failure)
