@@ -48,6 +48,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -144,7 +145,9 @@ class ManualRun {
     void exportPanel();
     void metadata();
     void normalisation();
+    void restoration();
     void analysis();
+    void laboratory();
     void about();
     void startup();
     void waveControls();
@@ -333,6 +336,24 @@ void ManualRun::normalisation() {
     shot("normalisation", new NormalisationPanel(studio));
 }
 
+// The repair panel's state: the detailed report (which the analysis and the laboratory show too)
+// and the repair spectrum's snapshot. The panel's picture waits for RepairMasterPanel.
+void ManualRun::restoration() {
+    studio_->setDetailedReport(DetailedAnalysis::measure(clip_, "Demonstration audio", 0));
+    measuredSnapshot(studio_->repairSpectrum());
+}
+
+// The laboratory's state: a noise print of a quiet two-tone noise and a current report. The
+// picture waits for LaboratoryView.
+void ManualRun::laboratory() {
+    Samples noise(22050);
+    for (std::size_t j = 0; j < noise.size(); ++j)
+        noise[j] = float(0.003 * std::sin(1.754 * double(j)) + 0.002 * std::sin(0.743 * double(j)));
+    studio_->setNoiseProfile(noisePrint(AudioClip::fromSamples({std::move(noise)}, clip_.rate)));
+    studio_->setReportRevision(studio_->revision());
+    studio_->setReportFile(studio_->active().id);
+}
+
 void ManualRun::analysis() {
     shot("analysis", new DetailedAnalysisView(*studio_));
 }
@@ -403,29 +424,30 @@ void ManualRun::run() {
         throw pluginError("Could not create the folder “" + folder_.string() + "”: " +
                           (error ? error.message() : std::string("a file is in the way")));
     setUp();
-    // The steps in picture order; a step whose panel is not part of the program yet is skipped.
+    // The steps in picture order. A step whose panel is not part of the program yet sets its state
+    // and draws nothing (see ManualPicture::drawn).
     const std::vector<std::pair<std::string, std::function<void()>>> steps{
         {"workspace", [this] { workspace(); }},
         {"effects", [this] { effects(); }},
         {"export", [this] { exportPanel(); }},
         {"metadata", [this] { metadata(); }},
         {"normalisation", [this] { normalisation(); }},
-        {"restoration", {}}, // RepairMasterPanel on the detailed report and the repair spectrum
+        {"restoration", [this] { restoration(); }},
         {"analysis", [this] { analysis(); }},
         {"about", [this] { about(); }},
         {"startup", [this] { startup(); }},
         {"wave-controls", [this] { waveControls(); }},
-        {"direct", {}}, // DirectEffectsDock
+        {"direct", [] {}}, // waits for DirectEffectsDock (preferences, studio, DirectEffectsModel::shared())
         {"spatial", [this] { spatial(); }},
         {"timing", [this] { timing(); }},
         {"loop", [this] { loop(); }},
         {"devices", [this] { devices(); }},
         {"workspace-settings", [this] { workspaceSettings(); }},
         {"comparison", [this] { comparison(); }},
-        {"laboratory", {}}, // LaboratoryView on the laboratory noise print
+        {"laboratory", [this] { laboratory(); }},
     };
     for (const auto& [name, step] : steps)
-        if (step) step();
+        step();
     ParameterReference::write(reference_, folder_);
     std::printf("Manual interface renders and parameter reference saved to %s\n", folder_.string().c_str());
     std::fflush(stdout);

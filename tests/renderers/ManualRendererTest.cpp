@@ -166,7 +166,8 @@ TEST_F(ManualAssets, TheDemonstrationFileIsTaggedFloatStereo) {
     ASSERT_EQ(info.exitCode, 0) << info.error;
     for (const char* line : {"Channels    : 2", "Sample Rate : 44100", "Frames      : 793800"})
         EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
-    EXPECT_NE(info.output.find("32 bit float"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("WAVE_FORMAT_IEEE_FLOAT"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Bit Width     : 32"), std::string::npos) << info.output;
 
     const auto tags = runProcess({"exiftool", "-s", "-s", "-s", "-RIFF:Title", "-RIFF:Artist", "-RIFF:Product",
                                   "-RIFF:Comment", "-RIFF:Software", wav});
@@ -219,6 +220,29 @@ TEST_F(ManualAssets, TheManualIsBuiltFromTheFolder) {
         if (!picture.drawn) command.push_back(picture.name);
     const auto check = runProcess(command);
     EXPECT_EQ(check.exitCode, 0) << check.output << check.error;
+
+    // For a person to look at: the pictures, the title page, the first workspace page and the
+    // first page of the effect reference.
+    const fs::path review = fs::path(TQ_BUILD_DIR) / "review" / "manual";
+    fs::create_directories(review);
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".png")
+            fs::copy_file(entry.path(), review / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const auto text = runProcess({"pdftotext", "-layout", pdf, "-"});
+    int workspacePage = 0, referencePage = 0, page = 1;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.output.find('\f', start)) != std::string::npos; start = end + 1, ++page) {
+        const std::string content = text.output.substr(start, end - start);
+        if (page > 2 && !workspacePage && content.find("The workspace") != std::string::npos) workspacePage = page;
+        if (page > 2 && !referencePage && content.find("Every built-in effect, in the order") != std::string::npos)
+            referencePage = page;
+    }
+    for (const auto& [name, number] : std::vector<std::pair<std::string, int>>{
+             {"page-title", 1}, {"page-workspace", workspacePage}, {"page-effect-reference", referencePage + 1}}) {
+        const auto render = runProcess({"pdftoppm", "-png", "-r", "110", "-singlefile", "-f", std::to_string(number),
+                                        "-l", std::to_string(number), pdf, (review / name).string()});
+        EXPECT_EQ(render.exitCode, 0) << name << ": " << render.error;
+    }
 }
 
 // Folders and files in the way of a run.
