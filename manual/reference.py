@@ -60,6 +60,7 @@ def preset_table(presets, titles):
         values = ", ".join(
             f"{titles.get(key, key)} {number(value)}" for key, value in sorted(preset["values"].items())
         )
+        values = values or "every parameter at its default"
         rows.append(f"<tr><td>{cell(preset['name'])}</td><td>{cell(values)}</td></tr>")
     rows.append("</tbody></table>")
     return "\n".join(rows)

@@ -107,141 +107,174 @@ class ManualAssets : public ::testing::Test {
         return QImage(QString::fromStdString((folder / (name + ".png")).string()));
     }
 
+    void writesEveryDrawnPictureTheAudioAndTheReferenceAndPrintsOneLine() {
+        ASSERT_FALSE(outcome->error) << *outcome->error;
+        EXPECT_EQ(outcome->printed, "Manual interface renders and parameter reference saved to " + folder.string() + "\n");
+        std::set<std::string> expected = drawnFiles();
+        expected.insert("Demonstration audio.wav");
+        expected.insert("reference.json");
+        EXPECT_EQ(entries(folder), expected);
+        for (const std::string& name : drawnFiles()) {
+            const auto check = runProcess({"pngcheck", (folder / name).string()});
+            EXPECT_EQ(check.exitCode, 0) << name << ": " << check.output;
+        }
+    }
+
+    void eachPictureHasItsSizeAtTheScreensPixelRatio() {
+        ASSERT_EQ(tq::manualPictures().size(), allPictures.size());
+        const qreal ratio = qGuiApp->devicePixelRatio();
+        for (std::size_t i = 0; i < allPictures.size(); ++i) {
+            const auto& [name, width, height] = allPictures[i];
+            const tq::ManualPicture& listed = tq::manualPictures()[i];
+            SCOPED_TRACE(name);
+            EXPECT_EQ(listed.name, name);
+            EXPECT_EQ(QSize(listed.width, listed.height), QSize(width, height));
+            if (!listed.drawn) continue;
+            EXPECT_EQ(picture(name).size(), QSize(qRound(width * ratio), qRound(height * ratio)));
+        }
+    }
+
+    void paddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform() {
+        // The 20-point padding of an effect picture and the 10-point one of the editing strip.
+        for (const auto& [name, inset] : std::vector<std::pair<std::string, int>>{{"effect-11", 20}, {"export", 20},
+                                                                                   {"wave-controls", 10}}) {
+            const QImage image = picture(name);
+            ASSERT_FALSE(image.isNull()) << name;
+            for (const QPoint point : {QPoint(inset / 2, inset / 2), QPoint(image.width() - 1 - inset / 2, inset / 2),
+                                       QPoint(inset / 2, image.height() - 1 - inset / 2)})
+                EXPECT_EQ(image.pixelColor(point).rgb(), tq::panel().rgb()) << name << " at " << point.x() << ","
+                                                                             << point.y();
+        }
+        // The editor's band: the peaks were there before the first paint, so the wave is drawn.
+        const QImage workspace = picture("workspace");
+        QSet<QRgb> colours;
+        for (int x = 400; x < 1100; x += 3)
+            for (int y = 300; y < 560; y += 3)
+                colours.insert(workspace.pixel(x, y));
+        EXPECT_GT(colours.size(), 8);
+    }
+
+    void theDemonstrationFileIsTaggedFloatStereo() {
+        const std::string wav = (folder / "Demonstration audio.wav").string();
+        const auto info = runProcess({"sndfile-info", wav});
+        ASSERT_EQ(info.exitCode, 0) << info.error;
+        for (const char* line : {"Channels    : 2", "Sample Rate : 44100", "Frames      : 793800"})
+            EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
+        EXPECT_NE(info.output.find("WAVE_FORMAT_IEEE_FLOAT"), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("Bit Width     : 32"), std::string::npos) << info.output;
+
+        const auto tags = runProcess({"exiftool", "-s", "-s", "-s", "-RIFF:Title", "-RIFF:Artist", "-RIFF:Product",
+                                      "-RIFF:Comment", "-RIFF:Software", wav});
+        ASSERT_EQ(tags.exitCode, 0) << tags.error;
+        EXPECT_EQ(tags.output, "Studio texture\nLorvane Sounds\nBrindlewick manual examples\n"
+                               "Synthetic demonstration recording\nLorvane Brindlewick " BRINDLEWICK_VERSION "\n");
+    }
+
+    void theReferenceListsTheEighteenKindsWithTheirTableDefaults() {
+        const std::string file = (folder / "reference.json").string();
+        const auto sorted = runProcess({"jq", "-S", ".", file}), plain = runProcess({"jq", ".", file});
+        ASSERT_EQ(plain.exitCode, 0) << plain.error;
+        EXPECT_EQ(sorted.output, plain.output);
+        const auto images = runProcess({"jq", "-r", "[.effects[].image] | join(\" \")", file});
+        EXPECT_EQ(images.output, "effect-00.png effect-01.png effect-02.png effect-03.png effect-04.png "
+                                 "effect-05.png effect-06.png effect-07.png effect-08.png effect-09.png "
+                                 "effect-10.png effect-11.png effect-12.png effect-13.png effect-14.png "
+                                 "effect-15.png effect-16.png effect-17.png\n");
+        // Drawn with threshold -24, knee 8 and ratio 4; listed with the table's own defaults.
+        const auto compressor = runProcess(
+            {"jq", "-r", ".effects[13] | .name + \" \" + ([.parameters[] | .key + \"=\" + (.default | tostring)] | join(\" \"))",
+             file});
+        const auto table = tq::EffectKind(tq::EffectKind::compressor).parameters();
+        std::string expected = "Compressor";
+        for (const auto& parameter : table) {
+            const auto number = runProcess({"jq", "-n", std::to_string(parameter.initial)});
+            expected += " " + parameter.id + "=" + number.output.substr(0, number.output.size() - 1);
+        }
+        EXPECT_EQ(compressor.output, expected + "\n");
+    }
+
+    void leavesTheStoredWorkspaceAsItWas() {
+        EXPECT_EQ(fileBytes(tq::applicationSettings().fileName().toStdString()).toStdString(),
+                  settingsBefore->toStdString());
+        EXPECT_EQ(tq::WorkspaceTools::shared().tab(), QStringLiteral("Loudness"));
+        EXPECT_EQ(tq::WorkspacePreferences::shared().value().libraryHeight, 333);
+    }
+
+    void theManualIsBuiltFromTheFolder() {
+        ScratchFolder work("tq-manual-book.");
+        const fs::path assets = fs::path(work.path()) / "assets";
+        fs::copy(folder, assets);
+        const std::string pdf = work.file("manual.pdf");
+        const auto build = runProcess({"python3", TQ_SOURCE_DIR "/manual/make_manual.py", assets.string(), pdf,
+                                       "--version", BRINDLEWICK_VERSION});
+        ASSERT_EQ(build.exitCode, 0) << build.output << build.error;
+        std::vector<std::string> command{"python3", TQ_SOURCE_DIR "/tests/renderers/check_manual.py", assets.string(),
+                                         pdf, TQ_SOURCE_DIR "/manual/chapters", "--waiting"};
+        for (const tq::ManualPicture& picture : tq::manualPictures())
+            if (!picture.drawn) command.push_back(picture.name);
+        const auto check = runProcess(command);
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.error;
+
+        // For a person to look at: the pictures, the title page, the first workspace page and the
+        // first page of the effect reference.
+        const fs::path review = fs::path(TQ_BUILD_DIR) / "review" / "manual";
+        fs::create_directories(review);
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".png")
+                fs::copy_file(entry.path(), review / entry.path().filename(), fs::copy_options::overwrite_existing);
+        const auto text = runProcess({"pdftotext", "-layout", pdf, "-"});
+        int workspacePage = 0, referencePage = 0, page = 1;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.output.find('\f', start)) != std::string::npos; start = end + 1, ++page) {
+            const std::string content = text.output.substr(start, end - start);
+            if (page > 2 && !workspacePage && content.find("The workspace") != std::string::npos) workspacePage = page;
+            if (page > 2 && !referencePage && content.find("Every built-in effect, in the order") != std::string::npos)
+                referencePage = page;
+        }
+        for (const auto& [name, number] : std::vector<std::pair<std::string, int>>{
+                 {"page-title", 1}, {"page-workspace", workspacePage}, {"page-effect-reference", referencePage + 1}}) {
+            const auto render = runProcess({"pdftoppm", "-png", "-r", "110", "-singlefile", "-f", std::to_string(number),
+                                            "-l", std::to_string(number), pdf, (review / name).string()});
+            EXPECT_EQ(render.exitCode, 0) << name << ": " << render.error;
+        }
+    }
+
     static inline ScratchFolder* scratch = nullptr;
     static inline fs::path folder;
     static inline QByteArray* settingsBefore = nullptr;
     static inline Outcome* outcome = nullptr;
 };
 
-TEST_F(ManualAssets, WritesEveryDrawnPictureTheAudioAndTheReferenceAndPrintsOneLine) {
-    ASSERT_FALSE(outcome->error) << *outcome->error;
-    EXPECT_EQ(outcome->printed, "Manual interface renders and parameter reference saved to " + folder.string() + "\n");
-    std::set<std::string> expected = drawnFiles();
-    expected.insert("Demonstration audio.wav");
-    expected.insert("reference.json");
-    EXPECT_EQ(entries(folder), expected);
-    for (const std::string& name : drawnFiles()) {
-        const auto check = runProcess({"pngcheck", (folder / name).string()});
-        EXPECT_EQ(check.exitCode, 0) << name << ": " << check.output;
+// One run (the render takes seconds): the folder, the pictures, the audio, the reference, the
+// stored workspace, and the manual built from the folder by the manual's own script.
+TEST_F(ManualAssets, OneRunWritesTheFolderAndTheManualIsBuiltFromIt) {
+    {
+        SCOPED_TRACE("WritesEveryDrawnPictureTheAudioAndTheReferenceAndPrintsOneLine");
+        writesEveryDrawnPictureTheAudioAndTheReferenceAndPrintsOneLine();
     }
-}
-
-TEST_F(ManualAssets, EachPictureHasItsSizeAtTheScreensPixelRatio) {
-    ASSERT_EQ(tq::manualPictures().size(), allPictures.size());
-    const qreal ratio = qGuiApp->devicePixelRatio();
-    for (std::size_t i = 0; i < allPictures.size(); ++i) {
-        const auto& [name, width, height] = allPictures[i];
-        const tq::ManualPicture& listed = tq::manualPictures()[i];
-        SCOPED_TRACE(name);
-        EXPECT_EQ(listed.name, name);
-        EXPECT_EQ(QSize(listed.width, listed.height), QSize(width, height));
-        if (!listed.drawn) continue;
-        EXPECT_EQ(picture(name).size(), QSize(qRound(width * ratio), qRound(height * ratio)));
+    {
+        SCOPED_TRACE("EachPictureHasItsSizeAtTheScreensPixelRatio");
+        eachPictureHasItsSizeAtTheScreensPixelRatio();
     }
-}
-
-TEST_F(ManualAssets, PaddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform) {
-    // The 20-point padding of an effect picture and the 10-point one of the editing strip.
-    for (const auto& [name, inset] : std::vector<std::pair<std::string, int>>{{"effect-11", 20}, {"export", 20},
-                                                                               {"wave-controls", 10}}) {
-        const QImage image = picture(name);
-        ASSERT_FALSE(image.isNull()) << name;
-        for (const QPoint point : {QPoint(inset / 2, inset / 2), QPoint(image.width() - 1 - inset / 2, inset / 2),
-                                   QPoint(inset / 2, image.height() - 1 - inset / 2)})
-            EXPECT_EQ(image.pixelColor(point).rgb(), tq::panel().rgb()) << name << " at " << point.x() << ","
-                                                                         << point.y();
+    {
+        SCOPED_TRACE("PaddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform");
+        paddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform();
     }
-    // The editor's band: the peaks were there before the first paint, so the wave is drawn.
-    const QImage workspace = picture("workspace");
-    QSet<QRgb> colours;
-    for (int x = 400; x < 1100; x += 3)
-        for (int y = 300; y < 560; y += 3)
-            colours.insert(workspace.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
-}
-
-TEST_F(ManualAssets, TheDemonstrationFileIsTaggedFloatStereo) {
-    const std::string wav = (folder / "Demonstration audio.wav").string();
-    const auto info = runProcess({"sndfile-info", wav});
-    ASSERT_EQ(info.exitCode, 0) << info.error;
-    for (const char* line : {"Channels    : 2", "Sample Rate : 44100", "Frames      : 793800"})
-        EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
-    EXPECT_NE(info.output.find("WAVE_FORMAT_IEEE_FLOAT"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find("Bit Width     : 32"), std::string::npos) << info.output;
-
-    const auto tags = runProcess({"exiftool", "-s", "-s", "-s", "-RIFF:Title", "-RIFF:Artist", "-RIFF:Product",
-                                  "-RIFF:Comment", "-RIFF:Software", wav});
-    ASSERT_EQ(tags.exitCode, 0) << tags.error;
-    EXPECT_EQ(tags.output, "Studio texture\nLorvane Sounds\nBrindlewick manual examples\n"
-                           "Synthetic demonstration recording\nLorvane Brindlewick " BRINDLEWICK_VERSION "\n");
-}
-
-TEST_F(ManualAssets, TheReferenceListsTheEighteenKindsWithTheirTableDefaults) {
-    const std::string file = (folder / "reference.json").string();
-    const auto sorted = runProcess({"jq", "-S", ".", file}), plain = runProcess({"jq", ".", file});
-    ASSERT_EQ(plain.exitCode, 0) << plain.error;
-    EXPECT_EQ(sorted.output, plain.output);
-    const auto images = runProcess({"jq", "-r", "[.effects[].image] | join(\" \")", file});
-    EXPECT_EQ(images.output, "effect-00.png effect-01.png effect-02.png effect-03.png effect-04.png "
-                             "effect-05.png effect-06.png effect-07.png effect-08.png effect-09.png "
-                             "effect-10.png effect-11.png effect-12.png effect-13.png effect-14.png "
-                             "effect-15.png effect-16.png effect-17.png\n");
-    // Drawn with threshold -24, knee 8 and ratio 4; listed with the table's own defaults.
-    const auto compressor = runProcess(
-        {"jq", "-r", ".effects[13] | .name + \" \" + ([.parameters[] | .key + \"=\" + (.default | tostring)] | join(\" \"))",
-         file});
-    const auto table = tq::EffectKind(tq::EffectKind::compressor).parameters();
-    std::string expected = "Compressor";
-    for (const auto& parameter : table) {
-        const auto number = runProcess({"jq", "-n", std::to_string(parameter.initial)});
-        expected += " " + parameter.id + "=" + number.output.substr(0, number.output.size() - 1);
+    {
+        SCOPED_TRACE("TheDemonstrationFileIsTaggedFloatStereo");
+        theDemonstrationFileIsTaggedFloatStereo();
     }
-    EXPECT_EQ(compressor.output, expected + "\n");
-}
-
-TEST_F(ManualAssets, LeavesTheStoredWorkspaceAsItWas) {
-    EXPECT_EQ(fileBytes(tq::applicationSettings().fileName().toStdString()), *settingsBefore);
-    EXPECT_EQ(tq::WorkspaceTools::shared().tab(), QStringLiteral("Loudness"));
-    EXPECT_EQ(tq::WorkspacePreferences::shared().value().libraryHeight, 333);
-}
-
-// The manual built from the run's folder by the manual's own script.
-TEST_F(ManualAssets, TheManualIsBuiltFromTheFolder) {
-    ScratchFolder work("tq-manual-book.");
-    const fs::path assets = fs::path(work.path()) / "assets";
-    fs::copy(folder, assets);
-    const std::string pdf = work.file("manual.pdf");
-    const auto build = runProcess({"python3", TQ_SOURCE_DIR "/manual/make_manual.py", assets.string(), pdf,
-                                   "--version", BRINDLEWICK_VERSION});
-    ASSERT_EQ(build.exitCode, 0) << build.output << build.error;
-    std::vector<std::string> command{"python3", TQ_SOURCE_DIR "/tests/renderers/check_manual.py", assets.string(),
-                                     pdf, TQ_SOURCE_DIR "/manual/chapters", "--waiting"};
-    for (const tq::ManualPicture& picture : tq::manualPictures())
-        if (!picture.drawn) command.push_back(picture.name);
-    const auto check = runProcess(command);
-    EXPECT_EQ(check.exitCode, 0) << check.output << check.error;
-
-    // For a person to look at: the pictures, the title page, the first workspace page and the
-    // first page of the effect reference.
-    const fs::path review = fs::path(TQ_BUILD_DIR) / "review" / "manual";
-    fs::create_directories(review);
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".png")
-            fs::copy_file(entry.path(), review / entry.path().filename(), fs::copy_options::overwrite_existing);
-    const auto text = runProcess({"pdftotext", "-layout", pdf, "-"});
-    int workspacePage = 0, referencePage = 0, page = 1;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.output.find('\f', start)) != std::string::npos; start = end + 1, ++page) {
-        const std::string content = text.output.substr(start, end - start);
-        if (page > 2 && !workspacePage && content.find("The workspace") != std::string::npos) workspacePage = page;
-        if (page > 2 && !referencePage && content.find("Every built-in effect, in the order") != std::string::npos)
-            referencePage = page;
+    {
+        SCOPED_TRACE("TheReferenceListsTheEighteenKindsWithTheirTableDefaults");
+        theReferenceListsTheEighteenKindsWithTheirTableDefaults();
     }
-    for (const auto& [name, number] : std::vector<std::pair<std::string, int>>{
-             {"page-title", 1}, {"page-workspace", workspacePage}, {"page-effect-reference", referencePage + 1}}) {
-        const auto render = runProcess({"pdftoppm", "-png", "-r", "110", "-singlefile", "-f", std::to_string(number),
-                                        "-l", std::to_string(number), pdf, (review / name).string()});
-        EXPECT_EQ(render.exitCode, 0) << name << ": " << render.error;
+    {
+        SCOPED_TRACE("LeavesTheStoredWorkspaceAsItWas");
+        leavesTheStoredWorkspaceAsItWas();
+    }
+    {
+        SCOPED_TRACE("TheManualIsBuiltFromTheFolder");
+        theManualIsBuiltFromTheFolder();
     }
 }
 
