@@ -222,6 +222,7 @@ class ManualAssets : public ::testing::Test {
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".png")
                 fs::copy_file(entry.path(), review / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(pdf, review / "manual.pdf", fs::copy_options::overwrite_existing);
         const auto text = runProcess({"pdftotext", "-layout", pdf, "-"});
         int workspacePage = 0, referencePage = 0, page = 1;
         std::size_t start = 0;
@@ -334,6 +335,15 @@ TEST(ManualAssetsInTheWay, EndsWithTheErrorAndKeepsWhatWasThere) {
         EXPECT_EQ(outcome.printed, "");
         item.after(output);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ManualSoftwareTag, NamesTheVersionOrDevelopment) {
+    EXPECT_EQ(tq::manualSoftwareTag("0.1.0"), "Lorvane Brindlewick 0.1.0");
+    EXPECT_EQ(tq::manualSoftwareTag(""), "Lorvane Brindlewick development");
 }
 
 } // namespace
