@@ -31,6 +31,7 @@ class Text(html.parser.HTMLParser):
         super().__init__()
         self.parts = []
         self.images = []
+        self.captions = 0
 
     def handle_data(self, data):
         self.parts.append(data)
@@ -38,6 +39,8 @@ class Text(html.parser.HTMLParser):
     def handle_starttag(self, tag, attrs):
         if tag == "img":
             self.images.append(dict(attrs).get("src", ""))
+        if tag == "figcaption":
+            self.captions += 1
 
 
 def squash(text):
@@ -73,6 +76,8 @@ def main():
         fail(f"{name} is written but not used")
     for name in sorted(set(used) - written - waiting):
         fail(f"{name} is used but does not exist")
+    if page.captions != len(used):
+        fail(f"{len(used)} pictures but {page.captions} captions")
     if len(set(used)) != 35:
         fail(f"{len(set(used))} pictures used, not 35")
 
