@@ -10,10 +10,13 @@
 #include "main/workspace/views/AdaptiveColumnGrid.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tq {
 
@@ -136,8 +139,13 @@ void CharacterPlot::draw(QPainter& p, const RackEffect& effect, double rate, QSi
     }
     p.setFont(labelFont());
     p.setPen(muted());
-    for (const G::Label& label : picture.labels)
-        p.drawText(QRectF(label.at.x() - 60, label.at.y() - 8, 120, 16), Qt::AlignCenter, label.text);
+    const QFontMetricsF metrics(p.font());
+    for (const G::Label& label : picture.labels) {
+        // Centred on its point, moved inside the frame where an edge label would be cut.
+        const double width = metrics.horizontalAdvance(label.text) + 2;
+        const double left = std::clamp(label.at.x() - width / 2, 2.0, std::max(size.width() - 2 - width, 2.0));
+        p.drawText(QRectF(left, label.at.y() - 8, width, 16), Qt::AlignCenter, label.text);
+    }
 
     p.setClipping(false);
     p.setBrush(Qt::NoBrush);

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tq {
@@ -120,7 +121,9 @@ class HistoryPlot : public QWidget {
             p.setPen(QPen(withOpacity(Qt::white, 0.12), 1));
             p.drawLine(QPointF(26, y), QPointF(W, y));
             p.setPen(muted());
-            p.drawText(QRectF(0, y - 6, 24, 12), Qt::AlignCenter, QString::number(a));
+            // Centred on its line, kept inside the canvas.
+            p.drawText(QRectF(0, std::clamp(y - 6, 0.0, std::max(H - 12, 0.0)), 24, 12), Qt::AlignCenter,
+                       QString::number(a));
         }
         if (!display_) return;
         const std::vector<DynamicsReading>& readings = display_->readings();

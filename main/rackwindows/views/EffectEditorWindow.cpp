@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tq {
@@ -145,6 +146,14 @@ void EffectEditorWindow::rebuild(Body body) {
         scroller_->setFrameShape(QFrame::NoFrame);
         scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller_->verticalScrollBar()->setStyleSheet(
+            QStringLiteral(
+                "QScrollBar:vertical{background:transparent;width:9px;margin:0}"
+                "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px;margin:1px}"
+                "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0}"
+                "QScrollBar::add-page,QScrollBar::sub-page{background:%2;border-radius:3px}")
+                .arg(withOpacity(textColor(), 0.35).name(QColor::HexArgb),
+                     withOpacity(lineColor(), 0.35).name(QColor::HexArgb)));
         auto* holder = new QWidget;
         holder->setAutoFillBackground(false);
         auto* margin = new QVBoxLayout(holder);
