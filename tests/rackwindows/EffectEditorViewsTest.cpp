@@ -5,6 +5,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/rackwindows/CharacterGraphics.hpp"
+#include "main/rackwindows/DynamicsGraphics.hpp"
 #include "main/rackwindows/EffectEditorSizing.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
@@ -271,6 +272,15 @@ TEST_F(EffectEditors, ThresholdDragIsOneUndoStepAndDetectionWritesZeroAndOne) {
     settle();
     EXPECT_EQ(slot(compressor.id)->values.count("threshold"), 0u) << "one undo step took back the drag";
 
+    // Hovering follows the pointer and ends when it leaves.
+    QTest::mouseMove(handle, at(-40));
+    settle();
+    ASSERT_TRUE(plot->cursor());
+    EXPECT_NEAR(plot->cursor()->x(), g.x(-40), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(plot, &leave);
+    EXPECT_FALSE(plot->cursor());
+
     // Far left clamps to the range's −48.
     wait(1000);
     plot->dragTo(QPointF(0, 50));
@@ -358,6 +368,23 @@ TEST_F(EffectEditors, RendersOfEditorsAndCharacterPlots) {
         const QImage image = pictures::grab(*window, panel(), std::string("effect-editor-") + name);
         EXPECT_FALSE(image.isNull());
     }
+    // The compact panels as the dock shows them, 320 wide, with their open buttons.
+    for (EffectKind kind : {EffectKind::compressor, EffectKind::delay}) {
+        const RackEffect effect = add(kind);
+        std::unique_ptr<QWidget> compact(hasDynamicsPanel(kind)
+                                             ? static_cast<QWidget*>(new DynamicsControls(*studio, effect.id, false))
+                                             : static_cast<QWidget*>(new CharacterEffectControls(*studio, effect.id, false)));
+        compact->setFixedWidth(320);
+        compact->resize(320, compact->heightForWidth(320) > 0 ? compact->heightForWidth(320)
+                                                              : compact->sizeHint().height());
+        compact->show();
+        settle();
+        auto* header = compact->findChild<EffectGraphicHeader*>();
+        ASSERT_TRUE(header && header->openButton());
+        EXPECT_TRUE(header->openButton()->isVisible());
+        pictures::grab(*compact, panel(), std::string("effect-compact-") + (hasDynamicsPanel(kind) ? "compressor" : "delay"));
+    }
+
     // The transfer plot: the canvas colour in a corner of the plot area, the orange handle centre.
     const RackEffect compressor = add(EffectKind::compressor);
     DynamicsTransfer transfer(*studio, compressor.id, compressor);
