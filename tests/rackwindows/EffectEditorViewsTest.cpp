@@ -2,6 +2,7 @@
 // header per kind, the editor windows' sizes, registry and bypass, the dynamics panel's drag and
 // detection, the level history's buttons, and renders of the editors and the character plots
 // (<build>/review).
+#include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/rackwindows/CharacterGraphics.hpp"
@@ -230,6 +231,27 @@ TEST_F(EffectEditors, BypassPlayAndDocumentSwitch) {
     EffectEditorWindow lone(empty, gate.id);
     settle();
     EXPECT_FALSE(lone.playButton()->isEnabled());
+}
+
+TEST_F(EffectEditors, EscapeHidesTheKeyEditorWindowWhichStaysRegistered) {
+    const RackEffect chorus = add(EffectKind::chorus);
+    QWidget* window = editor(chorus);
+    ASSERT_TRUE(window);
+    QObject owner;
+    EventMonitor::Routes routes;
+    routes.owner = &owner;
+    routes.mainWindow = [] { return static_cast<QWidget*>(nullptr); };
+    EventMonitor monitor(routes, &ToolWindows::shared());
+    qApp->installEventFilter(&monitor);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    settle();
+    qApp->removeEventFilter(&monitor);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ToolWindows::shared().window(EffectEditorSizing::toolName(chorus)), window);
+    EXPECT_EQ(editor(chorus), window) << "shown again by the next open";
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(EffectEditors, WindowsOutliveTheirStudio) {
