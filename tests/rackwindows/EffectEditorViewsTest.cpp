@@ -343,6 +343,36 @@ TEST_F(EffectEditors, ThresholdDragIsOneUndoStepAndDetectionWritesZeroAndOne) {
     EXPECT_FALSE(panel.isEnabled());
 }
 
+TEST_F(EffectEditors, CharacterPanelFollowsTheSlotAndTheRate) {
+    const RackEffect notch = add(EffectKind::notch);
+    CharacterEffectControls panel(*studio, notch.id, false);
+    EXPECT_EQ(panel.plot()->height(), 200);
+    EXPECT_EQ(panel.plot()->rate(), 48000) << "the rate of the audio on screen";
+    EXPECT_EQ(panel.parameters().size(), 2u);
+    EXPECT_EQ(panel.caption()->text(), characterCaption(EffectKind::lowpass));
+    EXPECT_FALSE(panel.spectrum());
+    EXPECT_TRUE(panel.isEnabled());
+    wait(1000);
+    panel.parameters()[0]->value().set(2500);
+    settle();
+    EXPECT_EQ(panel.plot()->effect().value("frequency"), 2500) << "the plot follows the rack";
+    studio->setCompare(true);
+    settle();
+    EXPECT_FALSE(panel.isEnabled());
+    studio->setCompare(false);
+    studio->setRack({});
+    settle();
+    EXPECT_FALSE(panel.isEnabled());
+    EXPECT_EQ(panel.plot()->effect().kind, EffectKind::eq) << "a default tone EQ while the slot is gone";
+    EXPECT_EQ(panel.parameters().size(), 3u);
+
+    const RackEffect tremolo = add(EffectKind::tremolo);
+    CharacterEffectControls expanded(*studio, tremolo.id, true);
+    EXPECT_EQ(expanded.plot()->height(), 320);
+    EXPECT_TRUE(expanded.spectrum());
+    EXPECT_EQ(expanded.caption()->text(), characterCaption(EffectKind::tremolo));
+}
+
 TEST_F(EffectEditors, LevelHistoryFreezeClearAndReadouts) {
     const RackEffect gate = add(EffectKind::gate);
     DynamicsControls panel(*studio, gate.id, false);
