@@ -41,7 +41,7 @@ std::vector<ChainMember> selfTestChain() {
         {"musicalSelfTest", musicalSelfTest},
         {"loopBuilderSelfTest", loopBuilderSelfTest},
         {"selfTest", selfTest},
-        {"effectsSelfTest", {}},
+        {"effectsSelfTest", effectsSelfTest},
         {"advancedSelfTest", advancedSelfTest},
         {"spatialSelfTest", spatialSelfTest},
         {"fileTabsSelfTest", fileTabsSelfTest},
