@@ -608,3 +608,27 @@ TEST(DockRenders, TheDockInTheMainWindowAtBothWidths) {
 
 } // namespace
 } // namespace tq
+
+namespace tq {
+namespace {
+
+// The whole of each page, in a dock tall enough to show it without scrolling, at both widths.
+TEST_F(Dock, WholePagesForReview) {
+    open(stereoDocument("Take.wav", 96000));
+    std::vector<RackEffect> rack = seven();
+    studio->setRack(rack);
+    for (int width : {290, 470}) {
+        make(width, 1700);
+        for (const char* page : {"Fades", "Edit"}) {
+            studio->setInspectorTab(page);
+            for (int i = 0; i < 4; ++i) settle();
+            pictures::grab(*dock, panel(), QStringLiteral("effects-dock-page-%1-%2").arg(page).arg(width).toStdString());
+        }
+        studio->setExpandedEffect(rack[2].id);
+        for (int i = 0; i < 4; ++i) settle();
+        pictures::grab(*dock, panel(), QStringLiteral("effects-dock-page-compressor-%1").arg(width).toStdString());
+    }
+}
+
+} // namespace
+} // namespace tq

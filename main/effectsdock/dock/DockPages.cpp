@@ -11,6 +11,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
+#include "main/workspace/views/AdaptiveColumnGrid.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -178,23 +179,30 @@ FadesPage::FadesPage(Studio& studio, QWidget* parent) : QWidget(parent), studio_
     envelope_->setFixedHeight(125);
     column->addWidget(envelope_);
 
-    auto* envelopeButtons = new QHBoxLayout;
-    envelopeButtons->setSpacing(5);
+    // Four across where they fit, two by two in a narrow dock.
+    auto* envelopeRow = new QWidget(this);
+    auto* envelopeButtons = new AdaptiveColumnGrid(96, 5);
+    envelopeRow->setLayout(envelopeButtons);
     QPushButton* rising = pageButton(QStringLiteral("Fade in curve"), false, this);
     definition(rising, QStringLiteral("Prepare an editable gain envelope that rises from silence."));
     connect(rising, &QPushButton::clicked, this, [this] { studio_.prepareFadeCurve(true); });
     QPushButton* falling = pageButton(QStringLiteral("Fade out curve"), false, this);
     definition(falling, QStringLiteral("Prepare an editable gain envelope that falls to silence."));
     connect(falling, &QPushButton::clicked, this, [this] { studio_.prepareFadeCurve(false); });
-    addPoint_ = pageButton(QStringLiteral("＋ Point"), false, this);
+    // The full-width plus of the name has no glyph in the system fonts here: the label draws the
+    // ordinary plus, the accessible name keeps the full-width one.
+    addPoint_ = pageButton(QStringLiteral("+ Point"), false, this);
+    addPoint_->setAccessibleName(QStringLiteral("＋ Point"));
     definition(addPoint_, QStringLiteral("Add a point to the gain envelope, then move it to shape level over time."));
     connect(addPoint_, &QPushButton::clicked, this, [this] { studio_.addEnvelopePoint(); });
     QPushButton* reset = pageButton(QStringLiteral("Reset"), false, this);
     definition(reset, QStringLiteral("Restore a flat gain envelope at unity (0 dB)."));
     connect(reset, &QPushButton::clicked, this, [this] { studio_.setEnvelopePoints(EffectsDock::flatEnvelope()); });
-    for (QPushButton* button : {rising, falling, addPoint_, reset}) envelopeButtons->addWidget(button);
-    envelopeButtons->addStretch(1);
-    column->addLayout(envelopeButtons);
+    for (QPushButton* button : {rising, falling, addPoint_, reset}) {
+        button->setParent(envelopeRow);
+        envelopeButtons->addWidget(button);
+    }
+    column->addWidget(envelopeRow);
     column->addWidget(dockNote(QStringLiteral("Envelope Pen: drag points; Alt-drag between points to bend the curve. "
                                               "Apply envelope commits it with Undo."),
                                9, muted(), this));

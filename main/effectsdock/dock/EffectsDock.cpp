@@ -248,7 +248,8 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     auto* detailScroll = new QScrollArea(this);
     detailScroll->setFrameShape(QFrame::NoFrame);
     detailScroll->setWidgetResizable(true);
-    detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A graphic wider than a narrow dock scrolls rather than being cut.
+    detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detailScroll->setAccessibleName(QStringLiteral("Effect details"));
     detailScroll->setMinimumHeight(detailMinimum);
     auto* detailBody = new QWidget;
@@ -648,8 +649,9 @@ EffectChainRow::EffectChainRow(Studio& studio, EffectsPanelNavigation& navigatio
     auto* moves = new QVBoxLayout;
     moves->setSpacing(4);
     moves->setContentsMargins(0, 0, 0, 0);
-    up_ = new SymbolButton(QStringLiteral("chevron.up"), muted(), 9, this);
-    down_ = new SymbolButton(QStringLiteral("chevron.down"), muted(), 9, this);
+    // Plain buttons: the primary text colour, as the label of a plain button would be.
+    up_ = new SymbolButton(QStringLiteral("chevron.up"), textColor(), 9, this);
+    down_ = new SymbolButton(QStringLiteral("chevron.down"), textColor(), 9, this);
     up_->setAccessibleName(QStringLiteral("Move earlier"));
     down_->setAccessibleName(QStringLiteral("Move later"));
     definition(up_, QStringLiteral("Move earlier"));
@@ -659,7 +661,7 @@ EffectChainRow::EffectChainRow(Studio& studio, EffectsPanelNavigation& navigatio
     moves->addWidget(up_, 0, Qt::AlignCenter);
     moves->addWidget(down_, 0, Qt::AlignCenter);
     line->addLayout(moves);
-    remove_ = new SymbolButton(QStringLiteral("xmark"), muted(), 10, this);
+    remove_ = new SymbolButton(QStringLiteral("xmark"), textColor(), 10, this);
     connect(remove_, &QAbstractButton::clicked, this, &EffectChainRow::removeSlot);
     line->addWidget(remove_);
     effect_.values.clear();
