@@ -1,6 +1,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/DynamicsGraphicSelfTest.hpp"
 #include "main/diagnostics/EffectParameterAudit.hpp"
 #include "main/diagnostics/EQSelfTests.hpp"
 #include "main/diagnostics/MultibandSelfTest.hpp"
@@ -33,7 +34,7 @@ std::vector<ChainMember> selfTestChain() {
     return {
         {"parameterHistorySelfTest", parameterHistorySelfTest},
         {"repairLiveSelfTest", repairLiveSelfTest},
-        {"dynamicsGraphicSelfTest", {}},
+        {"dynamicsGraphicSelfTest", dynamicsGraphicSelfTest},
         {"recordingSelfTest", recordingSelfTest},
         {"sectionsSelfTest", sectionsSelfTest},
         {"normalisationSelfTest", normalisationSelfTest},
