@@ -5,7 +5,10 @@
 #include "main/multiband/views/MultibandControls.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
-#include "main/rackwindows/controls/DetachedParameter.hpp"
+#include "main/rackwindows/DynamicsGraphics.hpp"
+#include "main/rackwindows/views/CharacterEffectControls.hpp"
+#include "main/rackwindows/views/DynamicsControls.hpp"
+#include "main/rackwindows/views/EffectGraphicHeader.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -15,24 +18,6 @@
 
 namespace tq {
 
-namespace {
-
-// The slot's parameters, one bound control per row of its table.
-QWidget* parameterColumn(Studio& studio, const RackEffect& effect, QWidget* parent) {
-    auto* column = new QWidget(parent);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    for (const EffectParameter& parameter : effect.kind.parameters())
-        layout->addWidget(new DetachedParameter(studio, effect.id, parameter, studio.rackViewUpdates(), column));
-    return column;
-}
-
-} // namespace
-
-bool dockShowsDynamics(EffectKind kind) {
-    return kind == EffectKind::gate || kind == EffectKind::compressor || kind == EffectKind::limiter;
-}
 
 QWidget* makeKindControls(Studio& studio, const RackEffect& effect, QWidget* parent) {
     if (effect.kind.isPlugin()) {
@@ -45,9 +30,18 @@ QWidget* makeKindControls(Studio& studio, const RackEffect& effect, QWidget* par
         });
         return open;
     }
-    if (effect.kind == EffectKind::parametric) return new CompactEQ(studio, effect.id, parent);
+    if (effect.kind == EffectKind::parametric) {
+        auto* group = new QWidget(parent);
+        auto* column = new QVBoxLayout(group);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(new EffectGraphicHeader(studio, effect.id, false, group));
+        column->addWidget(new CompactEQ(studio, effect.id, group));
+        return group;
+    }
+    if (hasDynamicsPanel(effect.kind)) return new DynamicsControls(studio, effect.id, false, parent);
     if (effect.kind == EffectKind::multiband) return new MultibandControls(studio, effect.id, false, parent);
-    return parameterColumn(studio, effect, parent);
+    return new CharacterEffectControls(studio, effect.id, false, parent);
 }
 
 } // namespace tq
