@@ -74,15 +74,20 @@ void powerClickToRepaintedDock(benchmark::State& state) {
     QAbstractButton* power = bench.dock->rows()[5]->powerButton();
     for (auto _ : state) {
         power->click();
+        QApplication::sendPostedEvents();
         bench.paint();
     }
 }
 BENCHMARK(powerClickToRepaintedDock)->Unit(benchmark::kMicrosecond);
 
+// The editor as a drag leaves it (three points, the middle one raised): the same curve the drag
+// step repaints, so the two compare like with like.
 void repaintEnvelopeEditor(benchmark::State& state) {
     Bench bench("Fades");
     EnvelopeEditor* editor = bench.dock->fadesPage()->envelopeEditor();
     editor->resize(320, 125);
+    bench.studio->addEnvelopePoint();
+    editor->drag(1, QPointF(125, 40));
     QImage image(320, 125, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
@@ -99,8 +104,9 @@ void envelopeDragStep(benchmark::State& state) {
     QImage image(320, 125, QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state) {
-        editor->drag(1, QPointF(100 + (step % 50), 20 + (step % 80)));
+        editor->drag(1, QPointF(100 + (step % 50), 30 + (step % 20)));
         ++step;
+        QApplication::sendPostedEvents();
         QPainter painter(&image);
         editor->render(&painter);
     }
@@ -115,7 +121,13 @@ void playheadTicksRepaintNothing(benchmark::State& state) {
     PaintCounter counter;
     for (QWidget* widget : bench.dock->findChildren<QWidget*>()) widget->installEventFilter(&counter);
     bench.dock->installEventFilter(&counter);
-    QApplication::processEvents();
+    // Let the first showing paint everything before counting.
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+        QTimer timer;
+        timer.start(5);
+        while (timer.isActive() && timer.remainingTime() > 0) QApplication::processEvents();
+    }
     counter.paints = 0;
     double time = 0;
     for (auto _ : state) {
