@@ -2,10 +2,16 @@
 // and its change reactions, in-place updates, hide and the plug-in library window, the fades and
 // edit pages with their clamps, one undo step per drag, Backspace in a field, and the renders in
 // <build>/review with sampled pixels.
+// Before any Qt header: the unit has a member named "signals".
+#include "platform/lv2/LV2Unit.hpp"
+
 #include "tests/app/views/MainWindowFixture.hpp"
 #include "tests/workspace/Pictures.hpp"
 
 #include "main/app/ToolWindows.hpp"
+#include "main/diagnostics/BandEQUnit.hpp"
+#include "main/plugins/RackPluginUnit.hpp"
+#include "tests/support/TestSupport.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/effectsdock/EffectsDockModel.hpp"
 #include "main/effectsdock/dock/DockPages.hpp"
@@ -33,6 +39,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace tq {
 namespace {
@@ -627,6 +635,90 @@ TEST_F(Dock, WholePagesForReview) {
         studio->setExpandedEffect(rack[2].id);
         for (int i = 0; i < 4; ++i) settle();
         pictures::grab(*dock, panel(), QStringLiteral("effects-dock-page-compressor-%1").arg(width).toStdString());
+    }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// "RMS lev dB" of the first channel of the audio, as sox reads it from a float WAV.
+double soxRms(const AudioClip& clip) {
+    testsupport::ScratchFolder folder;
+    const std::string wav = folder.file("level.wav");
+    clip.writeWav(wav, true);
+    const auto result = testsupport::runProcess({"sox", wav, "-n", "stats"});
+    const std::string text = result.output + result.error;
+    std::smatch rms;
+    EXPECT_TRUE(std::regex_search(text, rms, std::regex(R"(RMS lev dB\s+(-?[0-9.]+))"))) << text;
+    return rms.empty() ? 0 : std::stod(rms[1]);
+}
+
+// A sine at 1 kHz, 0.25 peak, both channels, 1 s at 48 kHz.
+Session toneDocument() {
+    Samples tone(48000);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(0.25 * std::sin(2 * M_PI * 1000 * double(i) / 48000));
+    Session session;
+    session.name = "Tone.wav";
+    session.original = AudioClip::fromSamples({tone, tone}, 48000);
+    session.clip = session.original;
+    return session;
+}
+
+// Preview, then Apply from the dock: the preview is heard, Apply lands as one undo step and empties
+// the chain, and the level of the result (sox) is the slot's.
+TEST_F(Dock, PreviewAndApplyWithBuiltInAndLV2Slots) {
+    struct Case {
+        const char* name;
+        std::function<RackEffect()> slot;
+        double gainDB; // the level change sox must read; NaN: only "changed, finite"
+    };
+    std::shared_ptr<EffectUnit> bandEQ;
+    const Case cases[] = {
+        {"Tone EQ", [] { return RackEffect(EffectKind::eq, {{"mid", 6}}); }, 6},
+        {"in-tree band EQ",
+         [&] {
+             bandEQ = makeBandEQUnit(6);
+             return bandEQEffect(*bandEQ);
+         },
+         6},
+        {"mda RingMod",
+         [] {
+             auto unit = std::shared_ptr<EffectUnit>(LV2Unit::instantiate("http://drobilla.net/plugins/mda/RingMod"));
+             EXPECT_TRUE(unit);
+             RackEffect slot(EffectKind::audioUnit);
+             if (unit) slot.plugin = describeRackUnit(*unit);
+             return slot;
+         },
+         std::nan("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        studio = std::make_unique<Studio>();
+        studio->timer()->stop();
+        open(toneDocument());
+        const double before = soxRms(studio->active().clip);
+        studio->setRack({c.slot()});
+        make();
+        click(named(dock.get(), "Preview"));
+        ASSERT_TRUE(windowtest::waitUntil([&] { return !studio->busy(); }, 60));
+        settle();
+        ASSERT_TRUE(studio->previewClip().has_value()) << studio->status().toStdString();
+        click(named(dock.get(), "Apply to audio"));
+        ASSERT_TRUE(windowtest::waitUntil([&] { return !studio->busy(); }, 60));
+        settle();
+        EXPECT_TRUE(studio->rack().empty()) << studio->status().toStdString();
+        EXPECT_EQ(dock->countLabel()->text(), "0/12");
+        const double after = soxRms(studio->active().clip);
+        if (std::isnan(c.gainDB)) EXPECT_GT(std::fabs(after - before), 0.1);
+        else EXPECT_NEAR(after - before, c.gainDB, 0.3);
+        studio->undo();
+        settle();
+        EXPECT_NEAR(soxRms(studio->active().clip), before, 0.01) << "one undo takes back the Apply";
+        dock.reset();
+        settle();
     }
 }
 
