@@ -11,6 +11,8 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/diagnostics/BandEQUnit.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/rackwindows/views/DetachedRackView.hpp"
 #include "tests/support/TestSupport.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/effectsdock/EffectsDockModel.hpp"
@@ -720,6 +722,52 @@ TEST_F(Dock, PreviewAndApplyWithBuiltInAndLV2Slots) {
         dock.reset();
         settle();
     }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// The floating rack window: its left column is a dock of its own on "Controls"; the dock's detach
+// button opens the window on the Effects page, and its hide button docks it again.
+TEST_F(Dock, DetachAndHideWithTheFloatingRackWindow) {
+    EffectsInspector::installInRackWindow();
+    open(stereoDocument("Take.wav", 96000));
+    std::vector<RackEffect> rack = seven();
+    studio->setRack(rack);
+    studio->setExpandedEffect(rack[2].id);
+    make();
+    studio->setInspectorTab("Edit");
+    settle();
+
+    QAbstractButton* detach = named(dock.get(), "Detach effects panel");
+    ASSERT_TRUE(detach);
+    click(detach);
+    EXPECT_EQ(studio->inspectorTab(), "Effects");
+    EXPECT_TRUE(studio->rackDetached());
+    QWidget* window = studio->detachedRack().window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* view = window->findChild<DetachedRackView*>();
+    ASSERT_TRUE(view);
+    auto* column = view->leftColumn()->findChild<EffectsInspector*>();
+    ASSERT_TRUE(column) << "the left column is the dock";
+    EXPECT_EQ(view->leftColumn()->width(), 350);
+    EXPECT_EQ(column->navigation().tab(), "Controls");
+    EXPECT_NE(&column->navigation(), &dock->navigation());
+    EXPECT_EQ(column->rows().size(), 7u);
+    EXPECT_TRUE(column->selectedControls());
+    for (int i = 0; i < 4; ++i) settle();
+    window->resize(1100, 900);
+    for (int i = 0; i < 4; ++i) settle();
+    pictures::grab(*window, panel(), "effects-dock-floating-rack");
+
+    // The main dock's hide button docks the window as it hides the pane.
+    click(named(dock.get(), "Hide right dock"));
+    EXPECT_FALSE(studio->rackDetached());
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "main/effectsdock/dock/DockParts.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/views/PluginLibraryPanel.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/rackwindows/views/DetachedRackView.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/DefinitionText.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -158,14 +160,18 @@ void showTab(const QString& tab) {
 
 // --- Shared pieces -------------------------------------------------------------------------------
 
-EffectsInspector::RackWindowAction& EffectsInspector::showDetachedRack() {
-    static RackWindowAction action;
-    return action;
-}
-
-EffectsInspector::RackWindowAction& EffectsInspector::dockDetachedRack() {
-    static RackWindowAction action;
-    return action;
+void EffectsInspector::installInRackWindow() {
+    DetachedRackView::leftColumnMaker() = [](Studio& studio) -> QWidget* {
+        // The window's column is as high as the window: the dock scrolls in it, as in the pane.
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(new EffectsInspector(studio));
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setFixedWidth(DetachedRackView::leftColumnWidth);
+        return scroll;
+    };
 }
 
 QColor EffectsInspector::effectColor(const RackEffect& effect) {
@@ -323,7 +329,6 @@ QWidget* EffectsInspector::header() {
     definition(holder, QStringLiteral("Open this tool in a larger, separate window."));
     connect(detach_, &QToolButton::clicked, this, &EffectsInspector::detach);
     holderLine->addWidget(detach_);
-    holder->setVisible(bool(showDetachedRack()));
     line->addWidget(holder, 0, Qt::AlignVCenter);
     return band;
 }
@@ -511,12 +516,12 @@ QWidget* EffectsInspector::hintPage() {
 
 void EffectsInspector::hideDock() {
     WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.showRack = false; });
-    if (s_.rackDetached() && dockDetachedRack()) dockDetachedRack()(s_);
+    if (s_.rackDetached()) s_.detachedRack().dock();
 }
 
 void EffectsInspector::detach() {
     s_.setInspectorTab(QStringLiteral("Effects"));
-    if (showDetachedRack()) showDetachedRack()(s_);
+    s_.detachedRack().show();
 }
 
 QWidget* EffectsInspector::currentPage() const {

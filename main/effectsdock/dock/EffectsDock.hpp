@@ -17,7 +17,6 @@
 #include "main/audio/model/RackEffect.hpp"
 #endif
 
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -53,11 +52,9 @@ class EffectsInspector : public QWidget {
     Studio& studio() const { return s_; }
     EffectsPanelNavigation& navigation() const { return *navigation_; }
 
-    // The floating rack window's show and dock, set by the window's views when they are linked
-    // (without them the detach button is not offered and hide only hides the right dock).
-    using RackWindowAction = std::function<void(Studio&)>;
-    static RackWindowAction& showDetachedRack();
-    static RackWindowAction& dockDetachedRack();
+    // Registers the dock as the floating rack window's left column (a dock of its own, on
+    // "Controls"). Called once at start, before any window.
+    static void installInRackWindow();
 
     // The shared pieces of the dock's pages.
     static QColor effectColor(const RackEffect& effect);
