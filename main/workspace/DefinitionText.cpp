@@ -97,7 +97,6 @@ const std::vector<Entry>& table() {
         {{"Remove point"}, "Delete this envelope point. The first and last points stay."},
         {{"Insert silence at playhead"},
          "Insert the given number of seconds of silence at the playhead position."},
-        {{"Silence (s)"}, "Length in seconds of the silence that Insert silence at playhead adds (0.001 to 60)."},
         {{"Delete selected audio"}, "Remove the selected audio and close the gap. Undo brings it back."},
         {{"Clear"}, "Remove the selection so edits and playback apply to the whole file."},
         {{"All"}, "Select the whole file, from its first sample to its last."},

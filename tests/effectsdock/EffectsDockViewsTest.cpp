@@ -509,7 +509,7 @@ TEST_F(Dock, EveryGlossaryTermTheDockUsesResolves) {
                              "╲ Fade out", "Smooth transitions", "Show on waveform", "Apply envelope", "Adjustment",
                              "Apply gain", "Peak normalise to \u22121 dB", "Copy", "Cut", "Paste",
                              "Delete selected audio", "Trim to selection", "Silence", "Reverse", "Undo", "Redo",
-                             "Duplicate region", "Replace region", "Silence (s)", "Insert silence at playhead"})
+                             "Duplicate region", "Replace region", "Insert silence at playhead"})
         EXPECT_FALSE(DefinitionText::lookup(term).empty()) << term;
     EXPECT_EQ(DefinitionText::lookup("Batch…"),
               "Apply the current rack to multiple files and export them with shared format settings.");

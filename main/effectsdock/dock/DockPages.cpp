@@ -378,7 +378,8 @@ EditsPage::EditsPage(Studio& studio, QWidget* parent) : QWidget(parent), studio_
     silence_->setAccessibleName(QStringLiteral("Silence (s)"));
     silence_->setFixedWidth(60);
     silence_->setFont(systemFont(11));
-    defined(silence_, "Silence (s)");
+    // The glossary has no row of its own for the field: it explains the command it feeds.
+    defined(silence_, "Insert silence at playhead");
     silenceRow->addWidget(silence_);
     silenceRow->addStretch(1);
     column->addLayout(silenceRow);
