@@ -5,6 +5,7 @@
 
 #include "main/WaveView/panels/MarkersPanel.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/waveform/WaveFadeShape.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -581,12 +582,13 @@ void WaveNSView::zoomSelection() {
     if (studio_) studio_->fitSelection();
 }
 
-// The audio laboratory and the floating rack window are not built yet; their menu items stay and
-// do what can be done now.
+// The audio laboratory is not built yet; its menu item stays.
 void WaveNSView::laboratory() {}
 
 void WaveNSView::floatingEffects() {
-    if (studio_) studio_->setInspectorTab(QStringLiteral("Effects"));
+    if (!studio_) return;
+    studio_->setInspectorTab(QStringLiteral("Effects"));
+    studio_->detachedRack().show();
 }
 
 void WaveNSView::metadata() {

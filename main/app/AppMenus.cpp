@@ -6,6 +6,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterGroup.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"
 #include "main/spectrum/views/StereoMeterViews.hpp"
@@ -206,6 +207,10 @@ void AppMenus::build() {
         [&s] { s.showWaveAnalysis(); });
     add(tools, "metadata", "Batch Metadata…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)}),
         [] { ToolWindows::shared().metadataWindow(); });
+    add(tools, "floatingEffects", "Floating Effects…", none, [&s] {
+        s.setInspectorTab(QStringLiteral("Effects"));
+        s.detachedRack().show();
+    });
     if constexpr (menucalls::offersSnapSelection<Studio>)
         add(tools, "snap", "Snap Selection to Zero Crossings", keys({QKeySequence(Qt::CTRL | Qt::Key_J)}),
             [&s] { menucalls::snapSelection(s); });

@@ -7,6 +7,7 @@
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/multiband/views/MultibandViews.hpp"
 #include "main/rackwindows/views/EffectGraphicsViews.hpp"
 #include "main/plugins/views/PluginViews.hpp"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     tq::installComparisonBenchView();
     tq::installMultibandViews();
     tq::installEffectGraphicsViews();
+    tq::EffectsInspector::installInRackWindow();
     const tq::ModeTable modes = tq::marrowdeckModes();
     if (auto match = tq::matchMode(modes, arguments)) {
         // No mode shows a window, and every value belongs to the mode: Qt gets the offscreen

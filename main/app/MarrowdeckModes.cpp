@@ -1,5 +1,6 @@
 #include "main/app/MarrowdeckModes.hpp"
 
+#include "main/diagnostics/DetachedRackSelfTest.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/DynamicsGraphicSelfTest.hpp"
 #include "main/diagnostics/EffectParameterAudit.hpp"
@@ -42,7 +43,7 @@ std::vector<ChainMember> selfTestChain() {
         {"musicalSelfTest", musicalSelfTest},
         {"loopBuilderSelfTest", loopBuilderSelfTest},
         {"selfTest", selfTest},
-        {"effectsSelfTest", {}},
+        {"effectsSelfTest", effectsSelfTest},
         {"advancedSelfTest", advancedSelfTest},
         {"spatialSelfTest", spatialSelfTest},
         {"fileTabsSelfTest", fileTabsSelfTest},
@@ -55,7 +56,7 @@ std::vector<ChainMember> selfTestChain() {
         {"liveRackSelfTest with devices", [] { liveRackSelfTest(true); }},
         {"liveSpectrumSelfTest with devices", [] { liveSpectrumSelfTest(true); }},
         {"multibandSelfTest", multibandSelfTest},
-        {"detachedRackSelfTest", {}},
+        {"detachedRackSelfTest", detachedRackSelfTest},
         {"eqInteractionSelfTest", eqInteractionSelfTest},
     };
 }
@@ -124,6 +125,11 @@ ModeTable marrowdeckModes() {
         if (mode.flag == "--evaluate-audio-for-qa")
             mode.run = [](const std::vector<std::string>& values) {
                 evaluateAudioFixture(values.at(0), values.at(1));
+                return 0;
+            };
+        else if (mode.flag == "--test-compact-eq")
+            mode.run = [](const std::vector<std::string>&) {
+                detachedRackSelfTest();
                 return 0;
             };
         else if (mode.flag == "--test-repair")

@@ -164,6 +164,12 @@ void rackPluginSelfTest();
 // through a temporary file, the source format and the project coder. Throws input and output
 // errors unchanged; every other check is hard (the temporary file goes on every way out).
 void selfTest();
+
+// The eleventh member of "--self-test" and the QA case "legacy-effects": effect catalogue, factory
+// starting points, personal and finishing presets, and the offline effects. Two PASS lines; hard
+// checks, and coder and preset-library errors thrown. Built in tq_effects_diagnostics.
+void effectsSelfTest();
+
 // The twelfth member (and the QA suite's legacy advanced case): loudness, effect identities and
 // rejection, noise reduction, WAV chunks, cover art and ID3 frames, metadata templates, zoom
 // arithmetic, the detailed analysis and the editor model's navigation and channel editing. Throws

@@ -75,6 +75,7 @@ class WorkspaceTools;
 class QuickActionModel;
 struct QuickAction;
 class RackViewUpdates;
+class DetachedRackController;
 struct EffectStartingPoint;
 struct PersonalEffectPreset;
 
@@ -238,6 +239,9 @@ class Studio : public QObject {
     // The rack views' one coalescing observer, made on first use and kept for the Studio's life.
     // Defined in main/rackwindows (tq_rackwindows, which callers link).
     RackViewUpdates& rackViewUpdates();
+    // The floating rack window's controller, made on first use and kept for the Studio's life.
+    // Defined in main/rackwindows/views (tq_rackwindows_views, which callers link).
+    DetachedRackController& detachedRack();
 
     // The points (bands) of the parametric EQ slot `id`: append one with its index's defaults and
     // select it; delete one, moving the later ones down; bypass or re-enable one; set its filter

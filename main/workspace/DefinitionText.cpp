@@ -362,7 +362,7 @@ const std::vector<Entry>& table() {
          "Extends the result by three seconds so reverb and delay tails are not cut off."},
         {{"Save preset…"}, "Save the current effect settings as a named preset."},
         {{"Load preset…"}, "Load effect settings from a saved preset."},
-        {{"Batch…"}, "Apply the rack to a list of files in one run."},
+        {{"Batch…"}, "Apply the current rack to multiple files and export them with shared format settings."},
         {{"Dock rack", "Dock"}, "Return the floating rack to its place in the main window."},
         {{"Undock"}, "Open the rack in a floating window of its own."},
         {{"Template", "Template name"},

@@ -148,7 +148,7 @@ TEST(Marrowdeck, TableHoldsEverySwitchInOrderWithItsValuesAndForms) {
     ASSERT_EQ(chain.size(), order.size());
     for (size_t i = 0; i < chain.size(); ++i)
         EXPECT_EQ(chain[i].name, order[i]);
-    for (size_t i : {0, 1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21}) {
+    for (size_t i : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23}) {
         SCOPED_TRACE(order[i]);
         EXPECT_TRUE(chain[i].run);
     }

@@ -6,6 +6,7 @@
 #include "main/app/views/RecentItemsMenu.hpp"
 #include "main/app/views/RootSizing.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/views/ShortcutReference.hpp"
 #include "main/workspace/DefinitionText.hpp"
@@ -186,9 +187,24 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
                  preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
          }},
         {"Keys", "keyboard", showKeys},
-        // The floating rack window is not part of this program yet.
-        {studio.rackDetached() ? "Dock" : "Undock", "rectangle.portrait.and.arrow.right", {}},
+        {studio.rackDetached() ? "Dock" : "Undock", "rectangle.portrait.and.arrow.right",
+         [&studio] {
+             if (studio.rackDetached()) {
+                 studio.detachedRack().dock();
+                 return;
+             }
+             studio.setInspectorTab(QStringLiteral("Effects"));
+             studio.detachedRack().show();
+         }},
     }));
+    // The dock button's title follows the floating rack.
+    QPushButton* undock = buttons_.back();
+    connect(&studio, &Studio::rackDetachedChanged, undock, [undock, &studio] {
+        const QString title = studio.rackDetached() ? QStringLiteral("Dock") : QStringLiteral("Undock");
+        undock->setText(title);
+        undock->setAccessibleName(title);
+        definition(undock, QString::fromStdString(DefinitionText::lookup(title.toStdString())));
+    });
     column->addWidget(new DefinitionsToggle(this));
     column->addStretch();
 

@@ -8,6 +8,7 @@
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/export/views/ExportSheet.hpp"
 #include "main/loudness/views/LoudnessTools.hpp"
 #include "main/metadata/views/MetadataTools.hpp"
@@ -32,6 +33,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -49,10 +51,6 @@ QList<QUrl> localFiles(const QMimeData* data) {
     for (const QUrl& url : data->urls())
         if (url.isLocalFile()) files << url;
     return files;
-}
-
-QWidget* emptyPanel(const QColor& colour) {
-    return workbenchPanel(new QWidget, colour);
 }
 
 } // namespace
@@ -163,8 +161,15 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     rightLine->addWidget(rightHandle_);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(rowSpacing);
-    // The effects inspector's and the compact live spectrum's places.
-    QWidget* inspector = emptyPanel(WorkbenchPalette::plugins());
+    // The effects dock (scrolling as a whole when the window is too low for it) over the compact
+    // live spectrum.
+    auto* dockScroll = new QScrollArea;
+    dockScroll->setFrameShape(QFrame::NoFrame);
+    dockScroll->setWidgetResizable(true);
+    dockScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dockScroll->setWidget(new EffectsInspector(studio));
+    dockScroll->viewport()->setAutoFillBackground(false);
+    QWidget* inspector = workbenchPanel(dockScroll, WorkbenchPalette::plugins());
     inspector->setMinimumHeight(340);
     rightColumn->addWidget(inspector, 1);
     auto* spectrumPadding = new QWidget;

@@ -25,7 +25,7 @@ std::vector<QASuiteEntry> qaLegacySuites() {
     return {
         legacy("legacy-core", selfTest),
         legacy("legacy-advanced", advancedSelfTest),
-        legacy("legacy-effects", {}),
+        legacy("legacy-effects", effectsSelfTest),
         legacy("legacy-spatial", spatialSelfTest),
         // These two play on the output device: the device-free start of the QA mode is lifted for them.
         legacy("legacy-spectrum",

@@ -1,5 +1,6 @@
 #include "main/workspace/views/UnifiedCommandBar.hpp"
 
+#include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -305,8 +306,8 @@ void UnifiedCommandBar::paintEvent(QPaintEvent*) {
 
 void UnifiedCommandBar::rightDock() {
     if (studio_.rackDetached()) {
-        // The floating rack's window follows the flag.
-        studio_.setRackDetached(false);
+        // Closes the floating rack's window too, which clears the flag.
+        studio_.detachedRack().dock();
         preferences_->update([](WorkspaceLayout& layout) { layout.showRack = true; });
         return;
     }
