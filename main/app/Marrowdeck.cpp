@@ -8,6 +8,7 @@
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/multiband/views/MultibandViews.hpp"
+#include "main/rackwindows/views/EffectGraphicsViews.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     // Tool views that their models open (the models sit below the view layer).
     tq::installComparisonBenchView();
     tq::installMultibandViews();
+    tq::installEffectGraphicsViews();
     const tq::ModeTable modes = tq::marrowdeckModes();
     if (auto match = tq::matchMode(modes, arguments)) {
         // No mode shows a window, and every value belongs to the mode: Qt gets the offscreen

@@ -2,6 +2,7 @@
 
 #include "main/diagnostics/DetachedRackSelfTest.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/DynamicsGraphicSelfTest.hpp"
 #include "main/diagnostics/EffectParameterAudit.hpp"
 #include "main/diagnostics/EQSelfTests.hpp"
 #include "main/diagnostics/MultibandSelfTest.hpp"
@@ -34,7 +35,7 @@ std::vector<ChainMember> selfTestChain() {
     return {
         {"parameterHistorySelfTest", parameterHistorySelfTest},
         {"repairLiveSelfTest", repairLiveSelfTest},
-        {"dynamicsGraphicSelfTest", {}},
+        {"dynamicsGraphicSelfTest", dynamicsGraphicSelfTest},
         {"recordingSelfTest", recordingSelfTest},
         {"sectionsSelfTest", sectionsSelfTest},
         {"normalisationSelfTest", normalisationSelfTest},

@@ -5,9 +5,12 @@
 #include "main/effectpane/views/DetachedEQControls.hpp"
 #include "main/multiband/views/MultibandControls.hpp"
 #include "main/plugins/RackPluginManager.hpp"
+#include "main/rackwindows/DynamicsGraphics.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
-#include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
+#include "main/rackwindows/views/CharacterEffectControls.hpp"
+#include "main/rackwindows/views/DynamicsControls.hpp"
+#include "main/rackwindows/views/EffectGraphicHeader.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -73,21 +76,6 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
     palette.setColor(QPalette::WindowText, colour);
     result->setPalette(palette);
     return result;
-}
-
-bool dynamicsKind(EffectKind kind) {
-    return kind == EffectKind::gate || kind == EffectKind::compressor || kind == EffectKind::limiter;
-}
-
-// The kind's parameters, one control each, in table order.
-QWidget* parameterList(Studio& studio, const RackEffect& effect, RackViewUpdates& updates) {
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    for (const EffectParameter& parameter : effect.kind.parameters())
-        column->addWidget(new DetachedParameter(studio, effect.id, parameter, updates));
-    return list;
 }
 
 } // namespace
@@ -162,7 +150,16 @@ RackEffect DetachedEffectCard::effect() const {
 QWidget* DetachedEffectCard::makeControls(const RackEffect& slot) {
     Studio& studio = *studio_;
     const EffectKind kind = slot.kind;
-    if (kind == EffectKind::parametric) return new DetachedEQControls(studio, id_, updates_);
+    if (kind == EffectKind::parametric) {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(9);
+        column->addWidget(new EffectGraphicHeader(studio, id_, false));
+        column->addWidget(new DetachedEQControls(studio, id_, updates_));
+        return box;
+    }
+    if (hasDynamicsPanel(kind)) return new DynamicsControls(studio, id_, false);
     if (kind == EffectKind::multiband) return new MultibandControls(studio, id_, false);
     if (kind == EffectKind::vst3) {
         open_ = new QPushButton(QString::fromUtf8(vst3Caption));
@@ -196,8 +193,7 @@ QWidget* DetachedEffectCard::makeControls(const RackEffect& slot) {
         column->addWidget(open_);
         return box;
     }
-    if (dynamicsKind(kind)) return parameterList(studio, slot, updates_);
-    return parameterList(studio, slot, updates_);
+    return new CharacterEffectControls(studio, id_, false);
 }
 
 void DetachedEffectCard::refresh() {
