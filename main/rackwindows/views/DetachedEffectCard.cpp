@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tq {
 
@@ -67,6 +68,39 @@ class SymbolButton : public QAbstractButton {
   private:
     int size_;
     QColor tint_;
+};
+
+// A studio button whose label stands at its leading edge, for a button stretched over the card.
+class LeadingStudioButton : public QPushButton {
+  public:
+    explicit LeadingStudioButton(const QString& text) : QPushButton(text) {
+        setFont(look_.font());
+        setCursor(Qt::PointingHandCursor);
+        const QMarginsF pad = look_.padding();
+        setMinimumHeight(int(std::ceil(QFontMetricsF(font()).height() + pad.top() + pad.bottom())));
+    }
+    QSize sizeHint() const override { return look_.sizeFor(text()).toSize(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ChipLook chip = look_.chip({isEnabled(), isDown()});
+        painter.setOpacity(chip.opacity);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look_.cornerRadius(),
+                             look_.cornerRadius());
+        painter.fillPath(shape, chip.fill);
+        painter.setPen(QPen(chip.stroke, chip.strokeWidth));
+        painter.drawPath(shape);
+        painter.setPen(chip.text);
+        const QRectF inner = QRectF(rect()).marginsRemoved(look_.padding());
+        painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(inner.width())));
+    }
+
+  private:
+    StudioButton look_{false};
 };
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
@@ -183,8 +217,7 @@ QWidget* DetachedEffectCard::makeControls(const RackEffect& slot) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         column->addWidget(label(QString::fromUtf8(pluginCaption), systemFont(10), muted()));
-        open_ = new QPushButton(QStringLiteral("Open ") + displayName(slot));
-        applyLook(open_, std::make_shared<StudioButton>(false));
+        open_ = new LeadingStudioButton(QStringLiteral("Open ") + displayName(slot));
         open_->setAccessibleName(open_->text());
         open_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(open_, &QPushButton::clicked, this, [this] {
