@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -2,9 +2,11 @@
 // header per kind, the editor windows' sizes, registry and bypass, the dynamics panel's drag and
 // detection, the level history's buttons, and renders of the editors and the character plots
 // (<build>/review).
+#include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/rackwindows/CharacterGraphics.hpp"
+#include "main/rackwindows/DynamicsGraphics.hpp"
 #include "main/rackwindows/EffectEditorSizing.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
@@ -231,6 +233,27 @@ TEST_F(EffectEditors, BypassPlayAndDocumentSwitch) {
     EXPECT_FALSE(lone.playButton()->isEnabled());
 }
 
+TEST_F(EffectEditors, EscapeHidesTheKeyEditorWindowWhichStaysRegistered) {
+    const RackEffect chorus = add(EffectKind::chorus);
+    QWidget* window = editor(chorus);
+    ASSERT_TRUE(window);
+    QObject owner;
+    EventMonitor::Routes routes;
+    routes.owner = &owner;
+    routes.mainWindow = [] { return static_cast<QWidget*>(nullptr); };
+    EventMonitor monitor(routes, &ToolWindows::shared());
+    qApp->installEventFilter(&monitor);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    settle();
+    qApp->removeEventFilter(&monitor);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ToolWindows::shared().window(EffectEditorSizing::toolName(chorus)), window);
+    EXPECT_EQ(editor(chorus), window) << "shown again by the next open";
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(EffectEditors, WindowsOutliveTheirStudio) {
     auto other = std::make_unique<Studio>();
     other->timer()->stop();
@@ -271,6 +294,15 @@ TEST_F(EffectEditors, ThresholdDragIsOneUndoStepAndDetectionWritesZeroAndOne) {
     settle();
     EXPECT_EQ(slot(compressor.id)->values.count("threshold"), 0u) << "one undo step took back the drag";
 
+    // Hovering follows the pointer and ends when it leaves.
+    QTest::mouseMove(handle, at(-40));
+    settle();
+    ASSERT_TRUE(plot->cursor());
+    EXPECT_NEAR(plot->cursor()->x(), g.x(-40), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(plot, &leave);
+    EXPECT_FALSE(plot->cursor());
+
     // Far left clamps to the range's −48.
     wait(1000);
     plot->dragTo(QPointF(0, 50));
@@ -309,6 +341,36 @@ TEST_F(EffectEditors, ThresholdDragIsOneUndoStepAndDetectionWritesZeroAndOne) {
     studio->setRack({});
     settle();
     EXPECT_FALSE(panel.isEnabled());
+}
+
+TEST_F(EffectEditors, CharacterPanelFollowsTheSlotAndTheRate) {
+    const RackEffect notch = add(EffectKind::notch);
+    CharacterEffectControls panel(*studio, notch.id, false);
+    EXPECT_EQ(panel.plot()->height(), 200);
+    EXPECT_EQ(panel.plot()->rate(), 48000) << "the rate of the audio on screen";
+    EXPECT_EQ(panel.parameters().size(), 2u);
+    EXPECT_EQ(panel.caption()->text(), characterCaption(EffectKind::lowpass));
+    EXPECT_FALSE(panel.spectrum());
+    EXPECT_TRUE(panel.isEnabled());
+    wait(1000);
+    panel.parameters()[0]->value().set(2500);
+    settle();
+    EXPECT_EQ(panel.plot()->effect().value("frequency"), 2500) << "the plot follows the rack";
+    studio->setCompare(true);
+    settle();
+    EXPECT_FALSE(panel.isEnabled());
+    studio->setCompare(false);
+    studio->setRack({});
+    settle();
+    EXPECT_FALSE(panel.isEnabled());
+    EXPECT_EQ(panel.plot()->effect().kind, EffectKind::eq) << "a default tone EQ while the slot is gone";
+    EXPECT_EQ(panel.parameters().size(), 3u);
+
+    const RackEffect tremolo = add(EffectKind::tremolo);
+    CharacterEffectControls expanded(*studio, tremolo.id, true);
+    EXPECT_EQ(expanded.plot()->height(), 320);
+    EXPECT_TRUE(expanded.spectrum());
+    EXPECT_EQ(expanded.caption()->text(), characterCaption(EffectKind::tremolo));
 }
 
 TEST_F(EffectEditors, LevelHistoryFreezeClearAndReadouts) {
@@ -358,6 +420,23 @@ TEST_F(EffectEditors, RendersOfEditorsAndCharacterPlots) {
         const QImage image = pictures::grab(*window, panel(), std::string("effect-editor-") + name);
         EXPECT_FALSE(image.isNull());
     }
+    // The compact panels as the dock shows them, 320 wide, with their open buttons.
+    for (EffectKind kind : {EffectKind::compressor, EffectKind::delay}) {
+        const RackEffect effect = add(kind);
+        std::unique_ptr<QWidget> compact(hasDynamicsPanel(kind)
+                                             ? static_cast<QWidget*>(new DynamicsControls(*studio, effect.id, false))
+                                             : static_cast<QWidget*>(new CharacterEffectControls(*studio, effect.id, false)));
+        compact->setFixedWidth(320);
+        compact->resize(320, compact->heightForWidth(320) > 0 ? compact->heightForWidth(320)
+                                                              : compact->sizeHint().height());
+        compact->show();
+        settle();
+        auto* header = compact->findChild<EffectGraphicHeader*>();
+        ASSERT_TRUE(header && header->openButton());
+        EXPECT_TRUE(header->openButton()->isVisible());
+        pictures::grab(*compact, panel(), std::string("effect-compact-") + (hasDynamicsPanel(kind) ? "compressor" : "delay"));
+    }
+
     // The transfer plot: the canvas colour in a corner of the plot area, the orange handle centre.
     const RackEffect compressor = add(EffectKind::compressor);
     DynamicsTransfer transfer(*studio, compressor.id, compressor);

@@ -252,8 +252,8 @@ TEST(CharacterPlotTable, AreaCurvesAndLabels) {
     const C::Picture deep = C::picture(make(EffectKind::tremolo, {{"depth", 100}}), 48000, plot);
     EXPECT_NEAR(deep.curves[0].levels[300], 0, 1e-12);
     EXPECT_NEAR(deep.curves[0].levels[0], 1, 1e-12);
-    for (double level : C::picture(make(EffectKind::tremolo, {{"depth", 0}}), 48000, plot).curves[0].levels)
-        EXPECT_DOUBLE_EQ(level, 1);
+    const C::Picture still = C::picture(make(EffectKind::tremolo, {{"depth", 0}}), 48000, plot);
+    for (double level : still.curves[0].levels) EXPECT_DOUBLE_EQ(level, 1);
 
     const C::Picture dry = C::picture(make(EffectKind::saturation, {{"mix", 0}}), 48000, plot);
     for (size_t i = 0; i < 601; ++i) EXPECT_NEAR(dry.curves[1].levels[i], dry.curves[0].levels[i], 1e-12);
@@ -275,8 +275,8 @@ TEST(CharacterPlotTable, AreaCurvesAndLabels) {
     EXPECT_DOUBLE_EQ(taps[8].x, plot.right());
     EXPECT_TRUE(findLabel(C::picture(echo, 48000, plot), QStringLiteral("2.24s")));
 
-    const C::Picture still = C::picture(make(EffectKind::reverb, {{"damping", 0}}), 48000, plot);
-    EXPECT_EQ(still.curves[0].levels, still.curves[1].levels);
+    const C::Picture undamped = C::picture(make(EffectKind::reverb, {{"damping", 0}}), 48000, plot);
+    EXPECT_EQ(undamped.curves[0].levels, undamped.curves[1].levels);
     const C::Picture damped = C::picture(make(EffectKind::reverb, {{"damping", 90}}), 48000, plot);
     EXPECT_NEAR(damped.curves[1].levels[214], 0, 0.01) << "bottom at 1 / 2.8 of the width";
     EXPECT_GT(damped.curves[1].levels[213], 0);
@@ -288,8 +288,8 @@ TEST(CharacterPlotTable, AreaCurvesAndLabels) {
     EXPECT_TRUE(findLabel(narrow, QStringLiteral("1k")));
     EXPECT_FALSE(findLabel(narrow, QStringLiteral("10k")));
     EXPECT_FALSE(findLabel(C::picture(make(EffectKind::lowpass), 44100, plot), QStringLiteral("20k")));
-    for (double level : C::picture(make(EffectKind::parametric), 48000, plot).curves[0].levels)
-        EXPECT_DOUBLE_EQ(level, 60.0 / 84);
+    const C::Picture none = C::picture(make(EffectKind::parametric), 48000, plot);
+    for (double level : none.curves[0].levels) EXPECT_DOUBLE_EQ(level, 60.0 / 84);
     const RackEffect deesser = make(EffectKind::deesser, {{"frequency", 5500}, {"reduction", 6}});
     const C::Picture sibilance = C::picture(deesser, 48000, plot);
     const auto levelAt = [&](double f) {

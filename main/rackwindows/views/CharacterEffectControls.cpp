@@ -4,6 +4,7 @@
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/views/EffectGraphicHeader.hpp"
+#include "main/rackwindows/views/PlotStroke.hpp"
 #include "main/spectrum/views/LiveAnalyserView.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -76,22 +77,33 @@ QColor CharacterPlot::tint(EffectKind kind) {
     }
 }
 
-void CharacterPlot::draw(QPainter& p, const RackEffect& effect, double rate, QSizeF size) {
+void CharacterPlot::drawFrame(QPainter& p, EffectKind kind, QSizeF size) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor kindTint = tint(effect.kind);
     QPainterPath frame;
     frame.addRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
     p.fillPath(frame, canvasColor());
-    p.setClipPath(frame);
     const QRectF plot = G::area(size.width(), size.height());
     p.setPen(QPen(withOpacity(Qt::white, 0.1), 1));
     for (int k = 0; k <= 4; ++k) {
         const double t = k / 4.0;
-        p.drawLine(QPointF(plot.left() + plot.width() * t, plot.bottom()), QPointF(plot.left() + plot.width() * t, plot.top()));
-        p.drawLine(QPointF(plot.left(), plot.bottom() - plot.height() * t), QPointF(plot.right(), plot.bottom() - plot.height() * t));
+        p.drawLine(QPointF(plot.left() + plot.width() * t, plot.bottom()),
+                   QPointF(plot.left() + plot.width() * t, plot.top()));
+        p.drawLine(QPointF(plot.left(), plot.bottom() - plot.height() * t),
+                   QPointF(plot.right(), plot.bottom() - plot.height() * t));
     }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(withOpacity(tint(kind), 0.2), 1));
+    p.drawRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), 8, 8);
+    p.restore();
+}
 
+void CharacterPlot::drawContent(QPainter& p, const RackEffect& effect, double rate, QSizeF size) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // Everything here stays inside the frame (levels are clamped to the plot area, labels kept
+    // inside), so no clip path is needed: one would send every stroke through a mask.
+    const QRectF plot = G::area(size.width(), size.height());
     if (effect.kind == EffectKind::width) {
         const QRectF ellipse = G::widthEllipse(effect, plot);
         const QColor mint = systemColor(SystemColor::mint);
@@ -134,8 +146,7 @@ void CharacterPlot::draw(QPainter& p, const RackEffect& effect, double rate, QSi
         const double n = double(curve.levels.size() - 1);
         for (size_t i = 0; i < curve.levels.size(); ++i)
             line << QPointF(plot.left() + plot.width() * double(i) / n, G::levelY(plot, curve.levels[i]));
-        p.setPen(QPen(colour, curve.trace == G::Trace::reference ? 1 : 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(line);
+        strokeCurve(p, line, colour, curve.trace == G::Trace::reference ? 1 : 2);
     }
     p.setFont(labelFont());
     p.setPen(muted());
@@ -146,17 +157,21 @@ void CharacterPlot::draw(QPainter& p, const RackEffect& effect, double rate, QSi
         const double left = std::clamp(label.at.x() - width / 2, 2.0, std::max(size.width() - 2 - width, 2.0));
         p.drawText(QRectF(left, label.at.y() - 8, width, 16), Qt::AlignCenter, label.text);
     }
-
-    p.setClipping(false);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(kindTint, 0.2), 1));
-    p.drawRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), 8, 8);
     p.restore();
+}
+
+void CharacterPlot::draw(QPainter& p, const RackEffect& effect, double rate, QSizeF size) {
+    drawFrame(p, effect.kind, size);
+    drawContent(p, effect, rate, size);
 }
 
 void CharacterPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    draw(p, effect_, rate_, size());
+    // The frame and grid change only with the size and the kind's tint: drawn once, then reused.
+    drawCachedLayer(p, frame_, *this, [&](QPainter& layer) { drawFrame(layer, effect_.kind, size()); },
+                    frameKind_ != effect_.kind);
+    frameKind_ = effect_.kind;
+    drawContent(p, effect_, rate_, size());
 }
 
 // ---------------------------------------------------------------- panel

@@ -6,6 +6,7 @@
 // before and after the whole rack. It follows the rack through RackViewUpdates, holds the Studio
 // weakly, and is disabled while a job runs, during A/B compare and when the slot has left the rack
 // (it then draws a default tone EQ). Main thread only.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,6 +41,9 @@ class CharacterPlot : public QWidget {
     static QColor tint(EffectKind kind);
     // Draws the picture into a rectangle of the given size at the painter's origin.
     static void draw(QPainter& painter, const RackEffect& effect, double rate, QSizeF size);
+    // The two layers of draw: the frame with its grid, and the picture over it.
+    static void drawFrame(QPainter& painter, EffectKind kind, QSizeF size);
+    static void drawContent(QPainter& painter, const RackEffect& effect, double rate, QSizeF size);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +51,8 @@ class CharacterPlot : public QWidget {
   private:
     RackEffect effect_;
     double rate_;
+    QImage frame_;
+    std::optional<EffectKind> frameKind_;
 };
 
 class CharacterEffectControls : public QWidget {

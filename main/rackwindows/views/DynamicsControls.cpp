@@ -4,6 +4,7 @@
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/views/EffectGraphicHeader.hpp"
+#include "main/rackwindows/views/PlotStroke.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/AdaptiveColumnGrid.hpp"
@@ -110,21 +111,23 @@ class HistoryPlot : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 4, 4);
-        p.fillPath(clip, canvasColor());
-        p.setClipPath(clip);
         const double W = width(), H = height();
-        p.setFont(systemFont(8));
-        for (int a : {-60, -36, -12, 0}) {
-            const double y = -a * H / 72;
-            p.setPen(QPen(withOpacity(Qt::white, 0.12), 1));
-            p.drawLine(QPointF(26, y), QPointF(W, y));
-            p.setPen(muted());
-            // Centred on its line, kept inside the canvas.
-            p.drawText(QRectF(0, std::clamp(y - 6, 0.0, std::max(H - 12, 0.0)), 24, 12), Qt::AlignCenter,
-                       QString::number(a));
-        }
+        drawCachedLayer(p, grid_, *this, [&](QPainter& layer) {
+            QPainterPath canvas;
+            canvas.addRoundedRect(QRectF(rect()), 4, 4);
+            layer.fillPath(canvas, canvasColor());
+            // The traces and the grid stay inside the canvas (levels are clamped), so no clip path.
+            layer.setFont(systemFont(8));
+            for (int a : {-60, -36, -12, 0}) {
+                const double y = -a * H / 72;
+                layer.setPen(QPen(withOpacity(Qt::white, 0.12), 1));
+                layer.drawLine(QPointF(26, y), QPointF(W, y));
+                layer.setPen(muted());
+                // Centred on its line, kept inside the canvas.
+                layer.drawText(QRectF(0, std::clamp(y - 6, 0.0, std::max(H - 12, 0.0)), 24, 12), Qt::AlignCenter,
+                               QString::number(a));
+            }
+        });
         if (!display_) return;
         const std::vector<DynamicsReading>& readings = display_->readings();
         const int n = int(readings.size());
@@ -134,8 +137,7 @@ class HistoryPlot : public QWidget {
             line.reserve(n);
             for (int k = 0; k < n; ++k)
                 line << QPointF(DynamicsHistory::x(k, n, W), DynamicsHistory::y(value(readings[size_t(k)]), H));
-            p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPolyline(line);
+            strokeCurve(p, line, colour, width);
         };
         trace([](const DynamicsReading& r) { return r.input; }, systemColor(SystemColor::cyan), 1.3);
         trace([](const DynamicsReading& r) { return r.output; }, accent(), 1.3);
@@ -144,6 +146,7 @@ class HistoryPlot : public QWidget {
 
   private:
     QPointer<DynamicsDisplayState> display_;
+    QImage grid_;
 };
 
 } // namespace
@@ -212,29 +215,32 @@ void DynamicsTransfer::leaveEvent(QEvent* event) {
 void DynamicsTransfer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 6, 6);
-    p.fillPath(clip, canvasColor());
-    p.setClipPath(clip);
     const DynamicsTransferGeometry g = geometry();
     const double PW = g.plotWidth(), PH = g.plotHeight();
-    p.setFont(monoFont(8));
-    for (int v = -96; v <= 0; v += 12) {
-        p.setPen(QPen(withOpacity(Qt::white, v == 0 ? 0.3 : 0.1), 1));
-        p.drawLine(QPointF(g.x(v), 8), QPointF(g.x(v), 8 + PH));
-        p.drawLine(QPointF(38, g.y(v)), QPointF(38 + PW, g.y(v)));
-        p.setPen(muted());
-        p.drawText(QRectF(0, g.y(v) - 6, 40, 12), Qt::AlignCenter, QString::number(v));
-        if (v % 24 == 0) p.drawText(QRectF(g.x(v) - 20, PH + 18, 40, 12), Qt::AlignCenter, QString::number(v));
-    }
-    QPen unity(withOpacity(Qt::white, 0.3), 1);
-    unity.setDashPattern({4, 4});
-    p.setPen(unity);
-    p.drawLine(QPointF(38, 8 + PH), QPointF(38 + PW, 8));
+    // The curve is clamped to the axes and the handle stays inside the plot's margins, so no
+    // clip path (one would send every stroke through a mask).
+    drawCachedLayer(p, grid_, *this, [&](QPainter& layer) {
+        QPainterPath canvas;
+        canvas.addRoundedRect(QRectF(rect()), 6, 6);
+        layer.fillPath(canvas, canvasColor());
+        layer.setFont(monoFont(8));
+        for (int v = -96; v <= 0; v += 12) {
+            layer.setPen(QPen(withOpacity(Qt::white, v == 0 ? 0.3 : 0.1), 1));
+            layer.drawLine(QPointF(g.x(v), 8), QPointF(g.x(v), 8 + PH));
+            layer.drawLine(QPointF(38, g.y(v)), QPointF(38 + PW, g.y(v)));
+            layer.setPen(muted());
+            layer.drawText(QRectF(0, g.y(v) - 6, 40, 12), Qt::AlignCenter, QString::number(v));
+            if (v % 24 == 0)
+                layer.drawText(QRectF(g.x(v) - 20, PH + 18, 40, 12), Qt::AlignCenter, QString::number(v));
+        }
+        QPen unity(withOpacity(Qt::white, 0.3), 1);
+        unity.setDashPattern({4, 4});
+        layer.setPen(unity);
+        layer.drawLine(QPointF(38, 8 + PH), QPointF(38 + PW, 8));
+    });
 
     const std::vector<QPointF> curve = g.curve(effect_);
-    p.setPen(QPen(accent(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(curve.data(), int(curve.size()));
+    strokeCurve(p, QPolygonF(QList<QPointF>(curve.begin(), curve.end())), accent(), 2.5);
 
     const double level = DynamicsTransferGeometry::handleLevel(effect_);
     QPen reference(withOpacity(systemColor(SystemColor::orange), 0.55), 1);

@@ -6,6 +6,7 @@
 // rack parameter binding; the panel follows the rack through RackViewUpdates, holds the Studio
 // weakly, and is disabled while a job runs, during A/B compare and when the slot has left the
 // rack (it then draws a default compressor). Main thread only.
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
@@ -78,6 +79,7 @@ class DynamicsTransfer : public QWidget {
     Uuid id_;
     RackEffect effect_;
     std::optional<QPointF> cursor_;
+    QImage grid_;
 };
 
 // The level history: header with Freeze/Resume and Clear, the IN/OUT/GR readouts, the 12-second
