@@ -3,6 +3,7 @@
 // surface's card or hint. Renders go to <build>/review.
 #include "DetachedRackSupport.hpp"
 
+#include "main/WaveView/WaveNSView.hpp"
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/app/views/LibraryPane.hpp"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -292,6 +294,26 @@ TEST_F(DetachedRack, TheSidebarFloatsAndDocksItAndTheCommandBarDocksIt) {
     EXPECT_FALSE(studio->rackDetached());
     EXPECT_FALSE(studio->detachedRack().window()->isVisible());
     EXPECT_EQ(WorkspacePreferences::shared().value().showRack, std::optional<bool>(true));
+}
+
+TEST_F(DetachedRack, TheWaveformsMenuFloatsTheRackOnItsEffectsPage) {
+    open(tone());
+    WaveNSView wave;
+    wave.setStudio(studio.get());
+    wave.resize(600, 200);
+    std::unique_ptr<QMenu> menu(wave.menu());
+    ASSERT_NE(menu, nullptr);
+    QAction* floating = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Floating effects\u2026")) floating = action;
+    ASSERT_NE(floating, nullptr);
+    studio->setInspectorTab(QStringLiteral("Edit"));
+    floating->trigger();
+    EXPECT_EQ(studio->inspectorTab(), QStringLiteral("Effects"));
+    EXPECT_TRUE(studio->rackDetached());
+    ASSERT_NE(studio->detachedRack().window(), nullptr);
+    EXPECT_TRUE(studio->detachedRack().window()->isVisible());
+    studio->detachedRack().dock();
 }
 
 } // namespace
