@@ -6,9 +6,11 @@
 #include "main/effectpane/views/DetachedEQControls.hpp"
 #include "main/multiband/views/MultibandControls.hpp"
 #include "main/plugins/RackPluginManager.hpp"
-#include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
+#include "main/rackwindows/views/CharacterEffectControls.hpp"
 #include "main/rackwindows/views/DetachedEffectCard.hpp"
+#include "main/rackwindows/views/DynamicsControls.hpp"
+#include "main/rackwindows/views/EffectGraphicHeader.hpp"
 #include "main/workspace/HoverDefinitions.hpp"
 #include "platform/lv2/LV2World.hpp"
 #include "tests/live/VSTHost/fixtures/FixtureIDs.hpp"
@@ -227,9 +229,9 @@ TEST_F(EffectCard, EachKindFamilyShowsItsControls) {
         {EffectKind::multiband, "detached-card-multiband",
          [](QWidget* controls) { return qobject_cast<MultibandControls*>(controls) != nullptr; }},
         {EffectKind::compressor, "detached-card-dynamics",
-         [](QWidget* controls) { return !controls->findChildren<DetachedParameter*>().empty(); }},
+         [](QWidget* controls) { return qobject_cast<DynamicsControls*>(controls) != nullptr; }},
         {EffectKind::chorus, "detached-card-character",
-         [](QWidget* controls) { return !controls->findChildren<DetachedParameter*>().empty(); }},
+         [](QWidget* controls) { return qobject_cast<CharacterEffectControls*>(controls) != nullptr; }},
         {EffectKind::vst3, "detached-card-vst3",
          [](QWidget* controls) { return controls->findChild<QPushButton*>() != nullptr; }},
     };
@@ -244,6 +246,8 @@ TEST_F(EffectCard, EachKindFamilyShowsItsControls) {
         EXPECT_TRUE(shown->controls()->isVisibleTo(shown.get()));
         EXPECT_EQ(shown->presets()->parentWidget(), shown.get());
         settle();
+        shown->resize(560,
+                      shown->hasHeightForWidth() ? shown->heightForWidth(560) : shown->sizeHint().height());
         racktests::keep(*shown, each.picture);
     }
 }

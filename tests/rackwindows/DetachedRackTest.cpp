@@ -3,17 +3,22 @@
 // surface's card or hint. Renders go to <build>/review.
 #include "DetachedRackSupport.hpp"
 
+#include "main/WaveView/WaveNSView.hpp"
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/app/views/LibraryPane.hpp"
 #include "main/rackwindows/views/DetachedEffectCard.hpp"
 #include "main/rackwindows/views/DetachedRackChainList.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/rackwindows/views/DetachedRackView.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/UnifiedCommandBar.hpp"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -257,6 +262,58 @@ TEST_F(DetachedRack, ARegisteredMakerFillsTheLeftColumn) {
     DetachedRackView::leftColumnMaker() = {};
     EXPECT_EQ(view()->leftColumn(), made);
     EXPECT_EQ(made->width(), DetachedRackView::leftColumnWidth);
+}
+
+TEST_F(DetachedRack, TheSidebarFloatsAndDocksItAndTheCommandBarDocksIt) {
+    SidebarTools sidebar(*studio, WorkspacePreferences::shared(), WorkspaceTools::shared());
+    QPushButton* undock = sidebar.button(QStringLiteral("Undock"));
+    ASSERT_NE(undock, nullptr);
+    ASSERT_TRUE(undock->isEnabled());
+    studio->setInspectorTab(QStringLiteral("Fades"));
+    QTest::mouseClick(undock, Qt::LeftButton);
+    EXPECT_EQ(studio->inspectorTab(), QStringLiteral("Effects"));
+    EXPECT_TRUE(studio->rackDetached());
+    ASSERT_NE(studio->detachedRack().window(), nullptr);
+    EXPECT_TRUE(studio->detachedRack().window()->isVisible());
+    EXPECT_EQ(undock->text(), QStringLiteral("Dock"));
+    QTest::mouseClick(undock, Qt::LeftButton);
+    EXPECT_FALSE(studio->rackDetached());
+    EXPECT_FALSE(studio->detachedRack().window()->isVisible());
+    EXPECT_EQ(undock->text(), QStringLiteral("Undock"));
+
+    // The command bar's right dock brings the rack back and closes the floating window with it.
+    studio->detachedRack().show();
+    UnifiedCommandBar bar(*studio);
+    bar.resize(1400, bar.sizeHint().height());
+    QAbstractButton* rightDock = nullptr;
+    for (QAbstractButton* candidate :
+         bar.arrangementWidget(bar.arrangement())->findChildren<QAbstractButton*>())
+        if (candidate->accessibleName() == QStringLiteral("Right dock")) rightDock = candidate;
+    ASSERT_NE(rightDock, nullptr);
+    QTest::mouseClick(rightDock, Qt::LeftButton);
+    EXPECT_FALSE(studio->rackDetached());
+    EXPECT_FALSE(studio->detachedRack().window()->isVisible());
+    EXPECT_EQ(WorkspacePreferences::shared().value().showRack, std::optional<bool>(true));
+}
+
+TEST_F(DetachedRack, TheWaveformsMenuFloatsTheRackOnItsEffectsPage) {
+    open(tone());
+    WaveNSView wave;
+    wave.setStudio(studio.get());
+    wave.resize(600, 200);
+    std::unique_ptr<QMenu> menu(wave.menu());
+    ASSERT_NE(menu, nullptr);
+    QAction* floating = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Floating effects\u2026")) floating = action;
+    ASSERT_NE(floating, nullptr);
+    studio->setInspectorTab(QStringLiteral("Edit"));
+    floating->trigger();
+    EXPECT_EQ(studio->inspectorTab(), QStringLiteral("Effects"));
+    EXPECT_TRUE(studio->rackDetached());
+    ASSERT_NE(studio->detachedRack().window(), nullptr);
+    EXPECT_TRUE(studio->detachedRack().window()->isVisible());
+    studio->detachedRack().dock();
 }
 
 } // namespace

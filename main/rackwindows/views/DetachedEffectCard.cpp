@@ -5,9 +5,12 @@
 #include "main/effectpane/views/DetachedEQControls.hpp"
 #include "main/multiband/views/MultibandControls.hpp"
 #include "main/plugins/RackPluginManager.hpp"
+#include "main/rackwindows/DynamicsGraphics.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
-#include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
+#include "main/rackwindows/views/CharacterEffectControls.hpp"
+#include "main/rackwindows/views/DynamicsControls.hpp"
+#include "main/rackwindows/views/EffectGraphicHeader.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -23,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tq {
 
@@ -66,6 +70,39 @@ class SymbolButton : public QAbstractButton {
     QColor tint_;
 };
 
+// A studio button whose label stands at its leading edge, for a button stretched over the card.
+class LeadingStudioButton : public QPushButton {
+  public:
+    explicit LeadingStudioButton(const QString& text) : QPushButton(text) {
+        setFont(look_.font());
+        setCursor(Qt::PointingHandCursor);
+        const QMarginsF pad = look_.padding();
+        setMinimumHeight(int(std::ceil(QFontMetricsF(font()).height() + pad.top() + pad.bottom())));
+    }
+    QSize sizeHint() const override { return look_.sizeFor(text()).toSize(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ChipLook chip = look_.chip({isEnabled(), isDown()});
+        painter.setOpacity(chip.opacity);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look_.cornerRadius(),
+                             look_.cornerRadius());
+        painter.fillPath(shape, chip.fill);
+        painter.setPen(QPen(chip.stroke, chip.strokeWidth));
+        painter.drawPath(shape);
+        painter.setPen(chip.text);
+        const QRectF inner = QRectF(rect()).marginsRemoved(look_.padding());
+        painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(inner.width())));
+    }
+
+  private:
+    StudioButton look_{false};
+};
+
 QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
     auto* result = new QLabel(text);
     result->setFont(font);
@@ -73,21 +110,6 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
     palette.setColor(QPalette::WindowText, colour);
     result->setPalette(palette);
     return result;
-}
-
-bool dynamicsKind(EffectKind kind) {
-    return kind == EffectKind::gate || kind == EffectKind::compressor || kind == EffectKind::limiter;
-}
-
-// The kind's parameters, one control each, in table order.
-QWidget* parameterList(Studio& studio, const RackEffect& effect, RackViewUpdates& updates) {
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    for (const EffectParameter& parameter : effect.kind.parameters())
-        column->addWidget(new DetachedParameter(studio, effect.id, parameter, updates));
-    return list;
 }
 
 } // namespace
@@ -162,7 +184,16 @@ RackEffect DetachedEffectCard::effect() const {
 QWidget* DetachedEffectCard::makeControls(const RackEffect& slot) {
     Studio& studio = *studio_;
     const EffectKind kind = slot.kind;
-    if (kind == EffectKind::parametric) return new DetachedEQControls(studio, id_, updates_);
+    if (kind == EffectKind::parametric) {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(9);
+        column->addWidget(new EffectGraphicHeader(studio, id_, false));
+        column->addWidget(new DetachedEQControls(studio, id_, updates_));
+        return box;
+    }
+    if (hasDynamicsPanel(kind)) return new DynamicsControls(studio, id_, false);
     if (kind == EffectKind::multiband) return new MultibandControls(studio, id_, false);
     if (kind == EffectKind::vst3) {
         open_ = new QPushButton(QString::fromUtf8(vst3Caption));
@@ -186,8 +217,7 @@ QWidget* DetachedEffectCard::makeControls(const RackEffect& slot) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         column->addWidget(label(QString::fromUtf8(pluginCaption), systemFont(10), muted()));
-        open_ = new QPushButton(QStringLiteral("Open ") + displayName(slot));
-        applyLook(open_, std::make_shared<StudioButton>(false));
+        open_ = new LeadingStudioButton(QStringLiteral("Open ") + displayName(slot));
         open_->setAccessibleName(open_->text());
         open_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(open_, &QPushButton::clicked, this, [this] {
@@ -196,8 +226,7 @@ QWidget* DetachedEffectCard::makeControls(const RackEffect& slot) {
         column->addWidget(open_);
         return box;
     }
-    if (dynamicsKind(kind)) return parameterList(studio, slot, updates_);
-    return parameterList(studio, slot, updates_);
+    return new CharacterEffectControls(studio, id_, false);
 }
 
 void DetachedEffectCard::refresh() {

@@ -13,6 +13,7 @@
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -72,6 +73,7 @@ const std::vector<MenuRow> menuRows = {
     {"quickActions", "Tools", "Quick Actions…", "Ctrl+K"},
     {"waveAnalysis", "Tools", "Wave Analysis…", "Ctrl+Shift+I"},
     {"metadata", "Tools", "Batch Metadata…", "Ctrl+Shift+M"},
+    {"floatingEffects", "Tools", "Floating Effects…", ""},
     {"snap", "Tools", "Snap Selection to Zero Crossings", "Ctrl+J"},
     {"previewCut", "Transport", "Preview Cut", "Ctrl+Alt+P"},
     {"auditionStart", "Transport", "Audition Selection Start", ""},
@@ -313,6 +315,14 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Wave analysis"}); }},
         {"metadata", [&] { presented.clear(); },
          [&] { EXPECT_EQ(presented, std::vector<QString>{"Metadata studio"}); }},
+        {"floatingEffects", [&] { s.setInspectorTab(QStringLiteral("Fades")); },
+         [&] {
+             EXPECT_EQ(s.inspectorTab(), "Effects");
+             EXPECT_TRUE(s.rackDetached());
+             s.detachedRack().dock();
+             window()->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+         }},
         {"quickActions", [&] { tq::WorkspaceTools::shared().setTab(QStringLiteral("Library")); },
          [&] { EXPECT_EQ(tq::WorkspaceTools::shared().tab(), "Commands"); }},
         {"open", [&] { dialogs.panels.clear(); }, [&] { EXPECT_EQ(dialogs.panels.size(), 1u); }},
