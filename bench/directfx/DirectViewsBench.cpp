@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
@@ -134,7 +135,7 @@ struct ComparisonScene {
     explicit ComparisonScene(int64_t frames) {
         std::vector<Samples> channels;
         for (int c = 0; c < 8; ++c) {
-            Samples s(size_t(frames));
+            Samples s(static_cast<size_t>(frames));
             for (int64_t i = 0; i < frames; ++i)
                 s[size_t(i)] = float(0.5 * std::sin(0.001 * double(i) * (c + 1)));
             channels.push_back(std::move(s));

@@ -65,7 +65,7 @@ TEST_F(DirectCharacter, BarsDistanceSuggestionsAndReplace) {
     EXPECT_EQ(panel->bars()->bands()[4].label, "500");
     EXPECT_EQ(panel->bars()->barRects(0).size(), 3u);
     EXPECT_TRUE(panel->distance()->isVisible());
-    EXPECT_TRUE(panel->distance()->text().startsWith("Distance to reference: before ")) << panel->distance()->text();
+    EXPECT_TRUE(panel->distance()->text().startsWith("Distance to reference: before ")) << panel->distance()->text().toStdString();
     EXPECT_FALSE(panel->withheld()->isVisible());
     review(*dock, "direct-character-panel");
 

@@ -5,6 +5,7 @@
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/directfx/DirectViewFixture.hpp"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <cmath>

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
 #include <QSettings>
 
 #include <cmath>
@@ -247,11 +248,8 @@ TEST_F(DirectDock, GridColumnsAndAllEnabledControls) {
               9);
     EXPECT_EQ(gridColumns(panel(EffectKind::compressor), 0), 9);
     WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.horizontalControls = false; });
-    // The grid width changes with the setting: the panel row is rebuilt by the next change of it.
     EXPECT_EQ(panel(EffectKind::compressor)->columns(DirectGrouping::groups(panel(EffectKind::compressor)->effect())[0]),
               3);
-    model().setSelected(EffectKind::multiband);
-    model().setSelected(EffectKind::compressor);
     EXPECT_EQ(gridColumns(panel(EffectKind::compressor), 0), 3);
     model().setSelected(EffectKind::multiband);
     for (int box = 0; box < 5; ++box)

@@ -72,6 +72,8 @@ class DirectDockFixture : public DirectModelFixture {
         dock->resize(size);
         dock->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dock.get()));
+        dock->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dock.get()));
         QCoreApplication::processEvents();
     }
     DirectModulePanel* panel(EffectKind kind) const {

@@ -508,8 +508,10 @@ void DirectEffectsDock::syncEffectRow() {
     const Uuid current = file();
     if (effectRowCategory_ != category) {
         effectRowCategory_ = category;
-        for (auto& [kind, box] : enableBoxes_)
-            delete box->parentWidget();
+        for (auto& [kind, box] : enableBoxes_) {
+            box->parentWidget()->hide();
+            box->parentWidget()->deleteLater();
+        }
         enableBoxes_.clear();
         effectButtons_.clear();
         while (QLayoutItem* item = effectLayout_->takeAt(0))
@@ -554,7 +556,7 @@ void DirectEffectsDock::syncPanels() {
     const Uuid current = file();
     const bool all = layout_.value().allDirectControls.value_or(false);
     const std::vector<RackEffect> shown = directControlModules(model_.modules(current), model_.selected(), all);
-    PanelKey key{current, {}, -1};
+    PanelKey key{current, {}, -1, layout_.value().horizontalControls.value_or(true)};
     for (const RackEffect& module : shown) {
         key.kinds.push_back(int(module.kind));
         if (module.kind == EffectKind::parametric) key.bands = module.value("bands");
@@ -566,10 +568,15 @@ void DirectEffectsDock::syncPanels() {
     }
     panelKey_ = key;
     ++panelBuilds_;
-    for (DirectModulePanel* panel : panels_)
-        delete panel;
-    for (QWidget* divider : panelDividers_)
-        delete divider;
+    // The old row goes after this turn of the loop: the change may come from one of its own
+    // controls (the band-count field, the stepper), still inside its handler.
+    std::vector<QWidget*> olds(panels_.begin(), panels_.end());
+    olds.insert(olds.end(), panelDividers_.begin(), panelDividers_.end());
+    for (QWidget* old : olds) {
+        panelLayout_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     panels_.clear();
     panelDividers_.clear();
     const std::vector<QColor> bandColors{WorkbenchPalette::analysis(), WorkbenchPalette::files(),

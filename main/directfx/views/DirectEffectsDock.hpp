@@ -127,11 +127,13 @@ class DirectEffectsDock : public QWidget {
     std::vector<DirectModulePanel*> panels_;
     std::vector<QWidget*> panelDividers_;
     QLabel* message_;
-    // What the panel row shows: the file, the kinds shown and the parametric EQ's band count.
+    // What the panel row shows: the file, the kinds shown, the parametric EQ's band count.
     struct PanelKey {
         Uuid file;
         std::vector<int> kinds;
         double bands = -1;
+        // The grid width follows the workspace's horizontal-controls setting.
+        bool horizontal = true;
         bool operator==(const PanelKey&) const = default;
     };
     std::optional<PanelKey> panelKey_;
