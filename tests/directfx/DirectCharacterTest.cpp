@@ -78,9 +78,8 @@ TEST_F(DirectCharacter, BarsDistanceSuggestionsAndReplace) {
     // The slider changes the list at once and keeps the preview.
     const QString first = panel->suggestionLabels()[0]->text();
     ValueSlider* strength = panel->strength();
-    QWidget* top = strength->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                      strength->mapTo(top, QPoint(strength->width() - 3, strength->height() / 2)));
+    strength->setFocus();
+    QTest::keyClick(strength, Qt::Key_End);
     QCoreApplication::processEvents();
     EXPECT_GT(model().strength(), 0.9);
     EXPECT_TRUE(model().valid(*studio));

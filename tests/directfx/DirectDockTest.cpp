@@ -226,6 +226,8 @@ TEST_F(DirectDock, ParametricBandBoxes) {
 }
 
 int gridColumns(DirectModulePanel* panel, int box) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     // Controls of the first row share its top.
     const auto& controls = panel->controls();
     int count = 0;
@@ -276,7 +278,7 @@ TEST_F(DirectDock, GridColumnsAndAllEnabledControls) {
     // A knob drag under it keeps the panels; a change of the enabled set rebuilds them.
     const int builds = dock->panelBuilds();
     later(1);
-    drag(knob(EffectKind::reverb, "mix")->dial(), -10);
+    drag(knob(EffectKind::compressor, "threshold")->dial(), -10);
     EXPECT_EQ(dock->panelBuilds(), builds);
     click(dock->enableBox(EffectKind::limiter));
     EXPECT_EQ(dock->panelBuilds(), builds + 1);
@@ -415,7 +417,7 @@ TEST_F(DirectDock, CategoryRailFollowsTheSelection) {
     EXPECT_FALSE(dock->effectButton(EffectKind::parametric));
     // A selection made elsewhere moves the rail and the effect row.
     model().setSelected(EffectKind::width);
-    EXPECT_TRUE(dock->effectButton(EffectKind::width)->selected());
+    EXPECT_TRUE(dock->effectButton(EffectKind::width)->property("selected").toBool());
     EXPECT_EQ(dock->panels().size(), 1u);
     EXPECT_EQ(dock->panels()[0]->effect().kind, EffectKind::width);
 }

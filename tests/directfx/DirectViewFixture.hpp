@@ -21,8 +21,10 @@ inline void review(QWidget& widget, const QString& name) {
     widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
 }
 
-// Presses `widget` through its window, as the user does.
+// Presses `widget` through its window, as the user does, once the layouts have settled.
 inline void click(QWidget* widget, QPoint at = {}) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     const QPoint local = at.isNull() ? widget->rect().center() : at;
     QWidget* top = widget->window();
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, local));
@@ -31,6 +33,8 @@ inline void click(QWidget* widget, QPoint at = {}) {
 
 // A vertical drag on a widget: press at its centre, move by `dy` in steps, release.
 inline void drag(QWidget* widget, int dy) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     QWidget* top = widget->window();
     const QPoint start = widget->mapTo(top, widget->rect().center());
     QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, start);

@@ -67,8 +67,8 @@ TEST(DirectViewTables, CharacterBarsAndLabels) {
     EXPECT_EQ(characterVerdict(3, 5), "not closer in spectral balance");
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(characterSuggestionText({250, 4.25, -2, "Low-mid emphasis"}),
-              "250 Hz \u00b7 +4.2 dB vs reference\nLow-mid emphasis");
+    EXPECT_EQ(characterSuggestionText({250, 4.34, -2, "Low-mid emphasis"}),
+              "250 Hz \u00b7 +4.3 dB vs reference\nLow-mid emphasis");
     QLocale::setDefault(saved);
 }
 

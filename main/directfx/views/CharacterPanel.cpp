@@ -302,7 +302,7 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
     for (auto signal : {&DirectEffectsModel::outputChanged, &DirectEffectsModel::profileChanged,
                         &DirectEffectsModel::referenceChanged, &DirectEffectsModel::referenceNameChanged,
                         &DirectEffectsModel::strengthChanged, &DirectEffectsModel::sourceIDChanged,
-                        &DirectEffectsModel::workingChanged})
+                        &DirectEffectsModel::workingChanged, &DirectEffectsModel::messageChanged})
         connect(&model, signal, this, &CharacterPanel::sync);
     for (auto signal : {&Studio::revisionChanged, &Studio::currentChanged, &Studio::sessionsChanged})
         connect(&studio, signal, this, &CharacterPanel::sync);

@@ -5,7 +5,9 @@
 // those the "Replace direct EQ with suggested cuts" button loads, and the Strength slider writes
 // the model's strength alone (the preview stays). Reads the studio and the model only; sync()
 // shows them again in place. Main thread only.
+#ifndef Q_MOC_RUN
 #include "main/loudness/SoundCharacter.hpp"
+#endif
 
 #include <QColor>
 #include <QString>

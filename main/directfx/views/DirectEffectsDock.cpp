@@ -436,7 +436,7 @@ QCheckBox* DirectEffectsDock::enableBox(EffectKind kind) const {
     return found == enableBoxes_.end() ? nullptr : found->second;
 }
 
-StripToolButton* DirectEffectsDock::effectButton(EffectKind kind) const {
+QPushButton* DirectEffectsDock::effectButton(EffectKind kind) const {
     const auto found = effectButtons_.find(int(kind));
     return found == effectButtons_.end() ? nullptr : found->second;
 }
@@ -528,8 +528,11 @@ void DirectEffectsDock::syncEffectRow() {
                 model_.update(file(), kind, [on](RackEffect& module) { module.enabled = on; });
             });
             line->addWidget(box);
-            auto* choose = new StripToolButton(CommandGlyph{name, QString(), true}, directFamilyColor(kind), entry);
-            choose->setFont(systemFont(10));
+            auto* choose = new QPushButton(name, entry);
+            choose->setAccessibleName(name);
+            choose->setProperty("selected", false);
+            applyLook(choose, std::make_shared<StripButton>(directFamilyColor(kind), false, compactStrip(this)));
+            choose->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             connect(choose, &QAbstractButton::clicked, this, [this, kind] { model_.setSelected(kind); });
             line->addWidget(choose);
             definition(entry, name + QStringLiteral(" · ") + raw(kind.detail()));
@@ -548,7 +551,14 @@ void DirectEffectsDock::syncEffectRow() {
                 break;
             }
         if (box->isChecked() != on) box->setChecked(on);
-        effectButtons_.at(tag)->setSelected(int(model_.selected()) == tag);
+        QPushButton* choose = effectButtons_.at(tag);
+        const bool selected = int(model_.selected()) == tag;
+        if (choose->property("selected").toBool() != selected) {
+            choose->setProperty("selected", selected);
+            applyLook(choose, std::make_shared<StripButton>(directFamilyColor(EffectKind::Value(tag)), selected,
+                                                            compactStrip(this)));
+            choose->update();
+        }
     }
 }
 

@@ -11,9 +11,11 @@
 // effect, the enabled set under "All enabled controls", the band count, the file); a knob drag or
 // a typed value updates the panels in place, so every widget and the focus stay. Builds and paints
 // without a shown window. Main thread only.
+#ifndef Q_MOC_RUN
 #include "main/audio/clip/Uuid.hpp"
 #include "main/audio/model/EffectKind.hpp"
 #include "main/audio/model/RackEffect.hpp"
+#endif
 
 #include <QColor>
 #include <QWidget>
@@ -40,7 +42,6 @@ class DirectModulePanel;
 class DirectWaveComparison;
 class PanelCheckBox;
 class Studio;
-class StripToolButton;
 class WorkspacePreferences;
 
 // The six categories the dock shows, in rail order.
@@ -78,7 +79,8 @@ class DirectEffectsDock : public QWidget {
     const std::vector<DirectModulePanel*>& panels() const { return panels_; }
     QAbstractButton* categoryButton(EffectCategory category) const;
     QCheckBox* enableBox(EffectKind kind) const;
-    StripToolButton* effectButton(EffectKind kind) const;
+    // The effect row's button of a kind; its "selected" property tells whether it is drawn selected.
+    QPushButton* effectButton(EffectKind kind) const;
     QWidget* rail() const { return rail_; }
     QScrollArea* header() const { return header_; }
     // How many times the panel row was built.
@@ -121,7 +123,7 @@ class DirectEffectsDock : public QWidget {
     QHBoxLayout* effectLayout_;
     std::optional<EffectCategory> effectRowCategory_;
     std::map<int, QCheckBox*> enableBoxes_;
-    std::map<int, StripToolButton*> effectButtons_;
+    std::map<int, QPushButton*> effectButtons_;
     QWidget* panelRow_;
     QHBoxLayout* panelLayout_;
     std::vector<DirectModulePanel*> panels_;

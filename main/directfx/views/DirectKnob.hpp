@@ -7,9 +7,11 @@
 // travel. The field shows the user's locale with the parameter's digits and commits on Return or
 // focus-out; text that is no number writes nothing. The value lives behind the binding: refresh()
 // reads it again. Main thread only.
+#ifndef Q_MOC_RUN
 #include "main/audio/model/EffectParameter.hpp"
 #include "main/directfx/DirectControls.hpp"
 #include "main/rackwindows/RackParameterBinding.hpp"
+#endif
 
 #include <QColor>
 #include <QLineEdit>

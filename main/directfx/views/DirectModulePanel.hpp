@@ -10,10 +10,12 @@
 // setParameter (which clamps, rounds, records the settings step and drops the preview); the
 // panel holds no copy of the module's values. refresh() shows the model again in place, so a
 // drag or a typed value keeps every widget and the focus. Main thread only.
+#ifndef Q_MOC_RUN
 #include "main/audio/clip/Uuid.hpp"
 #include "main/audio/model/RackEffect.hpp"
 #include "main/directfx/DirectControls.hpp"
 #include "main/rackwindows/RackParameterBinding.hpp"
+#endif
 
 #include <QColor>
 #include <QWidget>

@@ -147,7 +147,8 @@ DirectWaveComparison::DirectWaveComparison(Studio& studio, DirectEffectsModel& m
                         &Studio::sessionsChanged})
         connect(&studio, signal, this, &DirectWaveComparison::sync);
     for (auto signal : {&DirectEffectsModel::outputChanged, &DirectEffectsModel::splitChanged,
-                        &DirectEffectsModel::sourceIDChanged, &DirectEffectsModel::workingChanged})
+                        &DirectEffectsModel::sourceIDChanged, &DirectEffectsModel::workingChanged,
+                        &DirectEffectsModel::messageChanged})
         connect(&model, signal, this, &DirectWaveComparison::sync);
     sync();
 }

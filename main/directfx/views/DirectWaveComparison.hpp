@@ -6,8 +6,10 @@
 // repaint follows the width, not the file's length. Without a valid render (split off, stale,
 // cleared) the editor's ordinary waveform canvas shows instead. Repaints on the zoom range, the
 // revision and the model's changes. Main thread only.
+#ifndef Q_MOC_RUN
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/directfx/DirectPeakEnvelope.hpp"
+#endif
 
 #include <QColor>
 #include <QWidget>
