@@ -42,7 +42,7 @@ class DirectCharacter : public DirectDockFixture {
 
 TEST_F(DirectCharacter, BarsDistanceSuggestionsAndReplace) {
     load(noise(false), "reference.wav");
-    makeDock({1420, 600});
+    makeDock({1406, 460});
     CharacterPanel* panel = characterPanel();
     ASSERT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->emptyText()->isVisible());

@@ -422,5 +422,28 @@ TEST_F(DirectDock, CategoryRailFollowsTheSelection) {
     EXPECT_EQ(dock->panels()[0]->effect().kind, EffectKind::width);
 }
 
+// The dock at its 460-point fit, as wide as the window leaves it at 1080 and at 1420.
+TEST_F(DirectDock, Pictures) {
+    load(tone(8));
+    makeDock({1066, 460});
+    review(*dock, "direct-dock-1080-parametric");
+    dock->resize(1406, 460);
+    model().setSelected(EffectKind::multiband);
+    enable(EffectKind::compressor);
+    enable(EffectKind::limiter);
+    enable(EffectKind::reverb);
+    click(dock->allControls());
+    QCoreApplication::processEvents();
+    review(*dock, "direct-dock-1420-multiband-all");
+    click(dock->allControls());
+    click(dock->button("Render"));
+    ASSERT_TRUE(waitIdle());
+    click(dock->splitSwitch());
+    studio->setViewport({0.2, 0.45});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dock->comparisonRow()->isVisible());
+    review(*dock, "direct-dock-1420-comparison");
+}
+
 } // namespace
 } // namespace tq

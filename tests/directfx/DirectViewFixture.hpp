@@ -54,6 +54,7 @@ class DirectDockFixture : public DirectModelFixture {
         model().setSelected(EffectKind::parametric);
         model().setCharacter(false);
         model().setSplit(false);
+        model().setMessage(QString());
         WorkspacePreferences::shared().update([](WorkspaceLayout& layout) {
             layout.allDirectControls.reset();
             layout.horizontalControls.reset();

@@ -95,7 +95,6 @@ TEST(DirectWindow, PicturesAtBothSizes) {
     EXPECT_GE(dock->header()->widget()->width(), dock->header()->widget()->minimumWidth());
     EXPECT_EQ(dock->rail()->width(), 150);
     w.save("direct-window-1080-parametric.png");
-    review(*dock, "direct-dock-1080-parametric");
 
     holder.reset();
     windowtest::Window& wide = directWindow(holder, {1420, 910});
@@ -109,7 +108,6 @@ TEST(DirectWindow, PicturesAtBothSizes) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dock->panels().size(), 4u);
     wide.save("direct-window-1420-multiband-all.png");
-    review(*dock, "direct-dock-1420-multiband-all");
     DirectEffectsModel::shared().setSelected(EffectKind::parametric);
     click(dock->allControls());
     QCoreApplication::processEvents();

@@ -291,8 +291,9 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
     right->addWidget(correction_);
     right->addStretch(1);
     scroll->setWidget(controls);
+    // The scroll area fills its content by default: the panel's own surface shows through instead.
+    controls->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    controls->setAttribute(Qt::WA_TranslucentBackground);
     row->addWidget(scroll, 1);
 
     connect(useReference_, &QPushButton::clicked, this, [this] { model_.setReference(studio_); });

@@ -224,10 +224,7 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
     headerRow->setFont(systemFont(10));
-    header->addWidget(text(QStringLiteral("DIRECT STUDIO"), textFont(TextStyle::caption).weight() >= 0
-                                                                 ? systemFont(10, QFont::Bold)
-                                                                 : systemFont(10),
-                           textColor(), headerRow));
+    header->addWidget(text(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold), textColor(), headerRow));
     character_ = new PanelCheckBox(QStringLiteral("Sound character"), headerRow);
     allControls_ = new PanelCheckBox(QStringLiteral("All enabled controls"), headerRow);
     split_ = new PanelCheckBox(QStringLiteral("Before / after"), headerRow);
@@ -319,23 +316,29 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     auto* controls = new QHBoxLayout(controlsArea_);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(9);
-    rail_ = new QWidget(controlsArea_);
-    rail_->setFixedWidth(150);
-    auto* railStack = new QVBoxLayout(rail_);
+    auto* railContent = new QWidget;
+    auto* railStack = new QVBoxLayout(railContent);
     railStack->setContentsMargins(0, 0, 0, 0);
     railStack->setSpacing(5);
-    railStack->addWidget(text(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), rail_));
+    railStack->addWidget(text(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), railContent));
     for (EffectCategory category : directCategories()) {
         const EffectKind first = category.effects().front();
-        auto* button = new CategoryButton(raw(category.rawValue()), directFamilyColor(first), rail_);
+        auto* button = new CategoryButton(raw(category.rawValue()), directFamilyColor(first), railContent);
         connect(button, &QAbstractButton::clicked, this, [this, first] { model_.setSelected(first); });
+        button->setMinimumHeight(button->heightForWidth(150));
         categoryButtons_[int(category)] = button;
         railStack->addWidget(button);
     }
-    total_ = text(QString(), systemFont(9), muted(), rail_);
+    total_ = text(QString(), systemFont(9), muted(), railContent);
     railStack->addWidget(total_);
     railStack->addStretch(1);
-    controls->addWidget(rail_);
+    // A short dock scrolls the rail rather than squeezing its buttons.
+    auto* railScroll = bareScroll(railContent, controlsArea_);
+    railScroll->setFixedWidth(150);
+    railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rail_ = railScroll;
+    controls->addWidget(railScroll);
     controls->addWidget(new Rule(Qt::Vertical, lineColor(), controlsArea_));
     auto* column = new QVBoxLayout;
     column->setSpacing(6);

@@ -87,9 +87,10 @@ void DirectWaveOverview::paintEvent(QPaintEvent*) {
     painter.setFont(systemFont(8, QFont::Bold));
     painter.setPen(colour_);
     painter.drawText(QRectF(0, 0, width(), labelHeight), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    const QRect canvas = canvasRect();
+    painter.fillRect(canvas, canvasColor());
     const Source source = source_ ? source_() : Source{};
     if (!source.clip || source.clip->channelCount() == 0) return;
-    const QRect canvas = canvasRect();
     painter.setClipRect(canvas);
     painter.translate(canvas.topLeft());
     directWaveColumns(*source.clip, source.peaks, source.viewport, canvas.width(), columns_);
