@@ -84,9 +84,11 @@ struct DockScene {
     }
 };
 
+// The scenes live until the process ends: their widgets must not outlive the application's
+// teardown as static objects would.
 DockScene& dockScene() {
-    static DockScene scene;
-    return scene;
+    static DockScene* scene = new DockScene;
+    return *scene;
 }
 
 void BM_DockRepaint(benchmark::State& state) {
@@ -164,9 +166,9 @@ struct ComparisonScene {
 };
 
 ComparisonScene& comparisonScene(int64_t frames) {
-    static ComparisonScene shortScene(125000);
-    static ComparisonScene longScene(4000000);
-    return frames > 125000 ? longScene : shortScene;
+    static ComparisonScene* shortScene = new ComparisonScene(125000);
+    static ComparisonScene* longScene = new ComparisonScene(4000000);
+    return frames > 125000 ? *longScene : *shortScene;
 }
 
 void BM_ComparisonRepaint(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QLocale>
 #include <QProgressBar>
 #include <QSettings>
@@ -420,6 +421,19 @@ TEST_F(DirectDock, CategoryRailFollowsTheSelection) {
     EXPECT_TRUE(dock->effectButton(EffectKind::width)->property("selected").toBool());
     EXPECT_EQ(dock->panels().size(), 1u);
     EXPECT_EQ(dock->panels()[0]->effect().kind, EffectKind::width);
+}
+
+// The manual renderer draws the dock without ever showing it.
+TEST_F(DirectDock, BuildsAndPaintsWithoutAShownWindow) {
+    load(tone(1));
+    DirectEffectsDock hidden(WorkspacePreferences::shared(), *studio, model());
+    hidden.resize(1406, 460);
+    ASSERT_EQ(hidden.panels().size(), 1u);
+    const QImage image = hidden.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1406, 460) * image.devicePixelRatio());
+    // The parametric EQ's panel is drawn: its header's tint shows somewhere near the top left.
+    EXPECT_TRUE(hidden.panels()[0]->grab().toImage().pixelColor(5, 5).alpha() > 0);
 }
 
 // The dock at its 460-point fit, as wide as the window leaves it at 1080 and at 1420.

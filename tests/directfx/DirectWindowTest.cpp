@@ -86,11 +86,29 @@ TEST(DirectWindow, PicturesAtBothSizes) {
     windowtest::Window& w = directWindow(holder, {1080, 800});
     DirectEffectsDock* dock = directDock(w);
     ASSERT_TRUE(dock);
-    // A change of the selection fits the dock to its 460 points where the window has them.
+    // While the tab is "Direct", a change of the selection, of the character switch or of the
+    // before/after switch fits the dock again; on another tab it does not.
+    w.root->fitDynamicTool();
+    const double fitted = w.preferences.value().libraryHeight;
+    EXPECT_LE(fitted, 460);
+    const auto dragged = [&] { w.preferences.update([fitted](WorkspaceLayout& l) { l.libraryHeight = fitted + 37; }); };
+    dragged();
     DirectEffectsModel::shared().setSelected(EffectKind::highpass);
+    EXPECT_EQ(w.preferences.value().libraryHeight, fitted);
+    dragged();
+    DirectEffectsModel::shared().setCharacter(true);
+    EXPECT_EQ(w.preferences.value().libraryHeight, fitted);
+    dragged();
+    DirectEffectsModel::shared().setSplit(true);
+    EXPECT_EQ(w.preferences.value().libraryHeight, fitted);
+    w.tools.setTab(QStringLiteral("Loudness"));
+    dragged();
     DirectEffectsModel::shared().setSelected(EffectKind::parametric);
+    DirectEffectsModel::shared().setCharacter(false);
+    DirectEffectsModel::shared().setSplit(false);
+    EXPECT_EQ(w.preferences.value().libraryHeight, fitted + 37);
+    w.tools.setTab(QStringLiteral("Direct"));
     QCoreApplication::processEvents();
-    EXPECT_LE(w.preferences.value().libraryHeight, 460);
     // The header scrolls sideways rather than clipping its buttons.
     EXPECT_GE(dock->header()->widget()->width(), dock->header()->widget()->minimumWidth());
     EXPECT_EQ(dock->rail()->width(), 150);

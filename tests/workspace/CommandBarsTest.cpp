@@ -5,6 +5,7 @@
 #include "main/workspace/views/BalancedToolbarLayout.hpp"
 #include "main/workspace/views/EditorCommandBar.hpp"
 #include "main/workspace/views/StripButton.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/workspace/views/UnifiedCommandBar.hpp"
 #include "main/workspace/views/WaveEditingStrip.hpp"
 
@@ -140,9 +141,12 @@ TEST_F(CommandBars, ChoosingAToolBringsItsView) {
     UnifiedCommandBar bar(*studio);
     bar.resize(1600, bar.sizeHint().height());
     QWidget* row = bar.arrangementWidget(bar.arrangement());
+    DirectEffectsModel::shared().setSplit(true);
     QTest::mouseClick(button(row, "Envelope Pen"), Qt::LeftButton);
     EXPECT_EQ(studio->editorTool(), EditorTool::envelope);
     EXPECT_TRUE(studio->showEnvelope());
+    // Envelope points are edited on the ordinary waveform: the before/after comparison closes.
+    EXPECT_FALSE(DirectEffectsModel::shared().split());
     EXPECT_EQ(studio->inspectorTab(), "Fades");
     EXPECT_TRUE(static_cast<StripToolButton*>(button(row, "Envelope Pen"))->selected());
     EXPECT_FALSE(static_cast<StripToolButton*>(button(row, "Pointer"))->selected());
