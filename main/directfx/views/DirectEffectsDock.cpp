@@ -108,7 +108,8 @@ class CategoryButton : public QAbstractButton {
     QSize sizeHint() const override {
         return {150, std::max(27, titleHeight(150) + 8)};
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Narrower while the rail's scroll bar takes its share of the 150 points.
+    QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return std::max(27, titleHeight(width) + 8); }
 

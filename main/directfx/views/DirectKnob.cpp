@@ -103,6 +103,10 @@ void DirectKnobDial::write(double value) {
     emit written();
 }
 
+void DirectKnobDial::refresh() {
+    if (fraction() != painted_) update();
+}
+
 void DirectKnobDial::increment() {
     write(DirectKnob::normalised(parameter_, fraction() + 0.01));
 }
@@ -123,7 +127,8 @@ void DirectKnobDial::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle);
 
-    const DirectDialGeometry geometry = DirectDialGeometry::at(fraction());
+    painted_ = fraction();
+    const DirectDialGeometry geometry = DirectDialGeometry::at(painted_);
     if (geometry.sweep > 0) {
         pen.setColor(tint_);
         painter.setPen(pen);
@@ -255,7 +260,7 @@ DirectKnobView::DirectKnobView(const EffectParameter& parameter, DoubleBinding v
 }
 
 void DirectKnobView::refresh() {
-    dial_->update();
+    dial_->refresh();
     field_->refresh();
 }
 

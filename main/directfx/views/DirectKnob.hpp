@@ -49,6 +49,8 @@ class DirectKnobDial : public QWidget {
     void increment();
     void decrement();
     const DirectKnobGesture& drag() const { return drag_; }
+    // Repaints when the bound value has moved since the last paint.
+    void refresh();
 
     QSize sizeHint() const override;
 
@@ -72,6 +74,7 @@ class DirectKnobDial : public QWidget {
     double diameter_;
     DirectKnobGesture drag_;
     std::optional<QPointF> press_;
+    double painted_ = -1;
 };
 
 // The knob's value field: fixed digits in the user's locale, committed on Return or focus-out.
