@@ -258,8 +258,8 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header_->setWidgetResizable(true);
     header_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The row keeps its minimum width (Cancel included while shown): a narrow dock scrolls it.
     header_->setFixedHeight(headerRow->sizeHint().height() + 8);
-    headerRow->setMinimumWidth(headerRow->sizeHint().width());
     stack->addWidget(header_);
 
     // 2. History row.
