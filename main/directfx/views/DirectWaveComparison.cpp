@@ -110,7 +110,7 @@ void DirectWaveOverview::paintEvent(QPaintEvent*) {
 // --- Comparison ------------------------------------------------------------------------------
 
 DirectWaveComparison::DirectWaveComparison(Studio& studio, DirectEffectsModel& model, QWidget* parent)
-    : QWidget(parent), studio_(studio), model_(model) {
+    : QWidget(parent), studio_(&studio), model_(model) {
     setAccessibleName(QStringLiteral("Before/after comparison"));
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +134,7 @@ DirectWaveComparison::DirectWaveComparison(Studio& studio, DirectEffectsModel& m
         return [this, after]() -> DirectWaveOverview::Source {
             if (!comparing()) return {};
             const auto& peaks = after ? model_.afterPeaks() : model_.beforePeaks();
-            return {after ? &*model_.output() : &*model_.input(), peaks ? &*peaks : nullptr, studio_.viewport()};
+            return {after ? &*model_.output() : &*model_.input(), peaks ? &*peaks : nullptr, studio_->viewport()};
         };
     };
     before_->setSource(source(false));
@@ -155,8 +155,10 @@ DirectWaveComparison::DirectWaveComparison(Studio& studio, DirectEffectsModel& m
 }
 
 bool DirectWaveComparison::comparing() const {
-    return model_.split() && model_.valid(studio_) && model_.input() && model_.output();
+    return studio_ && model_.split() && model_.valid(*studio_) && model_.input() && model_.output();
 }
+
+DirectWaveComparison::~DirectWaveComparison() = default;
 
 void DirectWaveComparison::sync() {
     if (comparing()) {
@@ -166,11 +168,11 @@ void DirectWaveComparison::sync() {
         return;
     }
     // The ordinary waveform, made when first needed.
-    if (!fallback_) {
-        fallback_ = new AudioCanvas(&studio_, false, this);
+    if (!fallback_ && studio_) {
+        fallback_ = new AudioCanvas(studio_.data(), false, this);
         stack_->addWidget(fallback_);
     }
-    stack_->setCurrentWidget(fallback_);
+    if (fallback_) stack_->setCurrentWidget(fallback_);
 }
 
 } // namespace tq

@@ -12,6 +12,7 @@
 #endif
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -78,6 +79,7 @@ class DirectWaveComparison : public QWidget {
     Q_OBJECT
   public:
     DirectWaveComparison(Studio& studio, DirectEffectsModel& model, QWidget* parent = nullptr);
+    ~DirectWaveComparison() override;
 
     // Whether the comparison (not the ordinary waveform) is shown.
     bool comparing() const;
@@ -87,7 +89,8 @@ class DirectWaveComparison : public QWidget {
     void sync();
 
   private:
-    Studio& studio_;
+    // The larger window outlives nothing it needs, but a studio closed first must not be read.
+    QPointer<Studio> studio_;
     DirectEffectsModel& model_;
     QStackedLayout* stack_;
     QWidget* pair_;
