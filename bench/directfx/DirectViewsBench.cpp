@@ -61,7 +61,8 @@ struct DockScene {
         QCoreApplication::processEvents();
         for (DirectModulePanel* panel : dock->panels())
             for (DirectParameterControl* control : panel->controls())
-                if (control->parameter().id == "cutoff") dial = static_cast<DirectKnobView*>(control->editor())->dial();
+                if (control->parameter().id == "cutoff")
+                    dial = static_cast<DirectKnobView*>(control->editor())->dial();
         paint();
     }
     void paint() {

@@ -25,7 +25,8 @@ AudioClip noise(bool boosted, double rate = 48000) {
     for (size_t i = 0; i < samples.size(); ++i) {
         double x = gauss(random);
         if (boosted)
-            x += 0.3 * std::sin(2 * M_PI * 250 * double(i) / rate) + 0.3 * std::sin(2 * M_PI * 4000 * double(i) / rate);
+            x += 0.3 * std::sin(2 * M_PI * 250 * double(i) / rate) +
+                 0.3 * std::sin(2 * M_PI * 4000 * double(i) / rate);
         samples[i] = float(x);
     }
     return AudioClip::fromSamples({samples, samples}, rate);
@@ -65,12 +66,14 @@ TEST_F(DirectCharacter, BarsDistanceSuggestionsAndReplace) {
     EXPECT_EQ(panel->bars()->bands()[4].label, "500");
     EXPECT_EQ(panel->bars()->barRects(0).size(), 3u);
     EXPECT_TRUE(panel->distance()->isVisible());
-    EXPECT_TRUE(panel->distance()->text().startsWith("Distance to reference: before ")) << panel->distance()->text().toStdString();
+    EXPECT_TRUE(panel->distance()->text().startsWith("Distance to reference: before "))
+        << panel->distance()->text().toStdString();
     EXPECT_FALSE(panel->withheld()->isVisible());
     review(*dock, "direct-character-panel");
 
     // The listed suggestions are what Replace loads.
-    const auto listed = SoundCharacter::suggestions(*model().baseline(), *model().reference(), model().strength());
+    const auto listed =
+        SoundCharacter::suggestions(*model().baseline(), *model().reference(), model().strength());
     ASSERT_FALSE(listed.empty());
     ASSERT_EQ(panel->suggestionLabels().size(), listed.size());
     EXPECT_EQ(panel->suggestionLabels()[0]->text(), characterSuggestionText(listed[0]));
@@ -83,7 +86,8 @@ TEST_F(DirectCharacter, BarsDistanceSuggestionsAndReplace) {
     QCoreApplication::processEvents();
     EXPECT_GT(model().strength(), 0.9);
     EXPECT_TRUE(model().valid(*studio));
-    const auto stronger = SoundCharacter::suggestions(*model().baseline(), *model().reference(), model().strength());
+    const auto stronger =
+        SoundCharacter::suggestions(*model().baseline(), *model().reference(), model().strength());
     ASSERT_EQ(panel->suggestionLabels().size(), stronger.size());
     for (size_t i = 0; i < stronger.size(); ++i)
         EXPECT_EQ(panel->suggestionLabels()[i]->text(), characterSuggestionText(stronger[i]));
@@ -118,7 +122,8 @@ TEST_F(DirectCharacter, ReferenceOfOtherBandCentresWithholdsCorrection) {
     ASSERT_TRUE(renderAndWait());
     QCoreApplication::processEvents();
     ASSERT_TRUE(model().baseline());
-    if (model().reference()->centers == model().baseline()->centers) GTEST_SKIP() << "same bands at 22.05 kHz";
+    if (model().reference()->centers == model().baseline()->centers)
+        GTEST_SKIP() << "same bands at 22.05 kHz";
     EXPECT_TRUE(panel->withheld()->isVisible());
     EXPECT_EQ(panel->withheld()->text(), "Different analysis bandwidths: correction withheld.");
     EXPECT_TRUE(panel->suggestionLabels().empty());

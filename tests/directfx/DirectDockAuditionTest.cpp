@@ -46,7 +46,8 @@ TEST_F(DirectDockAudition, AfterPlaysAtTheMatchedLevelAndHidingStopsIt) {
 
     devicestest::JackCapture capture("tq-direct-dock-capture-" + std::to_string(getpid()), 2, 48000 * 10);
     click(dock->button("After"));
-    ASSERT_TRUE(waitFor([] { return DirectModelFixture::model().playing(); })) << dock->message()->text().toStdString();
+    ASSERT_TRUE(waitFor([] { return DirectModelFixture::model().playing(); }))
+        << dock->message()->text().toStdString();
     ASSERT_EQ(capture.connectFrom(ourClient), 2);
     const size_t from = capture.frames();
     ASSERT_TRUE(waitFor([&] { return capture.frames() > from + 48000 * 3 / 2; }));
@@ -63,7 +64,8 @@ TEST_F(DirectDockAudition, AfterPlaysAtTheMatchedLevelAndHidingStopsIt) {
             last = i;
         }
     ASSERT_LT(first + 9600, last);
-    const Samples middle(samples.begin() + std::ptrdiff_t(first + 4800), samples.begin() + std::ptrdiff_t(last - 4800));
+    const Samples middle(samples.begin() + std::ptrdiff_t(first + 4800),
+                         samples.begin() + std::ptrdiff_t(last - 4800));
     const std::string wav = folder.file("played.wav");
     AudioClip::fromSamples({middle}, 48000).writeWav(wav, true);
     const auto result = testsupport::runProcess({"sox", wav, "-n", "stats"});

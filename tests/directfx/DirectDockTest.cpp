@@ -2,10 +2,10 @@
 // switches, the parametric EQ's band boxes, the grid columns, the settings history, rendering with
 // Cancel, Apply, the preview's life, the disabled states, the larger comparison window.
 #include "main/app/ToolWindows.hpp"
-#include "main/workspace/ApplicationSettings.hpp"
 #include "main/directfx/views/CharacterPanel.hpp"
 #include "main/directfx/views/DirectWaveComparison.hpp"
 #include "main/effectpane/views/EQTypePicker.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/StripButton.hpp"
@@ -14,9 +14,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImage>
 #include <QLocale>
 #include <QProgressBar>
 #include <QSettings>
@@ -195,7 +195,8 @@ TEST_F(DirectDock, ParametricBandBoxes) {
     // Band 2's box (b1) holds b1's keys only.
     QStringList keys;
     for (DirectParameterControl* control : eq->controls())
-        if (control->parentWidget() == eq->groupBoxes()[2]) keys << QString::fromStdString(control->parameter().id);
+        if (control->parentWidget() == eq->groupBoxes()[2])
+            keys << QString::fromStdString(control->parameter().id);
     EXPECT_EQ(keys, (QStringList{"b1f", "b1g", "b1q", "b1t", "b1e"}));
 
     auto* field = eq->groupBoxes()[0]->findChild<NumberField*>();
@@ -222,7 +223,8 @@ TEST_F(DirectDock, ParametricBandBoxes) {
     EXPECT_EQ(value(EffectKind::parametric, "bands"), 20);
     keys.clear();
     for (DirectParameterControl* control : eq->controls())
-        if (control->parentWidget() == eq->groupBoxes()[2]) keys << QString::fromStdString(control->parameter().id);
+        if (control->parentWidget() == eq->groupBoxes()[2])
+            keys << QString::fromStdString(control->parameter().id);
     EXPECT_EQ(keys, (QStringList{"b1f", "b1g", "b1q", "b1t", "b1e"}));
 }
 
@@ -247,16 +249,19 @@ TEST_F(DirectDock, GridColumnsAndAllEnabledControls) {
     load(tone(1));
     model().setSelected(EffectKind::compressor);
     makeDock({2400, 460});
-    EXPECT_EQ(panel(EffectKind::compressor)->columns(DirectGrouping::groups(panel(EffectKind::compressor)->effect())[0]),
+    EXPECT_EQ(panel(EffectKind::compressor)
+                  ->columns(DirectGrouping::groups(panel(EffectKind::compressor)->effect())[0]),
               9);
     EXPECT_EQ(gridColumns(panel(EffectKind::compressor), 0), 9);
     WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.horizontalControls = false; });
-    EXPECT_EQ(panel(EffectKind::compressor)->columns(DirectGrouping::groups(panel(EffectKind::compressor)->effect())[0]),
+    EXPECT_EQ(panel(EffectKind::compressor)
+                  ->columns(DirectGrouping::groups(panel(EffectKind::compressor)->effect())[0]),
               3);
     EXPECT_EQ(gridColumns(panel(EffectKind::compressor), 0), 3);
     model().setSelected(EffectKind::multiband);
     for (int box = 0; box < 5; ++box)
-        EXPECT_EQ(panel(EffectKind::multiband)->columns(DirectGrouping::groups(panel(EffectKind::multiband)->effect())[size_t(box)]),
+        EXPECT_EQ(panel(EffectKind::multiband)
+                      ->columns(DirectGrouping::groups(panel(EffectKind::multiband)->effect())[size_t(box)]),
                   5);
     EXPECT_EQ(gridColumns(panel(EffectKind::multiband), 1), 5);
 
@@ -399,7 +404,8 @@ TEST_F(DirectDock, RackPreviewAndSingleChannelDisableRender) {
     studio->setPreviewEnabled(true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(dock->button("Render")->isEnabled());
-    EXPECT_EQ(dock->status()->text(), "Rack preview active \u2014 apply or discard it before Direct rendering.");
+    EXPECT_EQ(dock->status()->text(),
+              "Rack preview active \u2014 apply or discard it before Direct rendering.");
     studio->setPreviewEnabled(false);
     studio->setSelectedChannel(1);
     QCoreApplication::processEvents();

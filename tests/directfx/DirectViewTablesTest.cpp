@@ -23,8 +23,8 @@ TEST(DirectViewTables, DialGeometry) {
     struct Case {
         double fraction, sweep, pointer;
     };
-    for (const Case& c : {Case{0, 0, -135}, Case{0.5, 135, 0}, Case{1, 270, 135}, Case{2, 270, 135},
-                          Case{-1, 0, -135}}) {
+    for (const Case& c :
+         {Case{0, 0, -135}, Case{0.5, 135, 0}, Case{1, 270, 135}, Case{2, 270, 135}, Case{-1, 0, -135}}) {
         const DirectDialGeometry g = DirectDialGeometry::at(c.fraction);
         EXPECT_DOUBLE_EQ(g.sweep, c.sweep) << c.fraction;
         EXPECT_DOUBLE_EQ(g.pointer, c.pointer) << c.fraction;
@@ -59,8 +59,12 @@ TEST(DirectViewTables, FieldDigits) {
 TEST(DirectViewTables, CharacterBarsAndLabels) {
     for (auto [db, height] : {std::pair{0.0, 90.0}, {-20.0, 60.0}, {-80.0, 2.0}, {6.0, 90.0}, {-58.0, 3.0}})
         EXPECT_DOUBLE_EQ(characterBarHeight(db), height) << db;
-    for (auto [hz, text] : {std::pair{31.5, "31.5"}, {125.0, "125"}, {500.0, "500"}, {1000.0, "1k"},
-                            {16000.0, "16k"}, {2500.0, "2.5k"}})
+    for (auto [hz, text] : {std::pair{31.5, "31.5"},
+                            {125.0, "125"},
+                            {500.0, "500"},
+                            {1000.0, "1k"},
+                            {16000.0, "16k"},
+                            {2500.0, "2.5k"}})
         EXPECT_EQ(characterBandLabel(hz), text) << hz;
     EXPECT_EQ(characterVerdict(5, 3), "closer in spectral balance");
     EXPECT_EQ(characterVerdict(3, 3), "not closer in spectral balance");
@@ -135,7 +139,8 @@ TEST(DirectViewTables, FamilyColoursAndCounts) {
         }
     EXPECT_EQ(directCategoryCount(EffectCategory::equalization, modules), "0/5");
     for (RackEffect& module : modules)
-        if (module.kind == EffectKind::limiter || module.kind == EffectKind::compressor) module.enabled = true;
+        if (module.kind == EffectKind::limiter || module.kind == EffectKind::compressor)
+            module.enabled = true;
     EXPECT_EQ(directCategoryCount(EffectCategory::dynamics, modules), "2/3");
     // Shown panels: the selected one even when bypassed; with all enabled, in module order.
     EXPECT_EQ(directControlModules(modules, EffectKind::notch, false).size(), 1u);

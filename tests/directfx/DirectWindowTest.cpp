@@ -37,7 +37,8 @@ struct WindowReset {
     }
 };
 
-windowtest::Window& directWindow(std::unique_ptr<windowtest::Window>& holder, QSize size, double seconds = 10) {
+windowtest::Window& directWindow(std::unique_ptr<windowtest::Window>& holder, QSize size,
+                                 double seconds = 10) {
     holder = std::make_unique<windowtest::Window>(
         std::vector<Session>{windowtest::stereoDocument("Take 1.wav", int(48000 * seconds))});
     holder->tools.setTab(QStringLiteral("Direct"));
@@ -91,7 +92,9 @@ TEST(DirectWindow, PicturesAtBothSizes) {
     w.root->fitDynamicTool();
     const double fitted = w.preferences.value().libraryHeight;
     EXPECT_LE(fitted, 460);
-    const auto dragged = [&] { w.preferences.update([fitted](WorkspaceLayout& l) { l.libraryHeight = fitted + 37; }); };
+    const auto dragged = [&] {
+        w.preferences.update([fitted](WorkspaceLayout& l) { l.libraryHeight = fitted + 37; });
+    };
     dragged();
     DirectEffectsModel::shared().setSelected(EffectKind::highpass);
     EXPECT_EQ(w.preferences.value().libraryHeight, fitted);

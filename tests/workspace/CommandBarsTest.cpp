@@ -1,11 +1,11 @@
 // The unified command bar, the editor command bar's groups and the wave editing strip, offscreen:
 // every command reaches its operation and follows its enabling rule; arrangements follow the width.
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/BalancedToolbarLayout.hpp"
 #include "main/workspace/views/EditorCommandBar.hpp"
 #include "main/workspace/views/StripButton.hpp"
-#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/workspace/views/UnifiedCommandBar.hpp"
 #include "main/workspace/views/WaveEditingStrip.hpp"
 

@@ -29,7 +29,8 @@ namespace {
 constexpr double frameHeight = 90;
 constexpr double labelRow = 11;
 
-QLabel* text(const QString& value, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = false) {
+QLabel* text(const QString& value, const QFont& font, const QColor& colour, QWidget* parent,
+             bool wrap = false) {
     auto* label = new QLabel(value, parent);
     label->setFont(font);
     label->setWordWrap(wrap);
@@ -91,12 +92,14 @@ QString characterVerdict(double before, double after) {
                           : QStringLiteral("not closer in spectral balance");
 }
 
-std::optional<QString> characterDistanceLine(const CharacterProfile& baseline, const CharacterProfile& profile,
+std::optional<QString> characterDistanceLine(const CharacterProfile& baseline,
+                                             const CharacterProfile& profile,
                                              const CharacterProfile& reference) {
     const auto before = SoundCharacter::referenceDistance(baseline, reference);
     const auto after = SoundCharacter::referenceDistance(profile, reference);
     if (!before || !after) return std::nullopt;
-    return QString::asprintf("Distance to reference: before %.1f dB \u2192 after %.1f dB \u2022 ", *before, *after) +
+    return QString::asprintf("Distance to reference: before %.1f dB \u2192 after %.1f dB \u2022 ", *before,
+                             *after) +
            characterVerdict(*before, *after);
 }
 
@@ -155,7 +158,8 @@ void CharacterBars::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colours[3] = {beforeColour(), afterColour(), referenceColour()};
     const double spacing = 5;
-    const double groupWidth = (width() - spacing * (double(bands_.size()) - 1)) / double(std::max<size_t>(1, bands_.size()));
+    const double groupWidth =
+        (width() - spacing * (double(bands_.size()) - 1)) / double(std::max<size_t>(1, bands_.size()));
     painter.setFont(monospacedDigitFont(8));
     for (size_t i = 0; i < bands_.size(); ++i) {
         const std::vector<QRectF> rects = barRects(i);
@@ -207,8 +211,8 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
     left->setSpacing(6);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(text(QStringLiteral("OCTAVE BALANCE \u2022 RELATIVE BAND ENERGY"), systemFont(10, QFont::Bold),
-                           textColor(), balance));
+    header->addWidget(text(QStringLiteral("OCTAVE BALANCE \u2022 RELATIVE BAND ENERGY"),
+                           systemFont(10, QFont::Bold), textColor(), balance));
     header->addWidget(legend(QStringLiteral("Before"), beforeColour(), balance));
     header->addWidget(legend(QStringLiteral("After"), afterColour(), balance));
     header->addWidget(legend(QStringLiteral("Reference"), referenceColour(), balance));
@@ -219,11 +223,13 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
     caption_ = text(QString(), systemFont(9), muted(), balance, true);
     left->addWidget(caption_);
     distance_ = text(QString(), systemFont(10), textColor(), balance, true);
-    definition(distance_, QStringLiteral("Mean absolute octave-band difference over reference bands above \u221245 dB. "
-                                         "Smaller is closer to this reference, not necessarily better sounding."));
+    definition(distance_,
+               QStringLiteral("Mean absolute octave-band difference over reference bands above \u221245 dB. "
+                              "Smaller is closer to this reference, not necessarily better sounding."));
     left->addWidget(distance_);
-    empty_ = text(QStringLiteral("Render to compare before and after. Add a reference for contextual suggestions."),
-                  systemFont(9), muted(), balance, true);
+    empty_ = text(
+        QStringLiteral("Render to compare before and after. Add a reference for contextual suggestions."),
+        systemFont(9), muted(), balance, true);
     left->addWidget(empty_);
     left->addStretch(1);
     row->addWidget(balance, 1, Qt::AlignTop);
@@ -246,21 +252,23 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
     auto* right = new QVBoxLayout(controls);
     right->setContentsMargins(0, 0, 6, 0);
     right->setSpacing(6);
-    const auto button = [&](const QString& title, const QString& help, const QColor& colour, QWidget* parent) {
+    const auto button = [&](const QString& title, const QString& help, const QColor& colour,
+                            QWidget* parent) {
         auto* b = new QPushButton(title, parent);
         applyLook(b, std::make_shared<FunctionButton>(colour));
         b->setAccessibleName(title);
         definition(b, help);
         return b;
     };
-    useReference_ = button(QStringLiteral("Use active file as reference"),
-                           QStringLiteral("Measure this file as the target; choose comparable content and bandwidth"),
-                           referenceColour(), controls);
+    useReference_ =
+        button(QStringLiteral("Use active file as reference"),
+               QStringLiteral("Measure this file as the target; choose comparable content and bandwidth"),
+               referenceColour(), controls);
     right->addWidget(useReference_, 0, Qt::AlignLeft);
     referenceName_ = text(QString(), systemFont(10), textColor(), controls);
     right->addWidget(referenceName_);
-    right->addWidget(text(QStringLiteral("Choose a comparable instrument, arrangement and bandwidth."), systemFont(10),
-                          muted(), controls, true));
+    right->addWidget(text(QStringLiteral("Choose a comparable instrument, arrangement and bandwidth."),
+                          systemFont(10), muted(), controls, true));
     correction_ = new QWidget(controls);
     auto* group = new QVBoxLayout(correction_);
     group->setContentsMargins(0, 0, 0, 0);
@@ -280,14 +288,16 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
     strength_->setMinimumWidth(120);
     strengthRow->addWidget(strength_, 1);
     group->addLayout(strengthRow);
-    replace_ = button(QStringLiteral("Replace direct EQ with suggested cuts"),
-                      QStringLiteral("Replace the direct EQ settings with the current suggested corrective cuts; "
-                                     "audition before committing."),
-                      afterColour(), correction_);
+    replace_ =
+        button(QStringLiteral("Replace direct EQ with suggested cuts"),
+               QStringLiteral("Replace the direct EQ settings with the current suggested corrective cuts; "
+                              "audition before committing."),
+               afterColour(), correction_);
     group->addWidget(replace_, 0, Qt::AlignLeft);
-    group->addWidget(text(QStringLiteral("At most three broad cuts, each \u22643 dB. Render again to remeasure. No "
-                                         "automatic boosts."),
-                          systemFont(10), muted(), correction_, true));
+    group->addWidget(
+        text(QStringLiteral("At most three broad cuts, each \u22643 dB. Render again to remeasure. No "
+                            "automatic boosts."),
+             systemFont(10), muted(), correction_, true));
     right->addWidget(correction_);
     right->addStretch(1);
     scroll->setWidget(controls);
@@ -329,10 +339,11 @@ void CharacterPanel::sync() {
             bands.push_back(band);
         }
         bars_->setBands(std::move(bands));
-        caption_->setText(profile->reason
-                              ? QString::fromStdString(*profile->reason)
-                              : QStringLiteral("Sampled active windows \u2022 lower bars mean less relative energy, "
-                                               "not worse sound."));
+        caption_->setText(
+            profile->reason
+                ? QString::fromStdString(*profile->reason)
+                : QStringLiteral("Sampled active windows \u2022 lower bars mean less relative energy, "
+                                 "not worse sound."));
         const std::optional<QString> line =
             reference ? characterDistanceLine(*baseline, *profile, *reference) : std::nullopt;
         distance_->setText(line.value_or(QString()));

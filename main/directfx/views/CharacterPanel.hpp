@@ -33,7 +33,8 @@ QString characterBandLabel(double hz);
 // "closer in spectral balance" when the before distance is greater, else "not closer …".
 QString characterVerdict(double before, double after);
 // The distance line, when both distances to the reference exist.
-std::optional<QString> characterDistanceLine(const CharacterProfile& baseline, const CharacterProfile& profile,
+std::optional<QString> characterDistanceLine(const CharacterProfile& baseline,
+                                             const CharacterProfile& profile,
                                              const CharacterProfile& reference);
 // One suggestion's two lines.
 QString characterSuggestionText(const CharacterSuggestion& suggestion);

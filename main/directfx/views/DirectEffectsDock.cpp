@@ -68,9 +68,7 @@ class Rule : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), colour_);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
 
   private:
     QColor colour_;
@@ -92,7 +90,8 @@ QScrollArea* bareScroll(QWidget* content, QWidget* parent) {
 // on the function-button look in the family colour, filled at 18 % while selected.
 class CategoryButton : public QAbstractButton {
   public:
-    CategoryButton(const QString& title, QColor colour, QWidget* parent) : QAbstractButton(parent), colour_(colour) {
+    CategoryButton(const QString& title, QColor colour, QWidget* parent)
+        : QAbstractButton(parent), colour_(colour) {
         setText(title);
         setAccessibleName(title);
         setCursor(Qt::PointingHandCursor);
@@ -105,9 +104,7 @@ class CategoryButton : public QAbstractButton {
         selected_ = selected;
         update();
     }
-    QSize sizeHint() const override {
-        return {150, std::max(27, titleHeight(150) + 8)};
-    }
+    QSize sizeHint() const override { return {150, std::max(27, titleHeight(150) + 8)}; }
     // Narrower while the rail's scroll bar takes its share of the 150 points.
     QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
     bool hasHeightForWidth() const override { return true; }
@@ -130,14 +127,15 @@ class CategoryButton : public QAbstractButton {
         painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, count_);
         painter.setFont(systemFont(10, QFont::DemiBold));
         painter.setPen(selected_ ? colour_ : textColor());
-        painter.drawText(inner.adjusted(0, 0, -countWidth - 4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                         text());
+        painter.drawText(inner.adjusted(0, 0, -countWidth - 4, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
     }
 
   private:
     int titleHeight(int width) const {
         const QFontMetrics metrics(systemFont(10, QFont::DemiBold));
-        const int available = std::max(20, width - 14 - QFontMetrics(systemFont(8)).horizontalAdvance("0/0") - 4);
+        const int available =
+            std::max(20, width - 14 - QFontMetrics(systemFont(8)).horizontalAdvance("0/0") - 4);
         const QRect bound = metrics.boundingRect(QRect(0, 0, available, 1000), Qt::TextWordWrap, text());
         return std::min(bound.height(), 2 * metrics.lineSpacing());
     }
@@ -164,9 +162,9 @@ EffectCategory directSelectedCategory(EffectKind selected) {
 }
 
 const std::array<QColor, 6>& directFamilyColors() {
-    static const std::array<QColor, 6> colours{systemColor(SystemColor::cyan),   systemColor(SystemColor::orange),
-                                               systemColor(SystemColor::mint),   systemColor(SystemColor::purple),
-                                               systemColor(SystemColor::blue),   systemColor(SystemColor::pink)};
+    static const std::array<QColor, 6> colours{
+        systemColor(SystemColor::cyan),   systemColor(SystemColor::orange), systemColor(SystemColor::mint),
+        systemColor(SystemColor::purple), systemColor(SystemColor::blue),   systemColor(SystemColor::pink)};
     return colours;
 }
 
@@ -225,7 +223,8 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
     headerRow->setFont(systemFont(10));
-    header->addWidget(text(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold), textColor(), headerRow));
+    header->addWidget(
+        text(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold), textColor(), headerRow));
     character_ = new PanelCheckBox(QStringLiteral("Sound character"), headerRow);
     allControls_ = new PanelCheckBox(QStringLiteral("All enabled controls"), headerRow);
     split_ = new PanelCheckBox(QStringLiteral("Before / after"), headerRow);
@@ -244,14 +243,16 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
         definition(button, help);
         buttons_[title] = button;
     };
-    plain(QStringLiteral("Before"), QStringLiteral("Audition the source before the current direct-effect treatment."));
+    plain(QStringLiteral("Before"),
+          QStringLiteral("Audition the source before the current direct-effect treatment."));
     plain(QStringLiteral("After"),
           QStringLiteral("Audition the rendered result of the current direct-effect treatment."));
     defined(action(QStringLiteral("Stop"), ActionRole::cancel, QString(), headerRow), "Stop");
     action(QStringLiteral("Cancel"), ActionRole::cancel,
            QStringLiteral("Stop at the next processing checkpoint; source audio stays unchanged"), headerRow);
     action(QStringLiteral("Apply to file"), ActionRole::process,
-           QStringLiteral("Commit the rendered treatment to the active file\u2019s edit history."), headerRow);
+           QStringLiteral("Commit the rendered treatment to the active file\u2019s edit history."),
+           headerRow);
     for (const char* title : {"Render", "Before", "After", "Stop", "Cancel", "Apply to file"})
         header->addWidget(buttons_.at(QString::fromLatin1(title)));
     header_ = bareScroll(headerRow, content);
@@ -268,8 +269,10 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     for (auto [title, role, help] :
          {std::tuple{"Undo last edit", ActionRole::undo,
                      "Undo the most recent audio or application edit, including Direct Apply"},
-          std::tuple{"Undo controls", ActionRole::undo, "Restore the preceding direct-effect settings for this file."},
-          std::tuple{"Redo controls", ActionRole::redo, "Restore the next direct-effect settings after undo."}}) {
+          std::tuple{"Undo controls", ActionRole::undo,
+                     "Restore the preceding direct-effect settings for this file."},
+          std::tuple{"Redo controls", ActionRole::redo,
+                     "Restore the next direct-effect settings after undo."}}) {
         history->addWidget(action(QString::fromUtf8(title), role, QString::fromUtf8(help), content));
     }
     auto* historyDivider = new Rule(Qt::Vertical, lineColor(), content);
@@ -285,9 +288,10 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     progress_->setTextVisible(false);
     progress_->setFixedHeight(6);
     progress_->setAccessibleName(QStringLiteral("Direct render progress"));
-    progress_->setStyleSheet(QStringLiteral("QProgressBar{background:rgba(255,255,255,20);border:none;border-radius:3px;}"
-                                            "QProgressBar::chunk{background:%1;border-radius:3px;}")
-                                 .arg(systemColor(SystemColor::mint).name()));
+    progress_->setStyleSheet(
+        QStringLiteral("QProgressBar{background:rgba(255,255,255,20);border:none;border-radius:3px;}"
+                       "QProgressBar::chunk{background:%1;border-radius:3px;}")
+            .arg(systemColor(SystemColor::mint).name()));
     stack->addWidget(progress_);
 
     // 4. Comparison row.
@@ -321,7 +325,8 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     auto* railStack = new QVBoxLayout(railContent);
     railStack->setContentsMargins(0, 0, 0, 0);
     railStack->setSpacing(5);
-    railStack->addWidget(text(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), railContent));
+    railStack->addWidget(
+        text(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), railContent));
     for (EffectCategory category : directCategories()) {
         const EffectKind first = category.effects().front();
         auto* button = new CategoryButton(raw(category.rawValue()), directFamilyColor(first), railContent);
@@ -477,13 +482,15 @@ void DirectEffectsDock::sync() {
     buttons_.at("Redo controls")->setEnabled(!working && model_.canRedoSettings(current));
 
     if (studio_.previewEnabled()) {
-        status_->setText(QStringLiteral("Rack preview active \u2014 apply or discard it before Direct rendering."));
+        status_->setText(
+            QStringLiteral("Rack preview active \u2014 apply or discard it before Direct rendering."));
         setColour(status_, systemColor(SystemColor::orange));
     } else {
-        const auto enabled =
-            std::count_if(studio_.rack().begin(), studio_.rack().end(), [](const RackEffect& e) { return e.enabled; });
+        const auto enabled = std::count_if(studio_.rack().begin(), studio_.rack().end(),
+                                           [](const RackEffect& e) { return e.enabled; });
         status_->setText(
-            QStringLiteral("Direct uses current edited audio \u2022 unapplied rack effects excluded (%1 enabled)")
+            QStringLiteral(
+                "Direct uses current edited audio \u2022 unapplied rack effects excluded (%1 enabled)")
                 .arg(enabled));
         setColour(status_, muted());
     }
@@ -492,15 +499,16 @@ void DirectEffectsDock::sync() {
     progress_->setValue(int(std::lround(std::clamp(model_.progress(), 0.0, 1.0) * 1000)));
     comparisonRow_->setVisible(model_.split() && valid);
     mainArea_->setEnabled(!working);
-    mainStack_->setCurrentWidget(model_.character() ? static_cast<QWidget*>(characterScroll_) : controlsArea_);
+    mainStack_->setCurrentWidget(model_.character() ? static_cast<QWidget*>(characterScroll_)
+                                                    : controlsArea_);
     if (message_->text() != model_.message()) message_->setText(model_.message());
 
     const EffectCategory selectedCategory = directSelectedCategory(model_.selected());
     for (EffectCategory category : directCategories())
         static_cast<CategoryButton*>(categoryButtons_.at(int(category)))
             ->setState(directCategoryCount(category, modules), category == selectedCategory);
-    const auto enabledModules =
-        std::count_if(modules.begin(), modules.end(), [](const RackEffect& module) { return module.enabled; });
+    const auto enabledModules = std::count_if(modules.begin(), modules.end(),
+                                              [](const RackEffect& module) { return module.enabled; });
     total_->setText(QStringLiteral("%1 effects enabled").arg(enabledModules));
 
     syncEffectRow();
@@ -535,7 +543,8 @@ void DirectEffectsDock::syncEffectRow() {
             auto* choose = new QPushButton(name, entry);
             choose->setAccessibleName(name);
             choose->setProperty("selected", false);
-            applyLook(choose, std::make_shared<StripButton>(directFamilyColor(kind), false, compactStrip(this)));
+            applyLook(choose,
+                      std::make_shared<StripButton>(directFamilyColor(kind), false, compactStrip(this)));
             choose->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             connect(choose, &QAbstractButton::clicked, this, [this, kind] { model_.setSelected(kind); });
             line->addWidget(choose);
@@ -559,8 +568,8 @@ void DirectEffectsDock::syncEffectRow() {
         const bool selected = int(model_.selected()) == tag;
         if (choose->property("selected").toBool() != selected) {
             choose->setProperty("selected", selected);
-            applyLook(choose, std::make_shared<StripButton>(directFamilyColor(EffectKind::Value(tag)), selected,
-                                                            compactStrip(this)));
+            applyLook(choose, std::make_shared<StripButton>(directFamilyColor(EffectKind::Value(tag)),
+                                                            selected, compactStrip(this)));
             choose->update();
         }
     }
@@ -569,7 +578,8 @@ void DirectEffectsDock::syncEffectRow() {
 void DirectEffectsDock::syncPanels() {
     const Uuid current = file();
     const bool all = layout_.value().allDirectControls.value_or(false);
-    const std::vector<RackEffect> shown = directControlModules(model_.modules(current), model_.selected(), all);
+    const std::vector<RackEffect> shown =
+        directControlModules(model_.modules(current), model_.selected(), all);
     PanelKey key{current, {}, -1, layout_.value().horizontalControls.value_or(true)};
     for (const RackEffect& module : shown) {
         key.kinds.push_back(int(module.kind));

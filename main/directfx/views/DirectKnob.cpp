@@ -75,8 +75,8 @@ DirectDialGeometry DirectDialGeometry::at(double fraction) {
 
 // --- Dial ------------------------------------------------------------------------------------
 
-DirectKnobDial::DirectKnobDial(const EffectParameter& parameter, DoubleBinding value, QColor tint, double diameter,
-                               QWidget* parent)
+DirectKnobDial::DirectKnobDial(const EffectParameter& parameter, DoubleBinding value, QColor tint,
+                               double diameter, QWidget* parent)
     : QWidget(parent), parameter_(parameter), value_(std::move(value)), tint_(tint), diameter_(diameter) {
     static const bool installed = [] {
         QAccessible::installFactory(dialFactory);
@@ -120,7 +120,8 @@ void DirectKnobDial::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double line = 4;
     // The stroke lies on the circle that fills the square, inset by half its width.
-    const QRectF circle = QRectF(0, 0, diameter_, diameter_).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    const QRectF circle =
+        QRectF(0, 0, diameter_, diameter_).adjusted(line / 2, line / 2, -line / 2, -line / 2);
     QPen pen(withOpacity(tint_, 0.22), line, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
@@ -223,8 +224,8 @@ void DirectKnobField::changeEvent(QEvent* event) {
 
 // --- Knob ------------------------------------------------------------------------------------
 
-DirectKnobView::DirectKnobView(const EffectParameter& parameter, DoubleBinding value, QColor tint, double diameter,
-                               QWidget* parent)
+DirectKnobView::DirectKnobView(const EffectParameter& parameter, DoubleBinding value, QColor tint,
+                               double diameter, QWidget* parent)
     : QWidget(parent) {
     setFixedWidth(knobWidth);
     setFont(systemFont(9));

@@ -65,12 +65,12 @@ class TintedBox : public QWidget {
 // A hairline in a colour, across the width.
 class TintLine : public QWidget {
   public:
-    TintLine(QColor colour, QWidget* parent = nullptr) : QWidget(parent), colour_(colour) { setFixedHeight(1); }
+    TintLine(QColor colour, QWidget* parent = nullptr) : QWidget(parent), colour_(colour) {
+        setFixedHeight(1);
+    }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), colour_);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
 
   private:
     QColor colour_;
@@ -90,7 +90,8 @@ QWidget* captionedPicker(const QString& caption, const QStringList& options, int
     combo->setFont(systemFont(10));
     combo->setStyleSheet(eqPickerStyleSheet());
     combo->setAccessibleName(caption);
-    QObject::connect(combo, qOverload<int>(&QComboBox::activated), combo, [value](int index) { value.set(index); });
+    QObject::connect(combo, qOverload<int>(&QComboBox::activated), combo,
+                     [value](int index) { value.set(index); });
     stack->addWidget(combo);
     *picker = combo;
     return box;
@@ -136,8 +137,8 @@ DirectControlType directControlType(EffectKind kind, const std::string& key) {
 
 // --- Parameter control -----------------------------------------------------------------------
 
-DirectParameterControl::DirectParameterControl(EffectKind kind, const EffectParameter& parameter, DoubleBinding value,
-                                               QColor tint, QWidget* parent)
+DirectParameterControl::DirectParameterControl(EffectKind kind, const EffectParameter& parameter,
+                                               DoubleBinding value, QColor tint, QWidget* parent)
     : QWidget(parent), type_(directControlType(kind, parameter.id)), parameter_(parameter), value_(value) {
     setFont(systemFont(10));
     auto* layout = new QVBoxLayout(this);
@@ -156,10 +157,10 @@ DirectParameterControl::DirectParameterControl(EffectKind kind, const EffectPara
     case DirectControlType::slope: {
         const bool detector = type_ == DirectControlType::detector;
         QComboBox* picker = nullptr;
-        layout->addWidget(captionedPicker(
-            detector ? QStringLiteral("Detection") : QStringLiteral("Slope"),
-            detector ? QStringList{"Peak", "RMS"} : QStringList{"12 dB/oct", "24 dB/oct", "48 dB/oct"},
-            detector ? 90 : 100, tint, value, &picker, this));
+        layout->addWidget(captionedPicker(detector ? QStringLiteral("Detection") : QStringLiteral("Slope"),
+                                          detector ? QStringList{"Peak", "RMS"}
+                                                   : QStringList{"12 dB/oct", "24 dB/oct", "48 dB/oct"},
+                                          detector ? 90 : 100, tint, value, &picker, this));
         editor_ = picker;
         refresh_ = [picker, value] {
             const int index = int(std::lround(value()));
@@ -182,8 +183,8 @@ DirectParameterControl::DirectParameterControl(EffectKind kind, const EffectPara
         break;
     }
     case DirectControlType::knob: {
-        auto* knob = new DirectKnobView(parameter, value, tint, DirectHierarchy::primary(kind, parameter.id) ? 34 : 28,
-                                        this);
+        auto* knob = new DirectKnobView(parameter, value, tint,
+                                        DirectHierarchy::primary(kind, parameter.id) ? 34 : 28, this);
         layout->addWidget(knob);
         editor_ = knob;
         refresh_ = [knob] { knob->refresh(); };
@@ -244,8 +245,9 @@ void DirectBandStepper::mousePressEvent(QMouseEvent* event) {
 
 // --- Panel -----------------------------------------------------------------------------------
 
-DirectModulePanel::DirectModulePanel(const RackEffect& effect, DirectEffectsModel& model, const Uuid& file, QColor tint,
-                                     WorkspacePreferences& layout, std::vector<QColor> bandColors, QWidget* parent)
+DirectModulePanel::DirectModulePanel(const RackEffect& effect, DirectEffectsModel& model, const Uuid& file,
+                                     QColor tint, WorkspacePreferences& layout,
+                                     std::vector<QColor> bandColors, QWidget* parent)
     : QWidget(parent), effect_(effect), model_(model), file_(file), tint_(tint), layout_(layout),
       bandColors_(bandColors.empty() ? std::vector<QColor>{tint} : std::move(bandColors)) {
     setAccessibleName(QString::fromUtf8(effect.kind.rawValue().data(), int(effect.kind.rawValue().size())));
@@ -282,17 +284,17 @@ DoubleBinding DirectModulePanel::binding(const EffectParameter& parameter) const
     DirectEffectsModel* model = &model_;
     const Uuid file = file_;
     const EffectKind kind = effect_.kind;
-    return DoubleBinding{[model, file, kind, parameter] { return model->parameterValue(file, kind, parameter); },
-                         [model, file, kind, parameter](double value) {
-                             model->setParameter(file, kind, parameter, value);
-                         }};
+    return DoubleBinding{
+        [model, file, kind, parameter] { return model->parameterValue(file, kind, parameter); },
+        [model, file, kind, parameter](double value) { model->setParameter(file, kind, parameter, value); }};
 }
 
 int DirectModulePanel::columns(const DirectParameterGroup& group) const {
     return directGroupColumns(effect_.kind, group, layout_.value().horizontalControls);
 }
 
-DirectParameterControl* DirectModulePanel::control(const EffectParameter& parameter, int index, QWidget* parent) {
+DirectParameterControl* DirectModulePanel::control(const EffectParameter& parameter, int index,
+                                                   QWidget* parent) {
     const QColor colour = bandColors_[size_t(index) % bandColors_.size()];
     auto* control = new DirectParameterControl(effect_.kind, parameter, binding(parameter), colour, parent);
     controls_.push_back(control);
@@ -307,7 +309,8 @@ QWidget* DirectModulePanel::groupBox(const DirectParameterGroup& group) {
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(5, 5, 5, 5);
     stack->setSpacing(4);
-    stack->addWidget(label(QString::fromStdString(group.title).toUpper(), systemFont(9, QFont::Bold), colour, box));
+    stack->addWidget(
+        label(QString::fromStdString(group.title).toUpper(), systemFont(9, QFont::Bold), colour, box));
 
     if (effect_.kind == EffectKind::parametric && group.index == 0 && !group.parameters.empty()) {
         const EffectParameter& bands = group.parameters.front();
@@ -330,8 +333,8 @@ QWidget* DirectModulePanel::groupBox(const DirectParameterGroup& group) {
         switches->setSpacing(5);
         for (const EffectParameter& parameter : group.parameters) {
             const bool lower = endsWith(parameter.id, 't') || endsWith(parameter.id, 'e');
-            (lower ? switches : knobs)->addWidget(control(parameter, group.index, box), 0,
-                                                   lower ? Qt::AlignVCenter : Qt::AlignTop);
+            (lower ? switches : knobs)
+                ->addWidget(control(parameter, group.index, box), 0, lower ? Qt::AlignVCenter : Qt::AlignTop);
         }
         knobs->addStretch(1);
         switches->addStretch(1);

@@ -40,8 +40,8 @@ DirectControlType directControlType(EffectKind kind, const std::string& key);
 class DirectParameterControl : public QWidget {
     Q_OBJECT
   public:
-    DirectParameterControl(EffectKind kind, const EffectParameter& parameter, DoubleBinding value, QColor tint,
-                           QWidget* parent = nullptr);
+    DirectParameterControl(EffectKind kind, const EffectParameter& parameter, DoubleBinding value,
+                           QColor tint, QWidget* parent = nullptr);
     DirectControlType type() const { return type_; }
     const EffectParameter& parameter() const { return parameter_; }
     void refresh();
@@ -77,7 +77,8 @@ class DirectModulePanel : public QWidget {
     Q_OBJECT
   public:
     DirectModulePanel(const RackEffect& effect, DirectEffectsModel& model, const Uuid& file, QColor tint,
-                      WorkspacePreferences& layout, std::vector<QColor> bandColors, QWidget* parent = nullptr);
+                      WorkspacePreferences& layout, std::vector<QColor> bandColors,
+                      QWidget* parent = nullptr);
 
     const RackEffect& effect() const { return effect_; }
     DoubleBinding binding(const EffectParameter& parameter) const;

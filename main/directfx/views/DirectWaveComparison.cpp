@@ -134,7 +134,8 @@ DirectWaveComparison::DirectWaveComparison(Studio& studio, DirectEffectsModel& m
         return [this, after]() -> DirectWaveOverview::Source {
             if (!comparing()) return {};
             const auto& peaks = after ? model_.afterPeaks() : model_.beforePeaks();
-            return {after ? &*model_.output() : &*model_.input(), peaks ? &*peaks : nullptr, studio_->viewport()};
+            return {after ? &*model_.output() : &*model_.input(), peaks ? &*peaks : nullptr,
+                    studio_->viewport()};
         };
     };
     before_->setSource(source(false));

@@ -42,8 +42,12 @@ struct DirectWaveColumns {
     int columns = 0;
     std::vector<float> low;
     std::vector<float> high;
-    float lowAt(int channel, int column) const { return low[size_t(channel) * size_t(columns) + size_t(column)]; }
-    float highAt(int channel, int column) const { return high[size_t(channel) * size_t(columns) + size_t(column)]; }
+    float lowAt(int channel, int column) const {
+        return low[size_t(channel) * size_t(columns) + size_t(column)];
+    }
+    float highAt(int channel, int column) const {
+        return high[size_t(channel) * size_t(columns) + size_t(column)];
+    }
 };
 void directWaveColumns(const AudioClip& clip, const DirectPeakEnvelope* peaks, const TimeRange& viewport,
                        double width, DirectWaveColumns& out);
