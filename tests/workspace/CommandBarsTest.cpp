@@ -1,5 +1,6 @@
 // The unified command bar, the editor command bar's groups and the wave editing strip, offscreen:
 // every command reaches its operation and follows its enabling rule; arrangements follow the width.
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/BalancedToolbarLayout.hpp"
@@ -140,9 +141,12 @@ TEST_F(CommandBars, ChoosingAToolBringsItsView) {
     UnifiedCommandBar bar(*studio);
     bar.resize(1600, bar.sizeHint().height());
     QWidget* row = bar.arrangementWidget(bar.arrangement());
+    DirectEffectsModel::shared().setSplit(true);
     QTest::mouseClick(button(row, "Envelope Pen"), Qt::LeftButton);
     EXPECT_EQ(studio->editorTool(), EditorTool::envelope);
     EXPECT_TRUE(studio->showEnvelope());
+    // Envelope points are edited on the ordinary waveform: the before/after comparison closes.
+    EXPECT_FALSE(DirectEffectsModel::shared().split());
     EXPECT_EQ(studio->inspectorTab(), "Fades");
     EXPECT_TRUE(static_cast<StripToolButton*>(button(row, "Envelope Pen"))->selected());
     EXPECT_FALSE(static_cast<StripToolButton*>(button(row, "Pointer"))->selected());

@@ -9,6 +9,8 @@
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/directfx/views/DirectEffectsDock.hpp"
 #include "main/export/views/ExportSheet.hpp"
 #include "main/loudness/views/LoudnessTools.hpp"
 #include "main/metadata/views/MetadataTools.hpp"
@@ -192,6 +194,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     registerAnalysisTabs();
     registerMetadataTabs();
     registerLoudnessTabs();
+    registerDirectEffectsTab();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 
@@ -239,6 +242,18 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
                         &Studio::rackDetachedChanged, &Studio::sessionsChanged, &Studio::currentChanged})
         connect(&studio, signal, this, &RootView::relayout);
     connect(&studio, &Studio::busyChanged, this, &RootView::updateEnabled);
+    // A direct render holds busy, yet its dock must stay usable (Cancel).
+    DirectEffectsModel& direct = DirectEffectsModel::shared();
+    connect(&direct, &DirectEffectsModel::workingChanged, this, &RootView::updateEnabled);
+    // The direct dock's height follows what it shows.
+    for (auto signal : {&DirectEffectsModel::selectedChanged, &DirectEffectsModel::characterChanged,
+                        &DirectEffectsModel::splitChanged})
+        connect(&direct, signal, this, [this] {
+            if (tools_->tab() != QLatin1String("Direct")) return;
+            if (!preferences_->value().libraries || studio_.focusEditor()) return;
+            fitDynamicTool();
+            relayout();
+        });
     ExportSheet::attach(this, studio);
     // Tools shown in dock tabs belong to the active document; presenting one ends the editor focus
     // and refits the dock.
@@ -335,12 +350,13 @@ void RootView::relayout() {
 }
 
 void RootView::updateEnabled() {
-    // Until the direct effects model exists, busy alone disables the window, except the views
-    // that answer while busy (their own controls follow the model) and the widgets holding them.
+    // Busy disables the window unless a direct render holds it (the direct dock guards its own
+    // controls and keeps Cancel reachable), except the views that answer while busy (their own
+    // controls follow the model) and the widgets holding them.
     for (const QPointer<QWidget>& widget : std::as_const(busyDisabled_))
         if (widget) widget->setEnabled(true);
     busyDisabled_.clear();
-    const bool busy = studio_.busy();
+    const bool busy = studio_.busy() && !DirectEffectsModel::shared().working();
     QSet<QWidget*> kept, holders;
     if (busy)
         for (QWidget* widget : findChildren<QWidget*>())

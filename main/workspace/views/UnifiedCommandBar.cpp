@@ -1,6 +1,7 @@
 #include "main/workspace/views/UnifiedCommandBar.hpp"
 
 #include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
@@ -328,6 +329,8 @@ void UnifiedCommandBar::followTool() {
     case EditorTool::envelope:
         studio_.setShowEnvelope(true);
         studio_.setInspectorTab(QStringLiteral("Fades"));
+        // Envelope points are drawn on the ordinary waveform, not on the before/after comparison.
+        DirectEffectsModel::shared().setSplit(false);
         break;
     case EditorTool::pointer:
     case EditorTool::hand:
