@@ -202,6 +202,10 @@ void AppMenus::build() {
         add(tools, "loopBuilder", "Loop Builder…", none, [&s] { menucalls::showLoopBuilder(s); });
     add(tools, "quickActions", "Quick Actions…", keys({QKeySequence(Qt::CTRL | Qt::Key_K)}),
         [&s] { s.showQuickActions(); });
+    add(tools, "commandPalette", "Command Palette…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}),
+        [&s] {
+            if (!s.busy()) s.setQuickActionsVisible(true);
+        });
     add(tools, "waveAnalysis", "Wave Analysis…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)}),
         [&s] { s.showWaveAnalysis(); });
     add(tools, "metadata", "Batch Metadata…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)}),
@@ -315,6 +319,7 @@ void AppMenus::validate() {
 
     if (QAction* bench = action(QStringLiteral("compareBench")))
         bench->setEnabled(studio_.hasFile() && !studio_.busy());
+    if (QAction* palette = action(QStringLiteral("commandPalette"))) palette->setEnabled(!studio_.busy());
 
     LocalSettingsHistory* history = ToolWindows::shared().focusedSettingsHistory();
     watchFocusedHistory(history);

@@ -3,6 +3,8 @@
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/TonquillLogo.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/WaveView/panels/MarkersPanel.hpp"
+#include "main/WaveView/panels/PrecisionPanel.hpp"
 #include "main/app/views/RecentItemsMenu.hpp"
 #include "main/app/views/RootSizing.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
@@ -12,7 +14,9 @@
 #include "main/workspace/SidebarSizing.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AppearancePanel.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/DefinitionsToggle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -160,8 +164,16 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
         {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
-        {"Markers", "flag", {}},
-        {"Precision", "viewfinder", {}},
+        {"Markers", "flag",
+         [&studio] {
+             EmbeddedToolState::shared().present(
+                 QStringLiteral("Markers & Notes"), [&studio] { return new MarkersPanel(studio); }, 720, 620);
+         }},
+        {"Precision", "scope",
+         [&studio] {
+             EmbeddedToolState::shared().present(
+                 QStringLiteral("Precision editing"), [&studio] { return new PrecisionPanel(studio); }, 610, 480);
+         }},
         {"Analyse", "chart.bar.xaxis", [&studio] { studio.showWaveAnalysis(); }},
         {"Spatial", "circle.hexagongrid", [&studio] { studio.showSpatialTools(); }},
     });
@@ -177,7 +189,11 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     column->addSpacing(3);
     column->addWidget(makeGrid({
         {"Metadata", "tag", [] { ToolWindows::shared().metadataWindow(); }},
-        {"Colours", "paintpalette", {}},
+        {"Colours", "paintpalette",
+         [&studio] {
+             EmbeddedToolState::shared().present(QString::fromLatin1(AppearancePanel::toolTitle),
+                                                 [&studio] { return new AppearancePanel(studio); }, 490, 340);
+         }},
         {"Lab", "waveform.path", {}},
         {"Meters", "chart.bar",
          [&tools, &preferences] {

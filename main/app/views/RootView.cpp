@@ -8,6 +8,8 @@
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
+#include "main/commands/views/CommandTabs.hpp"
+#include "main/commands/views/QuickActionsView.hpp"
 #include "main/export/views/ExportSheet.hpp"
 #include "main/loudness/views/LoudnessTools.hpp"
 #include "main/metadata/views/MetadataTools.hpp"
@@ -187,6 +189,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     registerAnalysisTabs();
     registerMetadataTabs();
     registerLoudnessTabs();
+    registerCommandTabs();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 
@@ -235,6 +238,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
         connect(&studio, signal, this, &RootView::relayout);
     connect(&studio, &Studio::busyChanged, this, &RootView::updateEnabled);
     ExportSheet::attach(this, studio);
+    // The palette sheet sits on the main window: the root view is disabled while busy.
+    QuickActionsView::attach(this, studio);
     // Tools shown in dock tabs belong to the active document; presenting one ends the editor focus
     // and refits the dock.
     EmbeddedToolState& embedded = EmbeddedToolState::shared();
