@@ -86,7 +86,7 @@ CommandCell::CommandCell(const QString& title, const QString& hint, const QStrin
 }
 
 QSize CommandCell::sizeHint() const {
-    return {cellWidth - 22, cellHeight};
+    return {cellWidth - 22, buttonHeight};
 }
 
 void CommandCell::paintEvent(QPaintEvent*) {

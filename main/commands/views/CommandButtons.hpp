@@ -31,6 +31,8 @@ class CommandCell : public QAbstractButton {
   public:
     static constexpr int cellWidth = 234;
     static constexpr int cellHeight = 50;
+    // The button itself: the cell's top, with air under it.
+    static constexpr int buttonHeight = 44;
 
     CommandCell(const QString& title, const QString& hint, const QString& symbol, const QColor& color,
                 QWidget* parent = nullptr);

@@ -164,6 +164,7 @@ CommandGroupPanel::CommandGroupPanel(const CommandGroup& group, QuickActionModel
         auto* button = new CommandCell(action.title,
                                        action.available ? action.hint : QStringLiteral("Unavailable in this context"),
                                        CommandGrouping::actionIcon(action), color_, cell);
+        button->setFixedHeight(CommandCell::buttonHeight);
         button->setEnabled(action.available);
         const QString help = action.title + QStringLiteral(" • ") + action.hint;
         button->setToolTip(help);
@@ -171,7 +172,7 @@ CommandGroupPanel::CommandGroupPanel(const CommandGroup& group, QuickActionModel
         connect(button, &QAbstractButton::clicked, button, [run = action.run] {
             if (run) run();
         });
-        row->addWidget(button, 1);
+        row->addWidget(button, 1, Qt::AlignTop);
         // Column by column: the first column top to bottom, then the next.
         grid->addWidget(cell, int(i) % rowCount_, int(i) / rowCount_, Qt::AlignTop | Qt::AlignLeft);
     }
@@ -251,6 +252,8 @@ CommandWorkspace::CommandWorkspace(Studio& studio, QuickActionModel& model, Comm
     strip_->setSpacing(4);
     strip_->setSizeConstraint(QLayout::SetFixedSize);
     stripScroll->setWidget(stripRow_);
+    // The scroll areas fill what they hold; the surface shows through instead.
+    stripRow_->setAutoFillBackground(false);
     column->addWidget(stripScroll);
 
     cardScroll_ = new QScrollArea(content);
@@ -333,6 +336,7 @@ void CommandWorkspace::rebuild() {
     line->addStretch(1);
     // The old row goes with setWidget.
     cardScroll_->setWidget(row);
+    row->setAutoFillBackground(false);
     cardRow_ = row;
     cardScroll_->setVisible(!shown.empty());
     empty_->setVisible(shown.empty());

@@ -180,6 +180,8 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
         }));
     }
     scroll_->setWidget(row);
+    // The scroll area fills what it holds; the surface shows through instead.
+    row->setAutoFillBackground(false);
 
     if (showCurve_) {
         connect(&studio_, &Studio::showEnvelopeChanged, this, &WorkflowConsole::refresh);
