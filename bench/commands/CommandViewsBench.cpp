@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLayout>
+#include <QTimer>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
