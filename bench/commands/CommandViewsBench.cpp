@@ -74,6 +74,22 @@ void paletteKeystroke(benchmark::State& state) {
 }
 BENCHMARK(paletteKeystroke)->Unit(benchmark::kMicrosecond);
 
+// The same without drawing: what the rebuild itself costs.
+void paletteRebuildOnly(benchmark::State& state) {
+    auto studio = studioWithDocuments(100);
+    QWidget host;
+    host.resize(900, 700);
+    tq::QuickActionsView palette(*studio, &host);
+    palette.resize(tq::QuickActionsView::sheetWidth, tq::QuickActionsView::sheetHeight);
+    palette.layout()->activate();
+    int i = 0;
+    for (auto _ : state) {
+        studio->quickActions().setQuery(queries[i++ & 1]);
+        palette.rebuild();
+    }
+}
+BENCHMARK(paletteRebuildOnly)->Unit(benchmark::kMicrosecond);
+
 void workspaceKeystroke(benchmark::State& state) {
     auto studio = studioWithDocuments(100);
     tq::CommandWorkspaceState workspaceState;

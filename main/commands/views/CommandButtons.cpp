@@ -85,6 +85,16 @@ CommandCell::CommandCell(const QString& title, const QString& hint, const QStrin
     setCursor(Qt::PointingHandCursor);
 }
 
+void CommandCell::setCommand(const QString& title, const QString& hint, const QString& symbol, const QColor& color) {
+    if (title == text() && hint == hint_ && symbol == symbol_ && color == color_) return;
+    setText(title);
+    setAccessibleName(title);
+    hint_ = hint;
+    symbol_ = symbol;
+    color_ = color;
+    update();
+}
+
 QSize CommandCell::sizeHint() const {
     return {cellWidth - 22, buttonHeight};
 }
@@ -121,6 +131,13 @@ StarButton::StarButton(bool on, const QColor& onColor, QWidget* parent)
     : QAbstractButton(parent), on_(on), onColor_(onColor) {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(18, 28);
+}
+
+void StarButton::setOn(bool on, const QColor& onColor) {
+    if (on == on_ && onColor == onColor_) return;
+    on_ = on;
+    onColor_ = onColor;
+    update();
 }
 
 const QColor& StarButton::tint() const {

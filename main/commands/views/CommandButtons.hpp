@@ -37,6 +37,8 @@ class CommandCell : public QAbstractButton {
     CommandCell(const QString& title, const QString& hint, const QString& symbol, const QColor& color,
                 QWidget* parent = nullptr);
     const QString& hint() const { return hint_; }
+    // Shows another command (the workspace reuses its cells).
+    void setCommand(const QString& title, const QString& hint, const QString& symbol, const QColor& color);
     QSize sizeHint() const override;
 
   protected:
@@ -54,6 +56,7 @@ class StarButton : public QAbstractButton {
   public:
     StarButton(bool on, const QColor& onColor, QWidget* parent = nullptr);
     bool on() const { return on_; }
+    void setOn(bool on, const QColor& onColor);
     const QColor& tint() const;
     QSize sizeHint() const override { return {18, 28}; }
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 
 namespace tq {
@@ -116,70 +117,95 @@ int CommandWorkspaceLayout::cardWidth(int columns) {
     return columns * (cellWidth + cellGap) + 8;
 }
 
+// --- CommandSlot -------------------------------------------------------------------------------
+
+CommandSlot::CommandSlot(QuickActionModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setFixedSize(CommandWorkspaceLayout::cellWidth, CommandWorkspaceLayout::cellHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    star_ = new StarButton(false, systemColor(SystemColor::yellow), this);
+    connect(star_, &QAbstractButton::clicked, this, [this] { model_.toggle(id_); });
+    row->addWidget(star_, 0, Qt::AlignTop);
+    button_ = new CommandCell(QString(), QString(), QString(), WorkbenchPalette::edit(), this);
+    button_->setFixedHeight(CommandCell::buttonHeight);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        // A copy: the run may rebuild the workspace, which hands this slot another command.
+        const std::function<void()> run = run_;
+        if (run) run();
+    });
+    row->addWidget(button_, 1, Qt::AlignTop);
+}
+
+void CommandSlot::setCommand(const QuickAction& action, bool favourite, const QColor& color) {
+    id_ = action.id;
+    run_ = action.run;
+    button_->setCommand(action.title, action.available ? action.hint : QStringLiteral("Unavailable in this context"),
+                        CommandGrouping::actionIcon(action), color);
+    button_->setEnabled(action.available);
+    const QString help = action.title + QStringLiteral(" • ") + action.hint;
+    if (help != help_) {
+        help_ = help;
+        button_->setToolTip(help);
+        definition(button_, help);
+    }
+    star_->setOn(favourite, systemColor(SystemColor::yellow));
+    const QString starHelp = favourite ? QStringLiteral("Remove from favourites") : QStringLiteral("Add to favourites");
+    if (star_->toolTip() != starHelp || favourite != favourite_) {
+        star_->setToolTip(starHelp);
+        definition(star_, starHelp);
+    }
+    star_->setAccessibleName(starHelp + QStringLiteral(": ") + action.title);
+    favourite_ = favourite;
+}
+
 // --- CommandGroupPanel -------------------------------------------------------------------------
 
-CommandGroupPanel::CommandGroupPanel(const CommandGroup& group, QuickActionModel& model, int rowCount,
-                                     QWidget* parent)
-    : QWidget(parent), group_(group), rowCount_(std::max(rowCount, 1)), color_(CommandGrouping::color(group.title)) {
-    setAccessibleName(group.title);
-    const int columns = CommandWorkspaceLayout::columns(int(group.actions.size()), rowCount_);
-    setFixedWidth(CommandWorkspaceLayout::cardWidth(columns));
+CommandGroupPanel::CommandGroupPanel(const QString& title, QWidget* parent)
+    : QWidget(parent), color_(CommandGrouping::color(title)) {
+    group_.title = title;
+    setAccessibleName(title);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(7);
-    header->addWidget(symbolLabel(CommandGrouping::icon(group.title), color_, 16, this));
+    header->addWidget(symbolLabel(CommandGrouping::icon(title), color_, 16, this));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(group.title.toUpper(), systemFont(10, QFont::Bold), color_, this));
-    titles->addWidget(text(QStringLiteral("%1 commands").arg(group.actions.size()), systemFont(8), muted(), this));
+    titles->addWidget(text(title.toUpper(), systemFont(10, QFont::Bold), color_, this));
+    count_ = text(QString(), systemFont(8), muted(), this);
+    titles->addWidget(count_);
     header->addLayout(titles);
     header->addStretch(1);
-    header->addWidget(miniature(group.title, this));
+    header->addWidget(miniature(title, this));
     column->addLayout(header);
     column->addWidget(rule(withOpacity(color_, 0.5), false, this));
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(CommandWorkspaceLayout::cellGap);
-    grid->setVerticalSpacing(0);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const QColor yellow = systemColor(SystemColor::yellow);
-    for (std::size_t i = 0; i < group.actions.size(); ++i) {
-        const QuickAction& action = group.actions[i];
-        auto* cell = new QWidget(this);
-        cell->setFixedSize(CommandWorkspaceLayout::cellWidth, CommandWorkspaceLayout::cellHeight);
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
-        const bool favourite = model.favorites().contains(action.id);
-        auto* star = new StarButton(favourite, yellow, cell);
-        const QString starHelp = favourite ? QStringLiteral("Remove from favourites") : QStringLiteral("Add to favourites");
-        star->setAccessibleName(starHelp + QStringLiteral(": ") + action.title);
-        star->setToolTip(starHelp);
-        definition(star, starHelp);
-        connect(star, &QAbstractButton::clicked, &model, [&model, id = action.id] { model.toggle(id); });
-        row->addWidget(star, 0, Qt::AlignTop);
-        auto* button = new CommandCell(action.title,
-                                       action.available ? action.hint : QStringLiteral("Unavailable in this context"),
-                                       CommandGrouping::actionIcon(action), color_, cell);
-        button->setFixedHeight(CommandCell::buttonHeight);
-        button->setEnabled(action.available);
-        const QString help = action.title + QStringLiteral(" • ") + action.hint;
-        button->setToolTip(help);
-        definition(button, help);
-        connect(button, &QAbstractButton::clicked, button, [run = action.run] {
-            if (run) run();
-        });
-        row->addWidget(button, 1, Qt::AlignTop);
-        // Column by column: the first column top to bottom, then the next.
-        grid->addWidget(cell, int(i) % rowCount_, int(i) / rowCount_, Qt::AlignTop | Qt::AlignLeft);
-    }
-    for (int r = 0; r < rowCount_; ++r)
-        grid->setRowMinimumHeight(r, CommandWorkspaceLayout::cellHeight);
-    column->addLayout(grid);
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(CommandWorkspaceLayout::cellGap);
+    grid_->setVerticalSpacing(0);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(grid_);
     column->addStretch(1);
+}
+
+void CommandGroupPanel::setGroup(const CommandGroup& group, int rowCount, const std::vector<CommandSlot*>& cells) {
+    group_ = group;
+    rowCount_ = std::max(rowCount, 1);
+    count_->setText(QStringLiteral("%1 commands").arg(group.actions.size()));
+    const int columns = CommandWorkspaceLayout::columns(int(group.actions.size()), rowCount_);
+    setFixedWidth(CommandWorkspaceLayout::cardWidth(columns));
+    while (QLayoutItem* item = grid_->takeAt(0))
+        delete item;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        // Column by column: the first column top to bottom, then the next.
+        grid_->addWidget(cells[i], int(i) % rowCount_, int(i) / rowCount_, Qt::AlignTop | Qt::AlignLeft);
+        cells[i]->show();
+    }
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        grid_->setRowMinimumHeight(r, r < rowCount_ ? CommandWorkspaceLayout::cellHeight : 0);
 }
 
 QWidget* CommandGroupPanel::miniature(const QString& group, QWidget* parent) {
@@ -263,6 +289,12 @@ CommandWorkspace::CommandWorkspace(Studio& studio, QuickActionModel& model, Comm
     cardScroll_->setWidgetResizable(true);
     cardScroll_->setAutoFillBackground(false);
     cardScroll_->viewport()->setAutoFillBackground(false);
+    cardRow_ = new QWidget;
+    cardLine_ = new QHBoxLayout(cardRow_);
+    cardLine_->setContentsMargins(0, 0, 0, 0);
+    cardLine_->setSpacing(10);
+    cardScroll_->setWidget(cardRow_);
+    cardRow_->setAutoFillBackground(false);
     column->addWidget(cardScroll_, 1);
     animation_ = new QPropertyAnimation(cardScroll_->horizontalScrollBar(), "value", this);
     animation_->setDuration(250);
@@ -297,22 +329,29 @@ void CommandWorkspace::rebuild() {
     if (search_->text() != model_.query()) search_->setText(model_.query());
     if (favourites_->isChecked() != state_.favoritesOnly()) favourites_->setChecked(state_.favoritesOnly());
     const std::vector<CommandGroup> shown = groups();
+    const QSet<QString>& favourites = model_.favorites();
 
-    for (StripToolButton* button : stripButtons_) {
-        strip_->removeWidget(button);
-        button->hide();
-        button->deleteLater();
-    }
+    // The strip: one button per shown group, reused.
+    while (QLayoutItem* item = strip_->takeAt(0))
+        delete item;
+    std::set<QString> wanted;
+    for (const CommandGroup& group : shown)
+        wanted.insert(group.title);
+    for (const auto& [title, button] : stripPool_)
+        if (!wanted.count(title)) button->hide();
     stripButtons_.clear();
     for (const CommandGroup& group : shown) {
-        auto* button = new StripToolButton(CommandGlyph{group.title, CommandGrouping::icon(group.title), true},
-                                           CommandGrouping::color(group.title), stripRow_);
-        button->setFixedHeight(stripHeight - 2);
-        button->setAccessibleName(group.title);
-        const QString help = QStringLiteral("Jump to ") + group.title.toLower();
-        button->setHelp(help);
-        definition(button, help);
-        connect(button, &QToolButton::clicked, this, [this, title = group.title] { scrollToGroup(title); });
+        StripToolButton*& button = stripPool_[group.title];
+        if (!button) {
+            button = new StripToolButton(CommandGlyph{group.title, CommandGrouping::icon(group.title), true},
+                                         CommandGrouping::color(group.title), stripRow_);
+            button->setFixedHeight(stripHeight - 2);
+            button->setAccessibleName(group.title);
+            const QString help = QStringLiteral("Jump to ") + group.title.toLower();
+            button->setHelp(help);
+            definition(button, help);
+            connect(button, &QToolButton::clicked, this, [this, title = group.title] { scrollToGroup(title); });
+        }
         strip_->addWidget(button);
         button->show();
         stripButtons_.push_back(button);
@@ -320,30 +359,46 @@ void CommandWorkspace::rebuild() {
     strip_->activate();
     stripRow_->adjustSize();
 
-    const int scroll = cardScroll_->horizontalScrollBar()->value();
-    cards_.clear();
-    auto* row = new QWidget;
-    row->setAutoFillBackground(false);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    for (const CommandGroup& group : shown) {
-        auto* card = new CommandGroupPanel(group, model_, rowCount_, row);
-        line->addWidget(card);
-        line->addWidget(rule(withOpacity(CommandGrouping::color(group.title), 0.4), true, row));
-        cards_.push_back(card);
+    // The cards: one per shown group, reused, each with the cells of its commands.
+    while (QLayoutItem* item = cardLine_->takeAt(0))
+        delete item;
+    for (const auto& [title, card] : cardPool_) {
+        if (wanted.count(title)) continue;
+        card.panel->hide();
+        card.divider->hide();
     }
-    line->addStretch(1);
-    // The old row goes with setWidget.
-    cardScroll_->setWidget(row);
-    row->setAutoFillBackground(false);
-    cardRow_ = row;
+    std::set<QString> used;
+    cards_.clear();
+    for (const CommandGroup& group : shown) {
+        Card& card = cardPool_[group.title];
+        if (!card.panel) {
+            card.panel = new CommandGroupPanel(group.title, cardRow_);
+            card.divider = rule(withOpacity(CommandGrouping::color(group.title), 0.4), true, cardRow_);
+        }
+        const QColor colour = CommandGrouping::color(group.title);
+        std::vector<CommandSlot*> cells;
+        cells.reserve(group.actions.size());
+        for (const QuickAction& action : group.actions) {
+            CommandSlot*& slot = slotPool_[action.id];
+            if (!slot) slot = new CommandSlot(model_, card.panel);
+            slot->setCommand(action, favourites.contains(action.id), colour);
+            cells.push_back(slot);
+            used.insert(action.id);
+        }
+        card.panel->setGroup(group, rowCount_, cells);
+        cardLine_->addWidget(card.panel);
+        cardLine_->addWidget(card.divider);
+        card.panel->show();
+        card.divider->show();
+        cards_.push_back(card.panel);
+    }
+    cardLine_->addStretch(1);
+    for (const auto& [id, slot] : slotPool_)
+        if (!used.count(id)) slot->hide();
     cardScroll_->setVisible(!shown.empty());
     empty_->setVisible(shown.empty());
     // Cards get their places now, so a strip click right after a rebuild finds them.
-    line->activate();
-    row->adjustSize();
-    cardScroll_->horizontalScrollBar()->setValue(scroll);
+    cardLine_->activate();
 }
 
 void CommandWorkspace::scrollToGroup(const QString& title) {

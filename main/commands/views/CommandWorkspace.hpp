@@ -8,10 +8,13 @@
 #include "main/commands/CommandGrouping.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
@@ -54,11 +57,36 @@ int columns(int commands, int rowCount);
 int cardWidth(int columns);
 } // namespace CommandWorkspaceLayout
 
-// One group's card: header, divider and the grid of command cells.
+class CommandCell;
+class StarButton;
+
+// One command of a card: its star and its button. The workspace keeps one per command id and
+// hands it the command's present state on every rebuild, so a keystroke makes no widgets.
+class CommandSlot : public QWidget {
+    Q_OBJECT
+  public:
+    CommandSlot(QuickActionModel& model, QWidget* parent = nullptr);
+    void setCommand(const QuickAction& action, bool favourite, const QColor& color);
+    StarButton* star() const { return star_; }
+    CommandCell* button() const { return button_; }
+
+  private:
+    QuickActionModel& model_;
+    StarButton* star_;
+    CommandCell* button_;
+    QString id_;
+    std::function<void()> run_;
+    QString help_;
+    bool favourite_ = false;
+};
+
+// One group's card: header, divider and the grid of command cells, laid out column by column.
 class CommandGroupPanel : public QWidget {
     Q_OBJECT
   public:
-    CommandGroupPanel(const CommandGroup& group, QuickActionModel& model, int rowCount, QWidget* parent = nullptr);
+    explicit CommandGroupPanel(const QString& title, QWidget* parent = nullptr);
+    // Shows `group` in `rowCount` rows with these cells (one per command, in order).
+    void setGroup(const CommandGroup& group, int rowCount, const std::vector<CommandSlot*>& cells);
     const CommandGroup& group() const { return group_; }
     int rowCount() const { return rowCount_; }
     // The small glyph strip of the header.
@@ -69,8 +97,10 @@ class CommandGroupPanel : public QWidget {
 
   private:
     CommandGroup group_;
-    int rowCount_;
+    int rowCount_ = 1;
     QColor color_;
+    QLabel* count_;
+    QGridLayout* grid_;
 };
 
 class CommandWorkspace : public QWidget {
@@ -111,7 +141,16 @@ class CommandWorkspace : public QWidget {
     QHBoxLayout* strip_;
     QWidget* stripRow_;
     QScrollArea* cardScroll_;
-    QWidget* cardRow_ = nullptr;
+    QWidget* cardRow_;
+    QHBoxLayout* cardLine_;
+    // Reused across rebuilds: strip buttons and cards by group, cells by command id.
+    std::map<QString, StripToolButton*> stripPool_;
+    struct Card {
+        CommandGroupPanel* panel = nullptr;
+        QWidget* divider = nullptr;
+    };
+    std::map<QString, Card> cardPool_;
+    std::map<QString, CommandSlot*> slotPool_;
     QLabel* empty_;
     QPropertyAnimation* animation_;
     std::vector<StripToolButton*> stripButtons_;

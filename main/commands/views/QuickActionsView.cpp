@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -34,17 +35,47 @@ constexpr int rowGap = 3;
 constexpr int starSide = 14;
 constexpr const char* sheetName = "quickActionsSheet";
 
-QFont titleFont() {
-    return systemFont(12, QFont::Medium);
+// The row fonts and their metrics, made once: rows are drawn on every keystroke.
+struct RowType {
+    QFont title = systemFont(12, QFont::Medium);
+    QFont hint = systemFont(10);
+    QFont caption = textFont(TextStyle::caption);
+    QFontMetricsF titleMetrics{title};
+    QFontMetricsF hintMetrics{hint};
+    QFontMetricsF captionMetrics{caption};
+};
+const RowType& rowType() {
+    static const RowType type;
+    return type;
 }
-QFont hintFont() {
-    return systemFont(10);
+// Laid-out row texts, kept across rebuilds: consecutive keystrokes show mostly the same rows, and
+// shaping their texts is most of what drawing a row costs.
+class RowTexts {
+  public:
+    const QStaticText& get(const QString& text, const QFont& font, const QFontMetricsF& metrics, double width) {
+        const QString key = text + QChar(0x1f) + QString::number(int(width)) + QChar(0x1f) + font.key();
+        auto found = cache_.find(key);
+        if (found != cache_.end()) return found.value();
+        if (cache_.size() > 4000) cache_.clear();
+        QStaticText laid(metrics.elidedText(text, Qt::ElideRight, width));
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), font);
+        return cache_.insert(key, laid).value();
+    }
+
+  private:
+    QHash<QString, QStaticText> cache_;
+};
+RowTexts& rowTexts() {
+    static RowTexts texts;
+    return texts;
 }
 
 // The height of one row, without the gap under it.
 int rowHeight() {
-    static const int height = int(std::ceil(rowPadding + QFontMetricsF(titleFont()).height() + 3 +
-                                            QFontMetricsF(hintFont()).height() + rowPadding));
+    static const int height = int(std::ceil(rowPadding + rowType().titleMetrics.height() + 3 +
+                                            rowType().hintMetrics.height() + rowPadding));
     return height;
 }
 
@@ -117,28 +148,26 @@ class QuickActionDelegate : public QStyledItemDelegate {
                            favourite ? accent() : muted());
 
         const QString side = action.available ? action.category : QStringLiteral("Unavailable");
-        const QFont caption = textFont(TextStyle::caption);
-        const double sideWidth = QFontMetricsF(caption).horizontalAdvance(side);
+        const RowType& type = rowType();
+        const double sideWidth = type.captionMetrics.horizontalAdvance(side);
         const double left = star.right() + 10;
         const double right = box.right() - rowPadding;
         const double textWidth = std::max(0.0, right - left - sideWidth - 10);
         if (!action.available) painter->setOpacity(0.45);
-        const QFont title = titleFont();
-        const QFont hint = hintFont();
-        const double titleHeight = QFontMetricsF(title).height();
-        const double hintHeight = QFontMetricsF(hint).height();
+        const double titleHeight = type.titleMetrics.height();
+        const double hintHeight = type.hintMetrics.height();
         const double top = box.center().y() - (titleHeight + 3 + hintHeight) / 2;
-        painter->setFont(title);
+        RowTexts& texts = rowTexts();
+        painter->setFont(type.title);
         painter->setPen(textColor());
-        painter->drawText(QRectF(left, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(title).elidedText(action.title, Qt::ElideRight, textWidth));
-        painter->setFont(hint);
+        painter->drawStaticText(QPointF(left, top), texts.get(action.title, type.title, type.titleMetrics, textWidth));
+        painter->setFont(type.hint);
         painter->setPen(muted());
-        painter->drawText(QRectF(left, top + titleHeight + 3, textWidth, hintHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(hint).elidedText(action.hint, Qt::ElideRight, textWidth));
-        painter->setFont(caption);
-        painter->drawText(QRectF(right - sideWidth, box.y(), sideWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
-                          side);
+        painter->drawStaticText(QPointF(left, top + titleHeight + 3),
+                                texts.get(action.hint, type.hint, type.hintMetrics, textWidth));
+        painter->setFont(type.caption);
+        painter->drawStaticText(QPointF(right - sideWidth, box.center().y() - type.captionMetrics.height() / 2),
+                                texts.get(side, type.caption, type.captionMetrics, sideWidth + 1));
         painter->restore();
     }
 
