@@ -155,7 +155,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     };
     first_ = makeGrid({
         {"Normalise", "waveform", [&studio] { studio.showNormalisation(); }},
-        {"Repair", "waveform.path", {}},
+        {"Repair", "waveform.path", [&studio] { studio.showRepairMaster(); }},
         {"Tempo", "metronome", [&studio] { studio.showMusicalTools(); }},
         {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
@@ -178,7 +178,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     column->addWidget(makeGrid({
         {"Metadata", "tag", [] { ToolWindows::shared().metadataWindow(); }},
         {"Colours", "paintpalette", {}},
-        {"Lab", "waveform.path", {}},
+        {"Lab", "waveform.path", [&studio] { studio.showLaboratory(); }},
         {"Meters", "chart.bar",
          [&tools, &preferences] {
              tools.setTab(QStringLiteral("Spectrum"));
