@@ -581,9 +581,11 @@ void WaveNSView::zoomSelection() {
     if (studio_) studio_->fitSelection();
 }
 
-// The audio laboratory and the floating rack window are not built yet; their menu items stay and
-// do what can be done now.
-void WaveNSView::laboratory() {}
+void WaveNSView::laboratory() {
+    if (studio_) studio_->showLaboratory();
+}
+
+// The floating rack window is not built yet; its menu item does what can be done now.
 
 void WaveNSView::floatingEffects() {
     if (studio_) studio_->setInspectorTab(QStringLiteral("Effects"));

@@ -198,6 +198,7 @@ void AppMenus::build() {
     QMenu* tools = addMenu(QStringLiteral("Tools"));
     // Ctrl+Shift+B belongs to "Browse Computer…", found first in the bar: the item only shows it.
     add(tools, "compareBench", "Compare Bench…\tCtrl+Shift+B", none, [&s] { s.showComparisonBench(); });
+    add(tools, "repairMaster", "Restoration & Mastering…", none, [&s] { s.showRepairMaster(); });
     if constexpr (menucalls::offersLoopBuilder<Studio>)
         add(tools, "loopBuilder", "Loop Builder…", none, [&s] { menucalls::showLoopBuilder(s); });
     add(tools, "quickActions", "Quick Actions…", keys({QKeySequence(Qt::CTRL | Qt::Key_K)}),
@@ -208,6 +209,8 @@ void AppMenus::build() {
         });
     add(tools, "waveAnalysis", "Wave Analysis…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)}),
         [&s] { s.showWaveAnalysis(); });
+    add(tools, "laboratory", "Audio Laboratory…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}),
+        [&s] { s.showLaboratory(); });
     add(tools, "metadata", "Batch Metadata…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)}),
         [] { ToolWindows::shared().metadataWindow(); });
     if constexpr (menucalls::offersSnapSelection<Studio>)

@@ -159,7 +159,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     };
     first_ = makeGrid({
         {"Normalise", "waveform", [&studio] { studio.showNormalisation(); }},
-        {"Repair", "waveform.path", {}},
+        {"Repair", "waveform.path", [&studio] { studio.showRepairMaster(); }},
         {"Tempo", "metronome", [&studio] { studio.showMusicalTools(); }},
         {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
@@ -194,7 +194,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
              EmbeddedToolState::shared().present(QString::fromLatin1(AppearancePanel::toolTitle),
                                                  [&studio] { return new AppearancePanel(studio); }, 490, 340);
          }},
-        {"Lab", "waveform.path", {}},
+        {"Lab", "waveform.path", [&studio] { studio.showLaboratory(); }},
         {"Meters", "chart.bar",
          [&tools, &preferences] {
              tools.setTab(QStringLiteral("Spectrum"));

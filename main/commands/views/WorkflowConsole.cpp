@@ -139,6 +139,8 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
         }));
     } else if (section == QLatin1String("Repair")) {
         line->addWidget(column(chosen[0], [&](QWidget* p, QVBoxLayout* c) {
+            c->addWidget(action(p, "Repair & mastering", "waveform.path", [&s] { s.showRepairMaster(); }));
+            c->addWidget(action(p, "Audio laboratory", "flask", [&s] { s.showLaboratory(); }));
             c->addWidget(action(p, "Normalise & gain", "slider.horizontal.3", dockSwitch(QStringLiteral("Loudness"))));
         }));
         line->addWidget(column(chosen[1], [&](QWidget* p, QVBoxLayout* c) {

@@ -4,6 +4,7 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/commands/QuickAction.hpp"
 #include "main/commands/views/CommandButtons.hpp"
 #include "main/commands/views/CommandTabs.hpp"
 #include "main/commands/views/WorkflowConsole.hpp"
@@ -239,12 +240,23 @@ TEST_F(Console, ButtonsRunTheirOperations) {
              {"Timing", "Tempo, pitch & musical grid", "Tempo, pitch & timing"},
              {"Timing", "Loop builder", "Loop Builder"},
              {"Repair", "Compare chains", "Compare Bench"},
+             {"Repair", "Repair & mastering", "Restoration & Mastering"},
+             {"Repair", "Audio laboratory", "Audio laboratory"},
              {"Files", "Record / audio devices", "Audio devices & recording"}}) {
         SCOPED_TRACE(button.toStdString());
         press(console(tab), button);
         const tq::EmbeddedToolState::Item* item = tq::EmbeddedToolState::shared().item(tab);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->title, tool);
+    }
+}
+
+// Every command of the catalogue runs something, with a document open and without one.
+TEST_F(Console, EveryCatalogueCommandHasARun) {
+    for (bool withFile : {false, true}) {
+        if (withFile) open(1.0);
+        for (const tq::QuickAction& action : studio->quickActionCatalog())
+            EXPECT_TRUE(bool(action.run)) << action.id.toStdString();
     }
 }
 
