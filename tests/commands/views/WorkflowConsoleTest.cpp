@@ -290,6 +290,14 @@ TEST_F(Console, Renders) {
         QCoreApplication::processEvents();
         review(*dock, QStringLiteral("console-%1").arg(QString::fromLatin1(tab).toLower()));
     }
+    // Every tab at the dock's smallest height for it.
+    for (const auto& [tab, height] : std::vector<std::pair<QString, int>>{
+             {"Edit", 280}, {"Repair", 220}, {"Timing", 250}, {"Files", 240}, {"Commands", 220}, {"Spectrum", 220}}) {
+        dock->resize(1100, height);
+        tq::WorkspaceTools::shared().setTab(tab);
+        QCoreApplication::processEvents();
+        review(*dock, QStringLiteral("dock-smallest-%1").arg(tab.toLower()));
+    }
 }
 
 } // namespace
