@@ -37,7 +37,7 @@ TEST(CommandWorkspaceLayout, RowsColumnsAndWidthsFollowTheHeight) {
     EXPECT_EQ(L::columns(9, 4), 3);
 }
 
-class Workspace : public ::testing::Test {
+class WorkspacePage : public ::testing::Test {
   protected:
     void SetUp() override {
         studio->timer()->stop();
@@ -80,7 +80,7 @@ class Workspace : public ::testing::Test {
     std::unique_ptr<tq::CommandWorkspace> view;
 };
 
-TEST_F(Workspace, CardsFollowTheHeightAndRebuildOncePerPass) {
+TEST_F(WorkspacePage, CardsFollowTheHeightAndRebuildOncePerPass) {
     EXPECT_EQ(view->rowCount(), 4);
     for (tq::CommandGroupPanel* panel : view->cards()) {
         SCOPED_TRACE(panel->group().title.toStdString());
@@ -106,7 +106,7 @@ TEST_F(Workspace, CardsFollowTheHeightAndRebuildOncePerPass) {
     EXPECT_EQ(view->rebuildCount(), before + 1);
 }
 
-TEST_F(Workspace, SharesTheQueryButNotTheHighlightAndCombinesItWithFavourites) {
+TEST_F(WorkspacePage, SharesTheQueryButNotTheHighlightAndCombinesItWithFavourites) {
     studio->quickActions().setSelected(3);
     QTest::keyClicks(view->searchField(), QStringLiteral("fade"));
     EXPECT_EQ(studio->quickActions().query(), "fade");
@@ -149,7 +149,7 @@ TEST_F(Workspace, SharesTheQueryButNotTheHighlightAndCombinesItWithFavourites) {
     EXPECT_EQ(view->groups()[0].actions[0].id, "fitAll");
 }
 
-TEST_F(Workspace, AnUnavailableCommandKeepsAWorkingStar) {
+TEST_F(WorkspacePage, AnUnavailableCommandKeepsAWorkingStar) {
     // No document: "Fit entire file" is unavailable.
     tq::CommandCell* cell = nullptr;
     tq::StarButton* star = nullptr;
@@ -180,7 +180,7 @@ TEST_F(Workspace, AnUnavailableCommandKeepsAWorkingStar) {
     EXPECT_FALSE(studio->quickActions().favorites().contains("fitAll"));
 }
 
-TEST_F(Workspace, StripButtonsScrollTheirCardToTheLeadingEdge) {
+TEST_F(WorkspacePage, StripButtonsScrollTheirCardToTheLeadingEdge) {
     view->resize(900, 400);
     view->rebuild();
     ASSERT_GE(view->cards().size(), 3u);
@@ -195,7 +195,7 @@ TEST_F(Workspace, StripButtonsScrollTheirCardToTheLeadingEdge) {
     EXPECT_EQ(bar->value(), std::min(target->x(), bar->maximum()));
 }
 
-TEST_F(Workspace, OpenFilesFollowTheDocuments) {
+TEST_F(WorkspacePage, OpenFilesFollowTheDocuments) {
     EXPECT_FALSE(card(QStringLiteral("Open files")));
     openDocuments(3);
     tq::CommandGroupPanel* files = card(QStringLiteral("Open files"));
@@ -207,7 +207,7 @@ TEST_F(Workspace, OpenFilesFollowTheDocuments) {
     EXPECT_FALSE(card(QStringLiteral("Open files")));
 }
 
-TEST_F(Workspace, Renders) {
+TEST_F(WorkspacePage, Renders) {
     openDocuments(2);
     for (int height : {340, 600}) {
         view->resize(1400, height);

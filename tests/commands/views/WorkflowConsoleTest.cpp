@@ -54,7 +54,7 @@ TEST(WorkflowConsoleColumns, SectionChoosesTheColumns) {
     EXPECT_EQ(tq::WorkflowConsole::rowWidth(2), 634);
 }
 
-class Console : public ::testing::Test {
+class ConsoleTab : public ::testing::Test {
   protected:
     void SetUp() override {
         studio->timer()->stop();
@@ -95,7 +95,7 @@ class Console : public ::testing::Test {
     std::unique_ptr<tq::DynamicWorkspaceDock> dock;
 };
 
-TEST_F(Console, ColoursFollowTheTitle) {
+TEST_F(ConsoleTab, ColoursFollowTheTitle) {
     tq::WorkflowConsole* edit = console(QStringLiteral("Edit"));
     ASSERT_TRUE(edit);
     struct Row {
@@ -128,7 +128,7 @@ TEST_F(Console, ColoursFollowTheTitle) {
     }
 }
 
-TEST_F(Console, ToolsOpenInTheConsolesOwnTabAtTheirSizes) {
+TEST_F(ConsoleTab, ToolsOpenInTheConsolesOwnTabAtTheirSizes) {
     struct Row {
         const char* tab;
         const char* button;
@@ -158,7 +158,7 @@ TEST_F(Console, ToolsOpenInTheConsolesOwnTabAtTheirSizes) {
     }
 }
 
-TEST_F(Console, DockSwitchesChangeTheTabOnly) {
+TEST_F(ConsoleTab, DockSwitchesChangeTheTabOnly) {
     for (const auto& [tab, button, target] : std::vector<std::tuple<QString, QString, QString>>{
              {"Repair", "Normalise & gain", "Loudness"},
              {"Repair", "Spectrum", "Spectrum"},
@@ -177,7 +177,7 @@ TEST_F(Console, DockSwitchesChangeTheTabOnly) {
     }
 }
 
-TEST_F(Console, ButtonsRunTheirOperations) {
+TEST_F(ConsoleTab, ButtonsRunTheirOperations) {
     // Without a document: "Fit whole file" still sets the viewport, "Copy to new file" does nothing.
     tq::WorkflowConsole* edit = console(QStringLiteral("Edit"));
     studio->setViewport(tq::TimeRange{0.3, 0.6});
@@ -252,7 +252,7 @@ TEST_F(Console, ButtonsRunTheirOperations) {
 }
 
 // Every command of the catalogue runs something, with a document open and without one.
-TEST_F(Console, EveryCatalogueCommandHasARun) {
+TEST_F(ConsoleTab, EveryCatalogueCommandHasARun) {
     for (bool withFile : {false, true}) {
         if (withFile) open(1.0);
         for (const tq::QuickAction& action : studio->quickActionCatalog())
@@ -261,13 +261,13 @@ TEST_F(Console, EveryCatalogueCommandHasARun) {
 }
 
 // "Stereo" shows the spectrum workspace too.
-TEST_F(Console, StereoShowsTheSpectrumWorkspace) {
+TEST_F(ConsoleTab, StereoShowsTheSpectrumWorkspace) {
     tq::WorkspaceTools::shared().setTab(QStringLiteral("Stereo"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(dock->content()->inherits("tq::SpectrumWorkspace"));
 }
 
-TEST_F(Console, RowsScrollSideways) {
+TEST_F(ConsoleTab, RowsScrollSideways) {
     for (const auto& [tab, width] : std::vector<std::pair<QString, int>>{{"Edit", 948}, {"Timing", 634}}) {
         SCOPED_TRACE(tab.toStdString());
         tq::WorkflowConsole* shown = console(tab);
@@ -282,7 +282,7 @@ TEST_F(Console, RowsScrollSideways) {
     }
 }
 
-TEST_F(Console, Renders) {
+TEST_F(ConsoleTab, Renders) {
     dock->resize(1100, 330);
     for (const char* tab : {"Edit", "Repair", "Timing", "Files"}) {
         tq::WorkflowConsole* shown = console(QString::fromLatin1(tab));
