@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLayout>
-#include <QTimer>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 

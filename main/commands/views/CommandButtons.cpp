@@ -76,8 +76,8 @@ void TaskButton::paintEvent(QPaintEvent*) {
 
 // --- CommandCell -------------------------------------------------------------------------------
 
-CommandCell::CommandCell(const QString& title, const QString& hint, const QString& symbol, const QColor& color,
-                         QWidget* parent)
+CommandCell::CommandCell(const QString& title, const QString& hint, const QString& symbol,
+                         const QColor& color, QWidget* parent)
     : QAbstractButton(parent), hint_(hint), symbol_(symbol), color_(color) {
     setText(title);
     setAccessibleName(title);
@@ -85,7 +85,8 @@ CommandCell::CommandCell(const QString& title, const QString& hint, const QStrin
     setCursor(Qt::PointingHandCursor);
 }
 
-void CommandCell::setCommand(const QString& title, const QString& hint, const QString& symbol, const QColor& color) {
+void CommandCell::setCommand(const QString& title, const QString& hint, const QString& symbol,
+                             const QColor& color) {
     if (title == text() && hint == hint_ && symbol == symbol_ && color == color_) return;
     setText(title);
     setAccessibleName(title);

@@ -24,8 +24,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 #include <cmath>
+#include <set>
 
 namespace tq {
 
@@ -140,7 +140,8 @@ CommandSlot::CommandSlot(QuickActionModel& model, QWidget* parent) : QWidget(par
 void CommandSlot::setCommand(const QuickAction& action, bool favourite, const QColor& color) {
     id_ = action.id;
     run_ = action.run;
-    button_->setCommand(action.title, action.available ? action.hint : QStringLiteral("Unavailable in this context"),
+    button_->setCommand(action.title,
+                        action.available ? action.hint : QStringLiteral("Unavailable in this context"),
                         CommandGrouping::actionIcon(action), color);
     button_->setEnabled(action.available);
     const QString help = action.title + QStringLiteral(" • ") + action.hint;
@@ -150,7 +151,8 @@ void CommandSlot::setCommand(const QuickAction& action, bool favourite, const QC
         definition(button_, help);
     }
     star_->setOn(favourite, systemColor(SystemColor::yellow));
-    const QString starHelp = favourite ? QStringLiteral("Remove from favourites") : QStringLiteral("Add to favourites");
+    const QString starHelp =
+        favourite ? QStringLiteral("Remove from favourites") : QStringLiteral("Add to favourites");
     if (star_->toolTip() != starHelp || favourite != favourite_) {
         star_->setToolTip(starHelp);
         definition(star_, starHelp);
@@ -191,7 +193,8 @@ CommandGroupPanel::CommandGroupPanel(const QString& title, QWidget* parent)
     column->addStretch(1);
 }
 
-void CommandGroupPanel::setGroup(const CommandGroup& group, int rowCount, const std::vector<CommandSlot*>& cells) {
+void CommandGroupPanel::setGroup(const CommandGroup& group, int rowCount,
+                                 const std::vector<CommandSlot*>& cells) {
     group_ = group;
     rowCount_ = std::max(rowCount, 1);
     count_->setText(QStringLiteral("%1 commands").arg(group.actions.size()));
@@ -226,7 +229,8 @@ void CommandGroupPanel::paintEvent(QPaintEvent*) {
 
 CommandWorkspace::CommandWorkspace(Studio& studio, QuickActionModel& model, CommandWorkspaceState* state,
                                    QWidget* parent)
-    : QWidget(parent), studio_(studio), model_(model), state_(state ? *state : CommandWorkspaceState::shared()) {
+    : QWidget(parent), studio_(studio), model_(model),
+      state_(state ? *state : CommandWorkspaceState::shared()) {
     setAccessibleName(QStringLiteral("Command workspace"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -245,15 +249,17 @@ CommandWorkspace::CommandWorkspace(Studio& studio, QuickActionModel& model, Comm
     search_->setAccessibleName(QStringLiteral("Find a command"));
     search_->setFont(systemFont(12));
     search_->setFixedHeight(24);
-    search_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; padding: 0 6px; }")
-            .arg(withOpacity(textColor(), 0.06).name(QColor::HexArgb), textColor().name(),
-                 withOpacity(WorkbenchPalette::files(), 0.35).name(QColor::HexArgb)));
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                          "border-radius: 5px; padding: 0 6px; }")
+                               .arg(withOpacity(textColor(), 0.06).name(QColor::HexArgb), textColor().name(),
+                                    withOpacity(WorkbenchPalette::files(), 0.35).name(QColor::HexArgb)));
     search_->setText(model_.query());
     // Writes the query only: the palette's highlighted row keeps its value.
-    connect(search_, &QLineEdit::textEdited, &model_, [this](const QString& value) { model_.setQuery(value); });
+    connect(search_, &QLineEdit::textEdited, &model_,
+            [this](const QString& value) { model_.setQuery(value); });
     header->addWidget(search_, 1);
-    header->addWidget(symbolLabel(QStringLiteral("star.fill"), systemColor(SystemColor::yellow), 10, content));
+    header->addWidget(
+        symbolLabel(QStringLiteral("star.fill"), systemColor(SystemColor::yellow), 10, content));
     favourites_ = new PanelCheckBox(QStringLiteral("Favourites"), content);
     favourites_->setFont(systemFont(10));
     favourites_->setChecked(state_.favoritesOnly());
@@ -316,9 +322,10 @@ std::vector<CommandGroup> CommandWorkspace::groups() const {
     std::vector<QuickAction> shown = model_.filter(studio_.quickActionCatalog());
     if (state_.favoritesOnly()) {
         const QSet<QString>& favourites = model_.favorites();
-        shown.erase(std::remove_if(shown.begin(), shown.end(),
-                                   [&](const QuickAction& action) { return !favourites.contains(action.id); }),
-                    shown.end());
+        shown.erase(
+            std::remove_if(shown.begin(), shown.end(),
+                           [&](const QuickAction& action) { return !favourites.contains(action.id); }),
+            shown.end());
     }
     return CommandGrouping::groups(shown);
 }
@@ -350,7 +357,8 @@ void CommandWorkspace::rebuild() {
             const QString help = QStringLiteral("Jump to ") + group.title.toLower();
             button->setHelp(help);
             definition(button, help);
-            connect(button, &QToolButton::clicked, this, [this, title = group.title] { scrollToGroup(title); });
+            connect(button, &QToolButton::clicked, this,
+                    [this, title = group.title] { scrollToGroup(title); });
         }
         strip_->addWidget(button);
         button->show();

@@ -52,7 +52,8 @@ const RowType& rowType() {
 // shaping their texts is most of what drawing a row costs.
 class RowTexts {
   public:
-    const QStaticText& get(const QString& text, const QFont& font, const QFontMetricsF& metrics, double width) {
+    const QStaticText& get(const QString& text, const QFont& font, const QFontMetricsF& metrics,
+                           double width) {
         const QString key = text + QChar(0x1f) + QString::number(int(width)) + QChar(0x1f) + font.key();
         auto found = cache_.find(key);
         if (found != cache_.end()) return found.value();
@@ -86,7 +87,9 @@ class QuickActionRows : public QAbstractListModel {
   public:
     explicit QuickActionRows(QObject* parent) : QAbstractListModel(parent) {}
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= int(rows.size())) return {};
         const QuickAction& action = rows[std::size_t(index.row())];
@@ -130,7 +133,8 @@ class QuickActionDelegate : public QStyledItemDelegate {
         return {option.rect.width(), rowHeight() + rowGap};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const int row = index.row();
         if (row < 0 || row >= int(rows_.rows.size())) return;
         const QuickAction& action = rows_.rows[std::size_t(row)];
@@ -160,14 +164,16 @@ class QuickActionDelegate : public QStyledItemDelegate {
         RowTexts& texts = rowTexts();
         painter->setFont(type.title);
         painter->setPen(textColor());
-        painter->drawStaticText(QPointF(left, top), texts.get(action.title, type.title, type.titleMetrics, textWidth));
+        painter->drawStaticText(QPointF(left, top),
+                                texts.get(action.title, type.title, type.titleMetrics, textWidth));
         painter->setFont(type.hint);
         painter->setPen(muted());
         painter->drawStaticText(QPointF(left, top + titleHeight + 3),
                                 texts.get(action.hint, type.hint, type.hintMetrics, textWidth));
         painter->setFont(type.caption);
-        painter->drawStaticText(QPointF(right - sideWidth, box.center().y() - type.captionMetrics.height() / 2),
-                                texts.get(side, type.caption, type.captionMetrics, sideWidth + 1));
+        painter->drawStaticText(
+            QPointF(right - sideWidth, box.center().y() - type.captionMetrics.height() / 2),
+            texts.get(side, type.caption, type.captionMetrics, sideWidth + 1));
         painter->restore();
     }
 
@@ -185,10 +191,12 @@ ActionSearch::ActionSearch(QuickActionModel& model, QWidget* parent) : QLineEdit
     setFixedHeight(fieldHeight);
     setFont(systemFont(13));
     setClearButtonEnabled(false);
-    setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-                                 " padding: 0 8px; selection-background-color: %4; }")
-                      .arg(withOpacity(textColor(), 0.06).name(QColor::HexArgb), textColor().name(),
-                           withOpacity(accent(), 0.55).name(QColor::HexArgb), withOpacity(accent(), 0.45).name(QColor::HexArgb)));
+    setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                       " padding: 0 8px; selection-background-color: %4; }")
+            .arg(withOpacity(textColor(), 0.06).name(QColor::HexArgb), textColor().name(),
+                 withOpacity(accent(), 0.55).name(QColor::HexArgb),
+                 withOpacity(accent(), 0.45).name(QColor::HexArgb)));
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setQuery(text);
         model_.setSelected(0);
@@ -336,7 +344,8 @@ QuickActionsView::QuickActionsView(Studio& studio, QWidget* parent)
     search_->activate = [this] { activateSelected(); };
     column->addWidget(search_);
 
-    auto* caption = new QLabel(QStringLiteral("Search tools, effects, or open files. Star your frequent actions."), this);
+    auto* caption =
+        new QLabel(QStringLiteral("Search tools, effects, or open files. Star your frequent actions."), this);
     caption->setFont(textFont(TextStyle::caption));
     caption->setPalette(mutedText);
     column->addWidget(caption);
@@ -433,7 +442,8 @@ void QuickActionsView::dismiss() {
 
 QuickActionsView* QuickActionsView::shown(QWidget* host) {
     if (!host) return nullptr;
-    return host->window()->findChild<QuickActionsView*>(QString::fromLatin1(sheetName), Qt::FindDirectChildrenOnly);
+    return host->window()->findChild<QuickActionsView*>(QString::fromLatin1(sheetName),
+                                                        Qt::FindDirectChildrenOnly);
 }
 
 void QuickActionsView::attach(QWidget* host, Studio& studio) {

@@ -37,7 +37,8 @@ QString PlotWindows::frameName(const QString& key) {
 
 bool PlotWindows::titleStripVisible(const QRect& frame, const QList<QRect>& available) {
     const QRect strip(frame.x(), frame.y(), frame.width(), titleStrip);
-    return std::any_of(available.begin(), available.end(), [&](const QRect& area) { return strip.intersects(area); });
+    return std::any_of(available.begin(), available.end(),
+                       [&](const QRect& area) { return strip.intersects(area); });
 }
 
 std::optional<QRect> PlotWindows::savedFrame(const QByteArray& geometry) {
@@ -49,7 +50,8 @@ std::optional<QRect> PlotWindows::savedFrame(const QByteArray& geometry) {
     quint16 major = 0, minor = 0;
     QRect frame;
     stream >> magic >> major >> minor >> frame;
-    if (magic != 0x1D9D0CB || major < 1 || stream.status() != QDataStream::Ok || !frame.isValid()) return std::nullopt;
+    if (magic != 0x1D9D0CB || major < 1 || stream.status() != QDataStream::Ok || !frame.isValid())
+        return std::nullopt;
     return frame;
 }
 
@@ -60,10 +62,12 @@ QList<QRect> PlotWindows::availableAreas() {
     return areas;
 }
 
-QWidget* PlotWindows::show(StereoMeterModel& meters, bool stereo, ToolWindows* registry, QSettings* settings) {
+QWidget* PlotWindows::show(StereoMeterModel& meters, bool stereo, ToolWindows* registry,
+                           QSettings* settings) {
     ToolWindows& windows = registry ? *registry : ToolWindows::shared();
     QSettings& store = settings ? *settings : applicationSettings();
-    const QString key = QString::fromLatin1(stereo ? MeterPlotWindow::stereoTitle : MeterPlotWindow::correlationTitle);
+    const QString key =
+        QString::fromLatin1(stereo ? MeterPlotWindow::stereoTitle : MeterPlotWindow::correlationTitle);
     auto* content = new MeterPlotWindow(&meters, stereo);
     // A registered window gets the fresh content at the frame it has and comes forward.
     if (windows.window(key)) return windows.showWindow(key, content, contentWidth, contentHeight);
@@ -74,7 +78,8 @@ QWidget* PlotWindows::show(StereoMeterModel& meters, bool stereo, ToolWindows* r
     windows.setAutosaveName(window, frameName(key));
     if (stored.typeId() == QMetaType::QByteArray) {
         if (const std::optional<QRect> frame = savedFrame(stored.toByteArray())) {
-            window->resize(std::max(window->width(), minimumWidth), std::max(window->height(), minimumHeight));
+            window->resize(std::max(window->width(), minimumWidth),
+                           std::max(window->height(), minimumHeight));
             if (!titleStripVisible(*frame, availableAreas())) centreOnScreen(window);
         }
     }
@@ -130,7 +135,8 @@ SpectrumWorkspace::SpectrumWorkspace(Studio& studio, LiveSpectrumModel& model, d
     hold_ = new PanelCheckBox(QStringLiteral("Hold"), spectrumContent);
     hold_->setFont(systemFont(10));
     freeze_ = functionButton(QStringLiteral("Freeze"), WorkbenchPalette::analysis(), spectrumContent);
-    resetPeaks_ = functionButton(QStringLiteral("Reset peaks"), WorkbenchPalette::analysis(), spectrumContent);
+    resetPeaks_ =
+        functionButton(QStringLiteral("Reset peaks"), WorkbenchPalette::analysis(), spectrumContent);
     definition(resetPeaks_, QStringLiteral("Clear held output peaks and clipping indicators."));
     resetPeaks_->setToolTip(QStringLiteral("Clear held output peaks and clipping indicators."));
     for (QWidget* control : std::initializer_list<QWidget*>{before_, hold_, freeze_, resetPeaks_})
@@ -198,7 +204,8 @@ SpectrumWorkspace::SpectrumWorkspace(Studio& studio, LiveSpectrumModel& model, d
     stereoPane_ = workbenchPanel(stereoContent, WorkbenchPalette::output(), this);
     row->addWidget(stereoPane_, 1, Qt::AlignTop);
     connect(expandStereo_, &QPushButton::clicked, this, [this] { PlotWindows::show(model_.meters(), true); });
-    connect(expandCorrelation_, &QPushButton::clicked, this, [this] { PlotWindows::show(model_.meters(), false); });
+    connect(expandCorrelation_, &QPushButton::clicked, this,
+            [this] { PlotWindows::show(model_.meters(), false); });
 
     refreshControls();
     applySizes();

@@ -48,7 +48,8 @@ QList<QRect> availableAreas();
 // Shows the stereo image (`stereo`) or correlation window on `meters`: the registered window with
 // fresh content at its frame, else a new one, its frame restored from `settings` (centred when its
 // title strip would be off every screen). Null registry and settings mean the shared ones.
-QWidget* show(StereoMeterModel& meters, bool stereo, ToolWindows* registry = nullptr, QSettings* settings = nullptr);
+QWidget* show(StereoMeterModel& meters, bool stereo, ToolWindows* registry = nullptr,
+              QSettings* settings = nullptr);
 } // namespace PlotWindows
 
 class SpectrumWorkspace : public QWidget {

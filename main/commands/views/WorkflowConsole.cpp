@@ -96,13 +96,15 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
     if (section == QLatin1String("Edit")) {
         line->addWidget(column(chosen[0], [&](QWidget* p, QVBoxLayout* c) {
             c->addWidget(action(p, "Precision selection", "scope", [this, &s] {
-                present(QStringLiteral("Precision editing"), [&s] { return new PrecisionPanel(s); }, 610, 480);
+                present(
+                    QStringLiteral("Precision editing"), [&s] { return new PrecisionPanel(s); }, 610, 480);
             }));
             c->addWidget(action(p, "Copy to new file", "doc.badge.plus", [&s] { s.copyToNew(); }));
             c->addWidget(action(p, "Crop selection", "crop", [&s] { s.trim(); }));
             c->addWidget(action(p, "Split section", "rectangle.split.2x1", [&s] { s.splitSection(); }));
             c->addWidget(action(p, "Markers & notes", "flag", [this, &s] {
-                present(QStringLiteral("Markers & Notes"), [&s] { return new MarkersPanel(s); }, 720, 620);
+                present(
+                    QStringLiteral("Markers & Notes"), [&s] { return new MarkersPanel(s); }, 720, 620);
             }));
         }));
         line->addWidget(column(chosen[1], [&](QWidget* p, QVBoxLayout* c) {
@@ -117,8 +119,9 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
             connect(smooth_, &QCheckBox::toggled, this, [&s](bool on) { s.setEnvelopeSmooth(on); });
             c->addWidget(smooth_);
             c->addWidget(action(p, "Apply curve", "checkmark.circle", [&s] { s.applyEnvelope(); }));
-            auto* note = label(QStringLiteral("Drag points with Envelope Pen. Alt-drag between points bends the segment."),
-                               textFont(TextStyle::caption), muted(), p);
+            auto* note = label(
+                QStringLiteral("Drag points with Envelope Pen. Alt-drag between points bends the segment."),
+                textFont(TextStyle::caption), muted(), p);
             note->setWordWrap(true);
             c->addWidget(note);
         }));
@@ -133,7 +136,9 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
             pickerRow->addWidget(picker_, 1);
             c->addLayout(pickerRow);
             c->addWidget(action(p, "Fit selection", "viewfinder", [&s] { s.fitSelection(); }));
-            c->addWidget(action(p, "Fit whole file", "arrow.left.and.right", [&s] { s.setViewport(TimeRange{0, 1}); }));
+            c->addWidget(action(p, "Fit whole file", "arrow.left.and.right", [&s] {
+                s.setViewport(TimeRange{0, 1});
+            }));
             c->addWidget(action(p, "Undo", "arrow.uturn.backward", [&s] { s.undo(); }));
             c->addWidget(action(p, "Redo", "arrow.uturn.forward", [&s] { s.redo(); }));
         }));
@@ -141,18 +146,21 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
         line->addWidget(column(chosen[0], [&](QWidget* p, QVBoxLayout* c) {
             c->addWidget(action(p, "Repair & mastering", "waveform.path", [&s] { s.showRepairMaster(); }));
             c->addWidget(action(p, "Audio laboratory", "flask", [&s] { s.showLaboratory(); }));
-            c->addWidget(action(p, "Normalise & gain", "slider.horizontal.3", dockSwitch(QStringLiteral("Loudness"))));
+            c->addWidget(
+                action(p, "Normalise & gain", "slider.horizontal.3", dockSwitch(QStringLiteral("Loudness"))));
         }));
         line->addWidget(column(chosen[1], [&](QWidget* p, QVBoxLayout* c) {
             c->addWidget(action(p, "Detailed file analysis", "chart.bar.xaxis", [this, &s] {
-                present(QStringLiteral("Wave analysis"), [&s] { return new DetailedAnalysisView(s); }, 960, 820);
+                present(
+                    QStringLiteral("Wave analysis"), [&s] { return new DetailedAnalysisView(s); }, 960, 820);
             }));
             c->addWidget(action(p, "Spectrum", "waveform.path", dockSwitch(QStringLiteral("Spectrum"))));
             c->addWidget(action(p, "Compare chains", "square.split.2x1", [&s] { s.showComparisonBench(); }));
         }));
     } else if (section == QLatin1String("Timing")) {
         line->addWidget(column(chosen[0], [&](QWidget* p, QVBoxLayout* c) {
-            c->addWidget(action(p, "Tempo, pitch & musical grid", "metronome", [&s] { s.showMusicalTools(); }));
+            c->addWidget(
+                action(p, "Tempo, pitch & musical grid", "metronome", [&s] { s.showMusicalTools(); }));
             c->addWidget(action(p, "Loop builder", "repeat", [&s] { s.showLoopBuilder(); }));
             c->addWidget(action(p, "Snap selection", "scope", [&s] { s.snapSelection(); }));
         }));
@@ -174,10 +182,14 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
             c->addWidget(action(p, "Record / audio devices", "mic", [&s] { s.showAudioDevices(); }));
             c->addWidget(action(p, "Find any command", "magnifyingglass", [&s] { s.showQuickActions(); }));
             c->addWidget(action(p, "Layout settings", "rectangle.3.group", [this] {
-                present(QStringLiteral("Workspace customisation"), [] { return new WorkspaceSettingsView(); }, 610, 560);
+                present(
+                    QStringLiteral("Workspace customisation"), [] { return new WorkspaceSettingsView(); },
+                    610, 560);
             }));
             c->addWidget(action(p, "Styles & shortcuts", "paintbrush.pointed", [this] {
-                present(QStringLiteral("Appearance & shortcuts"), [] { return new WorkspaceToolsSettings(); }, 590, 650);
+                present(
+                    QStringLiteral("Appearance & shortcuts"), [] { return new WorkspaceToolsSettings(); },
+                    590, 650);
             }));
         }));
     }
@@ -229,8 +241,10 @@ void WorkflowConsole::present(const QString& title, std::function<QWidget*()> vi
 }
 
 void WorkflowConsole::refresh() {
-    if (showCurve_ && showCurve_->isChecked() != studio_.showEnvelope()) showCurve_->setChecked(studio_.showEnvelope());
-    if (smooth_ && smooth_->isChecked() != studio_.envelopeSmooth()) smooth_->setChecked(studio_.envelopeSmooth());
+    if (showCurve_ && showCurve_->isChecked() != studio_.showEnvelope())
+        showCurve_->setChecked(studio_.showEnvelope());
+    if (smooth_ && smooth_->isChecked() != studio_.envelopeSmooth())
+        smooth_->setChecked(studio_.envelopeSmooth());
     if (picker_) picker_->setCurrent(int(waveModes.indexOf(studio_.mode())));
 }
 

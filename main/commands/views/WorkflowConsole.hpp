@@ -56,7 +56,8 @@ class WorkflowConsole : public QWidget {
 
   private:
     QWidget* column(const Column& column, const std::function<void(QWidget*, QVBoxLayout*)>& content);
-    TaskButton* action(QWidget* parent, const QString& title, const QString& symbol, std::function<void()> run);
+    TaskButton* action(QWidget* parent, const QString& title, const QString& symbol,
+                       std::function<void()> run);
     void present(const QString& title, std::function<QWidget*()> view, int width, int height);
     void refresh();
 

@@ -27,7 +27,8 @@ inline void click(QWidget* widget, QPoint at = {}) {
 
 // A rendered colour's distance from `expected` (largest channel difference, 0...255).
 inline int colourDistance(QColor a, QColor b) {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
 } // namespace tq::commandstest

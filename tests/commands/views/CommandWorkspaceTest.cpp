@@ -24,7 +24,8 @@ TEST(CommandWorkspaceLayout, RowsColumnsAndWidthsFollowTheHeight) {
         double height;
         int rows;
     };
-    for (const Row& row : std::vector<Row>{{400, 4}, {200, 1}, {239, 1}, {0, 1}, {240, 2}, {600, 8}, {1000, 16}}) {
+    for (const Row& row :
+         std::vector<Row>{{400, 4}, {200, 1}, {239, 1}, {0, 1}, {240, 2}, {600, 8}, {1000, 16}}) {
         SCOPED_TRACE(row.height);
         EXPECT_EQ(L::rowCount(row.height), row.rows);
     }
@@ -191,7 +192,8 @@ TEST_F(WorkspacePage, StripButtonsScrollTheirCardToTheLeadingEdge) {
     ASSERT_LT(bar->value(), target->x());
     click(view->stripButtons()[1]);
     EXPECT_EQ(view->scrollAnimation()->state(), QAbstractAnimation::Running);
-    ASSERT_TRUE(MenusFixture::waitUntil([&] { return view->scrollAnimation()->state() == QAbstractAnimation::Stopped; }, 3000));
+    ASSERT_TRUE(MenusFixture::waitUntil(
+        [&] { return view->scrollAnimation()->state() == QAbstractAnimation::Stopped; }, 3000));
     EXPECT_EQ(bar->value(), std::min(target->x(), bar->maximum()));
 }
 

@@ -26,7 +26,8 @@ TEST_F(LooseEnds, LibraryAndCommandBarButtonsOpenTheirTools) {
         tq::EmbeddedToolState::shared().clear();
         QWidget* button = nullptr;
         for (QAbstractButton* found : window()->findChildren<QAbstractButton*>())
-            if (found->accessibleName() == QString::fromLatin1(row.button) && found->isVisible()) button = found;
+            if (found->accessibleName() == QString::fromLatin1(row.button) && found->isVisible())
+                button = found;
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->isEnabled());
         click(button);

@@ -139,7 +139,8 @@ TEST_F(Palette, ReturnRunsOnlyAvailableCommandsAfterThePause) {
     EXPECT_DOUBLE_EQ(studio().viewport().lower, 0.2);
     QTest::qWait(120);
     EXPECT_DOUBLE_EQ(studio().viewport().lower, 0.2);
-    ASSERT_TRUE(waitUntil([&] { return studio().viewport().lower == 0 && studio().viewport().upper == 1; }, 2000));
+    ASSERT_TRUE(
+        waitUntil([&] { return studio().viewport().lower == 0 && studio().viewport().upper == 1; }, 2000));
 
     // A job started during the pause drops the command.
     studio().setViewport(zoomed);
@@ -178,7 +179,10 @@ TEST_F(Palette, StarsMoveToTheTopAndAreStoredAndTheHighlightScrollsIntoView) {
     EXPECT_TRUE(model().favorites().contains("fitAll"));
     palette->rebuild();
     EXPECT_EQ(palette->rows()[0].id, "fitAll");
-    EXPECT_TRUE(tq::applicationSettings().value(tq::QuickActionModel::favoritesKey).toStringList().contains("fitAll"));
+    EXPECT_TRUE(tq::applicationSettings()
+                    .value(tq::QuickActionModel::favoritesKey)
+                    .toStringList()
+                    .contains("fitAll"));
     list->scrollToTop();
     QCoreApplication::processEvents();
     const QImage image = list->viewport()->grab().toImage();

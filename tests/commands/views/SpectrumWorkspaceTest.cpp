@@ -53,13 +53,13 @@ TEST(PlotWindowFrames, TitleStripMustMeetAScreen) {
         QList<QRect> screens;
         bool visible;
     };
-    for (const Row& row : std::vector<Row>{
-             {"on", QRect(100, 100, 660, 480), one, true},
-             {"title strip partly on", QRect(1800, -20, 660, 480), one, true},
-             {"body on but title strip above", QRect(100, -40, 660, 480), one, false},
-             {"on the second screen", QRect(2500, 100, 660, 480), two, true},
-             {"off every screen", QRect(4000, 100, 660, 480), two, false},
-             {"no screen", QRect(100, 100, 660, 480), {}, false}}) {
+    for (const Row& row :
+         std::vector<Row>{{"on", QRect(100, 100, 660, 480), one, true},
+                          {"title strip partly on", QRect(1800, -20, 660, 480), one, true},
+                          {"body on but title strip above", QRect(100, -40, 660, 480), one, false},
+                          {"on the second screen", QRect(2500, 100, 660, 480), two, true},
+                          {"off every screen", QRect(4000, 100, 660, 480), two, false},
+                          {"no screen", QRect(100, 100, 660, 480), {}, false}}) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(tq::PlotWindows::titleStripVisible(row.frame, row.screens), row.visible);
     }
@@ -103,10 +103,10 @@ TEST_F(SpectrumPage, ControlsAreSettingsStepsAndResetPeaksClearsHoldAndClip) {
         const char* label;
         std::function<bool()> value;
     };
-    for (const Row& row : std::vector<Row>{
-             {view->beforeSwitch(), "Spectrum: showBefore", [&] { return model.showBefore(); }},
-             {view->holdSwitch(), "Spectrum: showPeaks", [&] { return model.showPeaks(); }},
-             {view->freezeButton(), "Spectrum: frozen", [&] { return model.frozen(); }}}) {
+    for (const Row& row :
+         std::vector<Row>{{view->beforeSwitch(), "Spectrum: showBefore", [&] { return model.showBefore(); }},
+                          {view->holdSwitch(), "Spectrum: showPeaks", [&] { return model.showPeaks(); }},
+                          {view->freezeButton(), "Spectrum: frozen", [&] { return model.frozen(); }}}) {
         SCOPED_TRACE(row.label);
         const bool before = row.value();
         const std::size_t steps = studio().active().history.size();
@@ -255,8 +255,8 @@ TEST(PlotWindowRegistry, AFrameSavedOffScreenOpensCentredUnderX) {
     if (server <= 0) GTEST_SKIP() << "no Xvfb";
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("TQ_PLOT_CHILD", "1", 1);
-    const auto result = tq::testsupport::runProcess(
-        {"/proc/self/exe", "--gtest_filter=PlotWindowChild.*"}, tq::testsupport::ErrorStream::merged);
+    const auto result = tq::testsupport::runProcess({"/proc/self/exe", "--gtest_filter=PlotWindowChild.*"},
+                                                    tq::testsupport::ErrorStream::merged);
     unsetenv("TQ_PLOT_CHILD");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     tq::testsupport::stopVirtualDisplay(server);

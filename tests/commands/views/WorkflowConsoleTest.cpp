@@ -37,13 +37,13 @@ TEST(WorkflowConsoleColumns, SectionChoosesTheColumns) {
         QStringList headings;
     };
     const QStringList files{"FILES & DELIVERY", "CAPTURE & WORKSPACE"};
-    for (const Row& row : std::vector<Row>{
-             {"Edit", {"SELECTION & EDITS", "INTERACTIVE FADES", "VIEW & HISTORY"}},
-             {"Repair", {"RESTORE", "INSPECT"}},
-             {"Timing", {"TEMPO & LOOPS", "NAVIGATE"}},
-             {"Files", files},
-             {"", files},
-             {"edit", files}}) {
+    for (const Row& row :
+         std::vector<Row>{{"Edit", {"SELECTION & EDITS", "INTERACTIVE FADES", "VIEW & HISTORY"}},
+                          {"Repair", {"RESTORE", "INSPECT"}},
+                          {"Timing", {"TEMPO & LOOPS", "NAVIGATE"}},
+                          {"Files", files},
+                          {"", files},
+                          {"edit", files}}) {
         SCOPED_TRACE(row.section);
         QStringList headings;
         for (const auto& column : tq::WorkflowConsole::columns(QString::fromLatin1(row.section)))
@@ -135,17 +135,18 @@ TEST_F(ConsoleTab, ToolsOpenInTheConsolesOwnTabAtTheirSizes) {
         const char* tool;
         double width, height;
     };
-    for (const Row& row : std::vector<Row>{
-             {"Edit", "Precision selection", "Precision editing", 610, 480},
-             {"Edit", "Markers & notes", "Markers & Notes", 720, 620},
-             {"Repair", "Detailed file analysis", "Wave analysis", 960, 820},
-             {"Files", "Layout settings", "Workspace customisation", 610, 560},
-             {"Files", "Styles & shortcuts", "Appearance & shortcuts", 590, 650}}) {
+    for (const Row& row :
+         std::vector<Row>{{"Edit", "Precision selection", "Precision editing", 610, 480},
+                          {"Edit", "Markers & notes", "Markers & Notes", 720, 620},
+                          {"Repair", "Detailed file analysis", "Wave analysis", 960, 820},
+                          {"Files", "Layout settings", "Workspace customisation", 610, 560},
+                          {"Files", "Styles & shortcuts", "Appearance & shortcuts", 590, 650}}) {
         SCOPED_TRACE(row.button);
         tq::WorkflowConsole* shown = console(QString::fromLatin1(row.tab));
         ASSERT_TRUE(shown);
         press(shown, QString::fromUtf8(row.button));
-        const tq::EmbeddedToolState::Item* item = tq::EmbeddedToolState::shared().item(QString::fromLatin1(row.tab));
+        const tq::EmbeddedToolState::Item* item =
+            tq::EmbeddedToolState::shared().item(QString::fromLatin1(row.tab));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->title, QString::fromUtf8(row.tool));
         EXPECT_EQ(item->width, row.width);
@@ -159,11 +160,11 @@ TEST_F(ConsoleTab, ToolsOpenInTheConsolesOwnTabAtTheirSizes) {
 }
 
 TEST_F(ConsoleTab, DockSwitchesChangeTheTabOnly) {
-    for (const auto& [tab, button, target] : std::vector<std::tuple<QString, QString, QString>>{
-             {"Repair", "Normalise & gain", "Loudness"},
-             {"Repair", "Spectrum", "Spectrum"},
-             {"Files", "Metadata workspace", "Metadata"},
-             {"Files", "Find any command", "Commands"}}) {
+    for (const auto& [tab, button, target] :
+         std::vector<std::tuple<QString, QString, QString>>{{"Repair", "Normalise & gain", "Loudness"},
+                                                            {"Repair", "Spectrum", "Spectrum"},
+                                                            {"Files", "Metadata workspace", "Metadata"},
+                                                            {"Files", "Find any command", "Commands"}}) {
         SCOPED_TRACE(button.toStdString());
         tq::WorkflowConsole* shown = console(tab);
         ASSERT_TRUE(shown);
@@ -291,8 +292,12 @@ TEST_F(ConsoleTab, Renders) {
         review(*dock, QStringLiteral("console-%1").arg(QString::fromLatin1(tab).toLower()));
     }
     // Every tab at the dock's smallest height for it.
-    for (const auto& [tab, height] : std::vector<std::pair<QString, int>>{
-             {"Edit", 280}, {"Repair", 220}, {"Timing", 250}, {"Files", 240}, {"Commands", 220}, {"Spectrum", 220}}) {
+    for (const auto& [tab, height] : std::vector<std::pair<QString, int>>{{"Edit", 280},
+                                                                          {"Repair", 220},
+                                                                          {"Timing", 250},
+                                                                          {"Files", 240},
+                                                                          {"Commands", 220},
+                                                                          {"Spectrum", 220}}) {
         dock->resize(1100, height);
         tq::WorkspaceTools::shared().setTab(tab);
         QCoreApplication::processEvents();
