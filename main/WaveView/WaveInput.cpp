@@ -582,8 +582,9 @@ void WaveNSView::zoomSelection() {
     if (studio_) studio_->fitSelection();
 }
 
-// The audio laboratory is not built yet; its menu item stays.
-void WaveNSView::laboratory() {}
+void WaveNSView::laboratory() {
+    if (studio_) studio_->showLaboratory();
+}
 
 void WaveNSView::floatingEffects() {
     if (!studio_) return;

@@ -199,12 +199,19 @@ void AppMenus::build() {
     QMenu* tools = addMenu(QStringLiteral("Tools"));
     // Ctrl+Shift+B belongs to "Browse Computer…", found first in the bar: the item only shows it.
     add(tools, "compareBench", "Compare Bench…\tCtrl+Shift+B", none, [&s] { s.showComparisonBench(); });
+    add(tools, "repairMaster", "Restoration & Mastering…", none, [&s] { s.showRepairMaster(); });
     if constexpr (menucalls::offersLoopBuilder<Studio>)
         add(tools, "loopBuilder", "Loop Builder…", none, [&s] { menucalls::showLoopBuilder(s); });
     add(tools, "quickActions", "Quick Actions…", keys({QKeySequence(Qt::CTRL | Qt::Key_K)}),
         [&s] { s.showQuickActions(); });
+    add(tools, "commandPalette", "Command Palette…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}),
+        [&s] {
+            if (!s.busy()) s.setQuickActionsVisible(true);
+        });
     add(tools, "waveAnalysis", "Wave Analysis…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)}),
         [&s] { s.showWaveAnalysis(); });
+    add(tools, "laboratory", "Audio Laboratory…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}),
+        [&s] { s.showLaboratory(); });
     add(tools, "metadata", "Batch Metadata…", keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)}),
         [] { ToolWindows::shared().metadataWindow(); });
     add(tools, "floatingEffects", "Floating Effects…", none, [&s] {
@@ -320,6 +327,7 @@ void AppMenus::validate() {
 
     if (QAction* bench = action(QStringLiteral("compareBench")))
         bench->setEnabled(studio_.hasFile() && !studio_.busy());
+    if (QAction* palette = action(QStringLiteral("commandPalette"))) palette->setEnabled(!studio_.busy());
 
     LocalSettingsHistory* history = ToolWindows::shared().focusedSettingsHistory();
     watchFocusedHistory(history);

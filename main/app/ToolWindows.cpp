@@ -77,6 +77,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
     window->resize(width, height);
     centreOnScreen(window);
     windows_[title] = window;
+    window->installEventFilter(this);
     window->show();
     window->raise();
     window->activateWindow();
@@ -131,6 +132,7 @@ void ToolWindows::setAutosaveName(QWidget* window, const QString& name) {
     if (name.isEmpty()) return;
     const QVariant stored = settings_->value(name);
     if (stored.typeId() == QMetaType::QByteArray) window->restoreGeometry(stored.toByteArray());
+    // One filter per window, whether the registry made it or not.
     window->removeEventFilter(this);
     window->installEventFilter(this);
 }
@@ -142,6 +144,8 @@ bool ToolWindows::eventFilter(QObject* watched, QEvent* event) {
         auto* window = static_cast<QWidget*>(watched);
         const QString name = window->property(autosaveProperty).toString();
         if (window->isWindow() && !name.isEmpty()) settings_->setValue(name, window->saveGeometry());
+        if (type == QEvent::Close && window->isWindow() && isToolWindow(window))
+            emit windowClosing(window->windowTitle());
     }
     return QObject::eventFilter(watched, event);
 }

@@ -67,6 +67,10 @@ class ToolWindows : public QObject {
     // and close. An empty name stops saving.
     void setAutosaveName(QWidget* window, const QString& name);
 
+  signals:
+    // A window the registry made is about to close; `title` is its full window title.
+    void windowClosing(const QString& title);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

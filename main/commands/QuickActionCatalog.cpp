@@ -67,7 +67,8 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
         run([](Studio& s) { s.openProject(); }));
     add("devices", title("Recording & audio devices…"), "Capture", "Input and output setup", idle,
         run([](Studio& s) { s.showAudioDevices(); }));
-    add("repair", title("Repair & mastering…"), "Tools", "Restoration and finishing", open && idle, missing);
+    add("repair", title("Repair & mastering…"), "Tools", "Restoration and finishing", open && idle,
+        run([](Studio& s) { s.showRepairMaster(); }));
     add("tempo", title("Tempo, pitch & musical grid…"), "Timing", "Musical editing", open && idle,
         run([](Studio& s) { s.showMusicalTools(); }));
     add("normalise", title("Loudness & gain workspace"), "Levels", "Measure and adjust targets", open && idle,
@@ -96,7 +97,7 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     add("analysis", title("Wave analysis…"), "Tools", "Statistics, spectrum, phase", open && idle,
         run([](Studio& s) { s.showWaveAnalysisExpanded(); }));
     add("lab", title("Loudness & noise removal…"), "Tools", "Audio laboratory · LUFS, noise print",
-        open && idle, missing);
+        open && idle, run([](Studio& s) { s.showLaboratory(); }));
     add("focus", title("Toggle Focus Editor"), "View", "Ctrl+Shift+F", idle,
         run([](Studio& s) { s.setFocusEditor(!s.focusEditor()); }));
     add("fit", title("Fit selection"), "View", "Zoom to selected audio", selected && idle,

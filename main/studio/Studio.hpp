@@ -293,6 +293,11 @@ class Studio : public QObject {
     // The "Normalise audio" tool in the dock at 540 × 450; nothing without a file. Defined in
     // main/loudness/views (tq_loudness_views, which callers link).
     void showNormalisation();
+    // The "Restoration & Mastering" tool (docked, 960 × 940) with the repair settings, a live repair
+    // preview of its own and the shared finishing presets; and the "Audio laboratory" tool. Defined
+    // in main/restoration/views (tq_restoration_views, which callers link).
+    void showRepairMaster();
+    void showLaboratory();
 
     // Transport: live playback of the range through the rack. Defined in StudioTransport.cpp and
     // StudioPlayback.cpp.

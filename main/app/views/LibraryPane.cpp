@@ -3,6 +3,8 @@
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/TonquillLogo.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/WaveView/panels/MarkersPanel.hpp"
+#include "main/WaveView/panels/PrecisionPanel.hpp"
 #include "main/app/views/RecentItemsMenu.hpp"
 #include "main/app/views/RootSizing.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
@@ -13,7 +15,9 @@
 #include "main/workspace/SidebarSizing.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AppearancePanel.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/DefinitionsToggle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -156,13 +160,21 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     };
     first_ = makeGrid({
         {"Normalise", "waveform", [&studio] { studio.showNormalisation(); }},
-        {"Repair", "waveform.path", {}},
+        {"Repair", "waveform.path", [&studio] { studio.showRepairMaster(); }},
         {"Tempo", "metronome", [&studio] { studio.showMusicalTools(); }},
         {"Loops", "repeat", [&studio] { studio.showLoopBuilder(); }},
         {"Fade", "line.diagonal", [&studio] { studio.setInspectorTab(QStringLiteral("Fades")); }},
         {"Gain", "slider.horizontal.3", [&studio] { studio.setInspectorTab(QStringLiteral("Edit")); }},
-        {"Markers", "flag", {}},
-        {"Precision", "viewfinder", {}},
+        {"Markers", "flag",
+         [&studio] {
+             EmbeddedToolState::shared().present(
+                 QStringLiteral("Markers & Notes"), [&studio] { return new MarkersPanel(studio); }, 720, 620);
+         }},
+        {"Precision", "scope",
+         [&studio] {
+             EmbeddedToolState::shared().present(
+                 QStringLiteral("Precision editing"), [&studio] { return new PrecisionPanel(studio); }, 610, 480);
+         }},
         {"Analyse", "chart.bar.xaxis", [&studio] { studio.showWaveAnalysis(); }},
         {"Spatial", "circle.hexagongrid", [&studio] { studio.showSpatialTools(); }},
     });
@@ -178,8 +190,12 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     column->addSpacing(3);
     column->addWidget(makeGrid({
         {"Metadata", "tag", [] { ToolWindows::shared().metadataWindow(); }},
-        {"Colours", "paintpalette", {}},
-        {"Lab", "waveform.path", {}},
+        {"Colours", "paintpalette",
+         [&studio] {
+             EmbeddedToolState::shared().present(QString::fromLatin1(AppearancePanel::toolTitle),
+                                                 [&studio] { return new AppearancePanel(studio); }, 490, 340);
+         }},
+        {"Lab", "waveform.path", [&studio] { studio.showLaboratory(); }},
         {"Meters", "chart.bar",
          [&tools, &preferences] {
              tools.setTab(QStringLiteral("Spectrum"));

@@ -11,6 +11,8 @@
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/directfx/views/DirectEffectsDock.hpp"
+#include "main/commands/views/CommandTabs.hpp"
+#include "main/commands/views/QuickActionsView.hpp"
 #include "main/export/views/ExportSheet.hpp"
 #include "main/loudness/views/LoudnessTools.hpp"
 #include "main/metadata/views/MetadataTools.hpp"
@@ -195,6 +197,7 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     registerMetadataTabs();
     registerLoudnessTabs();
     registerDirectEffectsTab();
+    registerCommandTabs();
     dock_ = new DynamicWorkspaceDock(studio, nullptr, tools_, preferences_);
     bands->addWidget(dock_);
 
@@ -255,6 +258,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
             relayout();
         });
     ExportSheet::attach(this, studio);
+    // The palette sheet sits on the main window: the root view is disabled while busy.
+    QuickActionsView::attach(this, studio);
     // Tools shown in dock tabs belong to the active document; presenting one ends the editor focus
     // and refits the dock.
     EmbeddedToolState& embedded = EmbeddedToolState::shared();

@@ -220,9 +220,7 @@ QWidget* UnifiedCommandBar::workspaceGroup(QWidget* parent) {
     presets->setMenu(new WorkspacePresetMenu(preferences_, presets));
     commandButton(buttons, "Meters", "slider.horizontal.3", tint, [this] { meters(); });
     commandButton(buttons, "Find command", "magnifyingglass", tint, [this] { studio_.showQuickActions(); });
-    // The devices window comes with its own tool; until then the button stays disabled.
-    auto* devices = commandButton(buttons, "Record / Devices", "mic", tint, {});
-    devices->setEnabled(false);
+    commandButton(buttons, "Record / Devices", "mic", tint, [this] { studio_.showAudioDevices(); });
     auto* focus = commandButton(buttons, "Focus", "viewfinder", tint,
                                 [this] { studio_.setFocusEditor(!studio_.focusEditor()); });
     const auto refresh = [this, focus] {

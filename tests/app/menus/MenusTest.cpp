@@ -71,6 +71,7 @@ const std::vector<MenuRow> menuRows = {
     {"compareBench", "Tools", "Compare Bench…\tCtrl+Shift+B", ""},
     {"loopBuilder", "Tools", "Loop Builder…", ""},
     {"quickActions", "Tools", "Quick Actions…", "Ctrl+K"},
+    {"commandPalette", "Tools", "Command Palette…", "Ctrl+Shift+K"},
     {"waveAnalysis", "Tools", "Wave Analysis…", "Ctrl+Shift+I"},
     {"metadata", "Tools", "Batch Metadata…", "Ctrl+Shift+M"},
     {"floatingEffects", "Tools", "Floating Effects…", ""},
@@ -325,6 +326,12 @@ TEST_F(Menus, EveryItemRunsItsOperation) {
          }},
         {"quickActions", [&] { tq::WorkspaceTools::shared().setTab(QStringLiteral("Library")); },
          [&] { EXPECT_EQ(tq::WorkspaceTools::shared().tab(), "Commands"); }},
+        {"commandPalette", [&] { s.setQuickActionsVisible(false); },
+         [&] {
+             EXPECT_TRUE(s.quickActionsVisible());
+             s.setQuickActionsVisible(false);
+             QCoreApplication::processEvents();
+         }},
         {"open", [&] { dialogs.panels.clear(); }, [&] { EXPECT_EQ(dialogs.panels.size(), 1u); }},
         {"openSession", [&] { dialogs.panels.clear(); }, [&] { EXPECT_EQ(dialogs.panels.size(), 1u); }},
         {"saveSession", [&] { dialogs.panels.clear(); }, [&] { EXPECT_EQ(dialogs.panels.size(), 1u); }},
@@ -414,12 +421,14 @@ TEST_F(Menus, UndoAndRedoNameTheirStepAndFollowTheFocusedHistory) {
     EXPECT_EQ(action("redo")->text(), "Redo Cut && paste");
     EXPECT_EQ(action("undo")->text(), "Undo");
 
-    // While busy, document undo and redo and the compare bench are off and nothing else is.
+    // While busy, document undo and redo, the compare bench and the palette are off and nothing
+    // else is.
     s.setBusy(true);
     EXPECT_FALSE(action("redo")->isEnabled());
     EXPECT_FALSE(action("compareBench")->isEnabled());
+    EXPECT_FALSE(action("commandPalette")->isEnabled());
     for (const auto& [name, item] : menus->actions()) {
-        if (name == "undo" || name == "redo" || name == "compareBench") continue;
+        if (name == "undo" || name == "redo" || name == "compareBench" || name == "commandPalette") continue;
         EXPECT_TRUE(item->isEnabled()) << name.toStdString();
     }
     s.setBusy(false);
