@@ -17,6 +17,7 @@
 #include "main/workspace/views/SegmentedControl.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -268,16 +269,25 @@ void LaboratoryView::build(bool compact) {
     connect(applyLoudness_, &QPushButton::clicked, this, [this] {
         if (studio_) studio_->normalizeLoudness();
     });
-    mode_ = new SegmentedControl(
-        QString(),
-        compact ? QStringList{"LUFS", "RMS", "Peak"}
-                : QStringList{"Integrated LUFS", "RMS dBFS", "Sample peak dBFS"},
-        accent(), {"LUFS", "RMS", "Peak"}, page);
-    mode_->setAccessibleName(compact ? QStringLiteral("Mode") : QStringLiteral("Measure"));
-    if (!compact) defined(mode_, "Measure");
-    connect(mode_, &SegmentedControl::chosen, this, [this](const QString& value) {
-        if (studio_) studio_->setLoudnessMode(value);
-    });
+    mode_ = nullptr;
+    modeBox_ = nullptr;
+    if (compact) {
+        mode_ = new SegmentedControl(QString(), {"LUFS", "RMS", "Peak"}, accent(), {"LUFS", "RMS", "Peak"}, page);
+        mode_->setAccessibleName(QStringLiteral("Mode"));
+        connect(mode_, &SegmentedControl::chosen, this, [this](const QString& value) {
+            if (studio_) studio_->setLoudnessMode(value);
+        });
+    } else {
+        modeBox_ = new QComboBox(page);
+        modeBox_->addItem(QStringLiteral("Integrated LUFS"), QStringLiteral("LUFS"));
+        modeBox_->addItem(QStringLiteral("RMS dBFS"), QStringLiteral("RMS"));
+        modeBox_->addItem(QStringLiteral("Sample peak dBFS"), QStringLiteral("Peak"));
+        modeBox_->setAccessibleName(QStringLiteral("Measure"));
+        defined(modeBox_, "Measure");
+        connect(modeBox_, &QComboBox::activated, this, [this](int index) {
+            if (studio_ && modeBox_) studio_->setLoudnessMode(modeBox_->itemData(index).toString());
+        });
+    }
     ceilingSlider_ = new ValueSlider(-12, 0, page);
     ceilingSlider_->setAccessibleName(compact ? QStringLiteral("Ceiling") : QStringLiteral("Sample-peak ceiling"));
     connect(ceilingSlider_, &ValueSlider::moved, this, [this](double v) {
@@ -383,8 +393,8 @@ void LaboratoryView::build(bool compact) {
         v->addWidget(label(QStringLiteral("Loudness shaping"), textFont(TextStyle::title2), textColor(), page));
         auto* measure = new QHBoxLayout;
         measure->setSpacing(10);
-        mode_->setFixedWidth(260);
-        measure->addWidget(mode_);
+        modeBox_->setFixedWidth(260);
+        measure->addWidget(modeBox_);
         QLabel* target = label(QStringLiteral("Target"), font, textColor(), page);
         defined(target, "Target");
         measure->addWidget(target);
@@ -599,7 +609,8 @@ void LaboratoryView::sync() {
     if (!studio_ || !built_) return;
     const Studio& s = *studio_;
     if (!compact_) page_->setEnabled(!s.busy());
-    mode_->setCurrentValue(s.loudnessMode());
+    if (mode_) mode_->setCurrentValue(s.loudnessMode());
+    if (modeBox_) modeBox_->setCurrentIndex(modeBox_->findData(s.loudnessMode()));
     if (targetField_) targetField_->refresh();
     if (targetSlider_) targetSlider_->setValue(s.loudnessTarget());
     if (targetValue_) targetValue_->setText(QString::asprintf("%.1f", s.loudnessTarget()));

@@ -291,7 +291,8 @@ void RepairMasterPanel::build(bool compact) {
     auto* toolRow = new QHBoxLayout;
     toolRow->setSpacing(6);
     toolRow->addWidget(label(QStringLiteral("Tool"), systemFont(compact ? 10 : 11), textColor(), content));
-    toolRow->addWidget(tool_, 1);
+    toolRow->addWidget(tool_);
+    toolRow->addStretch(1);
 
     if (!compact) {
         auto* v = new QVBoxLayout(content);

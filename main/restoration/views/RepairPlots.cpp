@@ -211,6 +211,7 @@ RepairWidthPlot::RepairWidthPlot(StereoMeterModel& before, StereoMeterModel& aft
         text(QStringLiteral("Shared auto scale \u00b7 vertical = mono \u00b7 wider = more side energy"), systemFont(8),
              muted(), this);
     foot->setAlignment(Qt::AlignCenter);
+    foot->setWordWrap(true);
     column->addWidget(foot);
     definition(this, QString::fromUtf8(help));
     setAccessibleName(QStringLiteral("Stereo width before and after"));

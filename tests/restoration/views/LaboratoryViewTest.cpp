@@ -14,6 +14,7 @@
 #include "main/workspace/views/SegmentedControl.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 
+#include <QComboBox>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -152,13 +153,16 @@ TEST_F(Laboratory, TargetFieldReadsTheLocaleAndKeepsTheTargetInRange) {
 
 TEST_F(Laboratory, EachControlIsOneLabelledSettingsStep) {
     open(material(2, 48000, 1));
-    auto v = view(false);
+    auto v = view(false, QSize(760, 1300));
     studio->setLoudnessMode("LUFS");
     const struct {
         const char* label;
         std::function<void()> act;
     } rows[] = {
-        {"Normalisation mode", [&] { click(v->modeControl(), v->modeControl()->segmentRect(1).center().toPoint()); }},
+        {"Normalisation mode", [&] {
+             v->modeBox()->setFocus();
+             QTest::keyClick(v->modeBox(), Qt::Key_Down);
+         }},
         {"Loudness target", [&] { type(v->targetField(), "-18"); }},
         {"Peak ceiling", [&] { click(v->ceilingSlider(), QPoint(5, v->ceilingSlider()->height() / 2)); }},
         {"Peak limiting", [&] { click(v->limitingToggle()); }},
@@ -177,7 +181,7 @@ TEST_F(Laboratory, EachControlIsOneLabelledSettingsStep) {
 }
 
 TEST_F(Laboratory, NoiseSectionNeedsAPrintAndTheRackLimitsTheAppendButtons) {
-    auto v = view(false);
+    auto v = view(false, QSize(760, 1300));
     // No document: nothing to append to.
     EXPECT_FALSE(v->dehumButton()->isEnabled());
     EXPECT_FALSE(v->gateButton()->isEnabled());

@@ -23,6 +23,14 @@
 
 #include <memory>
 
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 namespace tq::restorationviewtest {
 
 using restorationtest::material;
@@ -42,12 +50,12 @@ inline void click(QWidget* widget, QPoint at = {}) {
     QCoreApplication::processEvents();
 }
 
-// Drags a slider's handle from its left end to `fraction` of its width in a few moves.
-inline void drag(QWidget* slider, double fraction) {
+// Drags a slider's handle from `start` to `fraction` of its width in a few moves.
+inline void drag(QWidget* slider, double start, double fraction) {
     QWidget* top = slider->window();
     QWindow* window = top->windowHandle();
     const int y = slider->height() / 2;
-    const QPoint from = slider->mapTo(top, QPoint(3, y));
+    const QPoint from = slider->mapTo(top, QPoint(int(slider->width() * start), y));
     const QPoint to = slider->mapTo(top, QPoint(int(slider->width() * fraction), y));
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 4; ++i)
