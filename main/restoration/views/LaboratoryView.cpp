@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -106,12 +107,49 @@ void MomentaryPlot::paintEvent(QPaintEvent*) {
 
 void MomentaryPlot::paintPlot(QPainter& painter, double w, double h) const {
     painter.fillRect(QRectF(0, 0, w, h), canvasColor());
-    if (values_.empty()) return;
-    QPainterPath path(momentaryPoint(0, values_.size(), values_[0], w, h));
-    for (std::size_t i = 1; i < values_.size(); ++i)
-        path.lineTo(momentaryPoint(i, values_.size(), values_[i], w, h));
+    const std::size_t n = values_.size();
+    if (n == 0) return;
+    // Far more values than pixels (an hour holds tens of thousands): each pixel column keeps its
+    // first, lowest, highest and last point in their order, which draws the same line.
+    QPolygonF line;
+    const bool dense = double(n) > 4 * std::max(w, 1.0);
+    if (!dense) {
+        line.reserve(qsizetype(n));
+        for (std::size_t i = 0; i < n; ++i)
+            line << momentaryPoint(i, n, values_[i], w, h);
+    } else {
+        line.reserve(qsizetype(4 * (w + 2)));
+        long long column = -1;
+        QPointF first, last, low, high;
+        std::size_t lowAt = 0, highAt = 0;
+        const auto flush = [&] {
+            if (column < 0) return;
+            line << first;
+            if (lowAt < highAt)
+                line << low << high;
+            else
+                line << high << low;
+            line << last;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF p = momentaryPoint(i, n, values_[i], w, h);
+            const long long c = (long long)std::floor(p.x());
+            if (c != column) {
+                flush();
+                column = c;
+                first = last = low = high = p;
+                lowAt = highAt = i;
+                continue;
+            }
+            last = p;
+            if (p.y() > low.y()) { low = p; lowAt = i; }
+            if (p.y() < high.y()) { high = p; highAt = i; }
+        }
+        flush();
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(path, QPen(accent(), 1.5));
+    painter.setPen(QPen(accent(), 1.5));
+    painter.drawPolyline(line);
 }
 
 LaboratoryView::LaboratoryView(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&studio) {
