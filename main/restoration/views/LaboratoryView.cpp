@@ -30,7 +30,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tq {
 
@@ -109,47 +111,46 @@ void MomentaryPlot::paintPlot(QPainter& painter, double w, double h) const {
     painter.fillRect(QRectF(0, 0, w, h), canvasColor());
     const std::size_t n = values_.size();
     if (n == 0) return;
-    // Far more values than pixels (an hour holds tens of thousands): each pixel column keeps its
-    // first, lowest, highest and last point in their order, which draws the same line.
-    QPolygonF line;
-    const bool dense = double(n) > 4 * std::max(w, 1.0);
-    if (!dense) {
+    if (double(n) <= 4 * std::max(w, 1.0)) {
+        QPolygonF line;
         line.reserve(qsizetype(n));
         for (std::size_t i = 0; i < n; ++i)
             line << momentaryPoint(i, n, values_[i], w, h);
-    } else {
-        line.reserve(qsizetype(4 * (w + 2)));
-        long long column = -1;
-        QPointF first, last, low, high;
-        std::size_t lowAt = 0, highAt = 0;
-        const auto flush = [&] {
-            if (column < 0) return;
-            line << first;
-            if (lowAt < highAt)
-                line << low << high;
-            else
-                line << high << low;
-            line << last;
-        };
-        for (std::size_t i = 0; i < n; ++i) {
-            const QPointF p = momentaryPoint(i, n, values_[i], w, h);
-            const long long c = (long long)std::floor(p.x());
-            if (c != column) {
-                flush();
-                column = c;
-                first = last = low = high = p;
-                lowAt = highAt = i;
-                continue;
-            }
-            last = p;
-            if (p.y() > low.y()) { low = p; lowAt = i; }
-            if (p.y() < high.y()) { high = p; highAt = i; }
-        }
-        flush();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent(), 1.5));
+        painter.drawPolyline(line);
+        return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(accent(), 1.5));
-    painter.drawPolyline(line);
+    // Far more values than pixels (an hour holds tens of thousands): the line then covers, in each
+    // pixel column, everything from where it enters to its lowest and highest point, 1.5 wide.
+    const int width = std::max(int(std::ceil(w)), 1), height = std::max(int(std::ceil(h)), 1);
+    std::vector<double> top(std::size_t(width) + 1, std::numeric_limits<double>::infinity());
+    std::vector<double> bottom(std::size_t(width) + 1, -std::numeric_limits<double>::infinity());
+    double previous = momentaryPoint(0, n, values_[0], w, h).y();
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF p = momentaryPoint(i, n, values_[i], w, h);
+        const std::size_t c = std::size_t(std::clamp(int(std::floor(p.x())), 0, width));
+        top[c] = std::min({top[c], p.y(), previous});
+        bottom[c] = std::max({bottom[c], p.y(), previous});
+        previous = p.y();
+    }
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y)), width, QRgb(0));
+    const QRgb pixel = accent().rgba();
+    for (int c = 0; c < width; ++c) {
+        double lo = top[std::size_t(c)], hi = bottom[std::size_t(c)];
+        if (c == width - 1) {
+            lo = std::min(lo, top[std::size_t(width)]);
+            hi = std::max(hi, bottom[std::size_t(width)]);
+        }
+        if (!std::isfinite(lo) || !std::isfinite(hi)) continue;
+        const int from = std::clamp(int(std::floor(lo - 0.75)), 0, height - 1);
+        const int to = std::clamp(int(std::ceil(hi + 0.75)) - 1, from, height - 1);
+        for (int y = from; y <= to; ++y)
+            reinterpret_cast<QRgb*>(layer.scanLine(y))[c] = pixel;
+    }
+    painter.drawImage(QPointF(0, 0), layer);
 }
 
 LaboratoryView::LaboratoryView(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&studio) {
