@@ -55,7 +55,7 @@ class Laboratory : public ViewFixture {
 };
 
 TEST_F(Laboratory, AnalyseShowsTheFiguresAndASelectionChangeHidesThemOnlyWhenCompact) {
-    open(material(2, 48000, 3));
+    openFile(material(2, 48000, 3));
     studio->setSelection(TimeRange{0.5, 2.0});
     auto expanded = view(false);
     auto compact = view(true);

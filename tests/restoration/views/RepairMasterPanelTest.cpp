@@ -54,7 +54,7 @@ class RepairPanel : public ViewFixture {
 };
 
 TEST_F(RepairPanel, ShowingPreparesOnceAndASliderDragIsOneUndoableStepThatSwitchesThePreviewOn) {
-    open(material(2, 48000, 2));
+    openFile(material(2, 48000, 2));
     auto p = panel(false);
     ASSERT_TRUE(ready(*p));
     EXPECT_EQ(p->prepares(), 1);

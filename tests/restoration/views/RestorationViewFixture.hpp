@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,16 @@ class ViewFixture : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void open(const AudioClip& audio, const char* name = "take.wav") { restorationtest::open(*studio, audio, name); }
+    // Writes `audio` as a WAV file in the scratch folder and opens it as the user does.
+    void openFile(const AudioClip& audio, const std::string& name = "take.wav") {
+        const std::string path = (scratch / name).string();
+        audio.writeWav(path, true);
+        const size_t before = studio->sessions().size();
+        studio->load({QUrl::fromLocalFile(QString::fromStdString(path))});
+        ASSERT_TRUE(waitUntil([&] { return !studio->busy() && studio->sessions().size() == before + 1; }))
+            << studio->status().toStdString();
+        ASSERT_TRUE(studio->hasFile());
+    }
     // The main window's dock, with the docked tools installed.
     void makeDock() {
         WorkspaceTools::shared().setTab(QStringLiteral("Repair"));
