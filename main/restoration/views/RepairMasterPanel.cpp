@@ -411,6 +411,9 @@ void RepairMasterPanel::build(bool compact) {
         area->viewport()->setAutoFillBackground(false);
         strip->setAutoFillBackground(false);
         v->addWidget(area, 1);
+        // One line: a long status never widens the strip (its whole text is the hover text).
+        status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        status_->setMinimumWidth(1);
         v->addWidget(status_);
         layout()->addWidget(content);
         root_ = content;
