@@ -14,6 +14,7 @@
 #include "main/restoration/views/RepairPlots.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/StereoMeterModel.hpp"
+#include "main/studio/PlaybackPosition.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 
@@ -123,6 +124,8 @@ void BM_GraphRepaintPlaying(benchmark::State& state) {
     PanelSetup& s = setup();
     QImage image(1000, 100, QImage::Format_ARGB32_Premultiplied);
     s.studio->setPlaying(true);
+    // Only the graph's own work: the play head moves without telling the rest of the studio.
+    QSignalBlocker quiet(&s.studio->playbackPosition());
     double time = 0;
     for (auto _ : state) {
         time = std::fmod(time + 1.0 / 60, 600);
@@ -131,8 +134,6 @@ void BM_GraphRepaintPlaying(benchmark::State& state) {
         s.panel->graph()->paintWaveform(painter, 1000, 100);
     }
     s.studio->setPlaying(false);
-    state.counters["frame_share"] = benchmark::Counter(1.0 / 0.0167, benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GraphRepaintPlaying)->Unit(benchmark::kMicrosecond);
 
@@ -189,6 +190,18 @@ void BM_LivePlots(benchmark::State& state) {
 }
 BENCHMARK(BM_LivePlots)->Unit(benchmark::kMicrosecond);
 
+// The width plot alone: what a new meter frame repaints besides the spectrum.
+void BM_WidthPlot(benchmark::State& state) {
+    PanelSetup& s = setup();
+    LiveSpectrumModel& model = s.studio->repairSpectrum();
+    RepairWidthPlot plot(model.inputMeters(), model.meters());
+    plot.resize(250, 240);
+    QImage image(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        plot.render(&image);
+}
+BENCHMARK(BM_WidthPlot)->Unit(benchmark::kMicrosecond);
+
 void BM_HourReport(benchmark::State& state) {
     PanelSetup& s = setup();
     AudioReport report;
@@ -201,14 +214,11 @@ void BM_HourReport(benchmark::State& state) {
         report.momentary.push_back(-20 + 8 * std::sin(i * 0.01));
     s.studio->setReport(report);
     LaboratoryView view(*s.studio);
-    view.resize(760, 1200);
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        std::unique_ptr<QWidget> block(view.reportView(report));
-        block->resize(700, 300);
-        QImage part(block->size(), QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<QWidget> block(view.reportView(report));
+    block->resize(700, 330);
+    QImage part(block->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
         block->render(&part);
-    }
 }
 BENCHMARK(BM_HourReport)->Unit(benchmark::kMicrosecond);
 

@@ -17,18 +17,22 @@
 #include "main/workspace/views/SegmentedControl.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tq {
 
@@ -105,12 +109,48 @@ void MomentaryPlot::paintEvent(QPaintEvent*) {
 
 void MomentaryPlot::paintPlot(QPainter& painter, double w, double h) const {
     painter.fillRect(QRectF(0, 0, w, h), canvasColor());
-    if (values_.empty()) return;
-    QPainterPath path(momentaryPoint(0, values_.size(), values_[0], w, h));
-    for (std::size_t i = 1; i < values_.size(); ++i)
-        path.lineTo(momentaryPoint(i, values_.size(), values_[i], w, h));
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(path, QPen(accent(), 1.5));
+    const std::size_t n = values_.size();
+    if (n == 0) return;
+    if (double(n) <= 4 * std::max(w, 1.0)) {
+        QPolygonF line;
+        line.reserve(qsizetype(n));
+        for (std::size_t i = 0; i < n; ++i)
+            line << momentaryPoint(i, n, values_[i], w, h);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent(), 1.5));
+        painter.drawPolyline(line);
+        return;
+    }
+    // Far more values than pixels (an hour holds tens of thousands): the line then covers, in each
+    // pixel column, everything from where it enters to its lowest and highest point, 1.5 wide.
+    const int width = std::max(int(std::ceil(w)), 1), height = std::max(int(std::ceil(h)), 1);
+    std::vector<double> top(std::size_t(width) + 1, std::numeric_limits<double>::infinity());
+    std::vector<double> bottom(std::size_t(width) + 1, -std::numeric_limits<double>::infinity());
+    double previous = momentaryPoint(0, n, values_[0], w, h).y();
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF p = momentaryPoint(i, n, values_[i], w, h);
+        const std::size_t c = std::size_t(std::clamp(int(std::floor(p.x())), 0, width));
+        top[c] = std::min({top[c], p.y(), previous});
+        bottom[c] = std::max({bottom[c], p.y(), previous});
+        previous = p.y();
+    }
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y)), width, QRgb(0));
+    const QRgb pixel = accent().rgba();
+    for (int c = 0; c < width; ++c) {
+        double lo = top[std::size_t(c)], hi = bottom[std::size_t(c)];
+        if (c == width - 1) {
+            lo = std::min(lo, top[std::size_t(width)]);
+            hi = std::max(hi, bottom[std::size_t(width)]);
+        }
+        if (!std::isfinite(lo) || !std::isfinite(hi)) continue;
+        const int from = std::clamp(int(std::floor(lo - 0.75)), 0, height - 1);
+        const int to = std::clamp(int(std::ceil(hi + 0.75)) - 1, from, height - 1);
+        for (int y = from; y <= to; ++y)
+            reinterpret_cast<QRgb*>(layer.scanLine(y))[c] = pixel;
+    }
+    painter.drawImage(QPointF(0, 0), layer);
 }
 
 LaboratoryView::LaboratoryView(Studio& studio, QWidget* parent) : QWidget(parent), studio_(&studio) {
@@ -268,16 +308,25 @@ void LaboratoryView::build(bool compact) {
     connect(applyLoudness_, &QPushButton::clicked, this, [this] {
         if (studio_) studio_->normalizeLoudness();
     });
-    mode_ = new SegmentedControl(
-        QString(),
-        compact ? QStringList{"LUFS", "RMS", "Peak"}
-                : QStringList{"Integrated LUFS", "RMS dBFS", "Sample peak dBFS"},
-        accent(), {"LUFS", "RMS", "Peak"}, page);
-    mode_->setAccessibleName(compact ? QStringLiteral("Mode") : QStringLiteral("Measure"));
-    if (!compact) defined(mode_, "Measure");
-    connect(mode_, &SegmentedControl::chosen, this, [this](const QString& value) {
-        if (studio_) studio_->setLoudnessMode(value);
-    });
+    mode_ = nullptr;
+    modeBox_ = nullptr;
+    if (compact) {
+        mode_ = new SegmentedControl(QString(), {"LUFS", "RMS", "Peak"}, accent(), {"LUFS", "RMS", "Peak"}, page);
+        mode_->setAccessibleName(QStringLiteral("Mode"));
+        connect(mode_, &SegmentedControl::chosen, this, [this](const QString& value) {
+            if (studio_) studio_->setLoudnessMode(value);
+        });
+    } else {
+        modeBox_ = new QComboBox(page);
+        modeBox_->addItem(QStringLiteral("Integrated LUFS"), QStringLiteral("LUFS"));
+        modeBox_->addItem(QStringLiteral("RMS dBFS"), QStringLiteral("RMS"));
+        modeBox_->addItem(QStringLiteral("Sample peak dBFS"), QStringLiteral("Peak"));
+        modeBox_->setAccessibleName(QStringLiteral("Measure"));
+        defined(modeBox_, "Measure");
+        connect(modeBox_, &QComboBox::activated, this, [this](int index) {
+            if (studio_ && modeBox_) studio_->setLoudnessMode(modeBox_->itemData(index).toString());
+        });
+    }
     ceilingSlider_ = new ValueSlider(-12, 0, page);
     ceilingSlider_->setAccessibleName(compact ? QStringLiteral("Ceiling") : QStringLiteral("Sample-peak ceiling"));
     connect(ceilingSlider_, &ValueSlider::moved, this, [this](double v) {
@@ -383,8 +432,8 @@ void LaboratoryView::build(bool compact) {
         v->addWidget(label(QStringLiteral("Loudness shaping"), textFont(TextStyle::title2), textColor(), page));
         auto* measure = new QHBoxLayout;
         measure->setSpacing(10);
-        mode_->setFixedWidth(260);
-        measure->addWidget(mode_);
+        modeBox_->setFixedWidth(260);
+        measure->addWidget(modeBox_);
         QLabel* target = label(QStringLiteral("Target"), font, textColor(), page);
         defined(target, "Target");
         measure->addWidget(target);
@@ -599,7 +648,8 @@ void LaboratoryView::sync() {
     if (!studio_ || !built_) return;
     const Studio& s = *studio_;
     if (!compact_) page_->setEnabled(!s.busy());
-    mode_->setCurrentValue(s.loudnessMode());
+    if (mode_) mode_->setCurrentValue(s.loudnessMode());
+    if (modeBox_) modeBox_->setCurrentIndex(modeBox_->findData(s.loudnessMode()));
     if (targetField_) targetField_->refresh();
     if (targetSlider_) targetSlider_->setValue(s.loudnessTarget());
     if (targetValue_) targetValue_->setText(QString::asprintf("%.1f", s.loudnessTarget()));

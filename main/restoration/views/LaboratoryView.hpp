@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -70,7 +71,9 @@ class LaboratoryView : public QWidget {
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* applyLoudnessButton() const { return applyLoudness_; }
     QToolButton* presetsButton() const { return presets_; }
+    // The mode: a segmented control when compact, a pop-up picker when expanded.
     SegmentedControl* modeControl() const { return mode_; }
+    QComboBox* modeBox() const { return modeBox_; }
     DecimalField* targetField() const { return targetField_; }
     ValueSlider* targetSlider() const { return targetSlider_; }
     ValueSlider* ceilingSlider() const { return ceilingSlider_; }
@@ -117,6 +120,7 @@ class LaboratoryView : public QWidget {
     QPushButton* applyLoudness_ = nullptr;
     QToolButton* presets_ = nullptr;
     SegmentedControl* mode_ = nullptr;
+    QComboBox* modeBox_ = nullptr;
     DecimalField* targetField_ = nullptr;
     ValueSlider* targetSlider_ = nullptr;
     QLabel* targetValue_ = nullptr;

@@ -291,7 +291,8 @@ void RepairMasterPanel::build(bool compact) {
     auto* toolRow = new QHBoxLayout;
     toolRow->setSpacing(6);
     toolRow->addWidget(label(QStringLiteral("Tool"), systemFont(compact ? 10 : 11), textColor(), content));
-    toolRow->addWidget(tool_, 1);
+    toolRow->addWidget(tool_);
+    toolRow->addStretch(1);
 
     if (!compact) {
         auto* v = new QVBoxLayout(content);
@@ -410,6 +411,9 @@ void RepairMasterPanel::build(bool compact) {
         area->viewport()->setAutoFillBackground(false);
         strip->setAutoFillBackground(false);
         v->addWidget(area, 1);
+        // One line: a long status never widens the strip (its whole text is the hover text).
+        status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        status_->setMinimumWidth(1);
         v->addWidget(status_);
         layout()->addWidget(content);
         root_ = content;

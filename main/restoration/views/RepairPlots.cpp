@@ -14,6 +14,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -134,40 +135,61 @@ void RepairAudioGraph::paintWaveform(QPainter& painter, double W, double H) cons
     const int lanes = std::min<int>(int(input.channels.size()), 2);
     const double h = H / lanes;
     const double* words = preview_->values().data();
-    const QColor before = withOpacity(orange(), 0.65);
+    // The strokes go into one layer of whole pixels, written directly: thousands of one-pixel
+    // strokes through the painter cost several times the reads they show.
+    const int layerWidth = std::max(int(std::ceil(W)), 1), layerHeight = std::max(int(std::ceil(H)), 1);
+    QImage layer(layerWidth, layerHeight, QImage::Format_ARGB32_Premultiplied);
+    // Cleared by hand: the image's own fill hands a picture this size to worker threads.
+    for (int y = 0; y < layerHeight; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y)), layerWidth, QRgb(0));
+    const QRgb beforePixel = qPremultiply(withOpacity(orange(), 0.65).rgba());
+    const QRgb afterPixel = accent().rgba();
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int lane = 0; lane < lanes; ++lane) {
+        // The grid rows, in the same layer under the strokes.
         for (double v : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
-            const double y = repairLaneY(v, lane, h);
-            painter.setPen(QPen(withOpacity(Qt::white, v == 0 ? 0.3 : 0.12), 1));
-            painter.drawLine(QPointF(0, y), QPointF(W, y));
+            const int y = int(std::floor(repairLaneY(v, lane, h)));
+            if (y < 0 || y >= layerHeight) continue;
+            const QRgb grid = qPremultiply(withOpacity(Qt::white, v == 0 ? 0.3 : 0.12).rgba());
+            std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y)), layerWidth, grid);
         }
         const float* samples = input.channels[std::size_t(lane)]->data();
         for (int pass = 0; pass < 2; ++pass) {
-            painter.setPen(QPen(pass == 0 ? before : accent(), 1));
+            const QRgb pixel = pass == 0 ? beforePixel : afterPixel;
             for (int j = 0; j < columns; ++j) {
                 const ColumnReads reads = repairColumnReads(frames, columns, j);
                 double high = -1, low = 1;
-                for (long long i = reads.lo; i < reads.end; i += reads.step) {
-                    double v;
-                    if (pass == 0) {
-                        v = samples[i];
-                    } else {
-                        v = tq_repair_sample(audio.handle(), lane, int(i), words);
-                        ++afterReads_;
+                if (pass == 0) {
+                    for (long long i = reads.lo; i < reads.end; i += reads.step) {
+                        const double v = samples[i];
+                        high = std::max(high, v);
+                        low = std::min(low, v);
                     }
-                    high = std::max(high, v);
-                    low = std::min(low, v);
+                } else {
+                    for (long long i = reads.lo; i < reads.end; i += reads.step) {
+                        const double v = tq_repair_sample(audio.handle(), lane, int(i), words);
+                        high = std::max(high, v);
+                        low = std::min(low, v);
+                    }
+                    afterReads_ += (reads.end - reads.lo + reads.step - 1) / reads.step;
                 }
-                const double x = double(j) / (columns - 1) * W;
-                painter.drawLine(QPointF(x, repairLaneY(high, lane, h)), QPointF(x, repairLaneY(low, lane, h) + 0.5));
+                // The stroke from the maximum's y to the minimum's y + 0.5, on whole pixels.
+                const int x = std::clamp(int(std::floor(double(j) / (columns - 1) * W)), 0, layerWidth - 1);
+                const double yTop = repairLaneY(high, lane, h), yBottom = repairLaneY(low, lane, h) + 0.5;
+                if (!std::isfinite(yTop) || !std::isfinite(yBottom)) continue;
+                const int top = std::clamp(int(std::floor(yTop)), 0, layerHeight - 1);
+                const int bottom = std::clamp(int(std::floor(yBottom)), top, layerHeight - 1);
+                for (int y = top; y <= bottom; ++y)
+                    reinterpret_cast<QRgb*>(layer.scanLine(y))[x] = pixel;
             }
         }
-        painter.setFont(systemFont(9));
-        painter.setPen(muted());
+    }
+    painter.drawImage(QPointF(0, 0), layer);
+    painter.setFont(systemFont(9));
+    painter.setPen(muted());
+    for (int lane = 0; lane < lanes; ++lane)
         painter.drawText(QRectF(28 - 30, lane * h + 10 - 7, 60, 14), Qt::AlignCenter,
                          repairLaneLabel(int(input.channels.size()), lane));
-    }
 }
 
 RepairWidthPlot::RepairWidthPlot(StereoMeterModel& before, StereoMeterModel& after, QWidget* parent)
@@ -211,6 +233,7 @@ RepairWidthPlot::RepairWidthPlot(StereoMeterModel& before, StereoMeterModel& aft
         text(QStringLiteral("Shared auto scale \u00b7 vertical = mono \u00b7 wider = more side energy"), systemFont(8),
              muted(), this);
     foot->setAlignment(Qt::AlignCenter);
+    foot->setWordWrap(true);
     column->addWidget(foot);
     definition(this, QString::fromUtf8(help));
     setAccessibleName(QStringLiteral("Stereo width before and after"));

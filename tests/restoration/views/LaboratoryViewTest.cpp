@@ -10,10 +10,14 @@
 #include "main/rackwindows/views/NoiseProfilePlot.hpp"
 #include "main/restoration/views/LaboratoryView.hpp"
 #include "main/restoration/views/RepairGeometry.hpp"
+#include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/SegmentedControl.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 
+#include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -51,7 +55,7 @@ class Laboratory : public ViewFixture {
 };
 
 TEST_F(Laboratory, AnalyseShowsTheFiguresAndASelectionChangeHidesThemOnlyWhenCompact) {
-    open(material(2, 48000, 3));
+    openFile(material(2, 48000, 3));
     studio->setSelection(TimeRange{0.5, 2.0});
     auto expanded = view(false);
     auto compact = view(true);
@@ -152,13 +156,16 @@ TEST_F(Laboratory, TargetFieldReadsTheLocaleAndKeepsTheTargetInRange) {
 
 TEST_F(Laboratory, EachControlIsOneLabelledSettingsStep) {
     open(material(2, 48000, 1));
-    auto v = view(false);
+    auto v = view(false, QSize(760, 1300));
     studio->setLoudnessMode("LUFS");
     const struct {
         const char* label;
         std::function<void()> act;
     } rows[] = {
-        {"Normalisation mode", [&] { click(v->modeControl(), v->modeControl()->segmentRect(1).center().toPoint()); }},
+        {"Normalisation mode", [&] {
+             v->modeBox()->setFocus();
+             QTest::keyClick(v->modeBox(), Qt::Key_Down);
+         }},
         {"Loudness target", [&] { type(v->targetField(), "-18"); }},
         {"Peak ceiling", [&] { click(v->ceilingSlider(), QPoint(5, v->ceilingSlider()->height() / 2)); }},
         {"Peak limiting", [&] { click(v->limitingToggle()); }},
@@ -177,7 +184,7 @@ TEST_F(Laboratory, EachControlIsOneLabelledSettingsStep) {
 }
 
 TEST_F(Laboratory, NoiseSectionNeedsAPrintAndTheRackLimitsTheAppendButtons) {
-    auto v = view(false);
+    auto v = view(false, QSize(760, 1300));
     // No document: nothing to append to.
     EXPECT_FALSE(v->dehumButton()->isEnabled());
     EXPECT_FALSE(v->gateButton()->isEnabled());
@@ -237,6 +244,47 @@ TEST_F(Laboratory, TextsFitAndReviewPictures) {
         settle(50);
         review(*v, compact ? "laboratory-compact" : "laboratory-expanded");
     }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+
+// The momentary plot keeps its values inside the canvas, sparse or an hour long.
+TEST(MomentaryPlotPixels, LevelsLandOnTheirRowsWithinTheCanvas) {
+    const auto draw = [](std::vector<double> values) {
+        MomentaryPlot plot(std::move(values));
+        QImage image(200, 65, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        plot.paintPlot(painter, 200, 65);
+        return image;
+    };
+    const auto accentRows = [](const QImage& image, int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) == accent().rgb()) rows.push_back(y);
+        return rows;
+    };
+    // Empty: only the background.
+    const QImage empty = draw({});
+    for (int y = 0; y < 65; ++y)
+        EXPECT_EQ(empty.pixel(100, y), canvasColor().rgb());
+    // An hour at −30 LUFS: a line around row 32.5 in every column, nothing far from it.
+    const QImage hour = draw(std::vector<double>(36000, -30.0));
+    for (int x : {0, 57, 199}) {
+        const std::vector<int> rows = accentRows(hour, x);
+        ASSERT_FALSE(rows.empty()) << x;
+        EXPECT_GE(rows.front(), 31);
+        EXPECT_LE(rows.back(), 33);
+    }
+    // Louder than 0 and quieter than −60 stay on the edges.
+    std::vector<double> extremes(36000, 6.0);
+    std::fill(extremes.begin() + 18000, extremes.end(), -90.0);
+    const QImage edges = draw(extremes);
+    EXPECT_EQ(accentRows(edges, 20).front(), 0);
+    EXPECT_EQ(accentRows(edges, 180).back(), 64);
 }
 
 } // namespace

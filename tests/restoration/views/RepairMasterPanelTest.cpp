@@ -54,7 +54,7 @@ class RepairPanel : public ViewFixture {
 };
 
 TEST_F(RepairPanel, ShowingPreparesOnceAndASliderDragIsOneUndoableStepThatSwitchesThePreviewOn) {
-    open(material(2, 48000, 2));
+    openFile(material(2, 48000, 2));
     auto p = panel(false);
     ASSERT_TRUE(ready(*p));
     EXPECT_EQ(p->prepares(), 1);
@@ -69,7 +69,7 @@ TEST_F(RepairPanel, ShowingPreparesOnceAndASliderDragIsOneUndoableStepThatSwitch
     ASSERT_EQ(p->sliders().size(), 1u);
     const size_t steps = studio->active().history.size();
     QTest::qWait(600);
-    drag(p->sliders()[0], 0.9);
+    drag(p->sliders()[0], 0.5, 0.9); // from the handle at 50 %
     EXPECT_TRUE(p->preview().enabled());
     EXPECT_EQ(p->previewSwitch()->text(), "Bypass");
     EXPECT_TRUE(p->applyButton()->isEnabled());
@@ -165,14 +165,13 @@ TEST_F(RepairPanel, SavedPresetIsTrimmedAndFirstAndAFailedSaveReachesTheStatusLi
     EXPECT_EQ(library->entries().size(), 2u);
 
     // A folder that cannot be written: the error is the status, the list unchanged.
-    const std::filesystem::path locked = scratch / "locked";
-    std::filesystem::create_directory(locked);
-    FinishPresetLibrary lockedLibrary((locked / "sub" / "Finishing Presets.json").string());
-    ::chmod(locked.c_str(), 0500);
+    // (A plain file where the folder should be: no permission stops the superuser.)
+    const std::filesystem::path blocker = scratch / "blocker";
+    std::ofstream(blocker) << "not a folder";
+    FinishPresetLibrary lockedLibrary((blocker / "sub" / "Finishing Presets.json").string());
     auto q = std::make_unique<RepairMasterPanel>(*studio, studio->repairSettings(), new RepairPreview, lockedLibrary);
     dialogs.textAnswers.push_back(QStringLiteral("Nowhere"));
     q->saveAsPreset();
-    ::chmod(locked.c_str(), 0700);
     EXPECT_NE(studio->status(), "before");
     EXPECT_FALSE(studio->status().isEmpty());
     EXPECT_TRUE(lockedLibrary.entries().empty());
@@ -343,8 +342,8 @@ TEST_F(RepairPanel, ImpulseCleanGraphShowsTheSpikeBeforeAndTheOfflineResultAfter
         const QColor top = image.pixelColor(cx, spikeY + 1);
         orangeReaches |= top.red() > top.blue() + 60;
         for (int y = spikeY + 1; y < afterTop - 2; ++y)
-            accentAbove |= image.pixelColor(cx, y) == accent();
-        accentThere |= image.pixelColor(cx, afterTop + 1) == accent();
+            accentAbove |= image.pixel(cx, y) == accent().rgb();
+        accentThere |= image.pixel(cx, afterTop + 1) == accent().rgb();
     }
     EXPECT_TRUE(orangeReaches);
     EXPECT_FALSE(accentAbove);

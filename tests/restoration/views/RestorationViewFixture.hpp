@@ -17,11 +17,20 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace tq::restorationviewtest {
 
@@ -42,12 +51,12 @@ inline void click(QWidget* widget, QPoint at = {}) {
     QCoreApplication::processEvents();
 }
 
-// Drags a slider's handle from its left end to `fraction` of its width in a few moves.
-inline void drag(QWidget* slider, double fraction) {
+// Drags a slider's handle from `start` to `fraction` of its width in a few moves.
+inline void drag(QWidget* slider, double start, double fraction) {
     QWidget* top = slider->window();
     QWindow* window = top->windowHandle();
     const int y = slider->height() / 2;
-    const QPoint from = slider->mapTo(top, QPoint(3, y));
+    const QPoint from = slider->mapTo(top, QPoint(int(slider->width() * start), y));
     const QPoint to = slider->mapTo(top, QPoint(int(slider->width() * fraction), y));
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 4; ++i)
@@ -94,6 +103,16 @@ class ViewFixture : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void open(const AudioClip& audio, const char* name = "take.wav") { restorationtest::open(*studio, audio, name); }
+    // Writes `audio` as a WAV file in the scratch folder and opens it as the user does.
+    void openFile(const AudioClip& audio, const std::string& name = "take.wav") {
+        const std::string path = (scratch / name).string();
+        audio.writeWav(path, true);
+        const size_t before = studio->sessions().size();
+        studio->load({QUrl::fromLocalFile(QString::fromStdString(path))});
+        ASSERT_TRUE(waitUntil([&] { return !studio->busy() && studio->sessions().size() == before + 1; }))
+            << studio->status().toStdString();
+        ASSERT_TRUE(studio->hasFile());
+    }
     // The main window's dock, with the docked tools installed.
     void makeDock() {
         WorkspaceTools::shared().setTab(QStringLiteral("Repair"));
