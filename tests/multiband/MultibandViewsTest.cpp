@@ -2,6 +2,7 @@
 // drags, zoom, freeze, peaks, solo, bypass, detection, the mastering window, sampled pixels, and the
 // touchpad surface fed synthetic pinch and scroll events through the real window. Renders go to
 // <build>/review.
+#include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/multiband/MultibandFreezeState.hpp"
@@ -22,6 +23,7 @@
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/workspace/Pictures.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -244,6 +246,47 @@ TEST_F(MultibandViews, TheMasteringWindowIsReusedInPlaceWithFreshStates) {
     settle();
     EXPECT_EQ(window->soloLine()->text(), "SOLO ACTIVE · Apply and export include only soloed bands.");
     EXPECT_EQ(window->soloLine()->palette().color(QPalette::WindowText), systemColor(SystemColor::orange));
+}
+
+// The application's event monitor: Escape in the mastering window hides it, and the next Expand
+// brings the same window back.
+TEST_F(MultibandViews, EscapeClosesTheMasteringWindowWhichIsReused) {
+    QObject owner;
+    QWidget main;
+    EventMonitor::Routes routes;
+    routes.owner = &owner;
+    routes.mainWindow = [&main]() -> QWidget* { return &main; };
+    EventMonitor monitor(routes, &ToolWindows::shared());
+    qApp->installEventFilter(&monitor);
+    QWidget* window = MultibandControls::showExpanded(*studio, id, 1920);
+    ASSERT_TRUE(window);
+    const auto activate = [window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowActive(window);
+    };
+    ASSERT_TRUE(activate());
+    auto* content = window->findChild<MultibandControls*>();
+    ASSERT_TRUE(content);
+    // From a control inside the window, as a user presses it after a click there.
+    QWidget* target = content->bypassBox(1);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(window->isVisible());
+
+    QWidget* again = MultibandControls::showExpanded(*studio, id, 1920);
+    settle();
+    EXPECT_EQ(again, window);
+    EXPECT_TRUE(again->isVisible());
+    // With a modifier it stays.
+    ASSERT_TRUE(activate());
+    QTest::keyClick(window, Qt::Key_Escape, Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    qApp->removeEventFilter(&monitor);
 }
 
 TEST_F(MultibandViews, SampledPixelsOfBandsHeldDashesSnowflakeAndHandles) {
