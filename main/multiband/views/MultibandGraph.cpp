@@ -78,9 +78,7 @@ class CurveCanvas {
     void stroke(const std::vector<QPointF>& points, const QColor& colour, double width,
                 const std::vector<double>& dashes, double miterLimit) {
         if (points.size() < 2 || image_.isNull()) return;
-        std::vector<QPointF> q(points.size());
-        for (size_t i = 0; i < points.size(); ++i)
-            q[i] = (points[i] - origin_) * ratio_;
+        const std::vector<QPointF> q = straightened(points);
         const double half = width * ratio_ / 2;
         std::vector<double> pattern;
         double period = 0;
@@ -100,6 +98,36 @@ class CurveCanvas {
     }
 
   private:
+    // The points in device pixels, without those lying within a twentieth of a pixel of the chord
+    // between their kept neighbours (runs of at most 16 points): the same line with fewer joins.
+    std::vector<QPointF> straightened(const std::vector<QPointF>& points) const {
+        constexpr double tolerance = 0.05;
+        constexpr size_t longest = 16;
+        std::vector<QPointF> q(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            q[i] = (points[i] - origin_) * ratio_;
+        if (q.size() < 3) return q;
+        std::vector<QPointF> kept{q.front()};
+        size_t anchor = 0;
+        for (size_t i = 2; i < q.size(); ++i) {
+            const QPointF a = q[anchor], b = q[i];
+            const double dx = b.x() - a.x(), dy = b.y() - a.y();
+            const double length = std::sqrt(dx * dx + dy * dy);
+            bool straight = i - anchor <= longest && length > 1e-9;
+            for (size_t j = anchor + 1; straight && j < i; ++j) {
+                const QPointF p = q[j] - a;
+                // Across the chord, and within it.
+                const double t = (p.x() * dx + p.y() * dy) / length;
+                straight = std::abs(dx * p.y() - dy * p.x()) / length <= tolerance && t >= 0 && t <= length;
+            }
+            if (!straight) {
+                kept.push_back(q[i - 1]);
+                anchor = i - 1;
+            }
+        }
+        kept.push_back(q.back());
+        return kept;
+    }
     static double norm(QPointF v) { return std::sqrt(v.x() * v.x() + v.y() * v.y()); }
     // Coverage of a pixel by a band `halfWidth` either side of a line at distance `d`.
     static float across(double d, double halfWidth) {
@@ -110,11 +138,13 @@ class CurveCanvas {
         return float(std::clamp(std::min(t + 0.5, length) - std::max(t - 0.5, 0.0), 0.0, 1.0));
     }
     void mark(int x, int y, float value) {
-        if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height() || !(value > 0)) return;
+        if (!(value > 0)) return;
         float& at = coverage_[size_t(y) * size_t(image_.width()) + size_t(x)];
         if (value > at) at = value;
         low_[size_t(x)] = std::min(low_[size_t(x)], y);
         high_[size_t(x)] = std::max(high_[size_t(x)], y);
+        left_ = std::min(left_, x);
+        right_ = std::max(right_, x);
     }
     // Pixels within reach of the piece from a to b.
     template <typename Cover>
@@ -127,15 +157,36 @@ class CurveCanvas {
         const double length = std::sqrt(dx * dx + dy * dy);
         if (!(length > 1e-9) || !std::isfinite(length)) return;
         const double ux = dx / length, uy = dy / length;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const double px = x + 0.5 - a.x(), py = y + 0.5 - a.y();
-                // t along the piece, d across it.
-                const double t = px * ux + py * uy;
-                const double d = std::abs(px * uy - py * ux);
-                if (d > reach || t < -reach || t > length + reach) continue;
-                mark(x, y, cover(t, d, length));
+        if (x0 > x1 || y0 > y1) return;
+        const auto at = [&](int x, int y) {
+            const double px = x + 0.5 - a.x(), py = y + 0.5 - a.y();
+            // t along the piece, d across it.
+            const double t = px * ux + py * uy;
+            const double d = std::abs(px * uy - py * ux);
+            if (d > reach || t < -reach || t > length + reach) return;
+            mark(x, y, cover(t, d, length));
+        };
+        // Only the pixels within reach of the piece's line: along rows for a steep piece, along
+        // columns for a flat one.
+        if (std::abs(uy) >= std::abs(ux)) {
+            for (int y = y0; y <= y1; ++y) {
+                const double py = y + 0.5 - a.y();
+                const double u = (py * ux - reach) / uy, v = (py * ux + reach) / uy;
+                const int from = std::max(x0, int(std::floor(std::min(u, v) + a.x() - 0.5)));
+                const int to = std::min(x1, int(std::ceil(std::max(u, v) + a.x() - 0.5)));
+                for (int x = from; x <= to; ++x)
+                    at(x, y);
             }
+        } else {
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5 - a.x();
+                const double u = (px * uy - reach) / ux, v = (px * uy + reach) / ux;
+                const int from = std::max(y0, int(std::floor(std::min(u, v) + a.y() - 0.5)));
+                const int to = std::min(y1, int(std::ceil(std::max(u, v) + a.y() - 0.5)));
+                for (int y = from; y <= to; ++y)
+                    at(x, y);
+            }
+        }
     }
     // A segment's body; its ends are flat at the curve's first and last point, and round inside
     // the curve (where the miter or bevel of the join covers them).
@@ -155,7 +206,7 @@ class CurveCanvas {
             if (!pattern.empty() && c > 0) {
                 // The dash under the pixel, by the curve's length at its centre.
                 const double s = start + std::clamp(t, 0.0, length);
-                double phase = std::fmod(s, period);
+                const double phase = s - std::floor(s / period) * period;
                 double on = 0;
                 float dash = 0;
                 for (size_t k = 0; k < pattern.size(); k += 2) {
@@ -200,35 +251,49 @@ class CurveCanvas {
         });
     }
     void blend(const QColor& colour) {
+        // The colour at each coverage step, premultiplied, and what it leaves of the pixel under it.
         const QRgb premultiplied = qPremultiply(colour.rgba());
-        const int sr = qRed(premultiplied), sg = qGreen(premultiplied), sb = qBlue(premultiplied),
-                  sa = qAlpha(premultiplied);
+        std::array<QRgb, 256> source;
+        std::array<int, 256> keep;
+        for (int k = 0; k < 256; ++k) {
+            const int a = (qAlpha(premultiplied) * k + 127) / 255;
+            source[size_t(k)] = qRgba((qRed(premultiplied) * k + 127) / 255, (qGreen(premultiplied) * k + 127) / 255,
+                                      (qBlue(premultiplied) * k + 127) / 255, a);
+            keep[size_t(k)] = 255 - a;
+        }
+        // v × m / 255, rounded.
+        const auto scaled = [](int v, int m) {
+            const int t = v * m + 128;
+            return (t + (t >> 8)) >> 8;
+        };
         const int width = image_.width();
-        for (int x = 0; x < width; ++x) {
+        for (int x = std::max(left_, 0); x <= right_ && x < width; ++x) {
             if (high_[size_t(x)] < 0) continue;
             for (int y = low_[size_t(x)]; y <= high_[size_t(x)]; ++y) {
                 float& c = coverage_[size_t(y) * size_t(width) + size_t(x)];
                 if (c > 0) {
-                    const int k = int(c * 255 + 0.5f);
-                    const int a = (sa * k + 127) / 255;
+                    const size_t k = size_t(c * 255 + 0.5f);
+                    const QRgb s = source[k];
+                    const int m = keep[k];
                     QRgb* pixel = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
                     const QRgb d = *pixel;
-                    const int keep = 255 - a;
-                    *pixel = qRgba((sr * k + 127) / 255 + (qRed(d) * keep + 127) / 255,
-                                   (sg * k + 127) / 255 + (qGreen(d) * keep + 127) / 255,
-                                   (sb * k + 127) / 255 + (qBlue(d) * keep + 127) / 255,
-                                   a + (qAlpha(d) * keep + 127) / 255);
+                    *pixel = qRgba(qRed(s) + scaled(qRed(d), m), qGreen(s) + scaled(qGreen(d), m),
+                                   qBlue(s) + scaled(qBlue(d), m), qAlpha(s) + scaled(qAlpha(d), m));
                 }
                 c = 0;
             }
             low_[size_t(x)] = INT_MAX;
             high_[size_t(x)] = -1;
         }
+        left_ = INT_MAX;
+        right_ = -1;
     }
 
     QImage image_;
     std::vector<float> coverage_;
     std::vector<int> low_, high_;
+    // The columns marked since the last blend.
+    int left_ = INT_MAX, right_ = -1;
     QPointF origin_;
     double ratio_ = 1;
 };
