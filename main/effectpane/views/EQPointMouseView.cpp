@@ -14,6 +14,7 @@
 #include <QStaticText>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace tq {
@@ -213,10 +214,9 @@ void EQPointMouseView::paintEvent(QPaintEvent*) {
             cache_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
             cache_.setDevicePixelRatio(ratio);
         }
+        // The under layer was drawn on a clear picture of the same size: copied as it is.
+        std::memcpy(cache_.bits(), below_.constBits(), size_t(cache_.sizeInBytes()));
         QPainter into(&cache_);
-        into.setCompositionMode(QPainter::CompositionMode_Source);
-        into.drawImage(QPointF(0, 0), below_);
-        into.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (split < n) paintSprite(into, split, now[size_t(split)], true);
         if (split + 1 < n) into.drawImage(QPointF(0, 0), above_);
         cached_ = now;
