@@ -36,6 +36,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tq;
@@ -287,6 +288,54 @@ TEST_F(MultibandViews, EscapeClosesTheMasteringWindowWhichIsReused) {
     settle();
     EXPECT_TRUE(window->isVisible());
     qApp->removeEventFilter(&monitor);
+}
+
+// The largest difference of any channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    if (x.size() != y.size()) return 256;
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column)
+            largest = std::max({largest, std::abs(qRed(p[column]) - qRed(q[column])),
+                                std::abs(qGreen(p[column]) - qGreen(q[column])),
+                                std::abs(qBlue(p[column]) - qBlue(q[column]))});
+    }
+    return largest;
+}
+
+// The pictures a graph keeps between repaints (canvas and tints; grids, labels and readout) follow
+// each change of the range, a crossover, the display range and the pointer: after each, it draws
+// what a graph made afresh draws.
+TEST_F(MultibandViews, KeptPicturesFollowRangeCrossoversDisplayRangeAndPointer) {
+    spectra();
+    studio->liveSpectrum().setShowPeaks(true);
+    MultibandFreezeState frozen;
+    MultibandPlotState plot;
+    MultibandGraph graph(*studio, id, &studio->liveSpectrum(), &frozen, &plot);
+    graph.resize(1280, 175);
+    graph.grab();
+    const auto fresh = [&] {
+        MultibandGraph again(*studio, id, &studio->liveSpectrum(), &frozen, &plot);
+        again.resize(graph.size());
+        again.setCursorPoint(graph.cursor());
+        return again.grab().toImage();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"range", [&] { plot.setRange({100, 5000}); }},
+        {"crossover", [&] { graph.dragCrossover(2, 700); }},
+        {"display range", [&] { studio->liveSpectrum().setFloorDB(-60); }},
+        {"pointer", [&] { graph.setCursorPoint(QPointF(400, 60)); }},
+        {"pointer away", [&] { graph.setCursorPoint(std::nullopt); }},
+        {"size", [&] { graph.resize(900, 240); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        settle();
+        EXPECT_LE(largestDifference(graph.grab().toImage(), fresh()), 1) << name;
+    }
 }
 
 TEST_F(MultibandViews, SampledPixelsOfBandsHeldDashesSnowflakeAndHandles) {
