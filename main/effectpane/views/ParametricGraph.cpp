@@ -89,10 +89,11 @@ const QImage& ParametricGraph::response() {
 namespace {
 
 // The polyline without the points that lie within 0.02 of the straight line through their
-// neighbours kept (a flat run or a straight slope becomes one segment): the same curve on screen,
-// with far fewer joins to stroke.
+// neighbours kept (a flat run or a straight slope becomes a few segments of at most 32 points):
+// the same curve on screen, with far fewer joins to stroke.
 std::vector<QPointF> simplified(const std::vector<QPointF>& points) {
     constexpr double tolerance = 0.02;
+    constexpr size_t longest = 32;
     if (points.size() < 3) return points;
     std::vector<QPointF> kept;
     kept.reserve(points.size());
@@ -103,7 +104,7 @@ std::vector<QPointF> simplified(const std::vector<QPointF>& points) {
         const QPointF a = points[anchor], b = points[i];
         const double dx = b.x() - a.x(), dy = b.y() - a.y();
         const double length = std::hypot(dx, dy);
-        bool straight = std::isfinite(length);
+        bool straight = std::isfinite(length) && i - anchor <= longest;
         for (size_t j = anchor + 1; straight && j < i; ++j) {
             const QPointF p = points[j];
             const double across = length > 0 ? std::abs(dx * (p.y() - a.y()) - dy * (p.x() - a.x())) / length
