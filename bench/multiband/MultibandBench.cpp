@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace tq;
 
@@ -55,6 +56,8 @@ void GraphRepaint(benchmark::State& state) {
         scene.graph.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
+    // The picture measured, for a person to compare before and after a change.
+    if (const char* path = std::getenv("TQ_REVIEW_PNG")) image.save(QString::fromLocal8Bit(path));
 }
 BENCHMARK(GraphRepaint)->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,8 @@
 #include "tests/workspace/Pictures.hpp"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +30,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tq;
@@ -184,6 +187,58 @@ TEST_F(EQViews, SpectrumTickRepaintsOnlyTheBackdrop) {
     settle();
     graph.grab();
     EXPECT_EQ(graph.responseRenders(), renders + 1) << "a new selected band draws the response again";
+}
+
+// The graph keeps the bands under and over the selected one as layers and redraws only what a
+// change touched: after a drag step, a change of another band, a new selection and a new size it
+// draws what a graph made afresh draws.
+TEST_F(EQViews, KeptLayersFollowDragsOtherBandsSelectionAndSize) {
+    const Uuid id = setEQ({{"bands", 6}, {"b0t", 9}, {"b1g", 6}, {"b2g", -9}, {"b3t", 4}, {"b3g", 4},
+                           {"b4t", 10}, {"b5g", 3}});
+    studio->setSelectedEQBand(2);
+    ParametricGraph graph(*studio, id, studio->rackViewUpdates());
+    graph.resize(600, 180);
+    graph.grab();
+    const auto same = [&](const char* name) {
+        ParametricGraph again(*studio, id, studio->rackViewUpdates());
+        again.resize(graph.size());
+        const QImage a = graph.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage b = again.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(a.size(), b.size()) << name;
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        EXPECT_LE(largest, 1) << name;
+    };
+    EQPointMouseView* view = graph.pointView();
+    const QPointF start = eqPointPosition(first(), 2, view->plotRect());
+    QMouseEvent press(QEvent::MouseButtonPress, start, start, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    for (double dx : {5.0, 40.0, 180.0}) {
+        const QPointF at = start + QPointF(dx, -20);
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        settle();
+        same("drag step");
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, start, start, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    std::vector<RackEffect> rack = studio->rack();
+    rack[0].values["b4f"] = 300; // under the selected band in the picture's order
+    rack[0].values["b0g"] = -4;
+    studio->setRack(rack);
+    settle();
+    same("another band");
+    studio->setSelectedEQBand(5);
+    settle();
+    same("selection");
+    graph.resize(420, 145);
+    settle();
+    same("size");
 }
 
 TEST_F(EQViews, CompactEQGridFieldsAndBindings) {

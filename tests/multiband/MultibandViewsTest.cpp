@@ -2,6 +2,7 @@
 // drags, zoom, freeze, peaks, solo, bypass, detection, the mastering window, sampled pixels, and the
 // touchpad surface fed synthetic pinch and scroll events through the real window. Renders go to
 // <build>/review.
+#include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/multiband/MultibandFreezeState.hpp"
@@ -22,6 +23,7 @@
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/workspace/Pictures.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tq;
@@ -244,6 +247,95 @@ TEST_F(MultibandViews, TheMasteringWindowIsReusedInPlaceWithFreshStates) {
     settle();
     EXPECT_EQ(window->soloLine()->text(), "SOLO ACTIVE · Apply and export include only soloed bands.");
     EXPECT_EQ(window->soloLine()->palette().color(QPalette::WindowText), systemColor(SystemColor::orange));
+}
+
+// The application's event monitor: Escape in the mastering window hides it, and the next Expand
+// brings the same window back.
+TEST_F(MultibandViews, EscapeClosesTheMasteringWindowWhichIsReused) {
+    QObject owner;
+    QWidget main;
+    EventMonitor::Routes routes;
+    routes.owner = &owner;
+    routes.mainWindow = [&main]() -> QWidget* { return &main; };
+    EventMonitor monitor(routes, &ToolWindows::shared());
+    qApp->installEventFilter(&monitor);
+    QWidget* window = MultibandControls::showExpanded(*studio, id, 1920);
+    ASSERT_TRUE(window);
+    const auto activate = [window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowActive(window);
+    };
+    ASSERT_TRUE(activate());
+    auto* content = window->findChild<MultibandControls*>();
+    ASSERT_TRUE(content);
+    // From a control inside the window, as a user presses it after a click there.
+    QWidget* target = content->bypassBox(1);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(window->isVisible());
+
+    QWidget* again = MultibandControls::showExpanded(*studio, id, 1920);
+    settle();
+    EXPECT_EQ(again, window);
+    EXPECT_TRUE(again->isVisible());
+    // With a modifier it stays.
+    ASSERT_TRUE(activate());
+    QTest::keyClick(window, Qt::Key_Escape, Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    qApp->removeEventFilter(&monitor);
+}
+
+// The largest difference of any channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    if (x.size() != y.size()) return 256;
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column)
+            largest = std::max({largest, std::abs(qRed(p[column]) - qRed(q[column])),
+                                std::abs(qGreen(p[column]) - qGreen(q[column])),
+                                std::abs(qBlue(p[column]) - qBlue(q[column]))});
+    }
+    return largest;
+}
+
+// The pictures a graph keeps between repaints (canvas and tints; grids, labels and readout) follow
+// each change of the range, a crossover, the display range and the pointer: after each, it draws
+// what a graph made afresh draws.
+TEST_F(MultibandViews, KeptPicturesFollowRangeCrossoversDisplayRangeAndPointer) {
+    spectra();
+    studio->liveSpectrum().setShowPeaks(true);
+    MultibandFreezeState frozen;
+    MultibandPlotState plot;
+    MultibandGraph graph(*studio, id, &studio->liveSpectrum(), &frozen, &plot);
+    graph.resize(1280, 175);
+    graph.grab();
+    const auto fresh = [&] {
+        MultibandGraph again(*studio, id, &studio->liveSpectrum(), &frozen, &plot);
+        again.resize(graph.size());
+        again.setCursorPoint(graph.cursor());
+        return again.grab().toImage();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"range", [&] { plot.setRange({100, 5000}); }},
+        {"crossover", [&] { graph.dragCrossover(2, 700); }},
+        {"display range", [&] { studio->liveSpectrum().setFloorDB(-60); }},
+        {"pointer", [&] { graph.setCursorPoint(QPointF(400, 60)); }},
+        {"pointer away", [&] { graph.setCursorPoint(std::nullopt); }},
+        {"size", [&] { graph.resize(900, 240); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        settle();
+        EXPECT_LE(largestDifference(graph.grab().toImage(), fresh()), 1) << name;
+    }
 }
 
 TEST_F(MultibandViews, SampledPixelsOfBandsHeldDashesSnowflakeAndHandles) {

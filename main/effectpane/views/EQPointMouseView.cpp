@@ -13,6 +13,10 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <cmath>
+#include <cstring>
+#include <utility>
+
 namespace tq {
 
 using namespace EQGeometry;
@@ -151,64 +155,139 @@ void EQPointMouseView::menuAction(int tag) {
     update();
 }
 
+std::vector<EQPointMouseView::Handle> EQPointMouseView::handles(const RackEffect& effect) const {
+    const int n = bandCount(effect);
+    const QRectF plot = plotRect();
+    const std::vector<int> order = effect.eqBandOrder();
+    std::vector<Handle> all(size_t(std::max(n, 0)));
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] >= 0 && order[i] < n) all[size_t(order[i])].number = int(i) + 1;
+    for (int i = 0; i < n; ++i) {
+        Handle& handle = all[size_t(i)];
+        handle.at = eqPointPosition(effect, i, plot);
+        handle.active = bandActive(effect, i);
+        if (!handle.number) handle.number = i + 1;
+    }
+    return all;
+}
+
+QImage EQPointMouseView::blank() const {
+    const double ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 void EQPointMouseView::paintEvent(QPaintEvent*) {
     const RackEffect* effect = slot();
     if (!effect || bandCount(*effect) <= 0) return;
     // The handles change with the slot, the selection and the size only: a spectrum tick under
     // them repaints the kept picture.
     const double ratio = devicePixelRatioF();
-    if (cache_.isNull() || !cachedEffect_ || !(*cachedEffect_ == *effect) ||
-        cachedSelected_ != studio_->selectedEQBand() || cache_.size() != size() * ratio) {
+    const int selected = studio_->selectedEQBand();
+    const std::vector<Handle> now = handles(*effect);
+    if (cache_.isNull() || cached_ != now || cachedSelected_ != selected || cache_.size() != size() * ratio) {
+        const int n = int(now.size());
+        const int split = selected >= 0 && selected < n ? selected : n;
+        bool keep = !below_.isNull() && below_.size() == size() * ratio && layerSplit_ == split &&
+                    layered_.size() == now.size();
+        for (int i = 0; keep && i < n; ++i)
+            keep = i == split || layered_[size_t(i)] == now[size_t(i)];
+        if (!keep) {
+            below_ = blank();
+            {
+                QPainter into(&below_);
+                for (int i = 0; i < split; ++i)
+                    paintSprite(into, i, now[size_t(i)], false);
+            }
+            above_ = blank();
+            {
+                QPainter into(&above_);
+                for (int i = split + 1; i < n; ++i)
+                    paintSprite(into, i, now[size_t(i)], false);
+            }
+            layered_ = now;
+            layerSplit_ = split;
+        }
         if (cache_.size() != size() * ratio) {
             cache_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
             cache_.setDevicePixelRatio(ratio);
         }
-        cache_.fill(Qt::transparent);
+        // The under layer was drawn on a clear picture of the same size: copied as it is.
+        std::memcpy(cache_.bits(), below_.constBits(), size_t(cache_.sizeInBytes()));
         QPainter into(&cache_);
-        paintHandles(into, *effect);
-        cachedEffect_ = *effect;
-        cachedSelected_ = studio_->selectedEQBand();
+        if (split < n) paintSprite(into, split, now[size_t(split)], true);
+        if (split + 1 < n) into.drawImage(QPointF(0, 0), above_);
+        cached_ = now;
+        cachedSelected_ = selected;
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), cache_);
 }
 
-void EQPointMouseView::paintHandles(QPainter& painter, const RackEffect& slot) {
-    const RackEffect* effect = &slot;
-    const int n = bandCount(*effect);
+void EQPointMouseView::paintSprite(QPainter& painter, int band, const Handle& handle, bool selected) {
+    const double ratio = devicePixelRatioF();
+    // A handle is drawn once per look into a sprite at its position's quarter-pixel phase, then
+    // placed at the position's whole device pixels: moving a point, or drawing twenty of them again
+    // when their numbers change, copies small pictures.
+    const auto split = [ratio](double v) {
+        const double quarters = std::round(v * ratio * 4);
+        const double whole = std::floor(quarters / 4);
+        return std::pair<double, int>{whole, int(quarters - whole * 4)};
+    };
+    const auto [wholeX, phaseX] = split(handle.at.x());
+    const auto [wholeY, phaseY] = split(handle.at.y());
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                            .arg(bandColor(band).rgba())
+                            .arg(int(selected))
+                            .arg(int(handle.active))
+                            .arg(handle.number)
+                            .arg(phaseX)
+                            .arg(phaseY)
+                            .arg(ratio);
+    auto found = sprites_.find(key);
+    constexpr int half = 16;
+    if (found == sprites_.end()) {
+        if (sprites_.size() > 512) sprites_.clear();
+        QImage sprite(QSize(2 * half, 2 * half) * ratio, QImage::Format_ARGB32_Premultiplied);
+        sprite.setDevicePixelRatio(ratio);
+        sprite.fill(Qt::transparent);
+        QPainter into(&sprite);
+        Handle centred = handle;
+        centred.at = QPointF(half + phaseX / (4 * ratio), half + phaseY / (4 * ratio));
+        paintHandle(into, band, centred, selected);
+        into.end();
+        found = sprites_.insert(key, sprite);
+    }
+    painter.drawImage(QPointF(wholeX / ratio - half, wholeY / ratio - half), *found);
+}
+
+void EQPointMouseView::paintHandle(QPainter& painter, int band, const Handle& handle, bool selected) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = systemFont(9, QFont::Bold);
-    painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const QRectF plot = plotRect();
-    const int selected = studio_->selectedEQBand();
-    const std::vector<int> order = effect->eqBandOrder();
-    std::vector<int> position(size_t(n), 0);
-    for (size_t i = 0; i < order.size(); ++i)
-        if (order[i] >= 0 && order[i] < n) position[size_t(order[i])] = int(i) + 1;
-    for (int i = 0; i < n; ++i) {
-        const QPointF p = eqPointPosition(*effect, i, plot);
-        const bool active = bandActive(*effect, i);
-        const QColor colour = bandColor(i);
-        painter.setBrush(active ? colour : withOpacity(colour, 0.25));
-        painter.setPen(i == selected ? QPen(Qt::white, 2.5) : QPen(QColor::fromRgbF(0, 0, 0, 0.65f), 1.5));
-        painter.drawEllipse(
-            QRectF(p.x() - handleDiameter / 2, p.y() - handleDiameter / 2, handleDiameter, handleDiameter));
-        const QString label = QString::number(position[size_t(i)] ? position[size_t(i)] : i + 1);
-        const QSizeF textSize(metrics.horizontalAdvance(label), metrics.height());
-        // Laying out text is most of a handle's cost: each label is laid out once.
-        static QHash<QString, QStaticText> laidOut;
-        auto found = laidOut.find(label);
-        if (found == laidOut.end()) {
-            QStaticText text(label);
-            text.setTextFormat(Qt::PlainText);
-            text.prepare(QTransform(), font);
-            found = laidOut.insert(label, text);
-        }
-        painter.setPen(active ? Qt::black : Qt::white);
-        painter.drawStaticText(QPointF(p.x() - textSize.width() / 2, p.y() - textSize.height() / 2), *found);
+    painter.setFont(font);
+    const QPointF p = handle.at;
+    const QColor colour = bandColor(band);
+    painter.setBrush(handle.active ? colour : withOpacity(colour, 0.25));
+    painter.setPen(selected ? QPen(Qt::white, 2.5) : QPen(QColor::fromRgbF(0, 0, 0, 0.65f), 1.5));
+    painter.drawEllipse(
+        QRectF(p.x() - handleDiameter / 2, p.y() - handleDiameter / 2, handleDiameter, handleDiameter));
+    const QString label = QString::number(handle.number);
+    const QSizeF textSize(metrics.horizontalAdvance(label), metrics.height());
+    // Laying out text is most of a handle's cost: each label is laid out once.
+    static QHash<QString, QStaticText> laidOut;
+    auto found = laidOut.find(label);
+    if (found == laidOut.end()) {
+        QStaticText text(label);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        found = laidOut.insert(label, text);
     }
+    painter.setPen(handle.active ? Qt::black : Qt::white);
+    painter.drawStaticText(QPointF(p.x() - textSize.width() / 2, p.y() - textSize.height() / 2), *found);
 }
 
 } // namespace tq

@@ -9,6 +9,7 @@
 // y grows downward, as the geometry's. It holds the Studio by QPointer: once the Studio is gone it
 // draws nothing and does nothing; a slot that has left the rack makes it inert too. It has no
 // background of its own. Main thread only.
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -65,17 +66,34 @@ class EQPointMouseView : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // What one handle shows.
+    struct Handle {
+        QPointF at;
+        bool active = false;
+        int number = 0;
+        bool operator==(const Handle&) const = default;
+    };
     const RackEffect* slot() const;
-    void paintHandles(QPainter& painter, const RackEffect& effect);
+    std::vector<Handle> handles(const RackEffect& effect) const;
+    void paintHandle(QPainter& painter, int band, const Handle& handle, bool selected) const;
+    QImage blank() const;
+    // A handle from its kept sprite, drawn at a quarter-pixel phase of its position.
+    void paintSprite(QPainter& painter, int band, const Handle& handle, bool selected);
 
     QPointer<Studio> studio_;
     Uuid effectID_ = Uuid::random();
     std::optional<int> dragBand_;
     std::optional<int> menuBand_;
-    // The handles as last drawn, and what they showed.
+    // The handles as last drawn, and what they showed; the handles under and over the selected one
+    // are kept as two layers, so a drag draws the moved handle between them.
     QImage cache_;
-    std::optional<RackEffect> cachedEffect_;
+    std::vector<Handle> cached_;
     int cachedSelected_ = -1;
+    QImage below_;
+    QImage above_;
+    std::vector<Handle> layered_;
+    int layerSplit_ = -1;
+    QHash<QString, QImage> sprites_;
     // The input event of the drag's first write.
     std::optional<Uuid> dragEvent_;
     QPointF dragStart_;

@@ -7,7 +7,9 @@
 // It follows RackViewUpdates. The response is drawn once into a picture and kept: it is drawn
 // again only when the slot, the selected band, the rate of the audio on screen or the size
 // changes, so a spectrum tick repaints the backdrop over the kept picture and nothing is
-// recomputed. A slot that has left the rack shows the default bands, with inert points. The host
+// recomputed. Drawing it again recomputes only the curves of bands whose filters changed, and
+// keeps the bands under and over the selected one as two layers: a drag of the selected point
+// draws that band and the combined curve between them. A slot that has left the rack shows the default bands, with inert points. The host
 // sets the height (180 in the inspector, 145 in the detached controls). Main thread only.
 #include <QImage>
 #include <QPointer>
@@ -15,7 +17,9 @@
 
 #ifndef Q_MOC_RUN
 #include "main/audio/clip/Uuid.hpp"
+#include "main/audio/dsp/Biquad.hpp"
 #include "main/audio/model/RackEffect.hpp"
+#include "main/effectpane/views/EQGeometry.hpp"
 #endif
 
 #include <optional>
@@ -65,9 +69,39 @@ class ParametricGraph : public QWidget {
         QSize size;
         bool operator==(const Shown&) const = default;
     };
+    // One band's curve as last computed, and the filters it was computed from.
+    struct BandCurve {
+        std::vector<Biquad> sections;
+        std::vector<double> db;
+        std::vector<QPointF> points;
+    };
+    // What the two kept layers show: the bands under the split band, and those over it.
+    struct Layers {
+        int split = -1;
+        int bands = 0;
+        QSize size;
+        double rate = 0;
+        double ratio = 1;
+        std::vector<std::vector<Biquad>> sections;
+    };
     Shown current() const;
     const QImage& response();
     void renderResponse(const Shown& shown);
+    // Brings the kept curves up to `shown` over `plot` (the columns, then each band whose filters
+    // changed, then the combined curve).
+    void updateCurves(const Shown& shown, const QRectF& plot);
+    void drawBand(QPainter& painter, int band, bool selected, const QRectF& plot) const;
+    void drawCombined(QPainter& painter, const QRectF& plot) const;
+    QImage layerImage(QSize size, double ratio) const;
+
+    EQGeometry::ResponseColumns columns_;
+    QRectF columnsPlot_;
+    double columnsRate_ = 0;
+    std::vector<BandCurve> curves_;
+    std::vector<QPointF> combined_;
+    std::optional<Layers> layers_;
+    QImage below_;
+    QImage above_;
 
     QPointer<Studio> studio_;
     Uuid effectID_;

@@ -70,11 +70,14 @@ std::vector<QPointF> bandCurve(const std::vector<float>& levels, double rate, in
     const double step = span / n;
     const double W = layout.plotWidth;
     points.reserve(size_t(n) + 1);
+    // Each column's upper frequency is the next column's lower one: computed once.
+    double next = frequency(range, (xLow - plotLeft) / W);
     for (int c = 0; c <= n; ++c) {
         const double x = xLow + c * step;
-        const double f = frequency(range, (x - plotLeft) / W);
-        if (!(f <= rate / 2)) continue;
+        const double f = next;
         const double f2 = frequency(range, (std::min(x + step, xHigh) - plotLeft) / W);
+        next = f2;
+        if (!(f <= rate / 2)) continue;
         const float level = spectrumColumnLevel(levels, f, f2, rate, size);
         points.emplace_back(x, levelY(layout, normalised(level)));
     }

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tq {
@@ -47,25 +48,263 @@ Source sourceOf(const LiveSpectrumModel& model, const MultibandFreezeState* froz
     return {&model.before(), &model.after(), &model.peaks(), model.rate(), model.size(), false};
 }
 
-QPen curvePen(const QColor& colour, bool dashed, QVector<qreal> pattern = {}) {
-    QPen pen(colour, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    if (dashed) {
-        // Qt counts dashes in pen widths.
-        for (qreal& length : pattern)
-            length /= 1.2;
-        pen.setDashPattern(pattern);
-    }
-    return pen;
-}
+} // namespace
 
-void stroke(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen) {
-    if (points.size() < 2) return;
-    // A polyline takes the raster engine's line path, far cheaper than stroking a path outline.
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(points.data(), int(points.size()));
-}
+// The graph's curves as the raster engine strokes a 1.2-wide pen with flat caps and miter joins
+// (miter limit 10, a bevel beyond it), drawn straight into a premultiplied picture: per curve a
+// coverage mask (the largest coverage of any piece: segment bodies, dash ends, miter points),
+// then one blend of the curve's colour through it, so the curves cost a fraction of stroking
+// their outlines.
+class CurveCanvas {
+  public:
+    // A clear picture of `size` (logical) at `origin` in the graph, `ratio` device pixels a point.
+    void begin(QSizeF size, QPointF origin, double ratio) {
+        const QSize pixels(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+        if (image_.size() != pixels) {
+            image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            coverage_.assign(size_t(pixels.width()) * size_t(pixels.height()), 0.0f);
+            low_.assign(size_t(pixels.width()), INT_MAX);
+            high_.assign(size_t(pixels.width()), -1);
+        }
+        image_.setDevicePixelRatio(ratio);
+        image_.fill(Qt::transparent);
+        origin_ = origin;
+        ratio_ = ratio;
+    }
+    const QImage& image() const { return image_; }
+    QPointF origin() const { return origin_; }
+
+    // `dashes`: on and off lengths in points along the curve from its start; none for a solid line.
+    void stroke(const std::vector<QPointF>& points, const QColor& colour, double width,
+                const std::vector<double>& dashes, double miterLimit) {
+        if (points.size() < 2 || image_.isNull()) return;
+        const std::vector<QPointF> q = straightened(points);
+        const double half = width * ratio_ / 2;
+        std::vector<double> pattern;
+        double period = 0;
+        for (double length : dashes) {
+            pattern.push_back(length * ratio_);
+            period += length * ratio_;
+        }
+        if (!(period > 0)) pattern.clear();
+        double along = 0;
+        for (size_t i = 0; i + 1 < q.size(); ++i) {
+            const double length = norm(q[i + 1] - q[i]);
+            segment(q[i], q[i + 1], half, pattern, period, along, i == 0, i + 2 == q.size());
+            along += length;
+            if (i + 2 < q.size()) miter(q[i], q[i + 1], q[i + 2], half, miterLimit);
+        }
+        blend(colour);
+    }
+
+  private:
+    // The points in device pixels, without those lying within a twentieth of a pixel of the chord
+    // between their kept neighbours (runs of at most 16 points): the same line with fewer joins.
+    std::vector<QPointF> straightened(const std::vector<QPointF>& points) const {
+        constexpr double tolerance = 0.05;
+        constexpr size_t longest = 16;
+        std::vector<QPointF> q(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            q[i] = (points[i] - origin_) * ratio_;
+        if (q.size() < 3) return q;
+        std::vector<QPointF> kept{q.front()};
+        size_t anchor = 0;
+        for (size_t i = 2; i < q.size(); ++i) {
+            const QPointF a = q[anchor], b = q[i];
+            const double dx = b.x() - a.x(), dy = b.y() - a.y();
+            const double length = std::sqrt(dx * dx + dy * dy);
+            bool straight = i - anchor <= longest && length > 1e-9;
+            for (size_t j = anchor + 1; straight && j < i; ++j) {
+                const QPointF p = q[j] - a;
+                // Across the chord, and within it.
+                const double t = (p.x() * dx + p.y() * dy) / length;
+                straight = std::abs(dx * p.y() - dy * p.x()) / length <= tolerance && t >= 0 && t <= length;
+            }
+            if (!straight) {
+                kept.push_back(q[i - 1]);
+                anchor = i - 1;
+            }
+        }
+        kept.push_back(q.back());
+        return kept;
+    }
+    static double norm(QPointF v) { return std::sqrt(v.x() * v.x() + v.y() * v.y()); }
+    // Coverage of a pixel by a band `halfWidth` either side of a line at distance `d`.
+    static float across(double d, double halfWidth) {
+        return float(std::clamp(std::min(d + halfWidth, 0.5) - std::max(d - halfWidth, -0.5), 0.0, 1.0));
+    }
+    // Coverage along a line by its flat ends at 0 and `length`, for a pixel centre projected at t.
+    static float ends(double t, double length) {
+        return float(std::clamp(std::min(t + 0.5, length) - std::max(t - 0.5, 0.0), 0.0, 1.0));
+    }
+    void mark(int x, int y, float value) {
+        if (!(value > 0)) return;
+        float& at = coverage_[size_t(y) * size_t(image_.width()) + size_t(x)];
+        if (value > at) at = value;
+        low_[size_t(x)] = std::min(low_[size_t(x)], y);
+        high_[size_t(x)] = std::max(high_[size_t(x)], y);
+        left_ = std::min(left_, x);
+        right_ = std::max(right_, x);
+    }
+    // Pixels within reach of the piece from a to b.
+    template <typename Cover>
+    void visit(QPointF a, QPointF b, double reach, Cover cover) {
+        const int x0 = std::max(int(std::floor(std::min(a.x(), b.x()) - reach)), 0);
+        const int x1 = std::min(int(std::ceil(std::max(a.x(), b.x()) + reach)), image_.width() - 1);
+        const int y0 = std::max(int(std::floor(std::min(a.y(), b.y()) - reach)), 0);
+        const int y1 = std::min(int(std::ceil(std::max(a.y(), b.y()) + reach)), image_.height() - 1);
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 1e-9) || !std::isfinite(length)) return;
+        const double ux = dx / length, uy = dy / length;
+        if (x0 > x1 || y0 > y1) return;
+        const auto at = [&](int x, int y) {
+            const double px = x + 0.5 - a.x(), py = y + 0.5 - a.y();
+            // t along the piece, d across it.
+            const double t = px * ux + py * uy;
+            const double d = std::abs(px * uy - py * ux);
+            if (d > reach || t < -reach || t > length + reach) return;
+            mark(x, y, cover(t, d, length));
+        };
+        // Only the pixels within reach of the piece's line: along rows for a steep piece, along
+        // columns for a flat one.
+        if (std::abs(uy) >= std::abs(ux)) {
+            for (int y = y0; y <= y1; ++y) {
+                const double py = y + 0.5 - a.y();
+                const double u = (py * ux - reach) / uy, v = (py * ux + reach) / uy;
+                const int from = std::max(x0, int(std::floor(std::min(u, v) + a.x() - 0.5)));
+                const int to = std::min(x1, int(std::ceil(std::max(u, v) + a.x() - 0.5)));
+                for (int x = from; x <= to; ++x)
+                    at(x, y);
+            }
+        } else {
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5 - a.x();
+                const double u = (px * uy - reach) / ux, v = (px * uy + reach) / ux;
+                const int from = std::max(y0, int(std::floor(std::min(u, v) + a.y() - 0.5)));
+                const int to = std::min(y1, int(std::ceil(std::max(u, v) + a.y() - 0.5)));
+                for (int y = from; y <= to; ++y)
+                    at(x, y);
+            }
+        }
+    }
+    // A segment's body; its ends are flat at the curve's first and last point, and round inside
+    // the curve (where the miter or bevel of the join covers them).
+    void segment(QPointF a, QPointF b, double half, const std::vector<double>& pattern, double period,
+                 double start, bool flatStart, bool flatEnd) {
+        visit(a, b, half + 0.5, [&](double t, double d, double length) -> float {
+            float c;
+            if (t < 0 && !flatStart) {
+                c = across(std::sqrt(t * t + d * d), half);
+            } else if (t > length && !flatEnd) {
+                c = across(std::sqrt((t - length) * (t - length) + d * d), half);
+            } else {
+                c = across(d, half);
+                if (flatStart) c *= float(std::clamp(t + 0.5, 0.0, 1.0));
+                if (flatEnd) c *= float(std::clamp(length - t + 0.5, 0.0, 1.0));
+            }
+            if (!pattern.empty() && c > 0) {
+                // The dash under the pixel, by the curve's length at its centre.
+                const double s = start + std::clamp(t, 0.0, length);
+                const double phase = s - std::floor(s / period) * period;
+                double on = 0;
+                float dash = 0;
+                for (size_t k = 0; k < pattern.size(); k += 2) {
+                    const double length = pattern[k];
+                    const double off = k + 1 < pattern.size() ? pattern[k + 1] : 0;
+                    // Coverage by this dash, from the start of its stretch.
+                    dash = std::max(dash, ends(phase - on, length));
+                    // The same dash one period earlier or later, for pixels at the period's edges.
+                    dash = std::max(dash, ends(phase + period - on, length));
+                    dash = std::max(dash, ends(phase - period - on, length));
+                    on += length + off;
+                }
+                c *= dash;
+            }
+            return c;
+        });
+    }
+    // The miter point at b between the segments a→b and b→c, where it lies within the limit.
+    void miter(QPointF a, QPointF b, QPointF c, double half, double limit) {
+        const double l1 = norm(b - a);
+        const double l2 = norm(c - b);
+        if (!(l1 > 1e-9) || !(l2 > 1e-9)) return;
+        const QPointF u1 = (b - a) / l1, u2 = (c - b) / l2;
+        const double cosTurn = u1.x() * u2.x() + u1.y() * u2.y();
+        // The angle between the two segments at b, and the miter's reach from b.
+        const double sinHalf = std::sqrt(std::max((1 + cosTurn) / 2, 0.0));
+        if (!(sinHalf > 1e-9)) return;
+        const double reach = half / sinHalf;
+        // Beyond the limit the join is a bevel, which the segments' round ends cover; a point
+        // reaching less than a twentieth of a pixel past them shows nothing.
+        if (reach > limit * half || reach <= half + 0.05) return;
+        QPointF outward = u1 - u2;
+        const double size = norm(outward);
+        if (!(size > 1e-9)) return;
+        outward /= size;
+        const QPointF tip = b + outward * reach;
+        // Its width falls from the pen's at b to nothing at the tip.
+        visit(b, tip, half + 0.5, [&](double t, double d, double length) -> float {
+            if (t < 0 || t > length + 0.5) return 0;
+            const double w = half * std::clamp(1 - t / length, 0.0, 1.0);
+            return across(d, w) * ends(t, length);
+        });
+    }
+    void blend(const QColor& colour) {
+        // The colour at each coverage step, premultiplied, and what it leaves of the pixel under it.
+        const QRgb premultiplied = qPremultiply(colour.rgba());
+        std::array<QRgb, 256> source;
+        std::array<int, 256> keep;
+        for (int k = 0; k < 256; ++k) {
+            const int a = (qAlpha(premultiplied) * k + 127) / 255;
+            source[size_t(k)] = qRgba((qRed(premultiplied) * k + 127) / 255, (qGreen(premultiplied) * k + 127) / 255,
+                                      (qBlue(premultiplied) * k + 127) / 255, a);
+            keep[size_t(k)] = 255 - a;
+        }
+        // v × m / 255, rounded.
+        const auto scaled = [](int v, int m) {
+            const int t = v * m + 128;
+            return (t + (t >> 8)) >> 8;
+        };
+        const int width = image_.width();
+        for (int x = std::max(left_, 0); x <= right_ && x < width; ++x) {
+            if (high_[size_t(x)] < 0) continue;
+            for (int y = low_[size_t(x)]; y <= high_[size_t(x)]; ++y) {
+                float& c = coverage_[size_t(y) * size_t(width) + size_t(x)];
+                if (c > 0) {
+                    const size_t k = size_t(c * 255 + 0.5f);
+                    const QRgb s = source[k];
+                    const int m = keep[k];
+                    QRgb* pixel = reinterpret_cast<QRgb*>(image_.scanLine(y)) + x;
+                    const QRgb d = *pixel;
+                    *pixel = qRgba(qRed(s) + scaled(qRed(d), m), qGreen(s) + scaled(qGreen(d), m),
+                                   qBlue(s) + scaled(qBlue(d), m), qAlpha(s) + scaled(qAlpha(d), m));
+                }
+                c = 0;
+            }
+            low_[size_t(x)] = INT_MAX;
+            high_[size_t(x)] = -1;
+        }
+        left_ = INT_MAX;
+        right_ = -1;
+    }
+
+    QImage image_;
+    std::vector<float> coverage_;
+    std::vector<int> low_, high_;
+    // The columns marked since the last blend.
+    int left_ = INT_MAX, right_ = -1;
+    QPointF origin_;
+    double ratio_ = 1;
+};
+
+namespace {
+
+// The curves' pen: 1.2 wide, flat caps, miter joins up to ten times the width; the room kept
+// around the plot for the miter points.
+constexpr double curveWidth = 1.2;
+constexpr double curveMiterLimit = 10;
+constexpr double curveMargin = 8;
 
 // Text placed by an anchor point: horizontally by `alignment` (left = leading edge at x), centred
 // vertically on y.
@@ -103,7 +342,8 @@ double normalisedOf(const LiveSpectrumModel& model, float level) {
 
 MultibandGraph::MultibandGraph(Studio& studio, const Uuid& id, LiveSpectrumModel* model,
                                MultibandFreezeState* frozen, MultibandPlotState* plot, QWidget* parent)
-    : QWidget(parent), studio_(studio), id_(id), model_(model), frozen_(frozen), plot_(plot) {
+    : QWidget(parent), studio_(studio), id_(id), model_(model), frozen_(frozen), plot_(plot),
+      curves_(std::make_unique<CurveCanvas>()) {
     setAccessibleName(QStringLiteral("Multiband spectrum"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -210,62 +450,68 @@ void MultibandGraph::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void MultibandGraph::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+namespace {
+
+QImage clearImage(QSize size, double ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+const QImage& MultibandGraph::under(const Under& key) {
+    if (underKey_ && *underKey_ == key) return under_;
+    under_ = clearImage(key.size, key.ratio);
+    QPainter painter(&under_);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(clip, canvasColor());
-    // Everything drawn below lies inside the rounded background; a clip path would make the raster
-    // engine mask every later stroke.
-    if (!model_ || !plot_) return;
-    const LiveSpectrumModel& model = *model_;
-    const G::Layout l = geometry();
-    const FrequencySpan range = plot_->range();
-    const RackEffect slot = effect();
-    const std::array<double, 5> cuts = G::cuts(slot);
-    const double W = l.plotWidth, H = l.plotHeight;
-    const double left = G::plotLeft, top = G::plotTop, right = left + W, bottom = top + H;
-    const auto normalised = [&model](float level) { return normalisedOf(model, level); };
-    const QColor orange = systemColor(SystemColor::orange);
-
-    // 1. The bands: region, curves, held mark.
-    for (int b = 0; b < 4; ++b) {
-        const double xLow = std::clamp(G::frequencyX(l, range, cuts[size_t(b)]), left, right);
-        const double xHigh = std::clamp(G::frequencyX(l, range, cuts[size_t(b) + 1]), left, right);
+    QPainterPath canvas;
+    canvas.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(key.size)), 4, 4);
+    painter.fillPath(canvas, QColor::fromRgba(key.canvas));
+    const G::Layout l = G::layout(key.size.width(), key.size.height());
+    const double left = G::plotLeft, right = left + l.plotWidth;
+    for (int b = 0; key.tints && b < 4; ++b) {
+        const double xLow = std::clamp(G::frequencyX(l, key.range, key.cuts[size_t(b)]), left, right);
+        const double xHigh = std::clamp(G::frequencyX(l, key.range, key.cuts[size_t(b) + 1]), left, right);
         if (!(xHigh > xLow)) continue;
-        const QColor tint = G::bandColor(b);
-        painter.fillRect(QRectF(xLow, top, xHigh - xLow, H), withOpacity(tint, 0.09));
-        const Source source = sourceOf(model, frozen_, b);
-        const auto curve = [&](const std::vector<float>& levels) {
-            return G::bandCurve(levels, source.rate, source.size, range, l, xLow, xHigh, normalised);
-        };
-        stroke(painter, curve(*source.before), curvePen(withOpacity(orange, 0.65), source.held, {3, 2}));
-        stroke(painter, curve(*source.after), curvePen(accent(), source.held, {3, 2}));
-        if (model.showPeaks())
-            stroke(painter, curve(*source.peaks), curvePen(withOpacity(Qt::white, 0.75), true, {2, 3}));
-        if (source.held)
-            text(painter, {(xLow + xHigh) / 2, 35}, QStringLiteral("❄"), systemFont(11), tint,
-                 Qt::AlignHCenter);
+        painter.fillRect(QRectF(xLow, G::plotTop, xHigh - xLow, l.plotHeight), withOpacity(G::bandColor(b), 0.09));
     }
+    underKey_ = key;
+    return under_;
+}
 
-    // 2. The dB grid, only for a finite, upright display range.
-    for (const G::LevelLine& line : G::levelGrid(model.floorDB(), model.ceilingDB(), l, normalised)) {
+const QImage& MultibandGraph::over(const Over& key) {
+    if (overKey_ && *overKey_ == key) return over_;
+    over_ = clearImage(key.size, key.ratio);
+    QPainter painter(&over_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const G::Layout l = G::layout(key.size.width(), key.size.height());
+    const FrequencySpan range = key.range;
+    const double H = l.plotHeight;
+    const double left = G::plotLeft, top = G::plotTop, right = left + l.plotWidth, bottom = top + H;
+    const QColor dim = QColor::fromRgba(key.muted);
+    // The key holds the display range the model maps levels by.
+    const LiveSpectrumModel& model = *model_;
+    const auto normalised = [&model](float level) { return normalisedOf(model, level); };
+
+    // The dB grid, only for a finite, upright display range.
+    for (const G::LevelLine& line : G::levelGrid(key.floorDB, key.ceilingDB, l, normalised)) {
         painter.setPen(QPen(withOpacity(Qt::white, line.major ? 0.24 : 0.1), 0.6));
         painter.drawLine(QPointF(left, line.y), QPointF(right, line.y));
         if (line.major)
-            text(painter, {28, line.y}, QString::number(line.level), monospaced(8), muted(), Qt::AlignRight);
+            text(painter, {28, line.y}, QString::number(line.level), monospaced(8), dim, Qt::AlignRight);
     }
-    // 3. The unit.
-    text(painter, {16, 10}, QStringLiteral("dBFS"), systemFont(7), muted(), Qt::AlignHCenter);
+    // The unit.
+    text(painter, {16, 10}, QStringLiteral("dBFS"), systemFont(7), dim, Qt::AlignHCenter);
 
-    // 4. The third-octave grid.
+    // The third-octave grid.
     const QFont labelFont = monospaced(l.compact ? 7 : 8);
     for (const G::FrequencyLine& line : G::frequencyGrid(range)) {
         const double x = G::frequencyX(l, range, line.frequency);
         painter.setPen(QPen(withOpacity(Qt::white, line.major ? 0.27 : 0.13), line.major ? 0.8 : 0.5));
         painter.drawLine(QPointF(x, top), QPointF(x, bottom));
-        const QColor colour = line.major ? QColor(Qt::white) : muted();
+        const QColor colour = line.major ? QColor(Qt::white) : dim;
         if (l.compact) {
             painter.save();
             painter.translate(x, 28 + H + (line.index % l.rows) * 32);
@@ -280,10 +526,73 @@ void MultibandGraph::paintEvent(QPaintEvent*) {
         }
     }
 
-    // 5. Cursor and readout.
+    // The readout while the pointer is away.
+    if (key.idle) {
+        const double h = key.size.height();
+        text(painter, {8, h - 32}, G::idleLine(range), systemFont(8), dim, Qt::AlignLeft);
+        text(painter, {8, h - 18}, G::gestureHint(), systemFont(7), dim, Qt::AlignLeft);
+    }
+    overKey_ = key;
+    return over_;
+}
+
+void MultibandGraph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const double ratio = devicePixelRatioF();
+    const std::optional<FrequencySpan> shownRange =
+        plot_ ? std::optional<FrequencySpan>(plot_->range()) : std::nullopt;
+    const RackEffect slot = effect();
+    const std::array<double, 5> cuts = G::cuts(slot);
+    // The canvas (rounded, corner 4) and the band tints. Everything drawn after lies inside it; a
+    // clip path would make the raster engine mask every later stroke.
+    painter.drawImage(QPointF(0, 0), under({size(), ratio, shownRange.value_or(FrequencySpan{}), cuts,
+                                            canvasColor().rgba(), model_ && plot_}));
+    if (!model_ || !plot_) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const LiveSpectrumModel& model = *model_;
+    const G::Layout l = geometry();
+    const FrequencySpan range = *shownRange;
+    const double W = l.plotWidth, H = l.plotHeight;
+    const double left = G::plotLeft, top = G::plotTop, right = left + W, bottom = top + H;
+    const auto normalised = [&model](float level) { return normalisedOf(model, level); };
+    const QColor orange = systemColor(SystemColor::orange);
+
+    // 1. The bands' curves, then their held marks.
+    curves_->begin(QSizeF(W + 2 * curveMargin, H + 2 * curveMargin),
+                   QPointF(left - curveMargin, top - curveMargin), ratio);
+    const auto dashes = [](bool dashed, std::vector<double> pattern) {
+        return dashed ? pattern : std::vector<double>();
+    };
+    std::vector<std::pair<QPointF, QColor>> marks;
+    for (int b = 0; b < 4; ++b) {
+        const double xLow = std::clamp(G::frequencyX(l, range, cuts[size_t(b)]), left, right);
+        const double xHigh = std::clamp(G::frequencyX(l, range, cuts[size_t(b) + 1]), left, right);
+        if (!(xHigh > xLow)) continue;
+        const QColor tint = G::bandColor(b);
+        const Source source = sourceOf(model, frozen_, b);
+        const auto curve = [&](const std::vector<float>& levels) {
+            return G::bandCurve(levels, source.rate, source.size, range, l, xLow, xHigh, normalised);
+        };
+        curves_->stroke(curve(*source.before), withOpacity(orange, 0.65), curveWidth, dashes(source.held, {3, 2}),
+                        curveMiterLimit);
+        curves_->stroke(curve(*source.after), accent(), curveWidth, dashes(source.held, {3, 2}), curveMiterLimit);
+        if (model.showPeaks())
+            curves_->stroke(curve(*source.peaks), withOpacity(Qt::white, 0.75), curveWidth, {2, 3}, curveMiterLimit);
+        if (source.held) marks.emplace_back(QPointF((xLow + xHigh) / 2, 35), tint);
+    }
+    painter.drawImage(curves_->origin(), curves_->image());
+    for (const auto& [at, tint] : marks)
+        text(painter, at, QStringLiteral("❄"), systemFont(11), tint, Qt::AlignHCenter);
+
+    // 2. The grids, their labels and the idle readout.
+    const bool hovering = cursor_ && cursor_->x() >= left && cursor_->x() <= right && cursor_->y() >= top &&
+                          cursor_->y() <= bottom;
+    painter.drawImage(QPointF(0, 0),
+                      over({size(), ratio, range, model.floorDB(), model.ceilingDB(), !hovering, muted().rgba()}));
+
+    // 3. Cursor and readout.
     const double h = height();
-    if (cursor_ && cursor_->x() >= left && cursor_->x() <= right && cursor_->y() >= top &&
-        cursor_->y() <= bottom) {
+    if (hovering) {
         const QPointF p = *cursor_;
         const double f = G::frequency(range, (p.x() - left) / W);
         const int band = G::bandAt(cuts, f);
@@ -302,9 +611,6 @@ void MultibandGraph::paintEvent(QPaintEvent*) {
              f > source.rate / 2 || !(source.rate > 0) ? G::aboveNyquist()
                                                        : G::levelsLine(before, after, source.held),
              monospaced(8), accent(), Qt::AlignLeft);
-    } else {
-        text(painter, {8, h - 32}, G::idleLine(range), systemFont(8), muted(), Qt::AlignLeft);
-        text(painter, {8, h - 18}, G::gestureHint(), systemFont(7), muted(), Qt::AlignLeft);
     }
 }
 

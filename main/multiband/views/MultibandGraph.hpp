@@ -10,9 +10,12 @@
 // crossover through the rack parameter binding at every move (clamped to the row's range there),
 // so the live chain follows the drag and the settings history records one step per gesture.
 //
-// The canvas is painted completely at each repaint, from the live model, the slot (re-read from
-// Studio's rack), the frozen bands and the range; a curve has one point per column of width
-// whatever the FFT size. Main thread only.
+// Each repaint draws the curves from the live model, the slot (re-read from Studio's rack), the
+// frozen bands and the range; a curve has one point per column of width whatever the FFT size.
+// What changes only with the size, the range, the crossovers and the display range is kept
+// between repaints as two pictures: the canvas with its band tints under the curves, and the
+// grids with their labels (and the idle readout) over them. Main thread only.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,6 +26,7 @@
 #endif
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace tq {
@@ -34,6 +38,7 @@ class MultibandTrackpadSurface;
 class Studio;
 
 class MultibandCrossoverHandle;
+class CurveCanvas;
 
 class MultibandGraph : public QWidget {
     Q_OBJECT
@@ -66,6 +71,28 @@ class MultibandGraph : public QWidget {
 
   private:
     void placeHandles();
+    // What the kept pictures were drawn for.
+    struct Under {
+        QSize size;
+        double ratio = 1;
+        FrequencySpan range;
+        std::array<double, 5> cuts{};
+        QRgb canvas = 0;
+        bool tints = false;
+        bool operator==(const Under&) const = default;
+    };
+    struct Over {
+        QSize size;
+        double ratio = 1;
+        FrequencySpan range;
+        float floorDB = 0;
+        float ceilingDB = 0;
+        bool idle = false;
+        QRgb muted = 0;
+        bool operator==(const Over&) const = default;
+    };
+    const QImage& under(const Under& key);
+    const QImage& over(const Over& key);
 
     Studio& studio_;
     Uuid id_;
@@ -75,6 +102,11 @@ class MultibandGraph : public QWidget {
     MultibandTrackpadSurface* surface_;
     std::array<MultibandCrossoverHandle*, 3> handles_{};
     std::optional<QPointF> cursor_;
+    QImage under_;
+    QImage over_;
+    std::optional<Under> underKey_;
+    std::optional<Over> overKey_;
+    std::unique_ptr<CurveCanvas> curves_;
 };
 
 // One crossover's handle: its value above a bar in the band colour and an up-pointing triangle.
