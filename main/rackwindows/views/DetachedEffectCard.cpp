@@ -62,7 +62,8 @@ class SymbolButton : public QAbstractButton {
         if (!isEnabled()) tint = withOpacity(tint_, 0.35);
         if (isDown()) tint = tint.lighter(130);
         const QRectF box((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_);
-        SymbolTable::paint(painter, box, property("symbol").toString(), tint);
+        const QString name = property("symbol").toString();
+        SymbolTable::paint(painter, box, name, tint);
     }
 
   private:
