@@ -293,8 +293,10 @@ void ManualRun::effects() {
             auto* stack = new QWidget;
             auto* column = new QVBoxLayout(stack);
             column->setContentsMargins(0, 0, 0, 0);
+            column->addStretch(1);
             column->addWidget(new EffectGraphicHeader(studio, effect.id, true), 0, Qt::AlignHCenter);
-            column->addWidget(new DetachedEQControls(studio, effect.id, studio.rackViewUpdates()), 1);
+            column->addWidget(new DetachedEQControls(studio, effect.id, studio.rackViewUpdates()));
+            column->addStretch(1);
             shot(name, stack);
             break;
         }
