@@ -134,9 +134,11 @@ class ManualAssets : public ::testing::Test {
     }
 
     void paddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform() {
-        // The 20-point padding of an effect picture and the 10-point one of the editing strip.
-        for (const auto& [name, inset] : std::vector<std::pair<std::string, int>>{{"effect-11", 20}, {"export", 20},
-                                                                                   {"wave-controls", 10}}) {
+        // The padding of a picture of each panel kind and of each padding width.
+        const std::vector<std::pair<std::string, int>> padded{
+            {"effect-00", 20}, {"effect-06", 20}, {"effect-11", 20}, {"effect-13", 20}, {"export", 20},
+            {"wave-controls", 10}, {"direct", 12}, {"timing", 15}, {"laboratory", 15}};
+        for (const auto& [name, inset] : padded) {
             const QImage image = picture(name);
             ASSERT_FALSE(image.isNull()) << name;
             for (const QPoint point : {QPoint(inset / 2, inset / 2), QPoint(image.width() - 1 - inset / 2, inset / 2),
