@@ -8,6 +8,7 @@
 #include "main/diagnostics/MultibandSelfTest.hpp"
 #include "main/diagnostics/PluginBrowserSelfTest.hpp"
 #include "main/diagnostics/qa/QASuite.hpp"
+#include "main/renderers/ManualRenderer.hpp"
 #include "main/renderers/WorkspacePreviewRenderer.hpp"
 
 #include <algorithm>
@@ -245,6 +246,12 @@ ModeTable marrowdeckModes() {
         else if (mode.flag == "--test-sidebar-layout")
             mode.run = [](const std::vector<std::string>&) {
                 sidebarSizingSelfTest();
+                return 0;
+            };
+        else if (mode.flag == "--render-manual")
+            // A relative folder is taken from the working directory.
+            mode.run = [](const std::vector<std::string>& values) {
+                renderManualAssets(values.at(0));
                 return 0;
             };
         else if (mode.flag == "--render-workspace-preview")

@@ -27,6 +27,16 @@
 #include "main/multiband/views/MultibandControls.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
+#include "main/rackwindows/views/CharacterEffectControls.hpp"
+#include "main/rackwindows/views/DynamicsControls.hpp"
+#include "main/rackwindows/views/EffectGraphicHeader.hpp"
+#include "main/effectpane/views/DetachedEQControls.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/directfx/views/DirectEffectsDock.hpp"
+#include "main/restoration/FinishPresetLibrary.hpp"
+#include "main/restoration/RepairPreview.hpp"
+#include "main/restoration/views/LaboratoryView.hpp"
+#include "main/restoration/views/RepairMasterPanel.hpp"
 #include "main/renderers/ParameterReference.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/AnalyserImage.hpp"
@@ -123,11 +133,6 @@ EffectPanel effectPanel(EffectKind kind) {
     return EffectPanel::Character;
 }
 
-// The panels whose widgets this program has so far. The others' pictures are skipped for now.
-bool effectPanelDrawn(EffectPanel panel) {
-    return panel == EffectPanel::Multiband;
-}
-
 class ManualRun {
   public:
     explicit ManualRun(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -148,6 +153,7 @@ class ManualRun {
     void restoration();
     void analysis();
     void laboratory();
+    void direct();
     void about();
     void startup();
     void waveControls();
@@ -282,9 +288,23 @@ void ManualRun::effects() {
         case EffectPanel::Multiband:
             shot(name, new MultibandControls(studio, effect.id, true));
             break;
-        case EffectPanel::Equaliser: // the effect graphic header above DetachedEQControls
-        case EffectPanel::Dynamics:  // DynamicsControls, expanded
-        case EffectPanel::Character: // CharacterEffectControls, not expanded
+        case EffectPanel::Equaliser: {
+            // The effect's header above the equaliser's own editor, centred.
+            auto* stack = new QWidget;
+            auto* column = new QVBoxLayout(stack);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addStretch(1);
+            column->addWidget(new EffectGraphicHeader(studio, effect.id, true), 0, Qt::AlignHCenter);
+            column->addWidget(new DetachedEQControls(studio, effect.id, studio.rackViewUpdates()));
+            column->addStretch(1);
+            shot(name, stack);
+            break;
+        }
+        case EffectPanel::Dynamics:
+            shot(name, new DynamicsControls(studio, effect.id, true));
+            break;
+        case EffectPanel::Character:
+            shot(name, new CharacterEffectControls(studio, effect.id, false));
             break;
         }
         reference_.push_back(ParameterReference::entry(kind, image));
@@ -336,15 +356,20 @@ void ManualRun::normalisation() {
     shot("normalisation", new NormalisationPanel(studio));
 }
 
-// The repair panel's state: the detailed report (which the analysis and the laboratory show too)
-// and the repair spectrum's snapshot. The panel's picture waits for RepairMasterPanel.
+// The repair panel over the detailed report (which the analysis and the laboratory show too) and
+// the repair spectrum's snapshot.
 void ManualRun::restoration() {
     studio_->setDetailedReport(DetailedAnalysis::measure(clip_, "Demonstration audio", 0));
     measuredSnapshot(studio_->repairSpectrum());
+    shot("restoration", new RepairMasterPanel(*studio_, studio_->repairSettings(), new RepairPreview,
+                                              FinishPresetLibrary::shared()));
 }
 
-// The laboratory's state: a noise print of a quiet two-tone noise and a current report. The
-// picture waits for LaboratoryView.
+void ManualRun::direct() {
+    shot("direct", new DirectEffectsDock(*preferences_, *studio_, DirectEffectsModel::shared()));
+}
+
+// The laboratory over a noise print of a quiet two-tone noise and a current report.
 void ManualRun::laboratory() {
     Samples noise(22050);
     for (std::size_t j = 0; j < noise.size(); ++j)
@@ -352,6 +377,7 @@ void ManualRun::laboratory() {
     studio_->setNoiseProfile(noisePrint(AudioClip::fromSamples({std::move(noise)}, clip_.rate)));
     studio_->setReportRevision(studio_->revision());
     studio_->setReportFile(studio_->active().id);
+    shot("laboratory", new LaboratoryView(*studio_));
 }
 
 void ManualRun::analysis() {
@@ -424,8 +450,7 @@ void ManualRun::run() {
         throw pluginError("Could not create the folder “" + folder_.string() + "”: " +
                           (error ? error.message() : std::string("a file is in the way")));
     setUp();
-    // The steps in picture order. A step whose panel is not part of the program yet sets its state
-    // and draws nothing (see ManualPicture::drawn).
+    // The steps in picture order.
     const std::vector<std::pair<std::string, std::function<void()>>> steps{
         {"workspace", [this] { workspace(); }},
         {"effects", [this] { effects(); }},
@@ -437,7 +462,7 @@ void ManualRun::run() {
         {"about", [this] { about(); }},
         {"startup", [this] { startup(); }},
         {"wave-controls", [this] { waveControls(); }},
-        {"direct", [] {}}, // waits for DirectEffectsDock (preferences, studio, DirectEffectsModel::shared())
+        {"direct", [this] { direct(); }},
         {"spatial", [this] { spatial(); }},
         {"timing", [this] { timing(); }},
         {"loop", [this] { loop(); }},
@@ -457,35 +482,34 @@ void ManualRun::run() {
 
 const std::vector<ManualPicture>& manualPictures() {
     static const std::vector<ManualPicture> pictures = [] {
-        std::vector<ManualPicture> list{{"workspace", 1420, 980, 0, false, true}};
+        std::vector<ManualPicture> list{{"workspace", 1420, 980, 0, false}};
         const std::vector<EffectKind> kinds = ParameterReference::drawnKinds();
         for (std::size_t position = 0; position < kinds.size(); ++position) {
             const std::string image = ParameterReference::imageName(position);
-            ManualPicture effect{image.substr(0, image.size() - 4), 860, 550, 20, true, true};
+            ManualPicture effect{image.substr(0, image.size() - 4), 860, 550, 20, true};
             const EffectPanel kind = effectPanel(kinds[position]);
             if (kind == EffectPanel::Equaliser) effect.height = 950;
             if (kind == EffectPanel::Dynamics) effect.height = 960;
             if (kind == EffectPanel::Multiband) effect.width = 1200, effect.height = 1050;
-            effect.drawn = effectPanelDrawn(kind);
             list.push_back(effect);
         }
         const std::vector<ManualPicture> rest{
-            {"export", 800, 750, 20, true, true},
-            {"metadata", 1080, 850, 20, true, true},
-            {"normalisation", 800, 700, 20, true, true},
-            {"restoration", 800, 850, 0, false, false},
-            {"analysis", 1080, 1000, 20, true, true},
-            {"about", 610, 590, 0, false, true},
-            {"startup", 680, 340, 0, false, true},
-            {"wave-controls", 1200, 70, 10, true, true},
-            {"direct", 1300, 720, 12, true, false},
-            {"spatial", 820, 850, 0, false, true},
-            {"timing", 1000, 900, 15, true, true},
-            {"loop", 1000, 1100, 0, false, true},
-            {"devices", 900, 700, 0, false, true},
-            {"workspace-settings", 800, 850, 0, false, true},
-            {"comparison", 1000, 760, 0, false, true},
-            {"laboratory", 1000, 1000, 15, true, false},
+            {"export", 800, 750, 20, true},
+            {"metadata", 1080, 850, 20, true},
+            {"normalisation", 800, 700, 20, true},
+            {"restoration", 800, 850, 0, false},
+            {"analysis", 1080, 1000, 20, true},
+            {"about", 610, 590, 0, false},
+            {"startup", 680, 340, 0, false},
+            {"wave-controls", 1200, 70, 10, true},
+            {"direct", 1300, 720, 12, true},
+            {"spatial", 820, 850, 0, false},
+            {"timing", 1000, 900, 15, true},
+            {"loop", 1000, 1100, 0, false},
+            {"devices", 900, 700, 0, false},
+            {"workspace-settings", 800, 850, 0, false},
+            {"comparison", 1000, 760, 0, false},
+            {"laboratory", 1000, 1000, 15, true},
         };
         list.insert(list.end(), rest.begin(), rest.end());
         return list;

@@ -20,8 +20,6 @@ struct ManualPicture {
     int height = 0;
     int padding = 0;          // around the panel, on all four edges
     bool panelBackground = false; // the padding shows the theme's `panel` colour
-    // False while the panel it shows is not part of this program yet: the step is skipped.
-    bool drawn = true;
 };
 
 // The 35 pictures in writing order: "workspace", "effect-00" ... "effect-17", "export",
@@ -37,7 +35,7 @@ inline constexpr const char* manualAudioName = "Demonstration audio.wav";
 // "development" when the build has none.
 std::string manualSoftwareTag(const std::string& version);
 
-// Writes every picture that can be drawn, the demonstration WAV and "reference.json" into
+// Writes the 35 pictures, the demonstration WAV and "reference.json" into
 // `folder` (made with its missing parents; a relative path is taken from the working directory),
 // then prints "Manual interface renders and parameter reference saved to <folder>". Throws
 // PluginError on the first failure (the folder cannot be made, a picture cannot be drawn, encoded

@@ -48,10 +48,10 @@ const std::vector<std::tuple<std::string, int, int>> allPictures{
     {"comparison", 1000, 760},    {"laboratory", 1000, 1000},
 };
 
-std::set<std::string> drawnFiles() {
+std::set<std::string> pictureFiles() {
     std::set<std::string> names;
-    for (const tq::ManualPicture& picture : tq::manualPictures())
-        if (picture.drawn) names.insert(picture.name + ".png");
+    for (const auto& [name, width, height] : allPictures)
+        names.insert(name + ".png");
     return names;
 }
 
@@ -107,14 +107,14 @@ class ManualAssets : public ::testing::Test {
         return QImage(QString::fromStdString((folder / (name + ".png")).string()));
     }
 
-    void writesEveryDrawnPictureTheAudioAndTheReferenceAndPrintsOneLine() {
+    void writesEveryPictureTheAudioAndTheReferenceAndPrintsOneLine() {
         ASSERT_FALSE(outcome->error) << *outcome->error;
         EXPECT_EQ(outcome->printed, "Manual interface renders and parameter reference saved to " + folder.string() + "\n");
-        std::set<std::string> expected = drawnFiles();
+        std::set<std::string> expected = pictureFiles();
         expected.insert("Demonstration audio.wav");
         expected.insert("reference.json");
         EXPECT_EQ(entries(folder), expected);
-        for (const std::string& name : drawnFiles()) {
+        for (const std::string& name : pictureFiles()) {
             const auto check = runProcess({"pngcheck", (folder / name).string()});
             EXPECT_EQ(check.exitCode, 0) << name << ": " << check.output;
         }
@@ -129,15 +129,16 @@ class ManualAssets : public ::testing::Test {
             SCOPED_TRACE(name);
             EXPECT_EQ(listed.name, name);
             EXPECT_EQ(QSize(listed.width, listed.height), QSize(width, height));
-            if (!listed.drawn) continue;
             EXPECT_EQ(picture(name).size(), QSize(qRound(width * ratio), qRound(height * ratio)));
         }
     }
 
     void paddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform() {
-        // The 20-point padding of an effect picture and the 10-point one of the editing strip.
-        for (const auto& [name, inset] : std::vector<std::pair<std::string, int>>{{"effect-11", 20}, {"export", 20},
-                                                                                   {"wave-controls", 10}}) {
+        // The padding of a picture of each panel kind and of each padding width.
+        const std::vector<std::pair<std::string, int>> padded{
+            {"effect-00", 20}, {"effect-06", 20}, {"effect-11", 20}, {"effect-13", 20}, {"export", 20},
+            {"wave-controls", 10}, {"direct", 12}, {"timing", 15}, {"laboratory", 15}};
+        for (const auto& [name, inset] : padded) {
             const QImage image = picture(name);
             ASSERT_FALSE(image.isNull()) << name;
             for (const QPoint point : {QPoint(inset / 2, inset / 2), QPoint(image.width() - 1 - inset / 2, inset / 2),
@@ -208,10 +209,8 @@ class ManualAssets : public ::testing::Test {
         const auto build = runProcess({"python3", TQ_SOURCE_DIR "/manual/make_manual.py", assets.string(), pdf,
                                        "--version", BRINDLEWICK_VERSION});
         ASSERT_EQ(build.exitCode, 0) << build.output << build.error;
-        std::vector<std::string> command{"python3", TQ_SOURCE_DIR "/tests/renderers/check_manual.py", assets.string(),
-                                         pdf, TQ_SOURCE_DIR "/manual/chapters", "--waiting"};
-        for (const tq::ManualPicture& picture : tq::manualPictures())
-            if (!picture.drawn) command.push_back(picture.name);
+        const std::vector<std::string> command{"python3", TQ_SOURCE_DIR "/tests/renderers/check_manual.py", assets.string(),
+                                         pdf, TQ_SOURCE_DIR "/manual/chapters"};
         const auto check = runProcess(command);
         EXPECT_EQ(check.exitCode, 0) << check.output << check.error;
 
@@ -250,8 +249,8 @@ class ManualAssets : public ::testing::Test {
 // stored workspace, and the manual built from the folder by the manual's own script.
 TEST_F(ManualAssets, OneRunWritesTheFolderAndTheManualIsBuiltFromIt) {
     {
-        SCOPED_TRACE("WritesEveryDrawnPictureTheAudioAndTheReferenceAndPrintsOneLine");
-        writesEveryDrawnPictureTheAudioAndTheReferenceAndPrintsOneLine();
+        SCOPED_TRACE("WritesEveryPictureTheAudioAndTheReferenceAndPrintsOneLine");
+        writesEveryPictureTheAudioAndTheReferenceAndPrintsOneLine();
     }
     {
         SCOPED_TRACE("EachPictureHasItsSizeAtTheScreensPixelRatio");
@@ -316,7 +315,7 @@ TEST(ManualAssetsInTheWay, EndsWithTheErrorAndKeepsWhatWasThere) {
          },
          "reference.json",
          [](const fs::path& output) {
-             std::set<std::string> expected = drawnFiles();
+             std::set<std::string> expected = pictureFiles();
              expected.insert({"Demonstration audio.wav", "reference.json", "notes.txt"});
              EXPECT_EQ(entries(output), expected);
              EXPECT_TRUE(fs::is_directory(output / "reference.json"));

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """Reads a built manual back and checks it against the folder it was made from.
 
-    check_manual.py ASSETS PDF CHAPTERS [--waiting NAME ...]
+    check_manual.py ASSETS PDF CHAPTERS
 
 ASSETS holds the pictures, "reference.json" and the "manual.html" the build made; PDF is the
-manual; CHAPTERS the hand-written chapters. Pictures named after --waiting are not drawn yet: they
-may be missing from ASSETS but must still be used by the chapters.
+manual; CHAPTERS the hand-written chapters.
 """
 import argparse
 import html.parser
@@ -52,7 +51,6 @@ def main():
     parser.add_argument("assets")
     parser.add_argument("pdf")
     parser.add_argument("chapters")
-    parser.add_argument("--waiting", nargs="*", default=[])
     arguments = parser.parse_args()
     assets = pathlib.Path(arguments.assets)
     reference = json.loads((assets / "reference.json").read_text(encoding="utf-8"))
@@ -66,15 +64,14 @@ def main():
         if squash(word) not in text:
             fail(f"the HTML misses {word!r}")
 
-    # Every picture used once; every drawn picture used; every used picture drawn or waiting.
+    # Every picture used once; every written picture used; every used picture written.
     used = page.images
     for name in sorted({n for n in used if used.count(n) > 1}):
         fail(f"{name} is used more than once")
     written = {p.name for p in assets.glob("*.png")}
-    waiting = {name + ".png" for name in arguments.waiting}
     for name in sorted(written - set(used)):
         fail(f"{name} is written but not used")
-    for name in sorted(set(used) - written - waiting):
+    for name in sorted(set(used) - written):
         fail(f"{name} is used but does not exist")
     if page.captions != len(used):
         fail(f"{len(used)} pictures but {page.captions} captions")
@@ -97,7 +94,7 @@ def main():
             fail("a font is not embedded: " + line)
     images = output("pdfimages", "-list", arguments.pdf).splitlines()[2:]
     if len(images) < len(written):
-        fail(f"the PDF holds {len(images)} pictures, fewer than the {len(written)} drawn")
+        fail(f"the PDF holds {len(images)} pictures, fewer than the {len(written)} written")
     body = squash(output("pdftotext", arguments.pdf, "-"))
     chapter_titles = []
     for chapter in sorted(pathlib.Path(arguments.chapters).glob("*.md")):

@@ -1,5 +1,6 @@
 // The user manual reaches the desktop's PDF application: a private data and settings folder whose
-// default application for PDF documents is a test desktop entry that records its argument. Opening
+// default application for PDF documents is a test desktop entry that records its argument. The
+// manual is the one the build made, in share/brindlewick beside the program's bin/. Opening
 // a document needs a real desktop platform, so the test runs its own program again under a private
 // X server; the child runs only there.
 #include "main/app/AppDelegate.hpp"
@@ -29,6 +30,10 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
     std::filesystem::create_directories(data + "/applications");
     std::filesystem::create_directories(config);
     std::filesystem::create_directories(home.file("share/brindlewick"));
+    // The manual the build made (the `manual` target, part of the default build).
+    const std::string built = std::filesystem::path(TQ_BUILD_DIR "/share/brindlewick").lexically_normal().string();
+    const std::string manual = built + "/" + tq::AppMenus::manualFileName;
+    ASSERT_TRUE(std::filesystem::is_regular_file(manual)) << manual << " is not built";
     const std::string record = home.file("record.sh"), recorded = home.file("recorded.txt");
     support::writeFile(record, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + recorded + "'\n");
     chmod(record.c_str(), 0700);
@@ -37,14 +42,16 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
                            " %f\nMimeType=application/pdf;\nNoDisplay=true\n");
     support::writeFile(config + "/mimeapps.list",
                        "[Default Applications]\napplication/pdf=tq-pdf-recorder.desktop\n");
-    const std::string manual = home.file("share/brindlewick/Lorvane Brindlewick User Manual.pdf");
-    support::writeFile(manual, "%PDF-1.4\n% a stand-in manual\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
 
     const pid_t server = support::startVirtualDisplay();
     if (server <= 0) GTEST_SKIP() << "no Xvfb";
-    const auto child = [&](const std::string& folder) {
+    // `own`: the menus keep the data folder they find beside the program (the test program sits in
+    // the build tree's tests/, so that is the build's share/brindlewick); else they are given one.
+    const auto child = [&](const std::string& folder, bool own) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (own) setenv("TQ_MANUAL_OWN_FOLDER", "1", 1);
         setenv("TQ_MANUAL_CHILD", folder.c_str(), 1);
+        setenv("TQ_MANUAL_RECORD", recorded.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         // Only our entry answers for PDF: no system-wide defaults.
@@ -52,6 +59,8 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
         const auto result = support::runProcess({"/proc/self/exe", "--gtest_filter=UserManualChild.*"},
                                                 support::ErrorStream::merged);
         unsetenv("TQ_MANUAL_CHILD");
+        unsetenv("TQ_MANUAL_RECORD");
+        unsetenv("TQ_MANUAL_OWN_FOLDER");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return result;
     };
@@ -59,15 +68,14 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
     const char* savedData = std::getenv("XDG_DATA_HOME");
     const std::string keptConfig = savedConfig ? savedConfig : "", keptData = savedData ? savedData : "";
 
-    auto result = child(home.path() + "/share/brindlewick");
+    auto result = child(built, true);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
     EXPECT_EQ(support::readFile(recorded), manual + "\n");
 
-    // Without the PDF: the alert, and nothing is opened.
+    // A data folder without the PDF: the alert, and nothing is opened.
     std::filesystem::remove(recorded);
-    std::filesystem::remove(manual);
-    result = child(home.path() + "/share/brindlewick");
+    result = child(home.path() + "/share/brindlewick", false);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_FALSE(std::filesystem::exists(recorded));
 
@@ -89,12 +97,15 @@ TEST(UserManualChild, OpensOrSaysItIsMissing) {
     tq::ScriptedDialogs dialogs;
     tq::Dialogs::install(&dialogs);
     ASSERT_TRUE(menus);
-    menus->dataFolder = QString::fromLocal8Bit(folder);
+    if (std::getenv("TQ_MANUAL_OWN_FOLDER"))
+        EXPECT_EQ(menus->dataFolder.toStdString(), folder);
+    else
+        menus->dataFolder = QString::fromLocal8Bit(folder);
     menus->action(QStringLiteral("userManual"))->trigger();
     if (present) {
         EXPECT_TRUE(dialogs.alerts.empty());
         // xdg-open runs detached; wait for what it started to write.
-        const std::string recorded = std::string(folder) + "/../../recorded.txt";
+        const std::string recorded = std::getenv("TQ_MANUAL_RECORD");
         for (int i = 0; i < 200 && !std::filesystem::exists(recorded); ++i)
             QTest::qWait(50);
         EXPECT_TRUE(std::filesystem::exists(recorded));
