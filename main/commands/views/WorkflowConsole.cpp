@@ -7,6 +7,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/ToolText.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -29,12 +30,7 @@ namespace {
 const QStringList waveModes{QStringLiteral("Waveform"), QStringLiteral("Hybrid"), QStringLiteral("Spectral")};
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    label->setPalette(colours);
-    return label;
+    return toolLabel(text, font, colour, parent);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "main/directfx/views/DirectKnob.hpp"
 #include "main/effectpane/views/EQTypePicker.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/ToolText.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -34,12 +35,7 @@ bool endsWith(const std::string& key, std::string_view tail) {
 }
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette look = l->palette();
-    look.setColor(QPalette::WindowText, colour);
-    l->setPalette(look);
-    return l;
+    return toolLabel(text, font, colour, parent);
 }
 
 // A tinted box with a rounded hairline: the panel and its group boxes.

@@ -4,6 +4,7 @@
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/views/EffectGraphicHeader.hpp"
+#include "main/rackwindows/views/LayoutEmptying.hpp"
 #include "main/rackwindows/views/PlotStroke.hpp"
 #include "main/spectrum/views/LiveAnalyserView.hpp"
 #include "main/studio/Studio.hpp"
@@ -194,16 +195,7 @@ RackEffect CharacterEffectControls::effect() const {
 }
 
 void CharacterEffectControls::build() {
-    while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) delete widget;
-        if (QLayout* layout = item->layout()) {
-            while (QLayoutItem* inner = layout->takeAt(0)) {
-                delete inner->widget();
-                delete inner;
-            }
-        }
-        delete item;
-    }
+    emptyLayout(stack_);
     header_ = nullptr;
     plot_ = nullptr;
     spectrum_ = nullptr;

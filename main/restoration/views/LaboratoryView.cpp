@@ -6,6 +6,7 @@
 #include "main/loudness/views/DecimalField.hpp"
 #include "main/rackwindows/views/NoiseProfilePlot.hpp"
 #include "main/restoration/views/RepairGeometry.hpp"
+#include "main/restoration/views/RestorationViewParts.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
@@ -38,40 +39,10 @@ namespace tq {
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    return l;
-}
-
-QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    QLabel* l = label(text, font, colour, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
-QPushButton* button(const QString& text, std::shared_ptr<const ButtonLook> look, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    applyLook(b, std::move(look));
-    b->setAccessibleName(text);
-    return b;
-}
-
-QWidget* divider(QWidget* parent, bool vertical = false) {
-    auto* rule = new QWidget(parent);
-    if (vertical)
-        rule->setFixedWidth(1);
-    else
-        rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, lineColor());
-    rule->setPalette(palette);
-    return rule;
-}
+using restorationviews::button;
+using restorationviews::divider;
+using restorationviews::label;
+using restorationviews::wrapped;
 
 QFont boldCaption() {
     return systemFont(textSize(TextStyle::caption), QFont::Bold);

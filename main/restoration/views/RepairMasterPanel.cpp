@@ -7,6 +7,7 @@
 #include "main/restoration/RepairPreview.hpp"
 #include "main/restoration/views/RepairGeometry.hpp"
 #include "main/restoration/views/RepairPlots.hpp"
+#include "main/restoration/views/RestorationViewParts.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/LiveAnalyserView.hpp"
 #include "main/studio/Studio.hpp"
@@ -36,40 +37,10 @@ namespace tq {
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    return l;
-}
-
-QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    QLabel* l = label(text, font, colour, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
-QPushButton* button(const QString& text, std::shared_ptr<const ButtonLook> look, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    applyLook(b, std::move(look));
-    b->setAccessibleName(text);
-    return b;
-}
-
-QWidget* divider(QWidget* parent, bool vertical = false) {
-    auto* rule = new QWidget(parent);
-    if (vertical)
-        rule->setFixedWidth(1);
-    else
-        rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, lineColor());
-    rule->setPalette(palette);
-    return rule;
-}
+using restorationviews::button;
+using restorationviews::divider;
+using restorationviews::label;
+using restorationviews::wrapped;
 
 const QString kWindowTitle = QString::fromUtf8(ToolWindows::titlePrefix) + QString::fromUtf8(RepairMasterPanel::toolTitle);
 
