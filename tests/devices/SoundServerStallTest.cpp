@@ -55,8 +55,8 @@ double since(Clock::time_point start) {
 // holding one of the machine's JACK server slots).
 class StoppableJack {
   public:
-    StoppableJack() : logs_("tq-stall-jackd.") {
-        name_ = "tq-stall-server-" + std::to_string(getpid());
+    explicit StoppableJack(std::string name = "tq-stall-server-" + std::to_string(getpid()))
+        : name_(std::move(name)), logs_("tq-stall-jackd.") {
         pid_ = support::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
                                       "-p", "256", "-C", "2", "-P", "2"},
                                      logs_.path(), support::ErrorStream::merged);
@@ -348,4 +348,22 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
             EXPECT_FALSE(PortAudioSystem::shared().stranded());
         }
     }
+}
+
+// A server named as the program's JACK client: the session's client takes another name, so that
+// it never removes the server's socket (libjack clears a stale socket of its client's name), and
+// the server stays open to other clients and to the session's next start.
+TEST(SoundServerStall, AServerNamedAsTheClientStaysOpenToOthers) {
+    StoppableJack jack(ourClient);
+    PortAudioSystem::setJackClientName(ourClient);
+    const auto jackListed = [](const std::optional<std::vector<DeviceRecord>>& listed) {
+        return listed && std::any_of(listed->begin(), listed->end(), [](const DeviceRecord& d) {
+                   return d.hostApi == "JACK Audio Connection Kit";
+               });
+    };
+    ASSERT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
+    jack_client_t* other = jack_client_open("tq-stall-other", JackNoStartServer, nullptr);
+    EXPECT_TRUE(other) << "the server's socket is gone";
+    if (other) jack_client_close(other);
+    EXPECT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
 }
