@@ -14,7 +14,8 @@ The window and the waveform are timed with three sound servers: a healthy one (a
 dummy server of the script's own, named as the program's default server), the same kind of server
 stopped with SIGSTOP (as a wedged server looks to its clients) and none (a default server name that
 nothing serves). Both private servers are continued and ended on every way out: by the script's own
-end, on SIGTERM/SIGINT/SIGHUP, and by a watchdog process when the script is killed outright.
+end, on SIGTERM/SIGINT/SIGHUP, and by a watchdog process when the script is killed outright (the
+private X server likewise).
 
 Goals: the window shown within 3 x the bare window with each of the three servers, and the waveform
 drawn within 2 x the reader alone (the window, the read and the peak index overlap). Also printed:
@@ -94,14 +95,19 @@ def _ended_by_signal(number, _frame):
     raise Ended("signal %d" % number)
 
 
+def watchdog(process):
+    """A process that continues and ends `process` once this script is gone, however it went."""
+    return subprocess.Popen(
+        ["sh", "-c", "while kill -0 %d 2>/dev/null; do sleep 0.5; done; kill -CONT %d; kill -TERM %d"
+         % (os.getpid(), process.pid, process.pid)], stdin=subprocess.DEVNULL)
+
+
 def start_jack(name, stopped):
     """A private JACK dummy server, and a watchdog that continues and ends it if this script dies."""
     server = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     stopped.append(server)
-    stopped.append(subprocess.Popen(
-        ["sh", "-c", "while kill -0 %d 2>/dev/null; do sleep 0.5; done; kill -CONT %d; kill -TERM %d"
-         % (os.getpid(), server.pid, server.pid)], stdin=subprocess.DEVNULL))
+    stopped.append(watchdog(server))
     deadline = time.time() + 30
     while subprocess.run(["jack_lsp"], env=dict(os.environ, JACK_DEFAULT_SERVER=name),
                          capture_output=True).returncode != 0:
@@ -151,6 +157,7 @@ def main():
         display_server, display = start_display()
         if not display_server:
             raise Ended("Xvfb did not start")
+        jacks.append(watchdog(display_server))
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TQ_LAUNCH_TIMING="1")
         for folder in ("config", "data", "cache"):
             os.makedirs(os.path.join(scratch, folder))
