@@ -31,8 +31,8 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace tq;
 using tq::test::waitUntil;
@@ -257,8 +257,9 @@ TEST(SoundServerStall, RefreshAfterTheServerAnswersAgainBringsItBack) {
     const auto jackListed = [&] {
         const auto devices = hardware.devices();
         return hardware.listState() == AudioHardware::ListState::ready &&
-               std::any_of(devices.begin(), devices.end(),
-                           [](const AudioDeviceInfo& d) { return d.uid.startsWith("JACK Audio Connection Kit/"); });
+               std::any_of(devices.begin(), devices.end(), [](const AudioDeviceInfo& d) {
+                   return d.uid.startsWith("JACK Audio Connection Kit/");
+               });
     };
     // The requests abandoned while the server was stopped run first; each click asks again.
     const Clock::time_point resumed = Clock::now();
@@ -323,8 +324,8 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
     const auto drained = [] {
         try {
             return PortAudioSystem::shared().call<int>(std::chrono::milliseconds(500), [] {
-                       return PortAudioSystem::shared().openStreams();
-                   }) == 0;
+                return PortAudioSystem::shared().openStreams();
+            }) == 0;
         } catch (const DeviceError&) {
             return false;
         }
@@ -335,7 +336,8 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
             hardware.refresh();
             ASSERT_EQ(hardware.listState(), AudioHardware::ListState::ready);
             jack.stop();
-            if (!fresh) std::this_thread::sleep_for(AudioHardware::kFreshList + std::chrono::milliseconds(100));
+            if (!fresh)
+                std::this_thread::sleep_for(AudioHardware::kFreshList + std::chrono::milliseconds(100));
             const Clock::time_point pressed = Clock::now();
             const QString said = start();
             EXPECT_LT(since(pressed), 3);
