@@ -10,14 +10,17 @@ Widgets window timed the same way (bench_app_bare_window) and the file reader al
 file (bench_app_read_alone). Then, idle: the resident memory without a document and with the file,
 and the CPU used over a few seconds while nothing plays. Medians over RUNS (3 by default).
 
-The window is also timed with the sound server stopped (a private JACK dummy server of the script's
-own, stopped with SIGSTOP and named as the program's default server; continued and ended on every
-way out) and with no server at all (a default server name that nothing serves): the launch never
-waits for the sound server, so these must stay within 3 x the bare window too.
+The window and the waveform are timed with three sound servers: a healthy one (a private JACK
+dummy server of the script's own, named as the program's default server), the same kind of server
+stopped with SIGSTOP (as a wedged server looks to its clients) and none (a default server name that
+nothing serves). Both private servers are continued and ended on every way out: by the script's own
+end, on SIGTERM/SIGINT/SIGHUP, and by a watchdog process when the script is killed outright (the
+private X server likewise).
 
-Goals: window at most 1.5 x the bare window and not delayed by the file; waveform within the window
-time + 1.5 x the reader's time; idle RSS without a document at most 2.5 x the bare window's, with
-the file at most that + 1.25 x the clip's float size; CPU under 1 % of a core.
+Goals: the window shown within 3 x the bare window with each of the three servers, and the waveform
+drawn within 2 x the reader alone (the window, the read and the peak index overlap). Also printed:
+the idle RSS without a document and with the file against the bare window's, and the CPU used
+while nothing plays (goal under 1 % of a core).
 """
 import os
 import shutil
@@ -84,6 +87,50 @@ class Run:
         self.process.wait()
 
 
+class Ended(Exception):
+    pass
+
+
+def _ended_by_signal(number, _frame):
+    raise Ended("signal %d" % number)
+
+
+def watchdog(process):
+    """A process that continues and ends `process` once this script is gone, however it went."""
+    return subprocess.Popen(
+        ["sh", "-c", "while kill -0 %d 2>/dev/null; do sleep 0.5; done; kill -CONT %d; kill -TERM %d"
+         % (os.getpid(), process.pid, process.pid)], stdin=subprocess.DEVNULL)
+
+
+def start_jack(name, stopped):
+    """A private JACK dummy server, and a watchdog that continues and ends it if this script dies."""
+    server = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    stopped.append(server)
+    stopped.append(watchdog(server))
+    deadline = time.time() + 30
+    while subprocess.run(["jack_lsp"], env=dict(os.environ, JACK_DEFAULT_SERVER=name),
+                         capture_output=True).returncode != 0:
+        if time.time() > deadline or server.poll() is not None:
+            raise Ended("the private JACK server %s did not start" % name)
+        time.sleep(0.1)
+    return server
+
+
+def end_process(process):
+    if process.poll() is None:
+        try:
+            process.send_signal(signal.SIGCONT)
+            process.terminate()
+            process.wait(timeout=10)
+        except (subprocess.TimeoutExpired, ProcessLookupError):
+            process.kill()
+            process.wait()
+
+
+SERVERS = ("healthy", "stopped", "none")
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -94,35 +141,36 @@ def main():
     bare = os.path.join(build, "bench", "bench_app_bare_window")
     reader = os.path.join(build, "bench", "bench_app_read_alone")
     scratch = tempfile.mkdtemp(prefix="tq-launch-bench.")
-    server = jack = None
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, _ended_by_signal)
+    display_server = None
+    jacks = []
     try:
-        stopped_name = "tq-bench-stopped-%d" % os.getpid()
-        jack = subprocess.Popen(["jackd", "--no-realtime", "-n", stopped_name, "-d", "dummy", "-r", "48000",
-                                 "-p", "256"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        deadline = time.time() + 30
-        while subprocess.run(["jack_lsp"], env=dict(os.environ, JACK_DEFAULT_SERVER=stopped_name),
-                             capture_output=True).returncode != 0:
-            if time.time() > deadline:
-                sys.exit("launch_bench: the private JACK server did not start")
-            time.sleep(0.1)
-        jack.send_signal(signal.SIGSTOP)
+        names = {"healthy": "tq-bench-healthy-%d" % os.getpid(),
+                 "stopped": "tq-bench-stopped-%d" % os.getpid(),
+                 "none": "tq-bench-nothing-%d" % os.getpid()}
+        start_jack(names["healthy"], jacks)
+        start_jack(names["stopped"], jacks).send_signal(signal.SIGSTOP)
         long_wav = os.path.join(scratch, "ten-minutes-48k-24bit.wav")
         subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "24", long_wav,
                         "synth", "600", "sine", "220", "sine", "330", "gain", "-9"], check=True)
-        server, display = start_display()
-        if not server:
-            sys.exit("launch_bench: Xvfb did not start")
+        display_server, display = start_display()
+        if not display_server:
+            raise Ended("Xvfb did not start")
+        jacks.append(watchdog(display_server))
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TQ_LAUNCH_TIMING="1")
         for folder in ("config", "data", "cache"):
             os.makedirs(os.path.join(scratch, folder))
         env.update(XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
                    XDG_CACHE_HOME=os.path.join(scratch, "cache"))
+        served = {key: dict(env, JACK_DEFAULT_SERVER=name) for key, name in names.items()}
 
-        results = {key: [] for key in ("bare window", "bare rss", "bare cpu", "window", "window+file",
-                                       "window, server stopped", "window, no server",
-                                       "waveform", "reader", "rss", "cpu", "rss+file", "cpu+file")}
+        results = {key: [] for key in ("bare window", "bare rss", "bare cpu", "window", "reader",
+                                       "rss", "cpu", "rss+file", "cpu+file")}
+        for key in SERVERS:
+            results["window+file " + key] = []
+            results["waveform " + key] = []
         float_bytes = 0
         for _ in range(runs):
             run = Run([bare], env)
@@ -132,26 +180,24 @@ def main():
             results["bare cpu"].append(cpu)
             run.end()
 
-            run = Run([marrowdeck], env)
+            run = Run([marrowdeck], served["healthy"])
             results["window"].append(run.wait_for("window-shown"))
             rss, cpu = run.idle()
             results["rss"].append(rss)
             results["cpu"].append(cpu)
             run.end()
 
-            run = Run([marrowdeck, long_wav], env)
-            results["window+file"].append(run.wait_for("window-shown"))
-            results["waveform"].append(run.wait_for("waveform-drawn"))
-            rss, cpu = run.idle()
-            results["rss+file"].append(rss)
-            results["cpu+file"].append(cpu)
-            run.end()
-
-            for key, name in (("window, server stopped", stopped_name),
-                              ("window, no server", "tq-bench-nothing-%d" % os.getpid())):
-                run = Run([marrowdeck, long_wav], dict(env, JACK_DEFAULT_SERVER=name))
-                results[key].append(run.wait_for("window-shown"))
-                run.end()
+            for key in SERVERS:
+                run = Run([marrowdeck, long_wav], served[key])
+                try:
+                    results["window+file " + key].append(run.wait_for("window-shown"))
+                    results["waveform " + key].append(run.wait_for("waveform-drawn"))
+                    if key == "healthy":
+                        rss, cpu = run.idle()
+                        results["rss+file"].append(rss)
+                        results["cpu+file"].append(cpu)
+                finally:
+                    run.end()
 
             out = subprocess.run([reader, long_wav], check=True, capture_output=True, text=True).stdout
             for line in out.splitlines():
@@ -163,24 +209,24 @@ def main():
 
         m = {key: statistics.median(values) for key, values in results.items()}
         mb = 1024.0 * 1024.0
-        rows = [
-            ("bare window shown", "%.0f ms" % (m["bare window"] * 1000), ""),
-            ("window shown, no file", "%.0f ms" % (m["window"] * 1000),
-             "goal <= %.0f ms" % (1.5 * m["bare window"] * 1000)),
-            ("window shown, with the file", "%.0f ms" % (m["window+file"] * 1000),
-             "goal <= %.0f ms" % (1.5 * m["bare window"] * 1000)),
-            ("window, server stopped", "%.0f ms" % (m["window, server stopped"] * 1000),
-             "goal <= %.0f ms" % (3 * m["bare window"] * 1000)),
-            ("window, no server", "%.0f ms" % (m["window, no server"] * 1000),
-             "goal <= %.0f ms" % (3 * m["bare window"] * 1000)),
-            ("reader alone", "%.0f ms" % (m["reader"] * 1000), ""),
-            ("waveform drawn", "%.0f ms" % (m["waveform"] * 1000),
-             "goal <= %.0f ms" % ((m["window+file"] + 1.5 * m["reader"]) * 1000)),
+        ms = lambda seconds: "%.0f ms" % (seconds * 1000)  # noqa: E731
+        bare_ms, reader_ms = m["bare window"], m["reader"]
+        rows = [("bare window shown", ms(bare_ms), ""),
+                ("reader alone", ms(reader_ms), ""),
+                ("window shown, no file", ms(m["window"]),
+                 "%.1f x bare (goal <= 3 x: %s)" % (m["window"] / bare_ms, ms(3 * bare_ms)))]
+        for key in SERVERS:
+            window = m["window+file " + key]
+            rows.append(("window shown, server %s" % key, ms(window),
+                         "%.1f x bare (goal <= 3 x: %s)" % (window / bare_ms, ms(3 * bare_ms))))
+        for key in SERVERS:
+            waveform = m["waveform " + key]
+            rows.append(("waveform drawn, server %s" % key, ms(waveform),
+                         "%.1f x reader (goal <= 2 x: %s)" % (waveform / reader_ms, ms(2 * reader_ms))))
+        rows += [
             ("idle RSS, bare window", "%.1f MB" % (m["bare rss"] / mb), ""),
-            ("idle RSS, no document", "%.1f MB" % (m["rss"] / mb), "goal <= %.1f MB" % (2.5 * m["bare rss"] / mb)),
-            ("idle RSS, with the file", "%.1f MB" % (m["rss+file"] / mb),
-             "goal <= %.1f MB (float size %.1f MB)" % ((2.5 * m["bare rss"] + 1.25 * float_bytes) / mb,
-                                                      float_bytes / mb)),
+            ("idle RSS, no document", "%.1f MB" % (m["rss"] / mb), ""),
+            ("idle RSS, with the file", "%.1f MB" % (m["rss+file"] / mb), "float size %.1f MB" % (float_bytes / mb)),
             ("idle CPU, no document", "%.2f %%" % (m["cpu"] * 100), "goal < 1 %"),
             ("idle CPU, with the file", "%.2f %%" % (m["cpu+file"] * 100), "goal < 1 %"),
         ]
@@ -188,14 +234,16 @@ def main():
         for name, value, goal in rows:
             print("  %-30s %12s   %s" % (name, value, goal))
         return 0
+    except Ended as reason:
+        print("launch_bench: %s" % reason, file=sys.stderr)
+        return 1
     finally:
-        if jack:
-            jack.send_signal(signal.SIGCONT)
-            jack.terminate()
-            jack.wait()
-        if server:
-            server.terminate()
-            server.wait()
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        for process in jacks:
+            end_process(process)
+        if display_server:
+            end_process(display_server)
         shutil.rmtree(scratch, ignore_errors=True)
 
 

@@ -190,8 +190,15 @@ void PortAudioSystem::initialise() {
         publish();
         return;
     }
-    // PortAudio keeps the pointer: the string lives as long as the process.
-    PaJack_SetClientName(jackClientName().c_str());
+    // PortAudio keeps the pointer: the string lives as long as the process. libjack removes any
+    // socket file named after a new client before it makes the client's own, and a server's socket
+    // is named the same way: a client named as its server would remove the server's socket, after
+    // which no other client (nor this process's next session) could join that server.
+    static std::string clientName;
+    const char* serverName = std::getenv("JACK_DEFAULT_SERVER");
+    clientName = jackClientName();
+    if (clientName == (serverName && *serverName ? serverName : "default")) clientName += "-client";
+    PaJack_SetClientName(clientName.c_str());
     initialised_ = closingOnExec([] { return Pa_Initialize(); }) == paNoError;
     jackServer_.reset();
     const PaHostApiIndex jack = initialised_ ? Pa_HostApiTypeIdToHostApiIndex(paJACK) : -1;

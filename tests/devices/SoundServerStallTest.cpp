@@ -7,12 +7,15 @@
 #include "main/devices/AudioHardware.hpp"
 #include "main/devices/views/AudioDevicesView.hpp"
 #include "main/studio/Studio.hpp"
+#include "platform/devices/LoopingPlayer.hpp"
+#include "platform/devices/OutputStream.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/devices/EventLoopWait.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -25,8 +28,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace tq;
 using tq::test::waitUntil;
@@ -49,8 +55,8 @@ double since(Clock::time_point start) {
 // holding one of the machine's JACK server slots).
 class StoppableJack {
   public:
-    StoppableJack() : logs_("tq-stall-jackd.") {
-        name_ = "tq-stall-" + std::to_string(getpid());
+    explicit StoppableJack(std::string name = "tq-stall-server-" + std::to_string(getpid()))
+        : name_(std::move(name)), logs_("tq-stall-jackd.") {
         pid_ = support::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
                                       "-p", "256", "-C", "2", "-P", "2"},
                                      logs_.path(), support::ErrorStream::merged);
@@ -224,4 +230,142 @@ TEST(SoundServerStall, JackSocketsAreNotHandedToHelpers) {
         EXPECT_TRUE(flags & FD_CLOEXEC) << "descriptor " << fd << " would reach a helper";
     }
     EXPECT_GT(opened, 0);
+}
+
+// The server answers again: "Refresh devices" lists its devices once more and playback is heard
+// on it (a JACK client of this test records what the program plays).
+TEST(SoundServerStall, RefreshAfterTheServerAnswersAgainBringsItBack) {
+    StoppableJack jack;
+    PortAudioSystem::setJackClientName(ourClient);
+    jack.stop();
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    AudioHardware& hardware = AudioHardware::shared();
+    ASSERT_TRUE(
+        waitUntil([&] { return hardware.listState() == AudioHardware::ListState::notResponding; }, 4));
+    openSteady(studio);
+    playGivesUp(studio);
+
+    jack.resume();
+    AudioDevicesView view(studio, studio.recorder(), hardware);
+    view.show();
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == "Refresh devices") refresh = button;
+    ASSERT_TRUE(refresh);
+    const auto jackListed = [&] {
+        const auto devices = hardware.devices();
+        return hardware.listState() == AudioHardware::ListState::ready &&
+               std::any_of(devices.begin(), devices.end(), [](const AudioDeviceInfo& d) {
+                   return d.uid.startsWith("JACK Audio Connection Kit/");
+               });
+    };
+    // The requests abandoned while the server was stopped run first; each click asks again.
+    const Clock::time_point resumed = Clock::now();
+    while (!jackListed() && since(resumed) < 20) {
+        refresh->click();
+        waitUntil(jackListed, 2);
+    }
+    ASSERT_TRUE(jackListed()) << "no JACK device " << since(resumed) << " s after the server went on";
+    EXPECT_FALSE(PortAudioSystem::shared().stranded());
+
+    devicestest::JackCapture capture("tq-stall-capture-" + std::to_string(getpid()), 2, 48000 * 10);
+    studio.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
+    const size_t from = capture.frames();
+    ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+    if (studio.playing()) studio.togglePlay();
+    const auto recorded = capture.take();
+    const auto [first, last] = audibleSpan(recorded[0], 0.05f);
+    EXPECT_GT(last - first, 4800u) << "playback after the server answered again was not heard";
+}
+
+// Every kind of start on a server that stops answering after the list was read: with the list
+// still fresh the stream's open is what waits, with an older one the re-read of the list. Each
+// ends like any other failed start, within its deadline, with nothing left playing or busy; once
+// the server answers, the requests it held finish and whatever they opened late is closed.
+TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
+    StoppableJack jack;
+    PortAudioSystem::setJackClientName(ourClient);
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    AudioHardware& hardware = AudioHardware::shared();
+    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
+    openSteady(studio);
+
+    std::optional<LoopingPlayer> looping;
+    const std::vector<std::pair<std::string, std::function<QString()>>> starts = {
+        {"playback",
+         [&] {
+             studio.togglePlay();
+             waitUntil([&] { return !studio.busy(); }, 5);
+             return studio.status();
+         }},
+        {"audition",
+         [&] {
+             studio.audition(QStringLiteral("start"));
+             return studio.status();
+         }},
+        // The loop builder's, the comparison bench's and the direct effects' player.
+        {"looping player",
+         [&] {
+             looping.emplace(48000.0, 2u);
+             try {
+                 looping->attach(hardware.configureOutput(looping->source(), 48000, 2, 1, 1));
+                 return QStringLiteral("started");
+             } catch (const std::exception& error) {
+                 return QString::fromStdString(error.what());
+             }
+         }},
+    };
+    const auto drained = [] {
+        try {
+            return PortAudioSystem::shared().call<int>(std::chrono::milliseconds(500), [] {
+                return PortAudioSystem::shared().openStreams();
+            }) == 0;
+        } catch (const DeviceError&) {
+            return false;
+        }
+    };
+    for (const bool fresh : {true, false}) {
+        for (const auto& [name, start] : starts) {
+            SCOPED_TRACE(name + (fresh ? ", fresh list" : ", older list"));
+            hardware.refresh();
+            ASSERT_EQ(hardware.listState(), AudioHardware::ListState::ready);
+            jack.stop();
+            if (!fresh)
+                std::this_thread::sleep_for(AudioHardware::kFreshList + std::chrono::milliseconds(100));
+            const Clock::time_point pressed = Clock::now();
+            const QString said = start();
+            EXPECT_LT(since(pressed), 3);
+            EXPECT_TRUE(said.endsWith("The sound server is not responding.")) << said.toStdString();
+            EXPECT_FALSE(studio.busy());
+            EXPECT_FALSE(studio.playing());
+            looping.reset();
+            jack.resume();
+            EXPECT_TRUE(waitUntil(drained, 15)) << "a stream opened late stayed open";
+            EXPECT_FALSE(PortAudioSystem::shared().stranded());
+        }
+    }
+}
+
+// A server named as the program's JACK client: the session's client takes another name, so that
+// it never removes the server's socket (libjack clears a stale socket of its client's name), and
+// the server stays open to other clients and to the session's next start.
+TEST(SoundServerStall, AServerNamedAsTheClientStaysOpenToOthers) {
+    StoppableJack jack(ourClient);
+    PortAudioSystem::setJackClientName(ourClient);
+    const auto jackListed = [](const std::optional<std::vector<DeviceRecord>>& listed) {
+        return listed && std::any_of(listed->begin(), listed->end(), [](const DeviceRecord& d) {
+                   return d.hostApi == "JACK Audio Connection Kit";
+               });
+    };
+    ASSERT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
+    jack_client_t* other = jack_client_open("tq-stall-other", JackNoStartServer, nullptr);
+    EXPECT_TRUE(other) << "the server's socket is gone";
+    if (other) jack_client_close(other);
+    EXPECT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
 }
