@@ -442,8 +442,8 @@ void LoopBuilderState::install(const AudioClip& loop, bool restart) {
         if (stream) {
             try {
                 output->attach(std::move(stream));
-            } catch (const DeviceError&) {
-                throw pluginError("Could not start loop playback.");
+            } catch (const DeviceError& error) {
+                throw pluginError(std::string("Could not start loop playback. ") + error.what());
             }
         }
     }
