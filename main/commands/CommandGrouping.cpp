@@ -1,6 +1,7 @@
 #include "main/commands/CommandGrouping.hpp"
 
 #include "main/audio/model/EffectKind.hpp"
+#include "main/workspace/EffectSymbols.hpp"
 #include "main/workspace/ThemeColors.hpp"
 
 #include <QHash>
@@ -125,35 +126,7 @@ QColor color(const QString& group) {
 
 QString actionIcon(const QuickAction& action) {
     if (const auto kind = effectKind(action.id)) {
-        switch (*kind) {
-        case EffectKind::vst3:
-        case EffectKind::audioUnit:
-            return QStringLiteral("puzzlepiece.extension");
-        case EffectKind::lowpass:
-        case EffectKind::notch:
-        case EffectKind::chorus:
-        case EffectKind::flanger:
-        case EffectKind::tremolo:
-        case EffectKind::deesser:
-        case EffectKind::limiter:
-            return QStringLiteral("waveform.path");
-        case EffectKind::parametric:
-        case EffectKind::dehum:
-        case EffectKind::gate:
-        case EffectKind::saturation:
-        case EffectKind::width:
-        case EffectKind::eq:
-            return QStringLiteral("slider.horizontal.3");
-        case EffectKind::multiband:
-        case EffectKind::compressor:
-            return QStringLiteral("arrow.down.right.and.arrow.up.left");
-        case EffectKind::delay:
-            return QStringLiteral("repeat");
-        case EffectKind::reverb:
-            return QStringLiteral("square.stack.3d.up");
-        case EffectKind::highpass:
-            return QStringLiteral("line.diagonal");
-        }
+        return effectKindSymbol(*kind);
     }
     static const QHash<QString, QString> symbols{
         {"open", "folder.badge.plus"},

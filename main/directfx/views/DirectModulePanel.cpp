@@ -3,6 +3,7 @@
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/directfx/views/DirectKnob.hpp"
 #include "main/effectpane/views/EQTypePicker.hpp"
+#include "main/workspace/EffectSymbols.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ToolText.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -96,29 +97,7 @@ QWidget* captionedPicker(const QString& caption, const QStringList& options, int
 } // namespace
 
 QString directModuleSymbol(EffectKind kind) {
-    switch (kind) {
-    case EffectKind::vst3:
-    case EffectKind::audioUnit:
-        return QStringLiteral("puzzlepiece.extension");
-    case EffectKind::parametric:
-    case EffectKind::dehum:
-    case EffectKind::gate:
-    case EffectKind::saturation:
-    case EffectKind::width:
-    case EffectKind::eq:
-        return QStringLiteral("slider.horizontal.3");
-    case EffectKind::multiband:
-    case EffectKind::compressor:
-        return QStringLiteral("arrow.down.right.and.arrow.up.left");
-    case EffectKind::delay:
-        return QStringLiteral("repeat");
-    case EffectKind::reverb:
-        return QStringLiteral("square.stack.3d.up");
-    case EffectKind::highpass:
-        return QStringLiteral("line.diagonal");
-    default:
-        return QStringLiteral("waveform.path");
-    }
+    return effectKindSymbol(kind);
 }
 
 DirectControlType directControlType(EffectKind kind, const std::string& key) {

@@ -7,6 +7,7 @@
 #include "main/rackwindows/views/EffectEditorWindow.hpp"
 #include "main/spectrum/views/AnalyserViewKit.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/EffectSymbols.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "platform/icons/SymbolTable.hpp"
@@ -53,29 +54,7 @@ EffectGraphicHeader::EffectGraphicHeader(Studio& studio, const Uuid& id, bool ex
 
 QString EffectGraphicHeader::symbolFor(std::optional<EffectKind> kind) {
     if (!kind) return QStringLiteral("waveform");
-    switch (*kind) {
-    case EffectKind::vst3:
-    case EffectKind::audioUnit:
-        return QStringLiteral("puzzlepiece.extension");
-    case EffectKind::parametric:
-    case EffectKind::dehum:
-    case EffectKind::gate:
-    case EffectKind::saturation:
-    case EffectKind::width:
-    case EffectKind::eq:
-        return QStringLiteral("slider.horizontal.3");
-    case EffectKind::multiband:
-    case EffectKind::compressor:
-        return QStringLiteral("arrow.down.right.and.arrow.up.left");
-    case EffectKind::delay:
-        return QStringLiteral("repeat");
-    case EffectKind::reverb:
-        return QStringLiteral("square.stack.3d.up");
-    case EffectKind::highpass:
-        return QStringLiteral("line.diagonal");
-    default:
-        return QStringLiteral("waveform.path");
-    }
+    return effectKindSymbol(*kind);
 }
 
 QString EffectGraphicHeader::titleFor(const std::optional<RackEffect>& effect) {
