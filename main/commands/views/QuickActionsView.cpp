@@ -52,21 +52,36 @@ const RowType& rowType() {
 // shaping their texts is most of what drawing a row costs.
 class RowTexts {
   public:
-    const QStaticText& get(const QString& text, const QFont& font, const QFontMetricsF& metrics,
+    // `slot` names the font (title, hint or caption), so a lookup builds no key text.
+    const QStaticText& get(int slot, const QString& text, const QFont& font, const QFontMetricsF& metrics,
                            double width) {
-        const QString key = text + QChar(0x1f) + QString::number(int(width)) + QChar(0x1f) + font.key();
-        auto found = cache_.find(key);
-        if (found != cache_.end()) return found.value();
-        if (cache_.size() > 4000) cache_.clear();
+        QHash<QString, QStaticText>& laidOut = cache_[(quint64(quint32(slot)) << 32) | quint32(int(width))];
+        auto found = laidOut.find(text);
+        if (found != laidOut.end()) return found.value();
+        if (++count_ > 4000) {
+            cache_.clear();
+            count_ = 1;
+            return get(slot, text, font, metrics, width);
+        }
         QStaticText laid(metrics.elidedText(text, Qt::ElideRight, width));
         laid.setTextFormat(Qt::PlainText);
         laid.setPerformanceHint(QStaticText::AggressiveCaching);
         laid.prepare(QTransform(), font);
-        return cache_.insert(key, laid).value();
+        return laidOut.insert(text, laid).value();
+    }
+
+    // The width of a caption, measured once.
+    double width(const QString& text, const QFontMetricsF& metrics) {
+        auto found = widths_.find(text);
+        if (found != widths_.end()) return found.value();
+        if (widths_.size() > 256) widths_.clear();
+        return widths_.insert(text, metrics.horizontalAdvance(text)).value();
     }
 
   private:
-    QHash<QString, QStaticText> cache_;
+    QHash<quint64, QHash<QString, QStaticText>> cache_;
+    QHash<QString, double> widths_;
+    int count_ = 0;
 };
 RowTexts& rowTexts() {
     static RowTexts texts;
@@ -153,7 +168,8 @@ class QuickActionDelegate : public QStyledItemDelegate {
 
         const QString side = action.available ? action.category : QStringLiteral("Unavailable");
         const RowType& type = rowType();
-        const double sideWidth = type.captionMetrics.horizontalAdvance(side);
+        RowTexts& texts = rowTexts();
+        const double sideWidth = texts.width(side, type.captionMetrics);
         const double left = star.right() + 10;
         const double right = box.right() - rowPadding;
         const double textWidth = std::max(0.0, right - left - sideWidth - 10);
@@ -161,19 +177,18 @@ class QuickActionDelegate : public QStyledItemDelegate {
         const double titleHeight = type.titleMetrics.height();
         const double hintHeight = type.hintMetrics.height();
         const double top = box.center().y() - (titleHeight + 3 + hintHeight) / 2;
-        RowTexts& texts = rowTexts();
         painter->setFont(type.title);
         painter->setPen(textColor());
         painter->drawStaticText(QPointF(left, top),
-                                texts.get(action.title, type.title, type.titleMetrics, textWidth));
+                                texts.get(0, action.title, type.title, type.titleMetrics, textWidth));
         painter->setFont(type.hint);
         painter->setPen(muted());
         painter->drawStaticText(QPointF(left, top + titleHeight + 3),
-                                texts.get(action.hint, type.hint, type.hintMetrics, textWidth));
+                                texts.get(1, action.hint, type.hint, type.hintMetrics, textWidth));
         painter->setFont(type.caption);
         painter->drawStaticText(
             QPointF(right - sideWidth, box.center().y() - type.captionMetrics.height() / 2),
-            texts.get(side, type.caption, type.captionMetrics, sideWidth + 1));
+            texts.get(2, side, type.caption, type.captionMetrics, sideWidth + 1));
         painter->restore();
     }
 
