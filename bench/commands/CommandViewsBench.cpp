@@ -5,7 +5,7 @@
 #include "main/commands/QuickActionModel.hpp"
 #include "main/commands/views/CommandWorkspace.hpp"
 #include "main/commands/views/QuickActionsView.hpp"
-#include "main/commands/views/SpectrumWorkspace.hpp"
+#include "main/commands/views/AnalyserWorkspace.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/StereoMeterModel.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"

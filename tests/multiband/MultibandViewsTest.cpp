@@ -11,7 +11,7 @@
 #include "main/multiband/views/MultibandGeometry.hpp"
 #include "main/multiband/views/MultibandGraph.hpp"
 #include "main/multiband/views/MultibandReductionMeter.hpp"
-#include "main/multiband/views/MultibandSpectrumControls.hpp"
+#include "main/multiband/views/MultibandAnalyserControls.hpp"
 #include "main/multiband/views/MultibandTrackpadSurface.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/spectrum/AnalyserSettingsUpdates.hpp"

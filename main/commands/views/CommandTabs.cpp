@@ -1,7 +1,7 @@
 #include "main/commands/views/CommandTabs.hpp"
 
 #include "main/commands/views/CommandWorkspace.hpp"
-#include "main/commands/views/SpectrumWorkspace.hpp"
+#include "main/commands/views/AnalyserWorkspace.hpp"
 #include "main/commands/views/WorkflowConsole.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"

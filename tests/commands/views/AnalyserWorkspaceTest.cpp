@@ -7,7 +7,7 @@
 #include "main/commands/views/CommandButtons.hpp"
 #include "main/commands/views/CommandTabs.hpp"
 #include "main/commands/views/CommandWorkspace.hpp"
-#include "main/commands/views/SpectrumWorkspace.hpp"
+#include "main/commands/views/AnalyserWorkspace.hpp"
 #include "main/commands/views/WorkflowConsole.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/StereoMeterModel.hpp"

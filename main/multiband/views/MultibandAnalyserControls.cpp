@@ -1,4 +1,4 @@
-#include "main/multiband/views/MultibandSpectrumControls.hpp"
+#include "main/multiband/views/MultibandAnalyserControls.hpp"
 
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/multiband/views/MultibandGeometry.hpp"

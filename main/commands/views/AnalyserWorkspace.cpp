@@ -1,4 +1,4 @@
-#include "main/commands/views/SpectrumWorkspace.hpp"
+#include "main/commands/views/AnalyserWorkspace.hpp"
 
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/ToolWindows.hpp"
