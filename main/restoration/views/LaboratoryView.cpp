@@ -486,12 +486,7 @@ void LaboratoryView::build(bool compact) {
         v->addWidget(status_);
         v->addStretch(1);
         page->setMinimumSize(700, 640);
-        auto* area = new QScrollArea(this);
-        area->setWidget(page);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->viewport()->setAutoFillBackground(false);
-        page->setAutoFillBackground(false);
+        QScrollArea* area = restorationviews::scrolled(page, this);
         layout()->addWidget(area);
         root_ = area;
     } else {
@@ -585,12 +580,7 @@ void LaboratoryView::build(bool compact) {
         strip->addWidget(divider(page, true));
         strip->addWidget(noise, 0, Qt::AlignTop);
         strip->addStretch(1);
-        auto* area = new QScrollArea(this);
-        area->setWidget(page);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->viewport()->setAutoFillBackground(false);
-        page->setAutoFillBackground(false);
+        QScrollArea* area = restorationviews::scrolled(page, this);
         layout()->addWidget(area);
         root_ = area;
     }

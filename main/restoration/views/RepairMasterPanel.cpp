@@ -305,12 +305,7 @@ void RepairMasterPanel::build(bool compact) {
         v->addWidget(message_);
         v->addStretch(1);
         content->setMinimumSize(740, 650);
-        auto* area = new QScrollArea(this);
-        area->setWidget(content);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
+        QScrollArea* area = restorationviews::scrolled(content, this);
         layout()->addWidget(area);
         root_ = area;
     } else {

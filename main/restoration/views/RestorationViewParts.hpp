@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <memory>
@@ -44,6 +45,17 @@ inline QWidget* divider(QWidget* parent, bool vertical = false) {
     palette.setColor(QPalette::Window, lineColor());
     rule->setPalette(palette);
     return rule;
+}
+
+// `content` in a frameless scroll area over the panel's own surface (neither paints a background).
+inline QScrollArea* scrolled(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return area;
 }
 
 } // namespace tq::restorationviews
