@@ -48,7 +48,9 @@ if(TQ_SANITIZE OR TQ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
   # Line tables are all a sanitizer's report needs; full debug information made these builds
   # several times larger on disk (CI once ran out of space building them).
-  add_compile_options(-g1)
+  if(TQ_DEBUG_INFO)
+    add_compile_options(-g1)
+  endif()
   if(TQ_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
     # clang links its sanitizer runtime statically into programs only; the shared libraries and

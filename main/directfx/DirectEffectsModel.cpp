@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace tq {
 
@@ -163,7 +165,7 @@ void DirectEffectsModel::finishJob() {
     cancellation_.reset();
 }
 
-bool DirectEffectsModel::startPlayer(const AudioClip& passage, float volume) {
+void DirectEffectsModel::startPlayer(const AudioClip& passage, float volume) {
     const auto channels = std::uint32_t(passage.channelCount());
     auto player = std::make_unique<LoopingPlayer>(passage.rate, channels);
     // The device's own error (gone, recording, refused) reaches the caller as it stands.
@@ -172,8 +174,8 @@ bool DirectEffectsModel::startPlayer(const AudioClip& passage, float volume) {
     player->addVoice(passage.channels, false, 0, 1.0f);
     try {
         player->attach(std::move(stream));
-    } catch (const DeviceError&) {
-        return false;
+    } catch (const DeviceError& error) {
+        throw std::runtime_error(std::string("The system audio player could not start. ") + error.what());
     }
     player_ = std::move(player);
     if (!playerWatch_) {
@@ -182,7 +184,6 @@ bool DirectEffectsModel::startPlayer(const AudioClip& passage, float volume) {
         connect(playerWatch_, &QTimer::timeout, this, &DirectEffectsModel::closeFinishedPlayer);
     }
     playerWatch_->start();
-    return true;
 }
 
 void DirectEffectsModel::closeFinishedPlayer() {

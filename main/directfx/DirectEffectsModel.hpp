@@ -156,8 +156,10 @@ class DirectEffectsModel : public QObject {
     void setProfile(std::optional<CharacterProfile> value);
     // Ends a job: working off, no token (the studio's busy state is the caller's).
     void finishJob();
-    // Starts the player on the output device with a once-only voice; throws the device's error.
-    bool startPlayer(const AudioClip& passage, float volume);
+    // Starts the player on the output device with a once-only voice. Throws the device's error when
+    // the output cannot be made, and "The system audio player could not start." with the device's
+    // reason when the stream does not start.
+    void startPlayer(const AudioClip& passage, float volume);
     void closeFinishedPlayer();
 
     std::unordered_map<Uuid, Modules> drafts_;

@@ -34,11 +34,34 @@ std::vector<LV2PluginInfo> RackPluginManager::sortedByName(std::vector<LV2Plugin
 }
 
 void RackPluginManager::scan() {
-    components = sortedByName(LV2World::shared().effects());
+    publishComponents(sortedByName(LV2World::shared().effects()));
+}
+
+void RackPluginManager::publishComponents(std::vector<LV2PluginInfo> found) {
+    components = std::move(found);
     selected = 0;
     message = QString::number(components.size()) +
               QStringLiteral(" LV2 effects available. Add VST3 effects from the rack’s Add effect menu.");
     emit changed();
+}
+
+void RackPluginManager::scanInBackground() {
+    if (backgroundScan_) return;
+    backgroundScan_ = true;
+    QPointer<RackPluginManager> self(this);
+    QThreadPool::globalInstance()->start([self] {
+        auto found = std::make_shared<std::vector<LV2PluginInfo>>(sortedByName(LV2World::shared().effects()));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, found] {
+                if (!self) return;
+                self->backgroundScan_ = false;
+                // A scan() on the main thread meanwhile published a list as new as this one.
+                if (!self->components.empty()) return;
+                self->publishComponents(std::move(*found));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void RackPluginManager::add(Studio& studio) {

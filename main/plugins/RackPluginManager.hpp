@@ -82,6 +82,12 @@ class RackPluginManager : public QObject {
 
     // Reloads the installed LV2 effects, sorted by name.
     void scan();
+    // The same, read on the global thread pool (parsing the plug-ins' descriptions takes a
+    // while): the list is published in one queued call, unless a scan() came first. Several
+    // calls while one is under way start one read.
+    void scanInBackground();
+    // True from scanInBackground() until its list was published or dropped.
+    bool scanningInBackground() const { return backgroundScan_; }
     // By name, case-insensitive in the user's locale; equal names keep their order.
     static std::vector<LV2PluginInfo> sortedByName(std::vector<LV2PluginInfo> components);
     // Adds the selected component as a new slot; returns at once.
@@ -128,6 +134,10 @@ class RackPluginManager : public QObject {
 
   signals:
     void changed();
+
+  private:
+    void publishComponents(std::vector<LV2PluginInfo> found);
+    bool backgroundScan_ = false;
 };
 
 } // namespace tq

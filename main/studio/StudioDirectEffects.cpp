@@ -338,13 +338,11 @@ void DirectEffectsModel::audition(Studio& studio, bool after) {
                 return;
             }
             try {
-                const bool started = startPlayer(prepared.audio, prepared.volume);
-                setPlaying(started);
-                setMessage(
-                    started ? QStringLiteral("Auditioning ") +
-                                  (after ? QStringLiteral("after") : QStringLiteral("before")) +
-                                  QStringLiteral(" \u2022 same passage \u2022 RMS-matched selected output.")
-                            : QStringLiteral("The system audio player could not start."));
+                startPlayer(prepared.audio, prepared.volume);
+                setPlaying(true);
+                setMessage(QStringLiteral("Auditioning ") +
+                           (after ? QStringLiteral("after") : QStringLiteral("before")) +
+                           QStringLiteral(" \u2022 same passage \u2022 RMS-matched selected output."));
             } catch (const std::exception& error) {
                 setMessage(QString::fromStdString(error.what()));
             }

@@ -6,6 +6,7 @@
 #include "main/app/AppDelegate.hpp"
 #include "main/devices/AudioHardware.hpp"
 #include "main/devices/views/AudioDevicesView.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
 #include "main/studio/Studio.hpp"
 #include "platform/devices/LoopingPlayer.hpp"
 #include "platform/devices/OutputStream.hpp"
@@ -295,6 +296,10 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
     AudioHardware& hardware = AudioHardware::shared();
     ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
     openSteady(studio);
+    // The direct effects' before/after audition plays the preview rendered here.
+    DirectEffectsModel& direct = DirectEffectsModel::shared();
+    direct.render(studio);
+    ASSERT_TRUE(waitUntil([&] { return !direct.working() && !studio.busy(); }, 30));
 
     std::optional<LoopingPlayer> looping;
     const std::vector<std::pair<std::string, std::function<QString()>>> starts = {
@@ -308,6 +313,14 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
          [&] {
              studio.audition(QStringLiteral("start"));
              return studio.status();
+         }},
+        // Its failure says why the player did not start.
+        {"direct effects' audition",
+         [&] {
+             direct.audition(studio, true);
+             waitUntil([&] { return !direct.preparing(); }, 5);
+             EXPECT_FALSE(direct.playing());
+             return direct.message();
          }},
         // The loop builder's, the comparison bench's and the direct effects' player.
         {"looping player",

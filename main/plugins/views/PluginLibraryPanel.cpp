@@ -666,7 +666,8 @@ void PluginLibraryPanel::showEvent(QShowEvent* event) {
     if (appeared_) return;
     appeared_ = true;
     vst_.scanInstalled(false);
-    if (au_.components.empty()) au_.scan();
+    // Off the main thread: the panel appears with the window, which must not wait for it.
+    if (au_.components.empty()) au_.scanInBackground();
 }
 
 bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {

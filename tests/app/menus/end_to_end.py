@@ -119,7 +119,7 @@ def main():
     try:
         sweep = os.path.join(scratch, "sweep.wav")
         subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-e", "floating-point", "-b", "32", sweep,
-                        "synth", str(SECONDS), "sine", "100-3000", "gain", "-3", "fade", "t", "0", str(SECONDS), str(SECONDS)],
+                        "synth", str(SECONDS), "sine", "100-3000", "gain", "-3", "fade", "t", "0", str(SECONDS), "0.2"],
                        check=True)
         server, display = start_display(WIDTH, HEIGHT)
         if not server:
@@ -137,7 +137,12 @@ def main():
         app = subprocess.Popen([marrowdeck, "sweep.wav"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(scratch, "app.log"), "wb"))
         y, left, right = screen.wait("the waveform", waveform_band, 90)
-        # The splash fades over the window at first: wait until the band stands still.
+        # The start-up picture stands over the window in a window of its own at first (the file may
+        # be drawn before it goes): wait until the program shows the main window alone, then until
+        # the band stands still.
+        screen.wait("the start-up picture gone", lambda s: len(subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)], env=env, capture_output=True,
+            text=True).stdout.split()) == 1)
         previous = None
         while True:
             band = waveform_band(screen.shot())

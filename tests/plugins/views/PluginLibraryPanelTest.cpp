@@ -62,8 +62,10 @@ class PluginLibraryPanelTest : public ::testing::Test {
         panel->resize(420, 420);
         panel->show();
         // Appearing scans both kinds.
-        ASSERT_TRUE(waitUntil(
-            [&] { return !studio->vstPlugins().scanning && !studio->vstPlugins().catalogue.empty(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return !studio->vstPlugins().scanning && !studio->vstPlugins().catalogue.empty() &&
+                   !studio->rackPlugins().scanningInBackground();
+        }));
         ASSERT_FALSE(studio->rackPlugins().components.empty());
     }
     void TearDown() override {
