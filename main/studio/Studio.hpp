@@ -144,6 +144,12 @@ class Studio : public QObject {
 
     // The effects rack: every assignment drops the rendered preview.
     const std::vector<RackEffect>& rack() const { return rackPreview_.rack; }
+    // The rack's slot `id`, or null when the rack holds none; valid until the rack changes.
+    const RackEffect* rackSlot(const Uuid& id) const {
+        for (const RackEffect& slot : rackPreview_.rack)
+            if (slot.id == id) return &slot;
+        return nullptr;
+    }
     void setRack(const std::vector<RackEffect>& value);
     bool rackBypassed() const { return rackPreview_.rackBypassed; }
     void setRackBypassed(bool value);

@@ -6,10 +6,15 @@
 #include "main/documents/AudioTypes.hpp"
 #include "main/documents/ProjectFile.hpp"
 #include "main/studio/StudioJob.hpp"
+#include "main/waveform/WaveIndexStore.hpp"
 #include "main/workspace/Dialogs.hpp"
 
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <span>
+#include <system_error>
+#include <thread>
 
 namespace tq {
 
@@ -20,6 +25,8 @@ struct LoadedFile {
     AudioClip clip;
     std::optional<SourceAudioFormat> sourceFormat;
     std::optional<SpatialFormat> spatialFormat;
+    // The waveform's peak pyramids, one per channel (null where one could not be built).
+    PeakIndexes peaks;
 };
 
 struct LoadResult {
@@ -35,6 +42,30 @@ std::optional<SpatialFormat> declaredSpatialFormat(const std::filesystem::path& 
     const QString text = decoder(QByteArrayView(chunk->data(), qsizetype(chunk->size())));
     if (decoder.hasError()) return std::nullopt;
     return spatialFormatFromRawValue(text.toStdString());
+}
+
+// Builds the peak pyramid of every channel at once, one thread each, so the waveform has them when
+// the document arrives (the window may still be being built meanwhile). A channel whose pyramid
+// cannot be made gets none; the waveform's store builds it when it is asked.
+PeakIndexes buildPeaks(const AudioClip& clip) {
+    PeakIndexes indexes(clip.channels.size());
+    std::vector<std::thread> builders;
+    for (size_t c = 0; c < clip.channels.size(); ++c) {
+        const auto build = [&clip, &indexes, c] {
+            try {
+                indexes[c] = std::make_shared<const WavePeakIndex>(std::span<const float>(*clip.channels[c]));
+            } catch (const std::exception&) {
+            }
+        };
+        try {
+            builders.emplace_back(build);
+        } catch (const std::system_error&) {
+            build(); // no thread to be had: on this one
+        }
+    }
+    for (std::thread& builder : builders)
+        builder.join();
+    return indexes;
 }
 
 LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QString&)>& progress) {
@@ -58,6 +89,7 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
             // Only means the document has no source format.
         }
         file.spatialFormat = declaredSpatialFormat(path);
+        file.peaks = buildPeaks(file.clip);
         result.files.push_back(std::move(file));
     }
     return result;
@@ -98,6 +130,7 @@ void Studio::load(const QList<QUrl>& urls) {
             studio.setBusy(false);
             std::vector<Session> sessions = studio.sessions();
             for (LoadedFile& file : result.files) {
+                WaveIndexStore::shared().prime(file.clip.channels, file.peaks);
                 studio.recents().record(file.url, false);
                 Session document;
                 document.name = file.url.fileName();

@@ -2,6 +2,7 @@
 // panels, closing tabs, drops and recent items.
 #include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/documents/Project.hpp"
+#include "main/waveform/WaveIndexStore.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -70,6 +71,26 @@ TEST_F(StudioFiles, LoadAddsTabsTogetherReportsFailuresAndRecordsRecents) {
     studio->load({});
     EXPECT_FALSE(studio->busy());
     EXPECT_EQ(studio->status(), "before");
+}
+
+// The waveform of a loaded file needs no build of its own: its peak pyramids were made with the
+// read, and they are those a build over its samples gives.
+TEST_F(StudioFiles, LoadedAudioComesWithItsPeakPyramids) {
+    loadAndWait({wav("three.wav", 3)});
+    WaveIndexStore& store = WaveIndexStore::shared();
+    const std::vector<Channel>& channels = studio->active().clip.channels;
+    const int64_t builds = store.channelBuilds();
+    const std::optional<PeakIndexes> found = store.request(channels);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(store.channelBuilds(), builds);
+    ASSERT_EQ(found->size(), 3u);
+    for (size_t c = 0; c < channels.size(); ++c) {
+        const WavePeakIndex fresh(std::span<const float>(*channels[c]));
+        EXPECT_EQ((*found)[c]->count(), fresh.count());
+        EXPECT_EQ((*found)[c]->lows, fresh.lows);
+        EXPECT_EQ((*found)[c]->highs, fresh.highs);
+        EXPECT_EQ((*found)[c]->sums, fresh.sums);
+    }
 }
 
 TEST_F(StudioFiles, DeclaredSpatialFormatIsKeptOnlyWhereItFits) {

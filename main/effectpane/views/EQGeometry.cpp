@@ -78,9 +78,7 @@ RackEffect draggedPoint(const RackEffect& effect, const PointDrag& drag, QPointF
 }
 
 const RackEffect* findSlot(const Studio& studio, const Uuid& id) {
-    for (const RackEffect& effect : studio.rack())
-        if (effect.id == id) return &effect;
-    return nullptr;
+    return studio.rackSlot(id);
 }
 
 RackEffect slotOrDefault(const Studio& studio, const Uuid& id) {

@@ -13,6 +13,7 @@
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/ToolText.hpp"
@@ -50,39 +51,16 @@ QString sourceFormat(const AudioClip& source) {
     return QString::asprintf("%lld ch · %lld Hz", (long long)source.channelCount(), (long long)source.rate);
 }
 
-// A number field in the user's locale with a fixed count of fraction digits (−1: the locale's
-// default form). It shows what `read` gives unless the user is typing in it, and hands a parsed
-// value to `write` on Return or focus loss; text that does not parse puts the stored value back.
-class NumberField : public QLineEdit {
-  public:
-    NumberField(const QString& title, int width, int digits, std::function<double()> read,
-                std::function<void(double)> write, QWidget* parent)
-        : QLineEdit(parent), digits_(digits), read_(std::move(read)), write_(std::move(write)) {
-        setAccessibleName(title);
-        setFixedWidth(width);
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        connect(this, &QLineEdit::editingFinished, this, [this] { commit(); });
-    }
-    void show() {
-        if (hasFocus() && isModified()) return;
-        const QLocale locale;
-        const double value = read_();
-        setText(digits_ < 0 ? locale.toString(value) : locale.toString(value, 'f', digits_));
-    }
-
-  private:
-    void commit() {
-        if (!isModified()) return;
-        bool parsed = false;
-        const double value = QLocale().toDouble(text().trimmed(), &parsed);
-        setModified(false);
-        if (parsed) write_(value);
-        show();
-    }
-    int digits_;
-    std::function<double()> read_;
-    std::function<void(double)> write_;
-};
+// A number field of the panel kit, named for assistive tools, with a fixed count of fraction digits
+// (-1: the shortest form).
+NumberField* numberField(const QString& title, int width, int digits, std::function<double()> read,
+                         std::function<void(double)> write, QWidget* parent) {
+    auto* field = new NumberField(std::move(read), std::move(write), parent);
+    field->setAccessibleName(title);
+    field->setFixedWidth(width);
+    field->setDecimals(digits);
+    return field;
+}
 
 // A section of the expanded page: a column on the canvas colour, radius 6, padding 10, spacing 8.
 class Section : public QWidget {
@@ -422,7 +400,7 @@ QWidget* LoopBuilderPanel::expandedBody() {
 
     const auto recipeField = [this, &s](const QString& title, int width, int digits,
                                         double LoopRecipe::*field, QWidget* parent) {
-        auto* made = new NumberField(
+        auto* made = numberField(
             title, width, digits, [&s, field] { return s.recipe().*field; },
             [&s, field](double value) {
                 LoopRecipe next = s.recipe();
@@ -430,7 +408,7 @@ QWidget* LoopBuilderPanel::expandedBody() {
                 s.setRecipe(next);
             },
             parent);
-        refreshers.push_back([made] { made->show(); });
+        refreshers.push_back([made] { made->refresh(); });
         return made;
     };
     const auto toggle = [this, &s](const QString& title, bool LoopRecipe::*field, QWidget* parent) {
@@ -477,10 +455,10 @@ QWidget* LoopBuilderPanel::expandedBody() {
         text(QStringLiteral("Search ending · ms"), textFont(TextStyle::callout), textColor(), bounds);
     defined(searchLabel, "Search ending · ms");
     searchRow->addWidget(searchLabel);
-    auto* search = new NumberField(
+    auto* search = numberField(
         QStringLiteral("Search range"), 65, 0, [&s] { return s.searchMS(); },
         [&s](double value) { s.setSearchMS(value); }, bounds);
-    refreshers.push_back([search] { search->show(); });
+    refreshers.push_back([search] { search->refresh(); });
     defined(search, "Search range");
     searchRow->addWidget(search);
     searchRow->addWidget(new Stepper([&s] { return s.searchMS(); },
@@ -649,7 +627,7 @@ QWidget* LoopBuilderPanel::boundaryControls(QWidget* parent) {
     column->setSpacing(5);
     const QFont font = systemFont(11);
     const auto field = [this, &s, group](const QString& title, int width, double LoopRecipe::*member) {
-        auto* made = new NumberField(
+        auto* made = numberField(
             title, width, 6, [&s, member] { return s.recipe().*member; },
             [&s, member](double value) {
                 LoopRecipe next = s.recipe();
@@ -657,7 +635,7 @@ QWidget* LoopBuilderPanel::boundaryControls(QWidget* parent) {
                 s.setRecipe(next);
             },
             group);
-        refreshers.push_back([made] { made->show(); });
+        refreshers.push_back([made] { made->refresh(); });
         return made;
     };
     auto* first = row(8);
@@ -677,10 +655,10 @@ QWidget* LoopBuilderPanel::boundaryControls(QWidget* parent) {
     column->addLayout(second);
     auto* third = row(5);
     third->addWidget(text(QStringLiteral("Search ms"), font, textColor(), group));
-    auto* search = new NumberField(
+    auto* search = numberField(
         QStringLiteral("Search ms"), 60, -1, [&s] { return s.searchMS(); },
         [&s](double value) { s.setSearchMS(value); }, group);
-    refreshers.push_back([search] { search->show(); });
+    refreshers.push_back([search] { search->refresh(); });
     third->addWidget(search);
     third->addWidget(smallButton(
         QStringLiteral("Find seam"),
@@ -705,7 +683,7 @@ QWidget* LoopBuilderPanel::joinControls(QWidget* parent) {
     column->setSpacing(5);
     auto* first = row(5);
     first->addWidget(text(QStringLiteral("JOIN ms"), systemFont(11), textColor(), group));
-    auto* field = new NumberField(
+    auto* field = numberField(
         QStringLiteral("Crossfade ms"), 60, 1, [&s] { return s.recipe().crossfadeMS; },
         [&s](double value) {
             LoopRecipe next = s.recipe();
@@ -713,7 +691,7 @@ QWidget* LoopBuilderPanel::joinControls(QWidget* parent) {
             s.setRecipe(next);
         },
         group);
-    refreshers.push_back([field] { field->show(); });
+    refreshers.push_back([field] { field->refresh(); });
     first->addWidget(field);
     auto* shape = new Picker(group);
     shape->setAccessibleName(QStringLiteral("Shape"));
@@ -784,7 +762,7 @@ QWidget* LoopBuilderPanel::beatControls(QWidget* parent) {
     auto* numbers = row(5);
     const QFont font = systemFont(11);
     const auto field = [this, &s, group](const QString& title, int width, double LoopRecipe::*member) {
-        auto* made = new NumberField(
+        auto* made = numberField(
             title, width, 2, [&s, member] { return s.recipe().*member; },
             [&s, member](double value) {
                 LoopRecipe next = s.recipe();
@@ -792,7 +770,7 @@ QWidget* LoopBuilderPanel::beatControls(QWidget* parent) {
                 s.setRecipe(next);
             },
             group);
-        refreshers.push_back([made] { made->show(); });
+        refreshers.push_back([made] { made->refresh(); });
         return made;
     };
     numbers->addWidget(text(QStringLiteral("Beats"), font, textColor(), group));

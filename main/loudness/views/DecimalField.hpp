@@ -1,29 +1,17 @@
 #pragma once
-// DecimalField: a rounded field showing one number of a model with a fixed count of decimals in the
-// user's locale. It commits on Return or when it loses focus; text that does not parse or is not
-// finite changes nothing, and after every commit the field shows the model's value again. The
-// model's value is not clamped here. Main thread only.
-#include <QLineEdit>
-
-#include <functional>
+// DecimalField: the panel kit's NumberField showing its number with a fixed count of decimals in the
+// user's locale. The model's value is not clamped here. Main thread only.
+#include "main/workspace/views/NumberField.hpp"
 
 namespace tq {
 
-class DecimalField : public QLineEdit {
-    Q_OBJECT
+class DecimalField : public NumberField {
   public:
     DecimalField(int decimals, std::function<double()> read, std::function<void(double)> write,
-                 QWidget* parent = nullptr);
-    // The model's value, unless the user is typing.
-    void refresh();
-    void commit();
-    // The text of `value` with `decimals` decimals in the current locale.
-    static QString format(double value, int decimals);
-
-  private:
-    int decimals_;
-    std::function<double()> read_;
-    std::function<void(double)> write_;
+                 QWidget* parent = nullptr)
+        : NumberField(std::move(read), std::move(write), parent) {
+        setDecimals(decimals);
+    }
 };
 
 } // namespace tq

@@ -208,8 +208,7 @@ MultibandControls::MultibandControls(Studio& studio, const Uuid& id, bool expand
 }
 
 RackEffect MultibandControls::effect() const {
-    for (const RackEffect& slot : studio_.rack())
-        if (slot.id == id_) return slot;
+    if (const RackEffect* slot = studio_.rackSlot(id_)) return *slot;
     return RackEffect(EffectKind::multiband);
 }
 

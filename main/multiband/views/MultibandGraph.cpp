@@ -385,8 +385,7 @@ QSize MultibandGraph::minimumSizeHint() const {
 }
 
 RackEffect MultibandGraph::effect() const {
-    for (const RackEffect& slot : studio_.rack())
-        if (slot.id == id_) return slot;
+    if (const RackEffect* slot = studio_.rackSlot(id_)) return *slot;
     return RackEffect(EffectKind::multiband);
 }
 

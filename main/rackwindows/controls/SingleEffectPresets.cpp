@@ -83,8 +83,7 @@ SingleEffectPresets::SingleEffectPresets(Studio& studio, const Uuid& id, EffectP
 }
 
 std::optional<RackEffect> SingleEffectPresets::effect() const {
-    for (const RackEffect& slot : studio_.rack())
-        if (slot.id == id_) return slot;
+    if (const RackEffect* slot = studio_.rackSlot(id_)) return *slot;
     return std::nullopt;
 }
 

@@ -188,9 +188,7 @@ CharacterEffectControls::CharacterEffectControls(Studio& studio, const Uuid& id,
 }
 
 RackEffect CharacterEffectControls::effect() const {
-    if (studio_)
-        for (const RackEffect& slot : studio_->rack())
-            if (slot.id == id_) return slot;
+    if (const RackEffect* slot = studio_ ? studio_->rackSlot(id_) : nullptr) return *slot;
     return RackEffect(EffectKind::eq);
 }
 
@@ -240,9 +238,7 @@ void CharacterEffectControls::refresh() {
     }
     const RackEffect slot = effect();
     if (builtKind_ != slot.kind) build();
-    bool present = false;
-    for (const RackEffect& effect : studio_->rack()) present = present || effect.id == id_;
-    setEnabled(present && !studio_->busy() && !studio_->compare());
+    setEnabled(studio_->rackSlot(id_) && !studio_->busy() && !studio_->compare());
     if (plot_) plot_->setEffect(slot, studio_->clip().rate);
     if (caption_) caption_->setText(characterCaption(slot.kind));
 }

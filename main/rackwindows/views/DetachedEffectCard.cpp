@@ -176,9 +176,7 @@ QString DetachedEffectCard::displayName(const RackEffect& effect) {
 }
 
 RackEffect DetachedEffectCard::effect() const {
-    if (studio_)
-        for (const RackEffect& slot : studio_->rack())
-            if (slot.id == id_) return slot;
+    if (const RackEffect* slot = studio_ ? studio_->rackSlot(id_) : nullptr) return *slot;
     return RackEffect(EffectKind::eq);
 }
 

@@ -360,9 +360,7 @@ DynamicsControls::DynamicsControls(Studio& studio, const Uuid& id, bool expanded
 }
 
 RackEffect DynamicsControls::effect() const {
-    if (studio_)
-        for (const RackEffect& slot : studio_->rack())
-            if (slot.id == id_) return slot;
+    if (const RackEffect* slot = studio_ ? studio_->rackSlot(id_) : nullptr) return *slot;
     return RackEffect(EffectKind::compressor);
 }
 
@@ -439,9 +437,7 @@ void DynamicsControls::refresh() {
     }
     const RackEffect slot = effect();
     if (builtKind_ != slot.kind) build();
-    bool present = false;
-    for (const RackEffect& effect : studio_->rack()) present = present || effect.id == id_;
-    setEnabled(present && !studio_->busy() && !studio_->compare());
+    setEnabled(studio_->rackSlot(id_) && !studio_->busy() && !studio_->compare());
     if (transfer_) transfer_->setEffect(slot);
     if (detection_) {
         const int value = slot.value("detector") > 0.5 ? 1 : 0;

@@ -26,9 +26,8 @@ namespace tq {
 
 namespace {
 
-std::optional<RackEffect> slotOf(Studio& studio, const Uuid& id) {
-    for (const RackEffect& slot : studio.rack())
-        if (slot.id == id) return slot;
+std::optional<RackEffect> slotOf(const Studio& studio, const Uuid& id) {
+    if (const RackEffect* slot = studio.rackSlot(id)) return *slot;
     return std::nullopt;
 }
 

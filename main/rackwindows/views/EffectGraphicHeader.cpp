@@ -63,10 +63,9 @@ QString EffectGraphicHeader::titleFor(const std::optional<RackEffect>& effect) {
 }
 
 std::optional<RackEffect> EffectGraphicHeader::effect() const {
-    if (!studio_) return std::nullopt;
-    for (const RackEffect& slot : studio_->rack())
-        if (slot.id == id_) return slot;
-    return std::nullopt;
+    const RackEffect* slot = studio_ ? studio_->rackSlot(id_) : nullptr;
+    if (!slot) return std::nullopt;
+    return *slot;
 }
 
 void EffectGraphicHeader::refresh() {

@@ -25,13 +25,19 @@ std::optional<double> NumberField::parse(const QString& text) {
     return value;
 }
 
-QString NumberField::format(double value) {
+QString NumberField::format(double value, int decimals) {
+    if (decimals >= 0) return QLocale().toString(value, 'f', decimals);
     return QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void NumberField::setDecimals(int decimals) {
+    decimals_ = decimals;
+    refresh();
 }
 
 void NumberField::refresh() {
     if (hasFocus() && isModified()) return;
-    const QString text = format(read_());
+    const QString text = format(read_(), decimals_);
     if (text != QLineEdit::text()) setText(text);
     setModified(false);
 }
@@ -41,7 +47,7 @@ void NumberField::commit() {
     setModified(false);
     if (typed)
         if (const std::optional<double> value = parse(text())) write_(*value);
-    const QString shown = format(read_());
+    const QString shown = format(read_(), decimals_);
     if (shown != QLineEdit::text()) setText(shown);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // NumberField: a rounded field for one decimal number of a model. It shows the model's value in
-// the user's locale (no fixed count of fraction digits) and commits only on Return or when it
-// loses focus, so typing 120 never tries 1 and 12 on the way. Text that does not parse, or is not
+// the user's locale (its shortest form, or a fixed count of decimals) and commits only on Return or
+// when it loses focus, so typing 120 never tries 1 and 12 on the way. Text that does not parse, or is not
 // finite, changes nothing; after every commit the field shows the model's value again, whether the
 // model took the number or refused it. Main thread only.
 #include <QLineEdit>
@@ -19,8 +19,12 @@ class NumberField : public QLineEdit {
 
     // The number `text` reads in the current locale (the C form as well), if finite.
     static std::optional<double> parse(const QString& text);
-    // The shortest locale text of a value.
-    static QString format(double value);
+    // The locale text of a value: its shortest form, or with `decimals` decimals when that is 0 or
+    // more.
+    static QString format(double value, int decimals = -1);
+
+    // Shows the value with this many decimals from now on (-1, the default: the shortest form).
+    void setDecimals(int decimals);
 
     // Shows the model's value unless the user is typing.
     void refresh();
@@ -33,6 +37,7 @@ class NumberField : public QLineEdit {
   private:
     std::function<double()> read_;
     std::function<void(double)> write_;
+    int decimals_ = -1;
 };
 
 // The panel kit's look of text fields, pickers, sliders and group boxes (dark fill, hairline, accent),

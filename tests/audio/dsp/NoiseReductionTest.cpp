@@ -152,7 +152,8 @@ TEST(DspDenoise, RangesOnThreadsGiveTheOnePassSamples) {
         ASSERT_EQ(got.channelCount(), expected.channelCount());
         for (size_t ch = 0; ch < got.channelCount(); ++ch) {
             ASSERT_EQ(got.channel(ch).size(), expected.channel(ch).size());
-            // Bit for bit, NaN included.
+            // Bit for bit, NaN included (an empty channel has no data to compare).
+            if (got.channel(ch).empty()) continue;
             EXPECT_EQ(std::memcmp(got.channel(ch).data(), expected.channel(ch).data(),
                                   got.channel(ch).size() * sizeof(float)),
                       0);
