@@ -5,7 +5,6 @@
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/devices/AudioHardware.hpp"
-#include "main/documents/ProjectFile.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -14,9 +13,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-
-#include <algorithm>
-#include <utility>
 
 namespace tq {
 
@@ -41,15 +37,6 @@ void AppDelegate::launch() {
     if (application) installApplicationLook(*application);
     static WidgetDialogs dialogs;
     Dialogs::install(&dialogs);
-
-    // Audio files handed over at launch start reading now, on the thread pool, while the window is
-    // built; their documents arrive once the event loop runs. Projects are read on the main thread
-    // and refuse to open while a read is under way, so a hand-over with a project waits for the
-    // window as a whole.
-    const bool anyProject = std::any_of(pendingOpenURLs_.cbegin(), pendingOpenURLs_.cend(),
-                                        [](const QString& file) { return ProjectFile::isProject(file); });
-    if (!pendingOpenURLs_.isEmpty() && openDocuments && !anyProject)
-        openDocuments(std::exchange(pendingOpenURLs_, {}));
 
     auto* window = new QMainWindow();
     window->setWindowTitle(QString::fromLatin1(windowTitle));
