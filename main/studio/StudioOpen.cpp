@@ -73,7 +73,7 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
     for (const QUrl& url : urls) {
         const QString name = url.fileName();
         const std::filesystem::path path = url.toLocalFile().toStdString();
-        LoadedFile file{url, {}, std::nullopt, std::nullopt};
+        LoadedFile file{url, {}, std::nullopt, std::nullopt, {}};
         try {
             file.clip = AudioClip::read(path, [&](double fraction) {
                 progress(QStringLiteral("Opening ") + name + QStringLiteral(" · ") +
