@@ -1,6 +1,7 @@
 #pragma once
 // The direct effects dock on the offscreen platform over a real Studio with a WAV read back from a
 // scratch file, the one model reset as the model suites reset it, and the gestures the suites use.
+#include "tests/support/WidgetInput.hpp"
 #include "main/directfx/views/DirectEffectsDock.hpp"
 #include "main/directfx/views/DirectKnob.hpp"
 #include "main/directfx/views/DirectModulePanel.hpp"
@@ -16,19 +17,13 @@
 
 namespace tq::directviews {
 
-inline void review(QWidget& widget, const QString& name) {
-    QDir().mkpath(TQ_REVIEW_DIR);
-    widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
-}
+using testsupport::review;
 
 // Presses `widget` through its window, as the user does, once the layouts have settled.
 inline void click(QWidget* widget, QPoint at = {}) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
-    const QPoint local = at.isNull() ? widget->rect().center() : at;
-    QWidget* top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, local));
-    QCoreApplication::processEvents();
+    testsupport::click(widget, at);
 }
 
 // A vertical drag on a widget: press at its centre, move by `dy` in steps, release.

@@ -1,6 +1,7 @@
 // The spectrum and meter views on the offscreen platform with a real Studio: the FFT pickers as
 // settings steps, the live spectrum's switches and windows, the meters' buttons and windows, the
 // repaint discipline, the main window's strip and meters, text that fits, and the review pictures.
+#include "tests/support/WidgetInput.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
 #include "tests/workspace/SettingsFile.hpp"
 
@@ -85,14 +86,8 @@ void expectTextsFit(QWidget& root) {
     }
 }
 
-// Presses `widget` as the user does, through its window (the settings history records inside
-// input events that reach a window).
-void click(QWidget* widget, QPoint at = {}) {
-    const QPoint local = at.isNull() ? widget->rect().center() : at;
-    QWidget* top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, local));
-    QCoreApplication::processEvents();
-}
+// Presses go through the window (the settings history records inside input events that reach one).
+using testsupport::click;
 
 class SpectrumViews : public ::testing::Test {
   protected:

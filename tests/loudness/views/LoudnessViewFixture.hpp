@@ -1,6 +1,7 @@
 #pragma once
 // A real Studio with the workspace dock (the loudness tab registered) on the offscreen platform,
 // one generated document at a time, and the helpers the loudness view suites share.
+#include "tests/support/WidgetInput.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/loudness/views/LoudnessTools.hpp"
@@ -24,18 +25,8 @@
 
 namespace tq::loudnesstest {
 
-inline void review(QWidget& widget, const QString& name) {
-    QDir().mkpath(TQ_REVIEW_DIR);
-    widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
-}
-
-// Presses `widget` as the user does, through its window, so the settings history records it.
-inline void click(QWidget* widget, QPoint at = {}) {
-    const QPoint local = at.isNull() ? widget->rect().center() : at;
-    QWidget* top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, local));
-    QCoreApplication::processEvents();
-}
+using testsupport::click;
+using testsupport::review;
 
 template <class Condition> bool waitUntil(Condition done, double seconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -1,6 +1,7 @@
 #pragma once
 // A real Studio on the offscreen platform with the workspace dock, generated documents, a presets
 // library in a scratch folder, and the helpers the restoration view suites share.
+#include "tests/support/WidgetInput.hpp"
 #include "tests/platform/audiofile/ToolRun.hpp"
 #include "tests/restoration/RestorationTestSupport.hpp"
 
@@ -38,18 +39,8 @@ using restorationtest::material;
 using restorationtest::settle;
 using restorationtest::waitUntil;
 
-inline void review(QWidget& widget, const QString& name) {
-    QDir().mkpath(TQ_REVIEW_DIR);
-    widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
-}
-
-// Presses `widget` as the user does, through its window, so the settings history records it.
-inline void click(QWidget* widget, QPoint at = {}) {
-    const QPoint local = at.isNull() ? widget->rect().center() : at;
-    QWidget* top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, local));
-    QCoreApplication::processEvents();
-}
+using testsupport::click;
+using testsupport::review;
 
 // Drags a slider's handle from `start` to `fraction` of its width in a few moves.
 inline void drag(QWidget* slider, double start, double fraction) {

@@ -1,0 +1,29 @@
+#pragma once
+// Helpers the widget suites share: a click made through the widget's window, the way a user's click
+// arrives (so the event monitor and the settings history see it), and a rendering saved into the
+// build's review folder (suites that render define TQ_REVIEW_DIR).
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace tq::testsupport {
+
+// Presses `widget` at `at` (its centre when null) through its window.
+inline void click(QWidget* widget, QPoint at = {}) {
+    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, local));
+    QCoreApplication::processEvents();
+}
+
+#ifdef TQ_REVIEW_DIR
+// Saves what `widget` shows as review/<name>.png.
+inline void review(QWidget& widget, const QString& name) {
+    QDir().mkpath(TQ_REVIEW_DIR);
+    widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
+}
+#endif
+
+} // namespace tq::testsupport
