@@ -6,6 +6,10 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
 
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+# FFmpeg's headers alone, for the program's readers: they load FFmpeg when a file first needs it
+# (platform/audiofile/FFmpegCalls.hpp) instead of linking it.
+add_library(tq_ffmpeg_headers INTERFACE)
+target_include_directories(tq_ffmpeg_headers INTERFACE ${FFMPEG_INCLUDE_DIRS})
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 pkg_check_modules(SUIL REQUIRED IMPORTED_TARGET suil-0)
 pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)

@@ -5,16 +5,18 @@
 #include "main/audio/clip/WaveChunk.hpp"
 #include "platform/audiofile/AudioFileReader.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "platform/audiofile/FFmpegCalls.hpp"
 #include <pugixml.hpp>
 #include <sndfile.h>
 
 #include <cctype>
 #include <charconv>
 #include <cstring>
+
+namespace {
+// FFmpeg's functions; every path here runs on a context that FFmpeg opened after its load was checked.
+const tq::ffmpeg::Calls& ff() { return tq::ffmpeg::loaded(); }
+} // namespace
 
 namespace tq {
 namespace {
@@ -27,41 +29,42 @@ struct Probe {
 };
 
 bool isLinearPcm(AVCodecID id) {
-    const char* name = avcodec_get_name(id);
+    const char* name = ff().avcodec_get_name(id);
     if (std::strncmp(name, "pcm_", 4) != 0) return false;
     // Companded and packed special cases are codecs of their own, not linear PCM.
     static const char* const notLinear[] = {"pcm_mulaw",  "pcm_alaw", "pcm_vidc", "pcm_dvd",
                                             "pcm_bluray", "pcm_lxf",  "pcm_sga"};
     for (const char* other : notLinear)
         if (std::strcmp(name, other) == 0) return false;
-    return av_get_exact_bits_per_sample(id) > 0;
+    return ff().av_get_exact_bits_per_sample(id) > 0;
 }
 
 // The stream's format as FFmpeg sees it; nothing when FFmpeg cannot open the file.
 std::optional<Probe> probeFfmpeg(const std::filesystem::path& file) {
+    if (!ffmpeg::calls()) return std::nullopt;
     // As the reader does: plain files only, never a protocol named in the path.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + std::filesystem::absolute(file).string();
     AVFormatContext* format = nullptr;
-    const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = ff().avformat_open_input(&format, url.c_str(), nullptr, &options);
+    ff().av_dict_free(&options);
     if (opened < 0) return std::nullopt;
     std::optional<Probe> result;
-    if (avformat_find_stream_info(format, nullptr) >= 0) {
-        const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (ff().avformat_find_stream_info(format, nullptr) >= 0) {
+        const int index = ff().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (index >= 0) {
             const AVCodecParameters* codec = format->streams[index]->codecpar;
             Probe probe;
             if (isLinearPcm(codec->codec_id)) {
                 probe.pcm = true;
-                probe.bits = av_get_exact_bits_per_sample(codec->codec_id);
-                const char* name = avcodec_get_name(codec->codec_id);
+                probe.bits = ff().av_get_exact_bits_per_sample(codec->codec_id);
+                const char* name = ff().avcodec_get_name(codec->codec_id);
                 probe.floating = std::strncmp(name, "pcm_f", 5) == 0;
             } else {
                 // Lossless codecs declare the depth of their source; lossy ones declare none.
                 probe.bits = codec->bits_per_raw_sample;
-                const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->codec_id);
+                const AVCodecDescriptor* descriptor = ff().avcodec_descriptor_get(codec->codec_id);
                 if (descriptor && !(descriptor->props & AV_CODEC_PROP_LOSSLESS)) probe.bits = 0;
                 if (codec->bit_rate > 0)
                     probe.bitrate = double(codec->bit_rate);
@@ -71,7 +74,7 @@ std::optional<Probe> probeFfmpeg(const std::filesystem::path& file) {
             result = probe;
         }
     }
-    avformat_close_input(&format);
+    ff().avformat_close_input(&format);
     return result;
 }
 

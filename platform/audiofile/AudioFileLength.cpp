@@ -1,9 +1,6 @@
 #include "platform/audiofile/AudioFileLength.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "platform/audiofile/FFmpegCalls.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +12,11 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+// FFmpeg's functions; every path here runs on a context that FFmpeg opened after its load was checked.
+const tq::ffmpeg::Calls& ff() { return tq::ffmpeg::loaded(); }
+} // namespace
 
 namespace tq {
 
@@ -206,11 +208,11 @@ bool soundFileEndsEarly(SNDFILE* handle) {
 int64_t announcedPcmFrames(const AVFormatContext* format, int stream) {
     const AVStream* audio = format->streams[stream];
     const int rate = audio->codecpar->sample_rate;
-    if (av_get_bits_per_sample(audio->codecpar->codec_id) <= 0 || rate <= 0) return 0;
+    if (ff().av_get_bits_per_sample(audio->codecpar->codec_id) <= 0 || rate <= 0) return 0;
     if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
         audio->duration == AV_NOPTS_VALUE || audio->duration <= 0)
         return 0;
-    return av_rescale_q(audio->duration, audio->time_base, AVRational{1, rate});
+    return ff().av_rescale_q(audio->duration, audio->time_base, AVRational{1, rate});
 }
 
 } // namespace tq

@@ -5,9 +5,8 @@
 
 #include <sndfile.h>
 
+#include "platform/audiofile/FFmpegCalls.hpp"
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 }
 
@@ -24,6 +23,11 @@ extern "C" {
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+// FFmpeg's functions; every path here runs on a context that FFmpeg opened after its load was checked.
+const tq::ffmpeg::Calls& ff() { return tq::ffmpeg::loaded(); }
+} // namespace
 
 namespace tq {
 
@@ -174,7 +178,7 @@ class SndfileReader final : public AudioFileReader {
 
 std::string ffmpegMessage(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -194,7 +198,7 @@ int64_t convertFrame(const AVFrame* frame, int channelCount, int rate, std::vect
     for (auto& channel : out)
         if (channel.size() < size_t(n)) channel.resize(size_t(n));
     const auto format = AVSampleFormat(frame->format);
-    const bool planar = av_sample_fmt_is_planar(format);
+    const bool planar = ff().av_sample_fmt_is_planar(format);
     auto each = [&](auto type, auto toFloat) {
         using T = decltype(type);
         for (int ch = 0; ch < c; ++ch) {
@@ -206,7 +210,7 @@ int64_t convertFrame(const AVFrame* frame, int channelCount, int rate, std::vect
                 target[i] = toFloat(source[i * stride]);
         }
     };
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (ff().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
         each(uint8_t{}, [](uint8_t x) { return float(int(x) - 0x80) * (1.0f / (1 << 7)); });
         break;
@@ -286,7 +290,7 @@ class FfmpegReader final : public AudioFileReader {
         std::atomic<int64_t> frames = 0;
         const auto release = [](Batch& batch) {
             for (AVPacket*& packet : batch)
-                av_packet_free(&packet);
+                ff().av_packet_free(&packet);
         };
         const auto fail = [&] {
             const std::lock_guard guard(lock);
@@ -296,23 +300,23 @@ class FfmpegReader final : public AudioFileReader {
         };
         const auto work = [&] {
             AVCodecContext* own = nullptr;
-            AVFrame* decoded = av_frame_alloc();
+            AVFrame* decoded = ff().av_frame_alloc();
             std::vector<std::vector<float>> samples;
             std::vector<const float*> planes;
             Batch batch;
             try {
-                own = avcodec_alloc_context3(decoder->codec);
-                if (!own || !decoded || avcodec_parameters_to_context(own, parameters) < 0 ||
-                    avcodec_open2(own, decoder->codec, nullptr) < 0)
+                own = ff().avcodec_alloc_context3(decoder->codec);
+                if (!own || !decoded || ff().avcodec_parameters_to_context(own, parameters) < 0 ||
+                    ff().avcodec_open2(own, decoder->codec, nullptr) < 0)
                     throw FileError(FileError::readUnknown, "out of memory");
                 const auto drain = [&] {
                     for (;;) {
-                        const int result = avcodec_receive_frame(own, decoded);
+                        const int result = ff().avcodec_receive_frame(own, decoded);
                         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
                         if (result == AVERROR_INVALIDDATA) continue;
                         if (result < 0) throw FileError(FileError::readUnknown, ffmpegMessage(result));
                         const int64_t n = convertFrame(decoded, channelCount, decoder->sample_rate, samples);
-                        av_frame_unref(decoded);
+                        ff().av_frame_unref(decoded);
                         planes.assign(samples.size(), nullptr);
                         for (size_t ch = 0; ch < samples.size(); ++ch)
                             planes[ch] = samples[ch].data();
@@ -330,7 +334,7 @@ class FfmpegReader final : public AudioFileReader {
                         changed.notify_all();
                     }
                     for (AVPacket* packet : batch) {
-                        const int result = avcodec_send_packet(own, packet);
+                        const int result = ff().avcodec_send_packet(own, packet);
                         if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
                             throw FileError(FileError::readUnknown, ffmpegMessage(result));
                         drain();
@@ -338,14 +342,14 @@ class FfmpegReader final : public AudioFileReader {
                     release(batch);
                     batch.clear();
                 }
-                avcodec_send_packet(own, nullptr);
+                ff().avcodec_send_packet(own, nullptr);
                 drain();
             } catch (...) {
                 fail();
             }
             release(batch);
-            av_frame_free(&decoded);
-            avcodec_free_context(&own);
+            ff().av_frame_free(&decoded);
+            ff().avcodec_free_context(&own);
         };
 
         std::vector<std::jthread> workers;
@@ -368,14 +372,14 @@ class FfmpegReader final : public AudioFileReader {
                 return true;
             };
             for (;;) {
-                const int result = av_read_frame(format, packet);
+                const int result = ff().av_read_frame(format, packet);
                 if (result == AVERROR_EOF) break;
                 if (result < 0) throw FileError(FileError::readUnknown, ffmpegMessage(result));
                 if (packet->stream_index == streamIndex) {
-                    batch.push_back(av_packet_clone(packet));
+                    batch.push_back(ff().av_packet_clone(packet));
                     if (!batch.back()) throw FileError(FileError::readUnknown, "out of memory");
                 }
-                av_packet_unref(packet);
+                ff().av_packet_unref(packet);
                 if (batch.size() == kBatch && !hand(batch)) break;
             }
             if (!batch.empty()) hand(batch);
@@ -399,27 +403,28 @@ class FfmpegReader final : public AudioFileReader {
 
   private:
     void openFile(const std::filesystem::path& file) {
+        if (!ffmpeg::calls()) throw FileError(FileError::readUnknown, ffmpeg::loadFailure());
         // Only plain files: a path that looks like a URL or protocol ("http:", "concat:") must not
         // change what is opened, and only audio file formats are taken, so that a playlist in
         // disguise (HLS, ffconcat) is refused before it opens anything it names.
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "format_whitelist", kAudioFileFormats, 0);
+        ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
+        ff().av_dict_set(&options, "format_whitelist", kAudioFileFormats, 0);
         const std::string url = "file:" + std::filesystem::absolute(file).string();
-        int result = avformat_open_input(&format, url.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        int result = ff().avformat_open_input(&format, url.c_str(), nullptr, &options);
+        ff().av_dict_free(&options);
         if (result < 0) throw FileError(FileError::readCorruptFile);
-        if (avformat_find_stream_info(format, nullptr) < 0) throw FileError(FileError::readCorruptFile);
+        if (ff().avformat_find_stream_info(format, nullptr) < 0) throw FileError(FileError::readCorruptFile);
         const AVCodec* codec = nullptr;
-        streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        streamIndex = ff().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (streamIndex < 0 || !codec) throw FileError(FileError::readCorruptFile);
         AVStream* stream = format->streams[streamIndex];
-        decoder = avcodec_alloc_context3(codec);
-        if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
-            avcodec_open2(decoder, codec, nullptr) < 0)
+        decoder = ff().avcodec_alloc_context3(codec);
+        if (!decoder || ff().avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
+            ff().avcodec_open2(decoder, codec, nullptr) < 0)
             throw FileError(FileError::readCorruptFile);
-        packet = av_packet_alloc();
-        frame = av_frame_alloc();
+        packet = ff().av_packet_alloc();
+        frame = ff().av_frame_alloc();
         if (!packet || !frame) throw FileError(FileError::readUnknown, "out of memory");
 
         channelCount = decoder->ch_layout.nb_channels;
@@ -429,9 +434,9 @@ class FfmpegReader final : public AudioFileReader {
         if (sampleRate > 0) {
             const AVRational perFrame{1, decoder->sample_rate};
             if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-                frameCount = av_rescale_q(stream->duration, stream->time_base, perFrame);
+                frameCount = ff().av_rescale_q(stream->duration, stream->time_base, perFrame);
             else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-                frameCount = av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
+                frameCount = ff().av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
         }
         // An MP4/QuickTime track states its length exactly (the edit list's span, or the media's):
         // the decoder drops the encoder's priming the first packet names, but the padding an AAC
@@ -441,24 +446,25 @@ class FfmpegReader final : public AudioFileReader {
             endFrame = frameCount;
         // Uncompressed audio in a container whose header states its length: a shortfall means the
         // file was cut short, not that an estimate was off.
-        uncompressed = av_get_bits_per_sample(stream->codecpar->codec_id) > 0;
+        uncompressed = ff().av_get_bits_per_sample(stream->codecpar->codec_id) > 0;
         announcedPcmFrames = tq::announcedPcmFrames(format, streamIndex);
     }
 
     void release() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
+        if (!format) return; // nothing was opened (FFmpeg may not even be loaded)
+        ff().av_frame_free(&frame);
+        ff().av_packet_free(&packet);
+        ff().avcodec_free_context(&decoder);
+        ff().avformat_close_input(&format);
     }
 
     // Decodes the next frame into `pending`; false at the end of the stream.
     bool decodeMore() {
         while (true) {
-            int result = avcodec_receive_frame(decoder, frame);
+            int result = ff().avcodec_receive_frame(decoder, frame);
             if (result == 0) {
                 convert();
-                av_frame_unref(frame);
+                ff().av_frame_unref(frame);
                 if (pendingFrames > 0) return true;
                 continue;
             }
@@ -466,10 +472,10 @@ class FfmpegReader final : public AudioFileReader {
             if (result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA)
                 throw FileError(FileError::readUnknown, ffmpegMessage(result));
             if (flushing) return false;
-            result = av_read_frame(format, packet);
+            result = ff().av_read_frame(format, packet);
             if (result == AVERROR_EOF) {
                 flushing = true;
-                avcodec_send_packet(decoder, nullptr);
+                ff().avcodec_send_packet(decoder, nullptr);
                 continue;
             }
             if (result < 0) throw FileError(FileError::readUnknown, ffmpegMessage(result));
@@ -477,16 +483,16 @@ class FfmpegReader final : public AudioFileReader {
                 // Uncompressed audio has no damaged frames to step over: a broken packet is a
                 // file cut off in the middle of a sample.
                 if (uncompressed && (packet->flags & AV_PKT_FLAG_CORRUPT)) truncated = true;
-                result = avcodec_send_packet(decoder, packet);
+                result = ff().avcodec_send_packet(decoder, packet);
                 if (uncompressed && result == AVERROR_INVALIDDATA) truncated = true;
                 // A damaged packet of a compressed stream is skipped as FFmpeg's own tools do;
                 // anything else is a failure.
                 if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA) {
-                    av_packet_unref(packet);
+                    ff().av_packet_unref(packet);
                     throw FileError(FileError::readUnknown, ffmpegMessage(result));
                 }
             }
-            av_packet_unref(packet);
+            ff().av_packet_unref(packet);
         }
     }
 
