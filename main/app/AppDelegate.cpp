@@ -5,7 +5,6 @@
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/devices/AudioHardware.hpp"
-#include "main/documents/ProjectFile.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -14,52 +13,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QThreadPool>
-#include <QTimer>
-#include <QWindow>
-
-#include <algorithm>
-#include <utility>
 
 namespace tq {
-
-namespace {
-
-// Lets the documents read during the launch in once the window has been drawn: at the first
-// expose of its native window (the paint that answers it runs first), or after `deadlineMs` should
-// none come.
-class FirstExposeRelease : public QObject {
-  public:
-    static constexpr int deadlineMs = 1500;
-
-    // Made before the window is shown: it makes the native window to watch it from the start.
-    FirstExposeRelease(QWidget* window, Studio& studio) : QObject(window), studio_(&studio) {
-        window->winId();
-        if (QWindow* handle = window->windowHandle()) handle->installEventFilter(this);
-        QTimer::singleShot(deadlineMs, this, [this] { release(); });
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Expose && !released_)
-            QTimer::singleShot(0, this, [this] { release(); });
-        return false;
-    }
-
-  private:
-    void release() {
-        if (released_) return;
-        released_ = true;
-        if (studio_) studio_->releaseArrivals();
-        deleteLater();
-    }
-
-    QPointer<Studio> studio_;
-    bool released_ = false;
-};
-
-} // namespace
 
 AppDelegate::ContentFactory& AppDelegate::contentFactory() {
     static ContentFactory factory;
@@ -89,18 +45,6 @@ void AppDelegate::launch() {
     static WidgetDialogs dialogs;
     Dialogs::install(&dialogs);
 
-    // Audio files handed over at launch start reading now, on the thread pool, while the window is
-    // built; their documents come in once the window has been drawn (they would otherwise hold its
-    // first paint back when the read ends first). Projects are read on the main thread and refuse to
-    // open while a read is under way, so a hand-over with a project waits for the window as a whole.
-    const bool anyProject = std::any_of(pendingOpenURLs_.cbegin(), pendingOpenURLs_.cend(),
-                                        [](const QString& file) { return ProjectFile::isProject(file); });
-    const bool readEarly = !pendingOpenURLs_.isEmpty() && openDocuments && !anyProject;
-    if (readEarly) {
-        studio_->holdArrivals();
-        openDocuments(std::exchange(pendingOpenURLs_, {}));
-    }
-
     auto* window = new QMainWindow();
     window->setWindowTitle(QString::fromLatin1(windowTitle));
     window->resize(1420, 910);
@@ -113,7 +57,6 @@ void AppDelegate::launch() {
     if (const ContentFactory& factory = contentFactory()) window->setCentralWidget(factory(*studio_, *this));
 
     centreOnScreen(window);
-    if (readEarly) new FirstExposeRelease(window, *studio_);
     window->show();
     window->raise();
     window->activateWindow();

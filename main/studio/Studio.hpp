@@ -213,12 +213,6 @@ class Studio : public QObject {
     bool documentHoldsWork(const Uuid& id) const;
     // Local file URLs of one drop, in drop order: projects open one by one, then one load().
     void loadDroppedFiles(const QList<QUrl>& urls);
-    // Files read by load() after holdArrivals() stay out of the document list (busy meanwhile) until
-    // releaseArrivals(): the launch reads handed-over files while the window is built and lets their
-    // documents in once it has been drawn.
-    void holdArrivals() { heldArrivals_.emplace(); }
-    void releaseArrivals();
-    bool arrivalsHeld() const { return heldArrivals_.has_value(); }
     void openRecent(const RecentEntry& entry);
 
 
@@ -902,9 +896,6 @@ class Studio : public QObject {
     void tick();
 
   private:
-    // Runs `arrival` now, or keeps it while arrivals are held.
-    void arrive(std::function<void()> arrival);
-    std::optional<std::vector<std::function<void()>>> heldArrivals_;
     void installParameterHistory();
     // The three waveform colours: read at construction, stored at every change, watched for undo.
     void installColours();

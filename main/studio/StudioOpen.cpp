@@ -126,52 +126,33 @@ void Studio::load(const QList<QUrl>& urls) {
     };
     runJob<LoadResult>(
         this, [urls, progress] { return readFiles(urls, progress); },
-        [](Studio& studio, LoadResult& read) {
-            studio.arrive([&studio, loaded = std::make_shared<LoadResult>(std::move(read))] {
-                LoadResult& result = *loaded;
-                studio.setBusy(false);
-                std::vector<Session> sessions = studio.sessions();
-                for (LoadedFile& file : result.files) {
-                    WaveIndexStore::shared().prime(file.clip.channels, file.peaks);
-                    studio.recents().record(file.url, false);
-                    Session document;
-                    document.name = file.url.fileName();
-                    document.original = file.clip;
-                    document.clip = file.clip;
-                    document.sourceFormat = std::move(file.sourceFormat);
-                    if (file.spatialFormat &&
-                        supportsChannels(*file.spatialFormat, int64_t(file.clip.channelCount())))
-                        document.spatialFormat = file.spatialFormat;
-                    sessions.push_back(std::move(document));
-                }
-                if (!result.files.empty()) {
-                    studio.setSessions(std::move(sessions));
-                    studio.choose(int(studio.sessions().size()) - 1, true);
-                }
-                if (!result.failures.isEmpty())
-                    studio.setStatus(result.failures.join(QStringLiteral(" · ")));
-                else
-                    studio.setStatus(
-                        QStringLiteral(
-                            "Opened %1 audio file(s). Switch files using the tabs above the waveform.")
-                            .arg(result.files.size()));
-            });
+        [](Studio& studio, LoadResult& result) {
+            studio.setBusy(false);
+            std::vector<Session> sessions = studio.sessions();
+            for (LoadedFile& file : result.files) {
+                WaveIndexStore::shared().prime(file.clip.channels, file.peaks);
+                studio.recents().record(file.url, false);
+                Session document;
+                document.name = file.url.fileName();
+                document.original = file.clip;
+                document.clip = file.clip;
+                document.sourceFormat = std::move(file.sourceFormat);
+                if (file.spatialFormat &&
+                    supportsChannels(*file.spatialFormat, int64_t(file.clip.channelCount())))
+                    document.spatialFormat = file.spatialFormat;
+                sessions.push_back(std::move(document));
+            }
+            if (!result.files.empty()) {
+                studio.setSessions(std::move(sessions));
+                studio.choose(int(studio.sessions().size()) - 1, true);
+            }
+            if (!result.failures.isEmpty())
+                studio.setStatus(result.failures.join(QStringLiteral(" · ")));
+            else
+                studio.setStatus(
+                    QStringLiteral("Opened %1 audio file(s). Switch files using the tabs above the waveform.")
+                        .arg(result.files.size()));
         });
-}
-
-void Studio::arrive(std::function<void()> arrival) {
-    if (heldArrivals_)
-        heldArrivals_->push_back(std::move(arrival));
-    else
-        arrival();
-}
-
-void Studio::releaseArrivals() {
-    if (!heldArrivals_) return;
-    std::vector<std::function<void()>> held = std::move(*heldArrivals_);
-    heldArrivals_.reset();
-    for (auto& arrival : held)
-        arrival();
 }
 
 void Studio::openRecent(const RecentEntry& entry) {

@@ -8,7 +8,6 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <QSignalSpy>
-#include <QTest>
 
 namespace tq {
 namespace {
@@ -44,27 +43,6 @@ class StudioFiles : public StudioFixture {
     ScriptedDialogs dialogs;
     DialogsScope scope{dialogs};
 };
-
-// The launch's early read: documents read while arrivals are held come in only at the release,
-// in the order their reads ended; the Studio stays busy until then.
-TEST_F(StudioFiles, HeldArrivalsComeInAtTheRelease) {
-    const QUrl a = wav("a.wav"), b = wav("b.wav", 2);
-    studio->holdArrivals();
-    studio->load({a, b});
-    // Long enough for the read of two short files to end many times over.
-    QTest::qWait(500);
-    EXPECT_TRUE(studio->sessions().empty());
-    EXPECT_TRUE(studio->busy());
-    studio->releaseArrivals();
-    EXPECT_FALSE(studio->busy());
-    EXPECT_EQ(names(), (QStringList{"a.wav", "b.wav"}));
-    EXPECT_EQ(studio->current(), 1);
-    // Released once: later loads arrive at once.
-    loadAndWait({a});
-    EXPECT_EQ(names(), (QStringList{"a.wav", "b.wav", "a.wav"}));
-    studio->releaseArrivals(); // nothing held: no change
-    EXPECT_EQ(studio->sessions().size(), 3u);
-}
 
 TEST_F(StudioFiles, LoadAddsTabsTogetherReportsFailuresAndRecordsRecents) {
     const QUrl a = wav("a.wav"), b = wav("b.wav");

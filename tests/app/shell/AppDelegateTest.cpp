@@ -3,7 +3,6 @@
 #include "main/app/AppDelegate.hpp"
 #include "main/app/ApplicationLook.hpp"
 #include "main/app/EventMonitor.hpp"
-#include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -19,13 +18,11 @@ namespace {
 
 TEST(AppDelegate, LaunchBuildsTheDarkMainWindowAroundTheContent) {
     int made = 0;
-    QStringList opened;
-    QStringList openedBeforeContent;
     tq::AppDelegate::contentFactory() = [&](tq::Studio&, tq::AppDelegate&) -> QWidget* {
         ++made;
-        openedBeforeContent = opened;
         return new QLabel(QStringLiteral("content"));
     };
+    QStringList opened;
     {
         tq::AppDelegate delegate;
         delegate.openDocuments = [&](const QStringList& files) { opened += files; };
@@ -52,39 +49,11 @@ TEST(AppDelegate, LaunchBuildsTheDarkMainWindowAroundTheContent) {
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), tq::workspaceColor());
         EXPECT_TRUE(delegate.startup().panel());
         EXPECT_EQ(opened, QStringList{"/tmp/before.wav"});
-        // Audio starts reading while the window is built; what it reads comes in once the window
-        // has been drawn.
-        EXPECT_EQ(openedBeforeContent, QStringList{"/tmp/before.wav"});
-        EXPECT_TRUE(delegate.studio()->arrivalsHeld());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.studio()->arrivalsHeld(); }, 3000));
         EXPECT_TRUE(delegate.pendingOpenURLs().isEmpty());
         delegate.open({QStringLiteral("/tmp/after.flac")}); // after launch: at once
         EXPECT_EQ(opened.size(), 2);
         ASSERT_TRUE(delegate.monitor());
         EXPECT_EQ(delegate.monitor()->routes().mainWindow(), window);
-    }
-    tq::AppDelegate::contentFactory() = nullptr;
-    tq::Dialogs::install(nullptr);
-}
-
-// A project among the handed-over files is opened (on the main thread) once the window is up, the
-// audio with it, as one hand-over.
-TEST(AppDelegate, AHandOverWithAProjectWaitsForTheWindow) {
-    QStringList opened;
-    QStringList openedBeforeContent{QStringLiteral("not built")};
-    tq::AppDelegate::contentFactory() = [&](tq::Studio&, tq::AppDelegate&) -> QWidget* {
-        openedBeforeContent = opened;
-        return new QLabel(QStringLiteral("content"));
-    };
-    {
-        tq::AppDelegate delegate;
-        delegate.openDocuments = [&](const QStringList& files) { opened += files; };
-        const QStringList handed{QStringLiteral("/tmp/a.wav"), QStringLiteral("/tmp/b.brdlwk")};
-        delegate.open(handed);
-        delegate.launch();
-        EXPECT_TRUE(openedBeforeContent.isEmpty());
-        EXPECT_EQ(opened, handed);
-        EXPECT_FALSE(delegate.studio()->arrivalsHeld());
     }
     tq::AppDelegate::contentFactory() = nullptr;
     tq::Dialogs::install(nullptr);
