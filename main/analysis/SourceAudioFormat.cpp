@@ -13,11 +13,6 @@
 #include <charconv>
 #include <cstring>
 
-namespace {
-// FFmpeg's functions; every path here runs on a context that FFmpeg opened after its load was checked.
-const tq::ffmpeg::Calls& ff() { return tq::ffmpeg::loaded(); }
-} // namespace
-
 namespace tq {
 namespace {
 

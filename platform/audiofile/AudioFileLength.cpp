@@ -13,11 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-// FFmpeg's functions; every path here runs on a context that FFmpeg opened after its load was checked.
-const tq::ffmpeg::Calls& ff() { return tq::ffmpeg::loaded(); }
-} // namespace
-
 namespace tq {
 
 namespace {

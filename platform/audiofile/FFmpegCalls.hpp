@@ -65,3 +65,8 @@ const std::string& loadFailure();
 const Calls& loaded();
 
 } // namespace tq::ffmpeg
+
+namespace tq {
+// The readers' short form of `ffmpeg::loaded()`.
+inline const ffmpeg::Calls& ff() { return ffmpeg::loaded(); }
+} // namespace tq
