@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
 
 namespace tq {
 
@@ -32,10 +34,15 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::launch() {
     // The brand pictures (the splash's is drawn at 1360 px from its vector source) are drawn on the
-    // thread pool while the window is built; whoever asks first waits for them.
+    // thread pool while the window is built; whoever asks first waits for them. The logo becomes
+    // the application's icon once it is drawn, without holding up the window.
     QThreadPool::globalInstance()->start([] {
         BrandImages::startup();
-        BrandImages::brindlewick();
+        if (BrandImages::brindlewick())
+            QMetaObject::invokeMethod(qApp, [] {
+                if (const auto& logo = BrandImages::brindlewick())
+                    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
+            }, Qt::QueuedConnection);
     });
     studio_ = std::make_unique<Studio>();
 
@@ -61,9 +68,6 @@ void AppDelegate::launch() {
     window->raise();
     window->activateWindow();
 
-    if (const auto& logo = BrandImages::brindlewick())
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
-
     EventMonitor::Routes routes;
     routes.owner = this;
     routes.mainWindow = [this]() -> QWidget* { return window_; };
@@ -76,7 +80,6 @@ void AppDelegate::launch() {
     qApp->installEventFilter(monitor_);
 
     if (buildMenus) buildMenus(*this);
-    startup_.show(window);
 
     // The status row says while the sound server keeps the device list waiting (it was asked for
     // in the background), and gives back what it said before once the list came.
@@ -98,12 +101,49 @@ void AppDelegate::launch() {
     connect(&hardware, &AudioHardware::listStateChanged, studio_.get(), showServerState);
     showServerState();
 
+    // The splash comes over the window, and the handed-over documents open, once the window has
+    // been drawn: building the one and reading the others would take the time and the cores that the
+    // window's first frame needs. A document handed over meanwhile queues behind them.
+    waitingForWindow_ = true;
+    afterFirstExpose(window, [this, window = QPointer<QWidget>(window)] {
+        if (window) startup_.show(window);
+        waitingForWindow_ = false;
+        openPending();
+    });
+}
+
+void AppDelegate::openPending() {
     const QStringList pending = std::exchange(pendingOpenURLs_, {});
     if (!pending.isEmpty() && openDocuments) openDocuments(pending);
 }
 
+void AppDelegate::afterFirstExpose(QWidget* window, std::function<void()> then) {
+    class Watch : public QObject {
+      public:
+        Watch(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {
+            // A window that is never exposed (minimised at start) does not keep them waiting.
+            QTimer::singleShot(1000, this, [this] { run(); });
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Expose) QTimer::singleShot(0, this, [this] { run(); });
+            return false;
+        }
+        void run() {
+            if (!then_) return;
+            std::exchange(then_, {})();
+            deleteLater();
+        }
+
+      private:
+        std::function<void()> then_;
+    };
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || handle->isExposed()) return then();
+    handle->installEventFilter(new Watch(this, std::move(then)));
+}
+
 void AppDelegate::open(const QStringList& files) {
-    if (!window_ || !openDocuments) {
+    if (!window_ || !openDocuments || waitingForWindow_) {
         pendingOpenURLs_ += files;
         return;
     }

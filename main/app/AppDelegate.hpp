@@ -38,7 +38,8 @@ class AppDelegate : public QObject {
     std::function<void(const QStringList&)> openDocuments;
 
     void launch();
-    // Files handed over by the system: queued before launch, opened at once afterwards.
+    // Files handed over by the system: queued before launch and until the main window has first
+    // been drawn (a second at most), opened at once afterwards.
     void open(const QStringList& files);
 
     QMainWindow* window() const { return window_; }
@@ -56,6 +57,12 @@ class AppDelegate : public QObject {
     EventMonitor* monitor_ = nullptr;
     BrindlewickStartupController startup_;
     QStringList pendingOpenURLs_;
+    // From launch until the main window has first been drawn: documents handed over queue.
+    bool waitingForWindow_ = false;
+    // Opens the queued documents.
+    void openPending();
+    // Runs `then` once `window` has been exposed (at once when it is), or after a second at most.
+    void afterFirstExpose(QWidget* window, std::function<void()> then);
 };
 
 } // namespace tq

@@ -40,6 +40,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -146,11 +147,11 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     leftLine->addWidget(leftHandle_);
     mainRow->addWidget(leftPane_);
 
+    // The editor area and the effects dock show only with a document: they are built when first
+    // needed (relayout), so that a window without one is shown sooner.
     centreStack_ = new QStackedWidget;
     emptyWorkspace_ = new EmptyWorkspace(studio);
-    editorArea_ = new EditorArea(studio, *preferences_);
     centreStack_->addWidget(emptyWorkspace_);
-    centreStack_->addWidget(editorArea_);
     centre_ = workbenchPanel(centreStack_, WorkbenchPalette::edit());
     centre_->setMinimumWidth(400);
     mainRow->addWidget(centre_, 1);
@@ -167,13 +168,12 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     rightColumn->setSpacing(rowSpacing);
     // The effects dock (scrolling as a whole when the window is too low for it) over the compact
     // live spectrum.
-    auto* dockScroll = new QScrollArea;
-    dockScroll->setFrameShape(QFrame::NoFrame);
-    dockScroll->setWidgetResizable(true);
-    dockScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    dockScroll->setWidget(new EffectsInspector(studio));
-    dockScroll->viewport()->setAutoFillBackground(false);
-    QWidget* inspector = workbenchPanel(dockScroll, WorkbenchPalette::plugins());
+    effectsScroll_ = new QScrollArea;
+    effectsScroll_->setFrameShape(QFrame::NoFrame);
+    effectsScroll_->setWidgetResizable(true);
+    effectsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    effectsScroll_->viewport()->setAutoFillBackground(false);
+    QWidget* inspector = workbenchPanel(effectsScroll_, WorkbenchPalette::plugins());
     inspector->setMinimumHeight(340);
     rightColumn->addWidget(inspector, 1);
     auto* spectrumPadding = new QWidget;
@@ -283,6 +283,31 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
 
 RootView::~RootView() = default;
 
+void RootView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // Once the window has been drawn, the parts that wait for a document are built while nothing
+    // else happens (often while a handed-over file is read).
+    if (!deferredQueued_) {
+        deferredQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            editorArea();
+            effectsDock();
+        });
+    }
+}
+
+void RootView::effectsDock() {
+    if (!effectsScroll_->widget()) effectsScroll_->setWidget(new EffectsInspector(studio_));
+}
+
+EditorArea* RootView::editorArea() {
+    if (!editorArea_) {
+        editorArea_ = new EditorArea(studio_, *preferences_);
+        centreStack_->addWidget(editorArea_);
+    }
+    return editorArea_;
+}
+
 QWidget* RootView::libraryPane() const {
     return library_;
 }
@@ -344,8 +369,10 @@ void RootView::relayout() {
     const bool hasFile = studio_.hasFile();
     leftPane_->setVisible(!focus && studio_.sidebarVisible());
     library_->setFixedWidth(int(std::lround(layout.leftWidth)));
-    centreStack_->setCurrentWidget(hasFile ? static_cast<QWidget*>(editorArea_) : emptyWorkspace_);
-    rightPane_->setVisible(!focus && hasFile && !studio_.rackDetached() && layout.showRack.value_or(true));
+    centreStack_->setCurrentWidget(hasFile ? static_cast<QWidget*>(editorArea()) : emptyWorkspace_);
+    const bool effectsShown = !focus && hasFile && !studio_.rackDetached() && layout.showRack.value_or(true);
+    if (effectsShown) effectsDock();
+    rightPane_->setVisible(effectsShown);
     rightPane_->setFixedWidth(int(std::lround(layout.rackWidth)) + rowSpacing + 5);
     spectrumPane_->setVisible(!(tools_->tab() == QLatin1String("Spectrum") && layout.libraries));
     const bool dockShown = !focus && layout.libraries;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QScrollArea;
 class QStackedWidget;
 class QDragEnterEvent;
 class QDropEvent;
@@ -65,7 +66,8 @@ class RootView : public QWidget {
     ResizeHandle* leftHandle() const { return leftHandle_; }
     ResizeHandle* rightHandle() const { return rightHandle_; }
     ResizeHandle* dockHandle() const { return dockHandle_; }
-    EditorArea* editorArea() const { return editorArea_; }
+    // Built on first use (it shows only with a document).
+    EditorArea* editorArea();
     TransportBar* transport() const { return transport_; }
 
   protected:
@@ -73,10 +75,13 @@ class RootView : public QWidget {
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     // Shows, hides and sizes the panes from the models.
     void relayout();
+    // Puts the effects dock into the right pane, once.
+    void effectsDock();
     void updateEnabled();
     // The main window's content height, when there is a main window.
     std::optional<double> contentHeight() const;
@@ -97,8 +102,10 @@ class RootView : public QWidget {
     PanelSurface* centre_;
     QStackedWidget* centreStack_;
     QWidget* emptyWorkspace_;
-    EditorArea* editorArea_;
+    EditorArea* editorArea_ = nullptr;
     QWidget* rightPane_;
+    // The effects dock's scroll area; the dock goes in when the pane is first shown.
+    QScrollArea* effectsScroll_;
     ResizeHandle* rightHandle_;
     QWidget* spectrumPane_;
     ResizeHandle* dockHandle_;
@@ -112,6 +119,8 @@ class RootView : public QWidget {
     QList<QPointer<QWidget>> busyDisabled_;
     // Whether the current dock tab showed a tool at the last change of the embedded tools.
     bool toolShown_ = false;
+    // Whether the build of the parts that wait for a document was queued (at the first paint).
+    bool deferredQueued_ = false;
 };
 
 // A pane's drag handle: its whole rectangle takes the drag, in global coordinates, and shows the

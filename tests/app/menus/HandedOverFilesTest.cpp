@@ -95,7 +95,9 @@ TEST(HandedOverLaunch, AMissingFileGetsTheLoadsStatusAndTheWindowOpens) {
         delegate.launch();
         tq::Dialogs::install(&dialogs);
         EXPECT_TRUE(delegate.window()->isVisible());
-        ASSERT_TRUE(MenusFixture::waitUntil([&] { return !delegate.studio()->busy(); }));
+        // The handed-over file is read once the window has been drawn.
+        ASSERT_TRUE(MenusFixture::waitUntil(
+            [&] { return delegate.pendingOpenURLs().isEmpty() && !delegate.studio()->busy(); }));
         EXPECT_TRUE(delegate.studio()->sessions().empty());
         EXPECT_TRUE(delegate.studio()->status().contains("missing.wav"))
             << delegate.studio()->status().toStdString();

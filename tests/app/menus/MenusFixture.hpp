@@ -41,7 +41,9 @@ class MenusFixture : public ::testing::Test {
         tq::Dialogs::install(&dialogs);
         ASSERT_TRUE(menus);
         menus->guard().terminate = [this] { ++terminated; };
-        if (QWidget* splash = delegate->startup().panel()) splash->close();
+        // The splash comes once the window has been drawn; closed, it takes no focus from the tests.
+        ASSERT_TRUE(waitUntil([this] { return delegate->startup().panel() != nullptr; }, 5000));
+        delegate->startup().panel()->close();
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     }

@@ -43,15 +43,21 @@ TEST(AppDelegate, LaunchBuildsTheDarkMainWindowAroundTheContent) {
         EXPECT_EQ(window->minimumSize(), QSize(1080, 800));
         EXPECT_EQ(window->palette().color(QPalette::Window), QColor::fromRgbF(0.135f, 0.15f, 0.17f));
         EXPECT_TRUE(window->isVisible());
-        EXPECT_FALSE(QApplication::windowIcon().isNull());
         EXPECT_EQ(QGuiApplication::desktopFileName(), "audio.lorvane.brindlewick");
         EXPECT_EQ(QApplication::style()->name(), "fusion");
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), tq::workspaceColor());
-        EXPECT_TRUE(delegate.startup().panel());
-        EXPECT_EQ(opened, QStringList{"/tmp/before.wav"});
+        // Queued ones open once the window has been drawn; one handed over meanwhile waits behind.
+        delegate.open({QStringLiteral("/tmp/meanwhile.wav")});
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_FALSE(delegate.startup().panel());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+        EXPECT_TRUE(delegate.startup().panel()); // the splash came with them
+        EXPECT_EQ(opened, (QStringList{"/tmp/before.wav", "/tmp/meanwhile.wav"}));
         EXPECT_TRUE(delegate.pendingOpenURLs().isEmpty());
-        delegate.open({QStringLiteral("/tmp/after.flac")}); // after launch: at once
-        EXPECT_EQ(opened.size(), 2);
+        delegate.open({QStringLiteral("/tmp/after.flac")}); // after that: at once
+        // The logo is drawn off the main thread and becomes the icon when it is ready.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }, 5000));
+        EXPECT_EQ(opened.size(), 3);
         ASSERT_TRUE(delegate.monitor());
         EXPECT_EQ(delegate.monitor()->routes().mainWindow(), window);
     }

@@ -61,7 +61,9 @@ TEST(FFmpegLoading, TheProgramAndTheReaderDoNotLinkFFmpeg) {
     const bool loadedBefore = mapped(avformat);
     const auto wavReader = tq::AudioFileReader::open(wav);
     EXPECT_STREQ(wavReader->backend(), "sndfile");
-    if (!loadedBefore) EXPECT_FALSE(mapped(avformat));
+    if (!loadedBefore) {
+        EXPECT_FALSE(mapped(avformat));
+    }
     // The MP3 loads it.
     const auto mp3Reader = tq::AudioFileReader::open(mp3);
     EXPECT_STREQ(mp3Reader->backend(), "ffmpeg");
