@@ -19,8 +19,10 @@ inline void click(QWidget* widget, QPoint at = {}) {
 }
 
 #ifdef TQ_REVIEW_DIR
-// Saves what `widget` shows as review/<name>.png.
+// Saves what `widget` shows as review/<name>.png, once its queued layout work has run (a scroll
+// area hides a bar it no longer needs only then).
 inline void review(QWidget& widget, const QString& name) {
+    QCoreApplication::processEvents();
     QDir().mkpath(TQ_REVIEW_DIR);
     widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
 }
