@@ -33,17 +33,6 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::launch() {
-    // The brand pictures (the splash's is drawn at 1360 px from its vector source) are drawn on the
-    // thread pool while the window is built; whoever asks first waits for them. The logo becomes
-    // the application's icon once it is drawn, without holding up the window.
-    QThreadPool::globalInstance()->start([] {
-        BrandImages::startup();
-        if (BrandImages::brindlewick())
-            QMetaObject::invokeMethod(qApp, [] {
-                if (const auto& logo = BrandImages::brindlewick())
-                    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
-            }, Qt::QueuedConnection);
-    });
     studio_ = std::make_unique<Studio>();
 
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -101,14 +90,25 @@ void AppDelegate::launch() {
     connect(&hardware, &AudioHardware::listStateChanged, studio_.get(), showServerState);
     showServerState();
 
-    // The splash comes over the window, and the handed-over documents open, once the window has
-    // been drawn: building the one and reading the others would take the time and the cores that the
-    // window's first frame needs. A document handed over meanwhile queues behind them.
+    // The brand pictures, the splash and the handed-over documents come once the window has been
+    // drawn: drawing the pictures (the splash's from its vector source at 1360 px), building the
+    // splash and reading the documents would take the time and the cores that the window's first
+    // frame needs. A document handed over meanwhile queues behind them. The pictures are drawn on
+    // the thread pool while the documents' read starts; the logo becomes the application's icon
+    // when it is drawn.
     waitingForWindow_ = true;
     afterFirstExpose(window, [this, window = QPointer<QWidget>(window)] {
-        if (window) startup_.show(window);
+        QThreadPool::globalInstance()->start([] {
+            BrandImages::startup();
+            if (BrandImages::brindlewick())
+                QMetaObject::invokeMethod(qApp, [] {
+                    if (const auto& logo = BrandImages::brindlewick())
+                        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
+                }, Qt::QueuedConnection);
+        });
         waitingForWindow_ = false;
         openPending();
+        if (window) startup_.show(window);
     });
 }
 

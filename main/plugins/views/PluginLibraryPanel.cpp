@@ -665,9 +665,20 @@ void PluginLibraryPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (appeared_) return;
     appeared_ = true;
-    vst_.scanInstalled(false);
-    // Off the main thread: the panel appears with the window, which must not wait for it.
-    if (au_.components.empty()) au_.scanInBackground();
+    update();
+}
+
+void PluginLibraryPanel::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The installed effects are looked for once the panel has first been drawn: the panel appears
+    // with the window, whose first frame must not share its cores with the scan.
+    if (!appeared_ || scanQueued_) return;
+    scanQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        vst_.scanInstalled(false);
+        // Off the main thread.
+        if (au_.components.empty()) au_.scanInBackground();
+    });
 }
 
 bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -70,6 +70,7 @@ class PluginLibraryPanel : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -90,6 +91,8 @@ class PluginLibraryPanel : public QWidget {
     std::vector<QString> groups_;
     std::vector<PluginBrowserItem> visible_;
     bool appeared_ = false;
+    // Whether the first scan was queued (at the first paint after the panel appeared).
+    bool scanQueued_ = false;
     bool issuesOpen_ = false;
 
     QLineEdit* search_ = nullptr;
