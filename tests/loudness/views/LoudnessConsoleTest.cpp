@@ -391,16 +391,18 @@ TEST_F(LoudnessConsoleView, PlayingMovesTheCursorAndFillsTheMetersWithoutRepaint
     measure(c);
     QCoreApplication::processEvents();
     const int plotPaints = c->plot()->paintCount();
-    std::vector<int> readingPaints, stripPaints;
-    for (int i = 0; i < 3; ++i)
-        readingPaints.push_back(c->reading(i)->paintCount());
-    for (PresetStripButton* b : c->presetButtons())
-        stripPaints.push_back(b->paintCount());
 
     studio->setListeningVolume(0);
     studio->togglePlay();
     ASSERT_TRUE(waitUntil([&] { return studio->playing() || !studio->busy(); }));
     ASSERT_TRUE(studio->playing()) << studio->status().toStdString();
+    // Counted once playback has started: the start itself (busy on and off) may repaint them once.
+    QCoreApplication::processEvents();
+    std::vector<int> readingPaints, stripPaints;
+    for (int i = 0; i < 3; ++i)
+        readingPaints.push_back(c->reading(i)->paintCount());
+    for (PresetStripButton* b : c->presetButtons())
+        stripPaints.push_back(b->paintCount());
     ASSERT_TRUE(waitUntil([&] {
         studio->tick();
         return studio->playhead() > 0.5 && studio->liveSpectrum().meters().frame().active;
