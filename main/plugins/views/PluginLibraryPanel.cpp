@@ -665,20 +665,23 @@ void PluginLibraryPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (appeared_) return;
     appeared_ = true;
-    update();
+    // The installed effects are looked for once the panel has first been drawn: the panel appears
+    // with the window, whose first frame must not share its cores with the scan. A panel whose own
+    // area is never painted (its children cover it) starts it half a second after it appeared.
+    QTimer::singleShot(500, this, &PluginLibraryPanel::startFirstScan);
 }
 
 void PluginLibraryPanel::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    // The installed effects are looked for once the panel has first been drawn: the panel appears
-    // with the window, whose first frame must not share its cores with the scan.
-    if (!appeared_ || scanQueued_) return;
-    scanQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        vst_.scanInstalled(false);
-        // Off the main thread.
-        if (au_.components.empty()) au_.scanInBackground();
-    });
+    if (appeared_ && !scanStarted_) QTimer::singleShot(0, this, &PluginLibraryPanel::startFirstScan);
+}
+
+void PluginLibraryPanel::startFirstScan() {
+    if (scanStarted_) return;
+    scanStarted_ = true;
+    vst_.scanInstalled(false);
+    // Off the main thread.
+    if (au_.components.empty()) au_.scanInBackground();
 }
 
 bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {

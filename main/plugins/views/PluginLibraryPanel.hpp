@@ -80,6 +80,8 @@ class PluginLibraryPanel : public QWidget {
     // The managers changed: the rows are made again from their lists.
     void reload();
     void refreshControls();
+    // The first scan of the installed effects, once.
+    void startFirstScan();
     void activateResult(int row);
 
     Studio& studio_;
@@ -91,8 +93,8 @@ class PluginLibraryPanel : public QWidget {
     std::vector<QString> groups_;
     std::vector<PluginBrowserItem> visible_;
     bool appeared_ = false;
-    // Whether the first scan was queued (at the first paint after the panel appeared).
-    bool scanQueued_ = false;
+    // Whether the first scan of the installed effects has started (after the panel appeared).
+    bool scanStarted_ = false;
     bool issuesOpen_ = false;
 
     QLineEdit* search_ = nullptr;
