@@ -692,7 +692,7 @@ Pair Builtin::multiband(Pair d, const Block& k) noexcept {
 using tq::live::Builtin;
 
 namespace {
-Builtin* fromHandle(TqBuiltin* fx) {
+Builtin* fromHandleBuiltin(TqBuiltin* fx) {
     return reinterpret_cast<Builtin*>(fx);
 }
 } // namespace
@@ -710,23 +710,23 @@ TqBuiltin* tq_builtin(int type, int channels, double sampleRate) {
 
 void tq_builtin_set(TqBuiltin* fx, const double* words, int count) {
     if (words == nullptr) count = 0;
-    fromHandle(fx)->publish(words, count);
+    fromHandleBuiltin(fx)->publish(words, count);
 }
 
 void tq_builtin_process(TqBuiltin* fx, float* left, float* right, int frames) {
-    fromHandle(fx)->process(left, right, frames);
+    fromHandleBuiltin(fx)->process(left, right, frames);
 }
 
 double tq_builtin_reduction(TqBuiltin* fx, unsigned band) {
-    return fromHandle(fx)->bandReduction(band);
+    return fromHandleBuiltin(fx)->bandReduction(band);
 }
 
 double tq_builtin_dynamics_meter(TqBuiltin* fx, unsigned index) {
-    return fromHandle(fx)->dynamicsMeter(index);
+    return fromHandleBuiltin(fx)->dynamicsMeter(index);
 }
 
 void tq_builtin_free(TqBuiltin* fx) {
-    delete fromHandle(fx);
+    delete fromHandleBuiltin(fx);
 }
 
 } // extern "C"

@@ -19,7 +19,7 @@ struct ControlBlock {
     float currentGain = 1.0f;
 };
 
-ControlBlock* fromHandle(TqControlBlock* block) {
+ControlBlock* fromHandleControlBlock(TqControlBlock* block) {
     return reinterpret_cast<ControlBlock*>(block);
 }
 
@@ -46,42 +46,42 @@ TqControlBlock* tq_control(void) {
 }
 
 void tq_control_free(TqControlBlock* block) {
-    delete fromHandle(block);
+    delete fromHandleControlBlock(block);
 }
 
 void tq_enable(TqControlBlock* block, int enabled) {
-    fromHandle(block)->enabled.exchange(enabled != 0);
+    fromHandleControlBlock(block)->enabled.exchange(enabled != 0);
 }
 
 bool tq_enabled(TqControlBlock* block) {
-    return fromHandle(block)->enabled.load();
+    return fromHandleControlBlock(block)->enabled.load();
 }
 
 void tq_position_set(TqControlBlock* block, int64_t frame) {
-    fromHandle(block)->position.exchange(frame);
+    fromHandleControlBlock(block)->position.exchange(frame);
 }
 
 int64_t tq_position(TqControlBlock* block) {
-    return fromHandle(block)->position.load();
+    return fromHandleControlBlock(block)->position.load();
 }
 
 void tq_peak_set(TqControlBlock* block, float peak) {
-    fromHandle(block)->peak.exchange(peak);
+    fromHandleControlBlock(block)->peak.exchange(peak);
 }
 
 float tq_peak(TqControlBlock* block) {
-    return fromHandle(block)->peak.load();
+    return fromHandleControlBlock(block)->peak.load();
 }
 
 void tq_gain_set(TqControlBlock* block, int64_t start, int64_t end, float gain) {
-    ControlBlock* b = fromHandle(block);
+    ControlBlock* b = fromHandleControlBlock(block);
     b->rangeStart.exchange(start);
     b->rangeEnd.exchange(end);
     b->targetGain.exchange(gain);
 }
 
 float tq_gain_sample(TqControlBlock* block, int64_t frame) {
-    ControlBlock* b = fromHandle(block);
+    ControlBlock* b = fromHandleControlBlock(block);
     smoothingStep(b->currentGain, legalTarget(b->targetGain.load()));
     if (b->rangeStart.load() <= frame && frame < b->rangeEnd.load()) return b->currentGain;
     return 1.0f;
@@ -89,7 +89,7 @@ float tq_gain_sample(TqControlBlock* block, int64_t frame) {
 
 void tq_gain_process(TqControlBlock* block, float** channels, int channelCount, int frames,
                      int64_t firstFrame, int64_t loopLength, int looping) {
-    ControlBlock* b = fromHandle(block);
+    ControlBlock* b = fromHandleControlBlock(block);
     const float target = legalTarget(b->targetGain.load());
     const int64_t start = b->rangeStart.load();
     const int64_t end = b->rangeEnd.load();

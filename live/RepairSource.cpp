@@ -281,7 +281,7 @@ void RepairSource::render(float* left, float* right, int position, int frames, i
 using tq::live::RepairSource;
 
 namespace {
-RepairSource* fromHandle(TqRepairSource* src) {
+RepairSource* fromHandleRepairSource(TqRepairSource* src) {
     return reinterpret_cast<RepairSource*>(src);
 }
 } // namespace
@@ -293,24 +293,24 @@ TqRepairSource* tq_repair_create(int frames, int channels, double sampleRate) {
 }
 
 void tq_repair_channel(TqRepairSource* src, int channel, const float* samples, const double* filters) {
-    fromHandle(src)->loadChannel(channel, samples, filters);
+    fromHandleRepairSource(src)->loadChannel(channel, samples, filters);
 }
 
 void tq_repair_set(TqRepairSource* src, const double* words) {
-    fromHandle(src)->publish(words);
+    fromHandleRepairSource(src)->publish(words);
 }
 
 float tq_repair_sample(TqRepairSource* src, int channel, int frame, const double* words) {
-    return fromHandle(src)->sample(channel, frame, words);
+    return fromHandleRepairSource(src)->sample(channel, frame, words);
 }
 
 void tq_repair_block(TqRepairSource* src, float* left, float* right, int position, int frames, int offset,
                      int length, bool looping, const double* matrix, int outputChannels) {
-    fromHandle(src)->render(left, right, position, frames, offset, length, looping, matrix, outputChannels);
+    fromHandleRepairSource(src)->render(left, right, position, frames, offset, length, looping, matrix, outputChannels);
 }
 
 void tq_repair_free(TqRepairSource* src) {
-    delete fromHandle(src);
+    delete fromHandleRepairSource(src);
 }
 
 } // extern "C"

@@ -31,7 +31,7 @@ namespace tq {
 
 namespace {
 
-constexpr double kRate = 44100;
+constexpr double kBasicProcessingRate = 44100;
 
 // Writes `bytes` to `path`: the first write creates the file and refuses one that exists, the
 // second replaces the content of the file this test made.
@@ -72,8 +72,8 @@ bool sameChannels(const std::vector<Channel>& a, const std::vector<Channel>& b) 
 
 void selfTest() {
     const AudioClip small =
-        AudioClip::fromSamples({{0, 0.25f, -0.5f, 0.75f, 1.0f}, {0, -0.25f, 0.5f, -0.75f, -1.0f}}, kRate);
-    const double sample = 1.0 / kRate;
+        AudioClip::fromSamples({{0, 0.25f, -0.5f, 0.75f, 1.0f}, {0, -0.25f, 0.5f, -0.75f, -1.0f}}, kBasicProcessingRate);
+    const double sample = 1.0 / kBasicProcessingRate;
 
     const AudioClip gained = small.processed(std::nullopt, "Gain", -6);
     hardCheck(std::fabs(gained.channel(0)[4] - 0.5011872) < 1e-5, "gain");

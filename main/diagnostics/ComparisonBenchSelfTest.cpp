@@ -22,7 +22,7 @@ void check(bool condition, const char* failure) {
     if (!condition) throw pluginError(failure);
 }
 
-AudioClip mono(Samples samples) {
+AudioClip monoComparisonBench(Samples samples) {
     return AudioClip::fromSamples({std::move(samples)}, 48000);
 }
 
@@ -37,10 +37,10 @@ Session document(const char* name, const AudioClip& audio) {
 } // namespace
 
 void comparisonBenchSelfTest() {
-    const AudioClip quiet = mono({0.1f, -0.1f, 0.1f, -0.1f});
-    const AudioClip loud = mono({0.4f, -0.4f, 0.4f, -0.4f});
-    const AudioClip silent = mono({0.0f, 0.0f});
-    const AudioClip broken = mono({std::numeric_limits<float>::quiet_NaN()});
+    const AudioClip quiet = monoComparisonBench({0.1f, -0.1f, 0.1f, -0.1f});
+    const AudioClip loud = monoComparisonBench({0.4f, -0.4f, 0.4f, -0.4f});
+    const AudioClip silent = monoComparisonBench({0.0f, 0.0f});
+    const AudioClip broken = monoComparisonBench({std::numeric_limits<float>::quiet_NaN()});
 
     // 1: matching attenuates the louder one to the quieter one's level.
     const BenchStatistics quietLevel = BenchAudio::statistics(quiet);

@@ -2,7 +2,7 @@
 // of the modules, the guards that keep a render or Apply off a pending rack preview or fade, the
 // asynchronous render and its ownership, Apply as one undoable edit, the control grouping, the
 // peak overview, the knob scale, and cancellation of every offline effect at its checkpoints
-// without leaking partial output. Every check prints "PASS " and its name; a failed one throws its
+// without leaking partial output. Every checkDirectEffects prints "PASS " and its name; a failed one throws its
 // name. In memory: no file, no user defaults. Structural preconditions end the process at once.
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/dsp/Biquad.hpp"
@@ -32,13 +32,13 @@ namespace tq {
 
 namespace {
 
-void check(bool condition, const std::string& message) {
+void checkDirectEffects(bool condition, const std::string& message) {
     if (!condition) throw pluginError(message);
     printLine(("PASS " + message).c_str());
 }
 
 // A structural expectation of the test itself: ends the process with no message and a status that
-// no check outcome uses.
+// no checkDirectEffects outcome uses.
 void precondition(bool condition) {
     if (condition) return;
     std::fflush(stdout);
@@ -143,7 +143,7 @@ void directEffectsSelfTest() {
         module.enabled = true;
         module.values["mid"] = -3;
     });
-    check(!anyEnabled(model.modules(b)), "Independent file module settings");
+    checkDirectEffects(!anyEnabled(model.modules(b)), "Independent file module settings");
 
     validateDirectEffects(model.modules(a));
     Project project;
@@ -153,7 +153,7 @@ void directEffectsSelfTest() {
     project.edited = base.channels;
     project.directEffects = model.modules(a);
     const Project decoded = Project::decode(project.encoded());
-    check(decoded.directEffects && *decoded.directEffects == model.modules(a),
+    checkDirectEffects(decoded.directEffects && *decoded.directEffects == model.modules(a),
           "Direct settings project roundtrip");
 
     bool rejected = false;
@@ -162,13 +162,13 @@ void directEffectsSelfTest() {
     } catch (const std::exception&) {
         rejected = true;
     }
-    check(rejected, "External plug-ins rejected from direct modules");
+    checkDirectEffects(rejected, "External plug-ins rejected from direct modules");
 
     const std::vector<RackEffect> kept = model.modules(a);
     model.restoreSettings(a, false);
-    check(!anyEnabled(model.modules(a)), "Undo direct controls before Apply");
+    checkDirectEffects(!anyEnabled(model.modules(a)), "Undo direct controls before Apply");
     model.restoreSettings(a, true);
-    check(model.modules(a) == kept, "Redo direct controls");
+    checkDirectEffects(model.modules(a) == kept, "Redo direct controls");
 
     // Render and Apply guards.
     studio.setRack({enabledEffect(EffectKind::delay, {{"mix", 70}})});
@@ -176,12 +176,12 @@ void directEffectsSelfTest() {
     studio.rackChanged();
     studio.setPreviewEnabled(true);
     model.render(studio);
-    check(!model.working() && !model.output(), "Rack preview blocks direct rendering");
+    checkDirectEffects(!model.working() && !model.output(), "Rack preview blocks direct rendering");
 
     studio.setPreviewEnabled(false);
     studio.beginWaveFade(true);
     model.render(studio);
-    check(!model.working() && !model.output(), "Pending visible fade blocks Direct rendering");
+    checkDirectEffects(!model.working() && !model.output(), "Pending visible fade blocks Direct rendering");
 
     studio.resetWaveCurve();
     {
@@ -194,35 +194,35 @@ void directEffectsSelfTest() {
         studio.setCurrent(0);
     }
     renderAndWait(model, studio);
-    check(!studio.busy() && model.valid(studio), "Asynchronous render ownership");
-    check(sameSamples(documentNamed(studio, a).clip, base), "Preview preserves source samples");
-    check(model.output() && !sameSamples(*model.output(), base), "Enabled direct EQ renders");
+    checkDirectEffects(!studio.busy() && model.valid(studio), "Asynchronous render ownership");
+    checkDirectEffects(sameSamples(documentNamed(studio, a).clip, base), "Preview preserves source samples");
+    checkDirectEffects(model.output() && !sameSamples(*model.output(), base), "Enabled direct EQ renders");
 
     const RackEffect* eq = nullptr;
     for (const RackEffect& module : model.modules(a))
         if (module.kind == EffectKind::eq) eq = &module;
     precondition(eq != nullptr);
-    check(sameSamples(effectProcessed(base, *eq), *model.output()),
+    checkDirectEffects(sameSamples(effectProcessed(base, *eq), *model.output()),
           "Direct uses edited audio and excludes unapplied rack");
 
     studio.setPreviewEnabled(true);
     model.apply(studio);
-    check(sameSamples(documentNamed(studio, a).clip, base), "Rack preview blocks applying direct result");
+    checkDirectEffects(sameSamples(documentNamed(studio, a).clip, base), "Rack preview blocks applying direct result");
 
     studio.setPreviewEnabled(false);
     const std::vector<RackEffect> rack = studio.rack();
     const AudioClip output = *model.output();
     model.apply(studio);
-    check(sameSamples(documentNamed(studio, a).clip, output) && studio.rack() == rack,
+    checkDirectEffects(sameSamples(documentNamed(studio, a).clip, output) && studio.rack() == rack,
           "Apply commits audio and preserves rack");
     studio.undo();
-    check(sameSamples(documentNamed(studio, a).clip, base), "Apply is undoable");
-    check(!anyEnabled(model.modules(a)), "Apply bypasses modules to prevent double processing");
+    checkDirectEffects(sameSamples(documentNamed(studio, a).clip, base), "Apply is undoable");
+    checkDirectEffects(!anyEnabled(model.modules(a)), "Apply bypasses modules to prevent double processing");
 
     model.setOutput(base);
     model.setSourceID(a);
     model.setSourceRevision(studio.revision() - 1);
-    check(!model.valid(studio), "Stale revision cannot be applied");
+    checkDirectEffects(!model.valid(studio), "Stale revision cannot be applied");
 
     model.clearPreview();
     studio.setAnalysisID(Uuid::random());
@@ -230,16 +230,16 @@ void directEffectsSelfTest() {
     model.render(studio);
     model.cancel();
     awaitIdle(studio, std::chrono::seconds(30), std::chrono::milliseconds(10));
-    check(!studio.busy() && !model.working() && !model.output(),
+    checkDirectEffects(!studio.busy() && !model.working() && !model.output(),
           "Cancelled render is discarded and unlocks editing");
-    check(sameSamples(documentNamed(studio, a).clip, base), "Cancellation preserves original samples");
+    checkDirectEffects(sameSamples(documentNamed(studio, a).clip, base), "Cancellation preserves original samples");
 
     // Control grouping, peak overview and knob scale.
     const auto multiband = DirectGrouping::groups(RackEffect(EffectKind::multiband));
     size_t grouped = 0;
     for (const auto& group : multiband)
         grouped += group.parameters.size();
-    check(multiband.size() == 5 && grouped == masteringParameters().size(),
+    checkDirectEffects(multiband.size() == 5 && grouped == masteringParameters().size(),
           "All multiband controls grouped once");
 
     const auto bands = DirectGrouping::groups(RackEffect(EffectKind::parametric, {{"bands", 20}}));
@@ -247,25 +247,25 @@ void directEffectsSelfTest() {
     for (const auto& group : bands)
         for (const auto& parameter : group.parameters)
             keys.insert(parameter.id);
-    check(bands.size() == 21 && keys.size() == 101, "Twenty EQ bands grouped without prefix collisions");
+    checkDirectEffects(bands.size() == 21 && keys.size() == 101, "Twenty EQ bands grouped without prefix collisions");
 
     const DirectPeakEnvelope overview(transient);
     precondition(!overview.low.empty());
     const auto whole = overview.bounds(0, 0, 8192);
-    check(whole.first == -0.9f && whole.second == 0.95f, "Peak cache retains isolated one-sample transients");
-    check(overview.bounds(0, 4000, 4002).first == -0.9f, "Peak cache includes partial-block boundaries");
-    check(overview.bounds(99, 0, 100).first == 0, "Invalid peak channel is safe");
+    checkDirectEffects(whole.first == -0.9f && whole.second == 0.95f, "Peak cache retains isolated one-sample transients");
+    checkDirectEffects(overview.bounds(0, 4000, 4002).first == -0.9f, "Peak cache includes partial-block boundaries");
+    checkDirectEffects(overview.bounds(99, 0, 100).first == 0, "Invalid peak channel is safe");
 
     const ParameterRange frequency{20, 20000};
     for (double p : {0.0, 0.1, 0.5, 0.9, 1.0}) {
         const double f = DirectControlScale::value(p, frequency, true);
         const double back = DirectControlScale::fraction(f, frequency, true);
-        check(std::fabs(back - p) < 1e-6, "Frequency knob roundtrip " + decimal(p));
+        checkDirectEffects(std::fabs(back - p) < 1e-6, "Frequency knob roundtrip " + decimal(p));
     }
-    check(std::fabs(DirectControlScale::value(0.5, frequency, true) - std::sqrt(20.0 * 20000.0)) < 1e-6,
+    checkDirectEffects(std::fabs(DirectControlScale::value(0.5, frequency, true) - std::sqrt(20.0 * 20000.0)) < 1e-6,
           "Frequency knob geometric midpoint");
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    check(DirectControlScale::value(nan, frequency, true) == 20 &&
+    checkDirectEffects(DirectControlScale::value(nan, frequency, true) == 20 &&
               DirectControlScale::fraction(nan, frequency, true) == 0,
           "Non-finite knob input clamps");
 
@@ -278,22 +278,22 @@ void directEffectsSelfTest() {
 
         Counter fromFour{0, 4};
         AudioClip result = effectProcessed(stereo, effect, fromFour.test());
-        check(fromFour.calls == 4 && sameSamples(result, stereo),
+        checkDirectEffects(fromFour.calls == 4 && sameSamples(result, stereo),
               "In-module cancellation discards partial " + name + " output");
 
         Counter never;
         result = effectProcessed(stereo, effect, never.test());
-        check(sameSamples(result, full), "Cancellation polling preserves " + name + " output");
+        checkDirectEffects(sameSamples(result, full), "Cancellation polling preserves " + name + " output");
 
         Counter last{0, never.calls, true};
         result = effectProcessed(stereo, effect, last.test());
-        check(last.calls == never.calls && sameSamples(result, stereo),
+        checkDirectEffects(last.calls == never.calls && sameSamples(result, stereo),
               "Cancellation before returning " + name + " output");
 
         if (kind == EffectKind::compressor) continue;
         Counter late{0, 28};
         result = effectProcessed(stereo, effect, late.test());
-        check(late.calls == 28 && sameSamples(result, stereo),
+        checkDirectEffects(late.calls == 28 && sameSamples(result, stereo),
               "Cancellation in later pass/channel of " + name + " output");
     }
 
@@ -325,11 +325,11 @@ void directEffectsSelfTest() {
         Counter never;
         const AudioClip full = effectProcessed(input, effect, never.test());
         const int n = never.calls;
-        check(n >= 5 && !sameSamples(full, input), "Active processing with checkpoints for " + name);
+        checkDirectEffects(n >= 5 && !sameSamples(full, input), "Active processing with checkpoints for " + name);
         for (int c : {4, n >= 10 ? n / 2 : 5, n}) {
             Counter stop{0, c};
             const AudioClip result = effectProcessed(input, effect, stop.test());
-            check(sameSamples(result, input) && stop.calls >= c && stop.calls <= c + 1,
+            checkDirectEffects(sameSamples(result, input) && stop.calls >= c && stop.calls <= c + 1,
                   "Discard partial " + name + " at checkpoint " + std::to_string(c));
         }
     }
@@ -347,29 +347,29 @@ void directEffectsSelfTest() {
         s2 = section.b2 * x - section.a2 * y;
         reference[i] = float(y);
     }
-    check(filtered == reference, "Cancellable biquad exactly matches original recurrence");
+    checkDirectEffects(filtered == reference, "Cancellable biquad exactly matches original recurrence");
     if (!section.processChannelsCancellable({}, [] { return true; }))
         printLine("PASS Cancelled empty biquad returns no result");
     else
         throw pluginError("Cancelled empty biquad returns no result");
 
     Counter third{0, 3};
-    check(directSampleScan(stereo.channels, third.test()).outcome == DirectSampleScan::Outcome::cancelled,
+    checkDirectEffects(directSampleScan(stereo.channels, third.test()).outcome == DirectSampleScan::Outcome::cancelled,
           "Sample scan stops during processing");
     const DirectSampleScan both =
         directSampleScan({channelOf({0.2f, -0.8f}), channelOf({0.9f, 0.0f})}, neverCancelled);
-    check(both.outcome == DirectSampleScan::Outcome::peak && both.peak == 0.9f,
+    checkDirectEffects(both.outcome == DirectSampleScan::Outcome::peak && both.peak == 0.9f,
           "Sample scan covers every channel");
-    check(directSampleScan({channelOf({0.0f, std::numeric_limits<float>::quiet_NaN()})}, neverCancelled)
+    checkDirectEffects(directSampleScan({channelOf({0.0f, std::numeric_limits<float>::quiet_NaN()})}, neverCancelled)
                   .outcome == DirectSampleScan::Outcome::nonFinite,
           "Sample scan rejects non-finite audio");
 
     Counter fourth{0, 4};
-    check(!DirectPeakEnvelope::make(stereo.channels, fourth.test()) && fourth.calls == 4,
+    checkDirectEffects(!DirectPeakEnvelope::make(stereo.channels, fourth.test()) && fourth.calls == 4,
           "Peak cache discards partial construction");
     Counter never;
     const auto cancellable = DirectPeakEnvelope::make(transient, never.test());
-    check(cancellable && cancellable->low == overview.low && cancellable->high == overview.high,
+    checkDirectEffects(cancellable && cancellable->low == overview.low && cancellable->high == overview.high,
           "Cancellable peak cache preserves exact envelopes");
 
     model.clearPreview();

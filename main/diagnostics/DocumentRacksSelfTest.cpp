@@ -17,7 +17,7 @@ namespace tq {
 
 namespace {
 
-void check(bool condition, const char* failure) {
+void checkDocumentRacks(bool condition, const char* failure) {
     if (!condition) throw pluginError(failure);
 }
 
@@ -68,12 +68,12 @@ void documentRacksSelfTest() {
 
     // 3: no switch while a plug-in loads.
     studio.setBusy(true);
-    check(!studio.choose(1, true) && studio.current() == 0, "Switch allowed during plug-in loading");
+    checkDocumentRacks(!studio.choose(1, true) && studio.current() == 0, "Switch allowed during plug-in loading");
 
     // 4: B starts with an empty rack.
     studio.setBusy(false);
     studio.choose(1, true);
-    check(studio.rack().empty() && !studio.rackBypassed() && !studio.rackTail(),
+    checkDocumentRacks(studio.rack().empty() && !studio.rackBypassed() && !studio.rackTail(),
           "New file inherited another file's rack");
 
     // 5-6: B's rack, then back to A.
@@ -81,14 +81,14 @@ void documentRacksSelfTest() {
     studio.setRackName(QStringLiteral("B chain"));
     studio.choose(0, true);
     hardCheck(studio.rack().size() >= 2);
-    check(slotIDs(studio.rack()) == aSlots && studio.rack()[0].value("low") == 4 &&
+    checkDocumentRacks(slotIDs(studio.rack()) == aSlots && studio.rack()[0].value("low") == 4 &&
               !studio.rack()[1].enabled && studio.rackBypassed() && studio.rackTail() &&
               studio.rackName() == QStringLiteral("A chain"),
           "A rack state not restored");
 
     // 7: B as it was left.
     studio.choose(1, true);
-    check(studio.rack().size() == 1 && firstSlot(studio).kind == EffectKind::reverb &&
+    checkDocumentRacks(studio.rack().size() == 1 && firstSlot(studio).kind == EffectKind::reverb &&
               studio.rackName() == QStringLiteral("B chain"),
           "B state was overwritten");
 
@@ -104,29 +104,29 @@ void documentRacksSelfTest() {
     studio.choose(0, true);
     studio.choose(1, true);
     studio.undo();
-    check(firstSlot(studio).value("mix") != 51, "Per-file rack undo failed");
+    checkDocumentRacks(firstSlot(studio).value("mix") != 51, "Per-file rack undo failed");
     studio.redo();
-    check(firstSlot(studio).value("mix") == 51, "Per-file rack redo failed");
+    checkDocumentRacks(firstSlot(studio).value("mix") == 51, "Per-file rack redo failed");
 
     // 11: closing A, which is not current, leaves B's rack alone.
     hardCheck(!studio.sessions().empty());
     studio.closeTab(studio.sessions().front().id, false);
-    check(studio.active().name == QStringLiteral("B.wav") && firstSlot(studio).value("mix") == 51,
+    checkDocumentRacks(studio.active().name == QStringLiteral("B.wav") && firstSlot(studio).value("mix") == 51,
           "Closing earlier inactive tab changed active rack");
 
     // 12: C, now second of two, never had a rack.
     studio.choose(1, true);
-    check(studio.rack().empty(), "C inherited B rack");
+    checkDocumentRacks(studio.rack().empty(), "C inherited B rack");
 
     // 13: closing C brings back B's rack.
     studio.closeTab(studio.active().id, false);
-    check(studio.active().name == QStringLiteral("B.wav") && !studio.rack().empty() &&
+    checkDocumentRacks(studio.active().name == QStringLiteral("B.wav") && !studio.rack().empty() &&
               firstSlot(studio).value("mix") == 51,
           "Closing active tab did not restore remaining rack");
 
     // 14: closing the last file leaves nothing behind.
     studio.closeTab(studio.active().id, false);
-    check(studio.rack().empty() && studio.documentRacks().empty() && !studio.rackOwner(),
+    checkDocumentRacks(studio.rack().empty() && studio.documentRacks().empty() && !studio.rackOwner(),
           "Closing last file leaked rack");
 
     // 15: a project from before per-file racks.
@@ -136,7 +136,7 @@ void documentRacksSelfTest() {
     legacy.original = audio.channels;
     legacy.edited = audio.channels;
     const Project decoded = Project::decode(legacy.encoded());
-    check(!decoded.rackBypassed, "Legacy project compatibility");
+    checkDocumentRacks(!decoded.rackBypassed, "Legacy project compatibility");
 
     printLine("PASS: independent racks, parameters, order, bypass, tail, names, undo/redo across switching, "
               "close inactive/current/last, legacy project decoding");

@@ -19,13 +19,13 @@ namespace tq {
 
 namespace {
 
-const RackEffect& first(const Studio& studio) {
+const RackEffect& firstEQInteraction(const Studio& studio) {
     hardCheck(!studio.rack().empty());
     return studio.rack().front();
 }
 
 double read(const Studio& studio, const std::string& key) {
-    return first(studio).value(key);
+    return firstEQInteraction(studio).value(key);
 }
 
 } // namespace
@@ -38,12 +38,12 @@ void eqInteractionSelfTest() {
     const RackEffect probe(EffectKind::parametric, {{"b0g", 6}, {"b0q", 2}});
     studio.setRack({probe});
     const Uuid id = probe.id;
-    hardCheck(first(studio).id == id);
+    hardCheck(firstEQInteraction(studio).id == id);
 
     // 2. Free drag: a third of the width right, a quarter of the height up.
     const QSizeF plot(300, 200);
     const auto drag = [&](QPointF delta, bool shift, bool alt) {
-        const RackEffect& now = first(studio);
+        const RackEffect& now = firstEQInteraction(studio);
         const PointDrag origin{0, now.value("b0f"), now.value("b0g"), plot};
         return applyPointDrag(studio, id, origin, delta, shift, alt);
     };
@@ -65,15 +65,15 @@ void eqInteractionSelfTest() {
 
     // 5. Frequency order.
     hardCheck(probe.eqBandOrder() == std::vector<int>({6, 0, 1, 2, 3, 4, 5, 7}));
-    const std::vector<int> order = first(studio).eqBandOrder();
+    const std::vector<int> order = firstEQInteraction(studio).eqBandOrder();
     hardCheck(order.size() == 8 && order[7] == 0);
     hardCheck(read(studio, "b0g") == 24);
 
     // 6. Bypass keeps the band's settings.
-    const RackEffect kept = first(studio);
+    const RackEffect kept = firstEQInteraction(studio);
     studio.toggleEQPoint(id, 0);
     hardCheck(read(studio, "b0e") == 0);
-    hardCheck(Biquad::eqBand(first(studio), 0, 48000).magnitude(1000, 48000) == 1.0);
+    hardCheck(Biquad::eqBand(firstEQInteraction(studio), 0, 48000).magnitude(1000, 48000) == 1.0);
     studio.toggleEQPoint(id, 0);
     hardCheck(read(studio, "b0e") == 1);
     hardCheck(read(studio, "b0f") == kept.value("b0f") && read(studio, "b0g") == kept.value("b0g"));
@@ -83,7 +83,7 @@ void eqInteractionSelfTest() {
     hardCheck(read(studio, "b0t") == 4);
 
     // 8. Deletion, down to none.
-    const RackEffect before = first(studio);
+    const RackEffect before = firstEQInteraction(studio);
     studio.deleteEQPoint(id, 0);
     hardCheck(read(studio, "bands") == 7);
     for (char field : {'f', 'g', 'q', 't', 'e'})
@@ -104,7 +104,7 @@ void eqInteractionSelfTest() {
         view.setEffectID(id);
         const QRectF area = view.plotRect();
         hardCheck(area == QRectF(14, 14, 272, 132));
-        const QPointF p = eqPointPosition(first(studio), 0, area);
+        const QPointF p = eqPointPosition(firstEQInteraction(studio), 0, area);
         hardCheck(view.hitBand(p) == std::optional<int>(0));
         hardCheck(area.left() >= 11);
         hardCheck(QRectF(view.rect()).right() - 11 >= area.right());

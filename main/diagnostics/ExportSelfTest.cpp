@@ -4,7 +4,7 @@
 // batch queue through a real studio, rack and LV2 unit.
 //
 // The user's saved export options are read at entry and written back on every way out, and the
-// scratch folder is removed first, also when a hard check ends the process.
+// scratch folder is removed first, also when a hard checkExport ends the process.
 #include "main/diagnostics/DiagnosticModes.hpp"
 
 #include "main/analysis/SourceAudioFormat.hpp"
@@ -50,7 +50,7 @@ void exportHardCheck(bool condition) {
     hardCheck(condition);
 }
 
-void check(bool condition, const std::string& message) {
+void checkExport(bool condition, const std::string& message) {
     if (!condition) throw pluginError(message);
 }
 
@@ -76,7 +76,7 @@ std::string readBytes(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+void writeBytesExport(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out.flush()) throw pluginError("Could not write " + file.string() + ".");
@@ -111,7 +111,7 @@ void runBatch(Studio& studio, std::vector<AudioBatchItem> items, bool cancelAtOn
         QTimer::singleShot(std::chrono::milliseconds(10), &loop, &QEventLoop::quit);
         loop.exec();
     }
-    check(!model.working(), "Batch completion timeout");
+    checkExport(!model.working(), "Batch completion timeout");
 }
 
 AudioBatchItem clipItem(const char* name, const AudioClip& clip) {
@@ -151,7 +151,7 @@ void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path&
     missing.url = QString::fromStdString((folder / "missing.wav").string());
     runBatch(studio, {clipItem("first.wav", clip), clipItem("second.wav", clip), missing});
     const auto& items = model.items();
-    check(model.completed() == 3 && items.size() == 3 && items[0].result == QStringLiteral("Done") &&
+    checkExport(model.completed() == 3 && items.size() == 3 && items[0].result == QStringLiteral("Done") &&
               items[1].result == QStringLiteral("Done") &&
               items[2].result.startsWith(QStringLiteral("Failed")) && studio.rack().size() == 1,
           "Batch continues after failure and retains rack");
@@ -162,19 +162,19 @@ void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path&
     bool identical = first.channelCount() == second.channelCount();
     for (size_t c = 0; identical && c < first.channelCount(); ++c)
         identical = first.channel(c) == second.channel(c);
-    check(identical, "Fresh plug-in instances must give identical independent renders");
-    check(std::fabs(first.channel(0)[200] - clip.channel(0)[200] * 0.5011872) < 0.001,
+    checkExport(identical, "Fresh plug-in instances must give identical independent renders");
+    checkExport(std::fabs(first.channel(0)[200] - clip.channel(0)[200] * 0.5011872) < 0.001,
           "Captured AU gain applied to batch");
 
     runBatch(studio, {clipItem("cancelled.wav", clip)}, true);
-    check(model.completed() == 0 && studio.rack().size() == 1,
+    checkExport(model.completed() == 0 && studio.rack().size() == 1,
           "Cancellation retains rack and skips queued files");
 
     runBatch(studio, {clipItem("success.wav", clip)});
     bool unchanged = studio.active().clip.channelCount() == clip.channelCount();
     for (size_t c = 0; unchanged && c < clip.channelCount(); ++c)
         unchanged = studio.active().clip.channel(c) == clip.channel(c);
-    check(model.items().at(0).result == QStringLiteral("Done") && studio.rack().empty() && unchanged,
+    checkExport(model.items().at(0).result == QStringLiteral("Done") && studio.rack().empty() && unchanged,
           "Successful batch clears rack but leaves documents unchanged");
     exportHardCheck(model.items().at(0).output.has_value());
 
@@ -187,7 +187,7 @@ void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path&
     compressor.values["makeup"] = 0.0;
     setRack(studio, {compressor});
     runBatch(studio, {clipItem("all-formats.wav", clip)});
-    check(model.items().at(0).result == QStringLiteral("Done · 9 formats") && studio.rack().empty(),
+    checkExport(model.items().at(0).result == QStringLiteral("Done · 9 formats") && studio.rack().empty(),
           "All formats batch completes and clears rack");
     exportHardCheck(model.items().at(0).output.has_value());
 
@@ -197,11 +197,11 @@ void batchProcessingSelfTest(const AudioClip& clip, const std::filesystem::path&
     std::set<std::string> extensions;
     for (const auto& path : written)
         extensions.insert(path.extension().string());
-    check(written.size() == 9 && extensions.size() == 8,
+    checkExport(written.size() == 9 && extensions.size() == 8,
           "All formats includes both AAC and ALAC m4a without overwrite");
     for (const auto& path : written) {
         const AudioClip decoded = AudioClip::read(path);
-        check(std::fabs(frameSeconds(decoded) - 1) < 0.1, "Every all-formats export is readable");
+        checkExport(std::fabs(frameSeconds(decoded) - 1) < 0.1, "Every all-formats export is readable");
     }
     printLine(
         "PASS: actual batch queue, captured AU state, fresh instances, failure continuation, cancellation "
@@ -221,16 +221,16 @@ void exportChecks(const std::filesystem::path& folder) {
         encodeAudio(tone, SpatialFormat::discrete, options(format, 24, 44100), file);
         const AudioClip decoded = AudioClip::read(file);
         const double expectedRate = format == AudioExportFormat::opus ? 48000 : 44100;
-        check(decoded.rate == expectedRate && decoded.channelCount() == 2 &&
+        checkExport(decoded.rate == expectedRate && decoded.channelCount() == 2 &&
                   std::fabs(frameSeconds(decoded) - 1) < 0.1,
               "Export roundtrip: " + caseName(format));
         const float peak = peakOf(decoded, 0);
-        check(peak > 0.15f && peak < 0.4f, "Export amplitude: " + caseName(format));
+        checkExport(peak > 0.15f && peak < 0.4f, "Export amplitude: " + caseName(format));
         if (!lossy(format)) {
             const SourceAudioFormat source = SourceAudioFormat::read(file);
             if (format == AudioExportFormat::wav || format == AudioExportFormat::aiff ||
                 format == AudioExportFormat::caf)
-                check(source.bits == 24, "PCM precision");
+                checkExport(source.bits == 24, "PCM precision");
         }
     }
 
@@ -261,12 +261,12 @@ void exportChecks(const std::filesystem::path& folder) {
                            " rate=" + numberText(decoded.rate) +
                            " duration=" + numberText(frameSeconds(decoded)))
                               .c_str());
-                check(decoded.channelCount() == (mono ? 1u : 2u) &&
+                checkExport(decoded.channelCount() == (mono ? 1u : 2u) &&
                           std::fabs(frameSeconds(decoded) - 1) < 0.01,
                       "Opus/Vorbis quality, mono and duration");
-                check(decoded.rate == (format == AudioExportFormat::opus ? 48000 : 96000),
+                checkExport(decoded.rate == (format == AudioExportFormat::opus ? 48000 : 96000),
                       "Codec sample rate");
-                check(readBytes(file).substr(0, 4) == "OggS", "Real Ogg container");
+                checkExport(readBytes(file).substr(0, 4) == "OggS", "Real Ogg container");
             }
         }
     }
@@ -276,18 +276,18 @@ void exportChecks(const std::filesystem::path& folder) {
     const AudioExportOptions named = options(AudioExportFormat::wav, 24, 0);
     const std::string a = exportFilename("filename.wav", named, 48000, date, 1);
     const std::string b = exportFilename("filename.wav", named, 48000, date + std::chrono::seconds(1), 1);
-    check(a.find("filename_24bit_48kHz_") != std::string::npos && a == b,
+    checkExport(a.find("filename_24bit_48kHz_") != std::string::npos && a == b,
           "Quality and minute precision filenames");
-    check(a.size() >= 20 && std::regex_match(a.substr(a.size() - 20),
+    checkExport(a.size() >= 20 && std::regex_match(a.substr(a.size() - 20),
                                              std::regex(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}\.wav$)")),
           "No seconds in filenames");
     const std::string compressed =
         exportFilename("filename.wav", options(AudioExportFormat::opus, 24, 0), 44100, date, 1);
-    check(compressed.find("256kbps_48kHz") != std::string::npos,
+    checkExport(compressed.find("256kbps_48kHz") != std::string::npos,
           "Compressed filenames describe actual output");
 
     // 6. Corrupt input is refused.
-    writeBytes(folder / "corrupt.ogg", "bad input");
+    writeBytesExport(folder / "corrupt.ogg", "bad input");
     bool refused = false;
     try {
         AudioClip::read(folder / "corrupt.ogg");
@@ -300,7 +300,7 @@ void exportChecks(const std::filesystem::path& folder) {
     const AudioClip ambisonic({tone.channels[0], tone.channels[0], tone.channels[0], tone.channels[0]},
                               48000);
     encodeAudio(ambisonic, SpatialFormat::sn3d, options(AudioExportFormat::wav, 32, 0), folder / "ambi.wav");
-    check(readSpatialTag(folder / "ambi.wav") == SpatialFormat::sn3d, "Ambisonic identity retained");
+    checkExport(readSpatialTag(folder / "ambi.wav") == SpatialFormat::sn3d, "Ambisonic identity retained");
 
     // 8. Two outputs of one name never overwrite each other.
     const AudioExportOptions floatWav = options(AudioExportFormat::wav, 32, 0);
@@ -310,13 +310,13 @@ void exportChecks(const std::filesystem::path& folder) {
     const AudioClip attenuated = tone.processed(std::nullopt, "Gain", -6.0);
     const std::filesystem::path output2 = exportBatchOutput(
         attenuated, SpatialFormat::discrete, floatWav, folder, "same.wav", std::chrono::system_clock::now());
-    check(output1 != output2 && readBytes(output1) == bytes1, "Batch cannot overwrite an earlier output");
+    checkExport(output1 != output2 && readBytes(output1) == bytes1, "Batch cannot overwrite an earlier output");
     const AudioClip second = AudioClip::read(output2);
-    check(second.frames() > 27 && std::fabs(second.channel(0)[27] - tone.channel(0)[27] * 0.5011872) < 0.0001,
+    checkExport(second.frames() > 27 && std::fabs(second.channel(0)[27] - tone.channel(0)[27] * 0.5011872) < 0.0001,
           "Independent file processing");
 
     // 9. A failed encode keeps what was at the destination.
-    writeBytes(folder / "protected.wav", "keep");
+    writeBytesExport(folder / "protected.wav", "keep");
     AudioClip clipping = tone;
     Samples left = tone.channel(0);
     left[0] = 2.0f;
@@ -329,7 +329,7 @@ void exportChecks(const std::filesystem::path& folder) {
         failed = true;
     }
     exportHardCheck(failed);
-    check(readBytes(folder / "protected.wav") == "keep", "Failed encode preserves destination");
+    checkExport(readBytes(folder / "protected.wav") == "keep", "Failed encode preserves destination");
 
     // 10. The batch queue.
     batchProcessingSelfTest(tone, folder);

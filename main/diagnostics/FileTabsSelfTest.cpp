@@ -4,7 +4,7 @@
 // document; a hover text for every effect parameter and metadata field; and an empty rack after an
 // import and a new document.
 //
-// Every check throws a "Browser tests" error with the check's message. The user's own settings and
+// Every checkFileTabs throws a "Browser tests" error with the checkFileTabs's message. The user's own settings and
 // recent list are never touched: stage 1 works on a settings file in a folder of its own, and the
 // Studio records into an in-memory list. Both scratch folders are made exclusively (mode 0700, a
 // name that exists is never reused) and removed on every way out, the tabs folder first.
@@ -39,14 +39,14 @@ namespace tq {
 
 namespace {
 
-// The mode's own error: domain "Browser tests", code 1, the check's message.
+// The mode's own error: domain "Browser tests", code 1, the checkFileTabs's message.
 class BrowserTestsError : public PluginError {
   public:
     using PluginError::PluginError;
     const char* domain() const noexcept override { return "Browser tests"; }
 };
 
-void check(bool condition, const std::string& message) {
+void checkFileTabs(bool condition, const std::string& message) {
     if (!condition) throw BrowserTestsError(message);
 }
 
@@ -94,19 +94,19 @@ void recentItems(QSettings& suite) {
         first.record(QStringLiteral("/tmp/recent-%1.wav").arg(i), false);
     first.record(QStringLiteral("/tmp/recent-project.marrow"), true);
     first.record(QStringLiteral("/tmp/recent-10.wav"), false);
-    check(first.items().size() == 21 && QFileInfo(first.items().front().path).fileName() == "recent-10.wav",
+    checkFileTabs(first.items().size() == 21 && QFileInfo(first.items().front().path).fileName() == "recent-10.wav",
           "Recent limits and duplicate promotion");
 
     RecentItems second(&suite);
     int projects = 0;
     for (const RecentEntry& entry : second.items())
         projects += entry.project ? 1 : 0;
-    check(paths(second) == paths(first) && projects == 1, "Recent files/projects persist separately");
+    checkFileTabs(paths(second) == paths(first) && projects == 1, "Recent files/projects persist separately");
 
     second.setItems({});
     second.save();
     RecentItems third(&suite);
-    check(third.items().empty(), "Clear recent history persists");
+    checkFileTabs(third.items().empty(), "Clear recent history persists");
 }
 
 Session syntheticDocument(const char* name) {
@@ -119,17 +119,17 @@ Session syntheticDocument(const char* name) {
 
 void emptyEditorAndTabs(Studio& studio) {
     const AudioClip& shown = studio.clip();
-    check(studio.sessions().empty() && !studio.hasFile() && !studio.canEdit() &&
+    checkFileTabs(studio.sessions().empty() && !studio.hasFile() && !studio.canEdit() &&
               (shown.channels.empty() || shown.channel(0).empty()),
           "Startup must have no loaded audio");
-    check(studio.rack().empty() && studio.rackName() == "Empty rack", "Startup rack is empty");
+    checkFileTabs(studio.rack().empty() && studio.rackName() == "Empty rack", "Startup rack is empty");
 
     studio.togglePlay();
     studio.undo();
     studio.redo();
     studio.copyToNew();
     studio.addMarker();
-    check(studio.sessions().empty() && !studio.playing(), "Empty editor commands are safe");
+    checkFileTabs(studio.sessions().empty() && !studio.playing(), "Empty editor commands are safe");
 
     const Session a = syntheticDocument("A");
     const Session b = syntheticDocument("B");
@@ -140,20 +140,20 @@ void emptyEditorAndTabs(Studio& studio) {
     studio.setPlayhead(0.2);
     studio.setVerticalZoom(4);
     studio.choose(1, true);
-    check(!studio.selection() && studio.viewport().lower == 0 && studio.viewport().upper == 1,
+    checkFileTabs(!studio.selection() && studio.viewport().lower == 0 && studio.viewport().upper == 1,
           "New tab starts with its own view");
 
     studio.choose(0, true);
     const auto& selection = studio.selection();
-    check(selection && selection->lower == 0.1 && selection->upper == 0.4 && studio.viewport().lower == 0.1 &&
+    checkFileTabs(selection && selection->lower == 0.1 && selection->upper == 0.4 && studio.viewport().lower == 0.1 &&
               studio.viewport().upper == 0.5 && studio.playbackPosition().time() == 0.2 &&
               studio.verticalZoom() == 4,
           "Tab view restored");
 
     studio.closeTab(b.id, false);
-    check(studio.sessions().size() == 1 && studio.active().name == "A", "Close inactive tab");
+    checkFileTabs(studio.sessions().size() == 1 && studio.active().name == "A", "Close inactive tab");
     studio.closeTab(studio.active().id, false);
-    check(!studio.hasFile() && studio.sessions().empty(), "Last tab returns to empty editor");
+    checkFileTabs(!studio.hasFile() && studio.sessions().empty(), "Last tab returns to empty editor");
 }
 
 // Every metadata field a batch can set, by its title.
@@ -181,27 +181,27 @@ void browserDefinitionsAndImport(Studio& studio) {
     const QUrl twoURL = QUrl::fromLocalFile(QString::fromStdString(two.string()));
 
     const BrowserAudioDetails details = BrowserAudioDetails::read(one);
-    check(details.rate == 48000 && details.channels == 1 && details.depth.contains("16-bit") &&
+    checkFileTabs(details.rate == 48000 && details.channels == 1 && details.depth.contains("16-bit") &&
               std::fabs(details.duration - 0.05) <= 0.0001,
           "Browser reports actual source format");
     bool covered = details.peaks.size() == 512;
     for (float peak : details.peaks)
         covered = covered && std::fabs(peak - 0.1f) <= 0.001f;
-    check(covered, "Browser waveform covers the complete file");
+    checkFileTabs(covered, "Browser waveform covers the complete file");
 
     for (EffectKind kind : EffectKind::allCases())
         for (const EffectParameter& parameter : kind.parameters())
-            check(!DefinitionText::lookup(parameter.title).empty(),
+            checkFileTabs(!DefinitionText::lookup(parameter.title).empty(),
                   "Missing parameter definition: " + parameter.title);
     for (const std::string& title : metadataTitles())
-        check(!DefinitionText::lookup(title).empty(), "Missing metadata definition");
+        checkFileTabs(!DefinitionText::lookup(title).empty(), "Missing metadata definition");
 
     ComputerBrowserModel browser;
     browser.go(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
     browser.setSelection({oneURL});
     browser.inspectSelection();
     waitWhile([&] { return browser.inspecting(); }, std::chrono::seconds(5));
-    check(browser.details() && browser.details()->channels == 1 && !studio.hasFile(),
+    checkFileTabs(browser.details() && browser.details()->channels == 1 && !studio.hasFile(),
           "Inspection does not open an editor tab: " + browser.inspectionMessage().toStdString() +
               ", loading=" + (browser.inspecting() ? "true" : "false"));
 
@@ -210,35 +210,35 @@ void browserDefinitionsAndImport(Studio& studio) {
     browser.setSelection({});
     browser.inspectSelection();
     runFor(std::chrono::milliseconds(100));
-    check(!browser.details() && !browser.inspecting(), "Stale inspection cannot replace cleared selection");
+    checkFileTabs(!browser.details() && !browser.inspecting(), "Stale inspection cannot replace cleared selection");
 
     browser.setPreviewVolume(0);
     browser.preview(oneURL, 0.02);
     waitWhile([&] { return browser.previewLoading(); }, std::chrono::seconds(5));
-    check(browser.previewDuration() > 0 && !studio.hasFile(),
+    checkFileTabs(browser.previewDuration() > 0 && !studio.hasFile(),
           "Browser preview decodes without opening an editor tab");
     browser.seekPreview(0.02);
-    check(std::fabs(browser.previewPosition() - 0.02) <= 0.01, "Browser preview seeking");
+    checkFileTabs(std::fabs(browser.previewPosition() - 0.02) <= 0.01, "Browser preview seeking");
 
     browser.stopPreview();
     browser.preview(twoURL);
     browser.stopPreview();
     runFor(std::chrono::milliseconds(150));
-    check(!browser.previewPlaying() && !browser.previewLoading() && browser.previewDuration() == 0,
+    checkFileTabs(!browser.previewPlaying() && !browser.previewLoading() && browser.previewDuration() == 0,
           "Canceled preview cannot restart playback");
 
     studio.preset(QStringLiteral("Clean voice"));
     studio.load({oneURL, twoURL});
     waitWhile([&] { return studio.busy(); }, std::chrono::seconds(10));
     const auto& documents = studio.sessions();
-    check(!studio.busy() && documents.size() == 2 && documents[0].name == "One.wav" &&
+    checkFileTabs(!studio.busy() && documents.size() == 2 && documents[0].name == "One.wav" &&
               documents[1].name == "Two.wav" && studio.hasFile(),
           "Multi-file import creates two real documents without a demo");
-    check(studio.rack().empty() && studio.rackName() == "Empty rack", "Import clears rack");
+    checkFileTabs(studio.rack().empty() && studio.rackName() == "Empty rack", "Import clears rack");
 
     studio.preset(QStringLiteral("Warm room"));
     studio.copyToNew();
-    check(studio.rack().empty(), "New document clears rack");
+    checkFileTabs(studio.rack().empty(), "New document clears rack");
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 namespace tq {
 namespace {
 
-void check(bool condition, const char* label) {
+void checkInteractiveWorkspace(bool condition, const char* label) {
     if (!condition) throw pluginError(label);
 }
 
@@ -44,7 +44,7 @@ void interactiveWorkspaceSelfTest() {
     // Points stored before curves existed decode without a curve.
     const EnvelopePoint legacy = decodeEnvelopePoint(
         JsonContainer(parseJsonText(R"({"id":"00000000-0000-0000-0000-000000000001","time":0,"gain":0})")));
-    check(!legacy.curve.has_value(), "Legacy envelope decode");
+    checkInteractiveWorkspace(!legacy.curve.has_value(), "Legacy envelope decode");
 
     for (const double c : {-4.0, -2.0, 0.0, 2.0, 4.0}) {
         EnvelopePoint point;
@@ -52,10 +52,10 @@ void interactiveWorkspaceSelfTest() {
         double previous = 0;
         for (int i = 0; i <= 100; ++i) {
             const double value = point.progress(std::min(1.0, i / 100.0), false);
-            check(value >= previous && value <= 1, "Monotonic bounded curve");
+            checkInteractiveWorkspace(value >= previous && value <= 1, "Monotonic bounded curve");
             previous = value;
         }
-        if (c != 0) check(point.progress(0, false) == 0, "Curve endpoints");
+        if (c != 0) checkInteractiveWorkspace(point.progress(0, false) == 0, "Curve endpoints");
     }
 
     const AudioClip ramp = AudioClip::fromSamples({std::vector<float>(101, 1.0f)}, 48000);
@@ -65,18 +65,18 @@ void interactiveWorkspaceSelfTest() {
     end.time = 1, end.gain = 1;
     const AudioClip shaped = ramp.enveloped(std::nullopt, {start, end}, false);
     hardCheck(shaped.frames() >= 51);
-    check(std::fabs(shaped.channel(0)[50] - 0.0625) <= 0.00001, "Rendered curvature matches display");
+    checkInteractiveWorkspace(std::fabs(shaped.channel(0)[50] - 0.0625) <= 0.00001, "Rendered curvature matches display");
 
     MetadataBatch batch;
     batch.enabled = {"INAM"};
     batch.rules = {{"INAM", MetadataRule::templated}};
     batch.values = {{"INAM", "{filename}-{index}-{value}"}};
     const MetadataValues substituted = batch.changes({"id", "kick.wav", {{"INAM", "tag"}}}, 2);
-    check(substituted.at("INAM") == "kick-2-tag", "Per-file substitutions");
+    checkInteractiveWorkspace(substituted.at("INAM") == "kick-2-tag", "Per-file substitutions");
 
     const WaveDocument before = WaveDocument::read(ramp.wav(false));
     const WaveDocument after = WaveDocument::read(before.edited({{"INAM", "Test"}}));
-    check(firstData(before) == firstData(after), "Metadata preserves audio bytes");
+    checkInteractiveWorkspace(firstData(before) == firstData(after), "Metadata preserves audio bytes");
 
     MetadataTemplate rules;
     rules.rules = {{{"INAM", MetadataRule::templated}}};
@@ -84,14 +84,14 @@ void interactiveWorkspaceSelfTest() {
     rules.fields = {{"INAM", "{filename}"}};
     rules.validate();
     const MetadataTemplate decoded = MetadataTemplate::decoded(rules.encoded());
-    check(decoded.rules && !decoded.rules->empty() && decoded.rules->count("INAM") &&
+    checkInteractiveWorkspace(decoded.rules && !decoded.rules->empty() && decoded.rules->count("INAM") &&
               decoded.rules->at("INAM") == MetadataRule::templated,
           "Rule template persistence");
 
     const CustomisationProfile portable = profile();
     portable.validate();
     const CustomisationProfile back = CustomisationProfile::decode(portable.encode());
-    check(back.theme == "Graphite" && back.keys.count("Stop") && back.keys.at("Stop") == "s", "Profile persistence");
+    checkInteractiveWorkspace(back.theme == "Graphite" && back.keys.count("Stop") && back.keys.at("Stop") == "s", "Profile persistence");
 
     CustomisationProfile colliding = profile();
     colliding.keys = {{"Stop", "s"}, {"Open", "s"}};
@@ -101,7 +101,7 @@ void interactiveWorkspaceSelfTest() {
     } catch (const std::exception&) {
         refused = true;
     }
-    check(refused, "Shortcut collision rejection");
+    checkInteractiveWorkspace(refused, "Shortcut collision rejection");
 
     printLine("PASS: legacy envelopes, monotonic curves, DSP agreement, metadata rules/audio "
               "preservation/template persistence, profiles and shortcut collision rejection");

@@ -40,7 +40,7 @@
 namespace tq {
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kLiveRackRate = 48000;
 constexpr std::uint32_t kSlice = 317;
 
 struct ControlDeleter {
@@ -71,7 +71,7 @@ AudioClip testClip() {
     }
     return AudioClip(
         {std::make_shared<const Samples>(std::move(left)), std::make_shared<const Samples>(std::move(right))},
-        kRate);
+        kLiveRackRate);
 }
 
 // The largest difference of the step's output in 317-frame slices from the Apply render, the live
@@ -188,7 +188,7 @@ void liveRackSelfTest(bool includeDeviceTests) {
 
     // 2. Fixtures.
     const AudioClip clip = testClip();
-    const PcmFormat format = PcmFormat::standard(kRate, 2);
+    const PcmFormat format = PcmFormat::standard(kLiveRackRate, 2);
     PcmBuffer buffer(format, 1024);
     hardCheck(buffer.capacity() == 1024);
 
@@ -211,7 +211,7 @@ void liveRackSelfTest(bool includeDeviceTests) {
         const double reference = lowpass ? 10000 : 100;
         for (int slope = 0; slope < 3; ++slope) {
             const int order = 2 << slope;
-            const double w0 = 2 * std::numbers::pi * 1000 / kRate;
+            const double w0 = 2 * std::numbers::pi * 1000 / kLiveRackRate;
             std::vector<Section> cascade;
             for (int k = 1; k <= order / 2; ++k) {
                 const double twoQ =
@@ -221,11 +221,11 @@ void liveRackSelfTest(bool includeDeviceTests) {
                 cascade.push_back(
                     {b0, lowpass ? 2 * b0 : -2 * b0, b0, -2 * std::cos(w0) / a0, (1 - alpha) / a0});
             }
-            hardCheck(std::abs(20 * std::log10(response(cascade, 1000, kRate)) + 3.0103) < 0.001);
+            hardCheck(std::abs(20 * std::log10(response(cascade, 1000, kLiveRackRate)) + 3.0103) < 0.001);
             double x =
-                std::tan(std::numbers::pi * reference / kRate) / std::tan(std::numbers::pi * 1000 / kRate);
+                std::tan(std::numbers::pi * reference / kLiveRackRate) / std::tan(std::numbers::pi * 1000 / kLiveRackRate);
             if (!lowpass) x = 1 / x;
-            hardCheck(std::abs(response(cascade, reference, kRate) -
+            hardCheck(std::abs(response(cascade, reference, kLiveRackRate) -
                                1 / std::sqrt(1 + std::pow(x, 2 * order))) < 1e-6);
             const RackEffect filter(lowpass ? EffectKind::lowpass : EffectKind::highpass,
                                     {{"cutoff", 1000}, {"q", 0.707}, {"slope", slope}});
@@ -238,8 +238,8 @@ void liveRackSelfTest(bool includeDeviceTests) {
     for (int type = 0; type <= 10; ++type) {
         const RackEffect eq(EffectKind::parametric,
                             {{"bands", 20}, {"b19t", type}, {"b19f", 1000}, {"b19g", 6}, {"b19q", 0.707}});
-        const Biquad band = Biquad::eqBand(eq, 19, kRate);
-        const auto m = [&](double f) { return band.magnitude(f, kRate); };
+        const Biquad band = Biquad::eqBand(eq, 19, kLiveRackRate);
+        const auto m = [&](double f) { return band.magnitude(f, kLiveRackRate); };
         switch (type) {
         case 1:
             hardCheck(m(40) > 1.9 && std::abs(m(16000) - 1) < 0.01);
@@ -285,7 +285,7 @@ void liveRackSelfTest(bool includeDeviceTests) {
         const auto toneBlock = [&] {
             buffer.setFrameLength(1024);
             for (std::uint32_t i = 0; i < 1024; ++i) {
-                const double t = 2 * std::numbers::pi * double(i) / kRate;
+                const double t = 2 * std::numbers::pi * double(i) / kLiveRackRate;
                 buffer.channel(0)[i] = buffer.channel(1)[i] =
                     float(0.3 * std::sin(1000 * t) + 0.2 * std::sin(5000 * t));
             }
@@ -339,7 +339,7 @@ void liveRackSelfTest(bool includeDeviceTests) {
     {
         const AudioClip loop({std::make_shared<const Samples>(Samples{0.1f, 0.2f, 0.3f}),
                               std::make_shared<const Samples>(Samples{0.4f, 0.5f, 0.6f})},
-                             kRate);
+                             kLiveRackRate);
         LiveRenderState state(loop, 0, true, {}, 0);
         buffer.setFrameLength(1024);
         hardCheck(state.fill(1024, buffer.bufferList()) == 0);
@@ -380,7 +380,7 @@ void liveRackSelfTest(bool includeDeviceTests) {
                   std::abs(buffer.channel(1)[900] - 0.3f) < 0.001f);
 
         LiveVSTInstance second(*descriptor);
-        if (tq_vst_configure(second.handle(), 2, kRate) != 1) throw pluginError(tq_vst_error());
+        if (tq_vst_configure(second.handle(), 2, kLiveRackRate) != 1) throw pluginError(tq_vst_error());
         if (tq_vst_save(second.handle(), second.statePath().c_str()) != 1) throw pluginError(tq_vst_error());
         readFile(second.statePath());
         if (tq_vst_save(first->handle(), first->statePath().c_str()) != 1) throw pluginError(tq_vst_error());

@@ -22,8 +22,8 @@ namespace tq {
 
 namespace {
 
-void check(bool condition, const char* what) {
-    if (!condition) throw pluginError(std::string("Music check: ") + what);
+void checkMusical(bool condition, const char* what) {
+    if (!condition) throw pluginError(std::string("Music checkMusical: ") + what);
 }
 
 // 1 s of stereo 440 Hz at 48 kHz, the right channel at half the level.
@@ -46,7 +46,7 @@ AudioClip clickFixture() {
     return AudioClip::fromSamples({std::move(samples)}, 48000);
 }
 
-bool sameAudio(const AudioClip& a, const AudioClip& b) {
+bool sameAudioMusical(const AudioClip& a, const AudioClip& b) {
     if (a.channelCount() != b.channelCount() || a.rate != b.rate) return false;
     for (std::size_t c = 0; c < a.channelCount(); ++c)
         if (a.channel(c) != b.channel(c)) return false;
@@ -63,25 +63,25 @@ bool allFinite(const AudioClip& clip) {
 // Waits for a document operation: the event loop in 0.01 s slices, at most 20 s.
 void finish(Studio& studio) {
     using namespace std::chrono_literals;
-    check(awaitIdle(studio, 20s, 10ms), "Pitch operation completed");
+    checkMusical(awaitIdle(studio, 20s, 10ms), "Pitch operation completed");
 }
 
 void gridChecks(MusicalGrid& grid) {
-    check(grid.valid() && grid.barLength() == 2.0 && grid.stepLength() == 0.125 &&
+    checkMusical(grid.valid() && grid.barLength() == 2.0 && grid.stepLength() == 0.125 &&
               grid.label(2.5) == QStringLiteral("2.2"),
           "120 BPM 4/4 grid");
-    check(grid.nearest(0.14) == 0.125, "Bars/beats and sixteenth snap");
+    checkMusical(grid.nearest(0.14) == 0.125, "Bars/beats and sixteenth snap");
     grid.beats = 6;
     grid.denominator = 8;
-    check(grid.barLength() == 1.5 && grid.label(1.5) == QStringLiteral("2.1"), "6/8 bars");
+    checkMusical(grid.barLength() == 1.5 && grid.label(1.5) == QStringLiteral("2.1"), "6/8 bars");
     grid.swing = 0.5;
-    check(std::fabs(grid.nearest(0.18) - 0.1875) <= 1e-6, "Swing grid");
-    check(grid.ticks(0, 600, 800).size() < 100, "Grid density bounded when zoomed out");
+    checkMusical(std::fabs(grid.nearest(0.18) - 0.1875) <= 1e-6, "Swing grid");
+    checkMusical(grid.ticks(0, 600, 800).size() < 100, "Grid density bounded when zoomed out");
 }
 
 void audioChecks(const AudioClip& tone, const MusicalGrid& grid) {
     const std::optional<double> a4 = detectedPitch(tone);
-    check(a4 && std::fabs(*a4 - 440) <= 2, "Pitch detection A4");
+    checkMusical(a4 && std::fabs(*a4 - 440) <= 2, "Pitch detection A4");
 
     const struct {
         bool preserve;
@@ -89,34 +89,34 @@ void audioChecks(const AudioClip& tone, const MusicalGrid& grid) {
     } runs[] = {{true, 0.5}, {true, 2}, {false, 0.5}, {false, 2}};
     for (const auto& run : runs) {
         const AudioClip stretched = musicalTransform(tone, run.speed, 0, run.preserve);
-        check(stretched.frames() == std::int64_t(std::floor(48000 / run.speed)), "Tempo duration");
+        checkMusical(stretched.frames() == std::int64_t(std::floor(48000 / run.speed)), "Tempo duration");
         const double detected = detectedPitch(stretched).value_or(0);
         std::printf("MUSIC: preserve=%s, speed=%s, pitch=%s\n", run.preserve ? "true" : "false",
                     numberText(run.speed).c_str(), numberText(detected).c_str());
         const double expected = run.preserve ? 440 : run.speed * 440;
-        check(std::fabs(detected - expected) <= 5, "Tempo/pitch independence");
-        check(allFinite(stretched), "Finite transformed audio");
+        checkMusical(std::fabs(detected - expected) <= 5, "Tempo/pitch independence");
+        checkMusical(allFinite(stretched), "Finite transformed audio");
     }
     const AudioClip octave = musicalTransform(tone, 1, 1200, true);
     const std::optional<double> a5 = detectedPitch(octave);
-    check(octave.frames() == tone.frames() && a5 && std::fabs(*a5 - 880) <= 5,
+    checkMusical(octave.frames() == tone.frames() && a5 && std::fabs(*a5 - 880) <= 5,
           "Octave shift preserves duration");
 
     const AudioClip clicks = clickFixture();
     const std::vector<std::int64_t> onsets = transients(clicks, 0.2);
-    check(onsets.size() == 3 && std::llabs(onsets[1] - 19000) <= 239, "Transient detection");
+    checkMusical(onsets.size() == 3 && std::llabs(onsets[1] - 19000) <= 239, "Transient detection");
     const AudioClip moved = quantised(clicks, onsets, MusicalGrid{}, 0, 0.5);
-    check(moved.frames() == clicks.frames() && allFinite(moved), "Quantisation preserves total duration");
+    checkMusical(moved.frames() == clicks.frames() && allFinite(moved), "Quantisation preserves total duration");
 
     PlistDocument stored = PlistDocument::parse(encodePlist([&](KeyedContainer& c) { grid.encode(c); }));
     const MusicalGrid decoded = MusicalGrid::decode(stored.root());
-    check(decoded.barLength() == grid.barLength() && decoded.swing == grid.swing,
+    checkMusical(decoded.barLength() == grid.barLength() && decoded.swing == grid.swing,
           "Musical settings persistence");
 
     const QKeyEvent undoKey(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
     const QKeyEvent redoKey(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier,
                             QStringLiteral("Z"));
-    check(undoKey.text().toLower() == QStringLiteral("z") && redoKey.text().toLower() == QStringLiteral("z"),
+    checkMusical(undoKey.text().toLower() == QStringLiteral("z") && redoKey.text().toLower() == QStringLiteral("z"),
           "Control-Z and Control-Shift-Z audio history shortcuts");
 }
 
@@ -127,33 +127,33 @@ void documentChecks(const AudioClip& tone) {
     studio.transformMusic(1, 700, true, std::nullopt);
     finish(studio);
     const AudioClip pitched = studio.active().clip;
-    check(!sameAudio(pitched, tone) && studio.active().history.size() == 1,
+    checkMusical(!sameAudioMusical(pitched, tone) && studio.active().history.size() == 1,
           "Pitch creates one real audio undo step");
     studio.undo();
-    check(sameAudio(studio.active().clip, tone) && studio.active().clip.rate == 48000,
+    checkMusical(sameAudioMusical(studio.active().clip, tone) && studio.active().clip.rate == 48000,
           "Pitch Undo restores original samples exactly");
     studio.redo();
-    check(sameAudio(studio.active().clip, pitched), "Pitch Redo restores processed samples exactly");
+    checkMusical(sameAudioMusical(studio.active().clip, pitched), "Pitch Redo restores processed samples exactly");
     studio.undo();
 
     studio.setSelection(TimeRange{0.2, 0.8});
     studio.setSelectedChannel(1);
     studio.transformMusic(1, -500, true, std::nullopt);
     finish(studio);
-    check(studio.active().clip.channel(0) == tone.channel(0) &&
+    checkMusical(studio.active().clip.channel(0) == tone.channel(0) &&
               studio.active().clip.channel(1) != tone.channel(1),
           "Selected-channel pitch leaves other channel untouched");
     studio.undo();
-    check(sameAudio(studio.active().clip, tone), "Selected-region pitch Undo restores entire original");
+    checkMusical(sameAudioMusical(studio.active().clip, tone), "Selected-region pitch Undo restores entire original");
 
     studio.setSelection(std::nullopt);
     studio.setSelectedChannel(std::nullopt);
     studio.transformMusic(2, 0, false, 240.0);
     finish(studio);
-    check(studio.active().clip.frames() == 24000 && studio.musicGrid().bpm == 240,
+    checkMusical(studio.active().clip.frames() == 24000 && studio.musicGrid().bpm == 240,
           "Tape-style tempo change applied");
     studio.undo();
-    check(sameAudio(studio.active().clip, tone) &&
+    checkMusical(sameAudioMusical(studio.active().clip, tone) &&
               (!studio.active().music || studio.active().music->bpm == 120),
           "Tempo Undo restores audio length and grid");
 }

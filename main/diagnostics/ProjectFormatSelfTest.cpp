@@ -29,9 +29,9 @@ std::string readWhole(const std::filesystem::path& file) {
 }
 
 // Removes the scratch folder on every way out.
-struct ScratchFolder {
+struct ProjectScratchFolder {
     std::filesystem::path path;
-    ~ScratchFolder() {
+    ~ProjectScratchFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
@@ -68,7 +68,7 @@ void projectFormatSelfTest() {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("brindlewick-project-format-" + Uuid::random().text());
     std::filesystem::create_directories(folder);
-    ScratchFolder scratch{folder};
+    ProjectScratchFolder scratch{folder};
 
     const std::vector<float> samples = {0, 0.1f, -0.2f, 0.3f, 0};
     Project project;

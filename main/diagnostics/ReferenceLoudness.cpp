@@ -7,13 +7,13 @@ namespace tq {
 
 namespace {
 
-struct Section {
+struct ReferenceLoudnessSection {
     double b0, b1, b2, a1, a2;
 };
 
 // Transposed direct form II from zero state; each output is rounded to a 32-bit float before it
 // goes on.
-std::vector<float> filtered(const std::vector<float>& input, const Section& f) {
+std::vector<float> filtered(const std::vector<float>& input, const ReferenceLoudnessSection& f) {
     std::vector<float> out(input.size());
     double s1 = 0, s2 = 0;
     for (size_t i = 0; i < input.size(); ++i) {
@@ -70,7 +70,7 @@ AudioReport legacyMeasure(const AudioClip& clip) {
     const double rate = clip.rate;
     if (channels == 0 || channels > 2 || !std::isfinite(rate) || rate < 10) return report;
 
-    Section shelf{}, highPass{};
+    ReferenceLoudnessSection shelf{}, highPass{};
     {
         const double K = std::tan(5284.078578647628 / rate);
         const double Q = 0.7071752369554196, Vh = 1.5848647011308556, Vb = 1.2587209302325617;

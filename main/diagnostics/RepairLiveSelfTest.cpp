@@ -3,7 +3,7 @@
 // field to mono, passes audio untouched when bypassed, loops, ends in silence, follows the
 // selection origin, monitors multichannel documents in stereo and is not touched by the listening
 // gain. The library and the render state are driven directly on this thread: no device, no Studio.
-// Every check is a hard one: a failure names itself on standard error and ends the process.
+// Every checkRepairLive is a hard one: a failure names itself on standard error and ends the process.
 #include "main/diagnostics/DiagnosticModes.hpp"
 
 #include "live/TonquillLive.h"
@@ -24,33 +24,33 @@ namespace tq {
 
 namespace {
 
-constexpr double kRate = 48000;
-constexpr int kFrames = 8192;
+constexpr double kRepairLiveRate = 48000;
+constexpr int kRepairLiveFrames = 8192;
 constexpr double kTolerance = 2e-6;
 
 using Words = std::array<double, 12>;
 
-void check(bool condition, const std::string& name) {
+void checkRepairLive(bool condition, const std::string& name) {
     if (condition) return;
     std::fflush(stdout);
-    std::fprintf(stderr, "Repair check failed: %s\n", name.c_str());
+    std::fprintf(stderr, "Repair checkRepairLive failed: %s\n", name.c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
 
-bool near(double a, double b) {
+bool nearRepairLive(double a, double b) {
     return std::fabs(a - b) < kTolerance; // a NaN difference fails
 }
 
 AudioClip fixtureA() {
-    Samples left(kFrames), right(kFrames);
-    for (int i = 0; i < kFrames; ++i)
+    Samples left(kRepairLiveFrames), right(kRepairLiveFrames);
+    for (int i = 0; i < kRepairLiveFrames; ++i)
         left[size_t(i)] = float(0.3 * std::sin(0.07 * i) + 0.15 * std::sin(0.73 * i));
     left[400] = 0.99f;
     left[4000] = -0.95f;
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < kRepairLiveFrames; ++i)
         right[size_t(i)] = float(-0.6 * left[size_t(i)]);
-    return AudioClip::fromSamples({std::move(left), std::move(right)}, kRate);
+    return AudioClip::fromSamples({std::move(left), std::move(right)}, kRepairLiveRate);
 }
 
 AudioClip fixtureB(const AudioClip& a) {
@@ -62,21 +62,21 @@ AudioClip fixtureB(const AudioClip& a) {
             scaled[i] = float(left[i] * scale);
         channels.push_back(std::move(scaled));
     }
-    return AudioClip::fromSamples(std::move(channels), kRate);
+    return AudioClip::fromSamples(std::move(channels), kRepairLiveRate);
 }
 
 AudioClip fixtureC() {
-    Samples left(kFrames), right(kFrames);
-    for (int i = 0; i < kFrames; ++i) {
+    Samples left(kRepairLiveFrames), right(kRepairLiveFrames);
+    for (int i = 0; i < kRepairLiveFrames; ++i) {
         left[size_t(i)] = float(0.4 * std::sin(2 * M_PI * 85 * i / 4096));
         right[size_t(i)] = float(0.3 * std::sin(2 * M_PI * 173 * i / 4096));
     }
-    return AudioClip::fromSamples({std::move(left), std::move(right)}, kRate);
+    return AudioClip::fromSamples({std::move(left), std::move(right)}, kRepairLiveRate);
 }
 
 struct Block {
-    std::vector<float> left = std::vector<float>(kFrames, 0.0f);
-    std::vector<float> right = std::vector<float>(kFrames, 0.0f);
+    std::vector<float> left = std::vector<float>(kRepairLiveFrames, 0.0f);
+    std::vector<float> right = std::vector<float>(kRepairLiveFrames, 0.0f);
 };
 
 void render(const RepairAudio& engine, Block& out, int position, int frames, int start, int length,
@@ -96,9 +96,9 @@ void parity(const AudioClip& a) {
                 std::string(toolName(tool)) + (selected ? ", selection" : ", whole file");
             std::optional<TimeRange> range;
             if (tool == 1)
-                range = TimeRange{398 / kRate, 404 / kRate};
+                range = TimeRange{398 / kRepairLiveRate, 404 / kRepairLiveRate};
             else if (selected)
-                range = TimeRange{200 / kRate, 0.125};
+                range = TimeRange{200 / kRepairLiveRate, 0.125};
             const FrameRange bounds = a.bounds(range);
             const auto engine = RepairAudio::make(a, SpatialFormat::discrete);
             Words words{double(tool),       85, 0, 125, 160, 3, 8, 12, 35, double(bounds.start),
@@ -114,33 +114,33 @@ void parity(const AudioClip& a) {
                 reference = bandMastered(a, range, {0, 125, 160}, {3, 8, 12}, 35, tool == 3);
 
             for (int channel = 0; channel < 2; ++channel)
-                for (int frame = 0; frame < kFrames; ++frame)
-                    check(near(tq_repair_sample(engine->handle(), channel, frame, words.data()),
+                for (int frame = 0; frame < kRepairLiveFrames; ++frame)
+                    checkRepairLive(nearRepairLive(tq_repair_sample(engine->handle(), channel, frame, words.data()),
                                reference.channel(size_t(channel))[size_t(frame)]),
                           label + ": sample " + std::to_string(frame) + " of channel " +
                               std::to_string(channel));
 
             Block block;
-            render(*engine, block, 0, kFrames, 0, kFrames, false);
-            for (int frame = 0; frame < kFrames; ++frame) {
-                check(near(block.left[size_t(frame)], reference.channel(0)[size_t(frame)]),
+            render(*engine, block, 0, kRepairLiveFrames, 0, kRepairLiveFrames, false);
+            for (int frame = 0; frame < kRepairLiveFrames; ++frame) {
+                checkRepairLive(nearRepairLive(block.left[size_t(frame)], reference.channel(0)[size_t(frame)]),
                       label + ": block frame " + std::to_string(frame) + " left");
-                check(near(block.right[size_t(frame)], reference.channel(1)[size_t(frame)]),
+                checkRepairLive(nearRepairLive(block.right[size_t(frame)], reference.channel(1)[size_t(frame)]),
                       label + ": block frame " + std::to_string(frame) + " right");
             }
 
             words[11] = 0;
             tq_repair_set(engine->handle(), words.data());
-            render(*engine, block, 0, kFrames, 0, kFrames, false);
-            check(block.left[1000] == a.channel(0)[1000], label + ": bypass passes the source");
+            render(*engine, block, 0, kRepairLiveFrames, 0, kRepairLiveFrames, false);
+            checkRepairLive(block.left[1000] == a.channel(0)[1000], label + ": bypass passes the source");
 
             Block loop;
             render(*engine, loop, 500, 100, 200, 550, true);
-            check(loop.left[49] == a.channel(0)[749] && loop.left[50] == a.channel(0)[200],
+            checkRepairLive(loop.left[49] == a.channel(0)[749] && loop.left[50] == a.channel(0)[200],
                   label + ": the loop wraps to the range start");
             Block end;
             render(*engine, end, 540, 100, 200, 550, false);
-            check(end.left[10] == 0.0f && end.right[99] == 0.0f, label + ": silence past the range end");
+            checkRepairLive(end.left[10] == 0.0f && end.right[99] == 0.0f, label + ": silence past the range end");
         }
     }
 }
@@ -152,35 +152,35 @@ void spatialMonitoring(const AudioClip& b) {
         const Words words{0, 50, 100, 100, 100, 0, 0, 0, 30, 0, 8192, 0};
         tq_repair_set(engine->handle(), words.data());
         Block block;
-        render(*engine, block, 0, kFrames, 0, kFrames, false);
+        render(*engine, block, 0, kRepairLiveFrames, 0, kRepairLiveFrames, false);
         const AudioClip monitor = stereoMonitor(b, format);
-        for (int frame = 0; frame < kFrames; ++frame)
-            check(near(block.left[size_t(frame)], monitor.channel(0)[size_t(frame)]) &&
-                      near(block.right[size_t(frame)], monitor.channel(1)[size_t(frame)]),
+        for (int frame = 0; frame < kRepairLiveFrames; ++frame)
+            checkRepairLive(nearRepairLive(block.left[size_t(frame)], monitor.channel(0)[size_t(frame)]) &&
+                      nearRepairLive(block.right[size_t(frame)], monitor.channel(1)[size_t(frame)]),
                   label + ": frame " + std::to_string(frame));
     }
 }
 
 void fillOnce(LiveRenderState& state, PcmBuffer& buffer, const std::string& label) {
     buffer.setFrameLength(1024);
-    check(state.fill(1024, buffer.bufferList()) == 0, label + ": the render callback succeeds");
+    checkRepairLive(state.fill(1024, buffer.bufferList()) == 0, label + ": the render callback succeeds");
 }
 
 void selectionOrigin(const AudioClip& a) {
     const auto engine = RepairAudio::make(a, SpatialFormat::discrete);
     Words colour{3, 50, 100, 100, 100, 8, 12, 18, 60, 0, 8192, 1};
     tq_repair_set(engine->handle(), colour.data());
-    const AudioClip played = a.trim(TimeRange{200.4 / kRate, 6000.4 / kRate});
+    const AudioClip played = a.trim(TimeRange{200.4 / kRepairLiveRate, 6000.4 / kRepairLiveRate});
     LiveRenderState state(played, 0, true, {}, 0, RepairAudio::feed(engine), 200);
-    PcmBuffer buffer(PcmFormat::standard(kRate, 2), 1024);
+    PcmBuffer buffer(PcmFormat::standard(kRepairLiveRate, 2), 1024);
     fillOnce(state, buffer, "selection origin");
     for (int j = 0; j < 1024; ++j)
-        check(near(buffer.channel(0)[j], tq_repair_sample(engine->handle(), 0, j + 200, colour.data())),
+        checkRepairLive(nearRepairLive(buffer.channel(0)[j], tq_repair_sample(engine->handle(), 0, j + 200, colour.data())),
               "selection origin: played frame " + std::to_string(j));
     colour[5] = colour[6] = colour[7] = 0;
     tq_repair_set(engine->handle(), colour.data());
     fillOnce(state, buffer, "selection origin");
-    check(near(buffer.channel(0)[700], a.channel(0)[1924]), "selection origin: no drive passes the audio");
+    checkRepairLive(nearRepairLive(buffer.channel(0)[700], a.channel(0)[1924]), "selection origin: no drive passes the audio");
 }
 
 void spectrumAndTap() {
@@ -190,9 +190,9 @@ void spectrumAndTap() {
     tq_repair_set(engine->handle(), collapse.data());
     LiveRenderState state(c, 0, true, {}, 0, RepairAudio::feed(engine), 0);
     LiveSpectrumModel model(QStringLiteral("After rack"));
-    model.begin(kRate, QStringLiteral("After repair"));
+    model.begin(kRepairLiveRate, QStringLiteral("After repair"));
     tq_gain_set(state.control(), 0, 8192, 0.1f);
-    PcmBuffer buffer(PcmFormat::standard(kRate, 2), 1024);
+    PcmBuffer buffer(PcmFormat::standard(kRepairLiveRate, 2), 1024);
     const auto feed = [&] {
         for (int i = 0; i < 8; ++i) {
             fillOnce(state, buffer, "repair spectrum");
@@ -200,18 +200,18 @@ void spectrumAndTap() {
         }
     };
     feed();
-    check(model.inputMeters().frame().sideFraction > 0.3, "the input tap sees the stereo field");
-    check(model.meters().frame().sideFraction < 1e-6 && model.meters().frame().correlation > 0.9999,
+    checkRepairLive(model.inputMeters().frame().sideFraction > 0.3, "the input tap sees the stereo field");
+    checkRepairLive(model.meters().frame().sideFraction < 1e-6 && model.meters().frame().correlation > 0.9999,
           "the output tap hears mono");
-    check(std::fabs(model.after()[85] - model.before()[85] + 3.0103) < 0.05,
+    checkRepairLive(std::fabs(model.after()[85] - model.before()[85] + 3.0103) < 0.05,
           "mono collapse lowers bin 85 by 3 dB");
-    check(model.after()[85] > -20, "the listening gain stays out of the repair tap");
+    checkRepairLive(model.after()[85] > -20, "the listening gain stays out of the repair tap");
 
     const Words bypass{2, 50, 100, 100, 100, 0, 0, 0, 30, 0, 8192, 0};
     tq_repair_set(engine->handle(), bypass.data());
     feed();
-    check(std::fabs(model.after()[85] - model.before()[85]) < 0.01, "bypass leaves bin 85 as it was");
-    check(std::fabs(model.meters().frame().sideFraction - model.inputMeters().frame().sideFraction) < 1e-6,
+    checkRepairLive(std::fabs(model.after()[85] - model.before()[85]) < 0.01, "bypass leaves bin 85 as it was");
+    checkRepairLive(std::fabs(model.meters().frame().sideFraction - model.inputMeters().frame().sideFraction) < 1e-6,
           "bypass leaves the stereo field as it was");
 }
 

@@ -15,11 +15,11 @@ namespace tq {
 
 namespace {
 
-[[noreturn]] void fail(const char* check) {
+[[noreturn]] void failSections(const char* check) {
     throw pluginError(std::string("Section check: ") + check);
 }
 
-bool sameAudio(const AudioClip& a, const AudioClip& b) {
+bool sameAudioSections(const AudioClip& a, const AudioClip& b) {
     if (a.channelCount() != b.channelCount()) return false;
     for (size_t k = 0; k < a.channelCount(); ++k)
         if (a.channel(k) != b.channel(k)) return false;
@@ -28,7 +28,7 @@ bool sameAudio(const AudioClip& a, const AudioClip& b) {
 
 // The studio's section edit has landed, within 15 s.
 void waitForEdit(Studio& studio) {
-    if (!awaitIdle(studio, std::chrono::seconds(15), std::chrono::milliseconds(10))) fail("Edit finishes");
+    if (!awaitIdle(studio, std::chrono::seconds(15), std::chrono::milliseconds(10))) failSections("Edit finishes");
 }
 
 } // namespace
@@ -47,27 +47,27 @@ void sectionsSelfTest() {
     // 1-7: one timeline, split, trimmed, restored and reordered.
     SectionTimeline original(tone, QStringLiteral("Original"));
     original.split(2400);
-    if (original.sections.size() != 2) fail("Split creates two sections");
-    if (!sameAudio(original.render(), tone)) fail("Contiguous split is sample-exact, without crossfade");
+    if (original.sections.size() != 2) failSections("Split creates two sections");
+    if (!sameAudioSections(original.render(), tone)) failSections("Contiguous split is sample-exact, without crossfade");
     original.sections[0].upper = 1200;
     const auto layout = original.placements();
     hardCheck(layout.size() > 1);
-    if (layout[1].overlap != 240) fail("Discontinuous join uses 5 ms crossfade");
+    if (layout[1].overlap != 240) failSections("Discontinuous join uses 5 ms crossfade");
     const AudioClip crossfaded = original.render();
     if (crossfaded.channelCount() < 1 || crossfaded.frames() != 3360)
-        fail("Crossfade overlap reflected in duration");
+        failSections("Crossfade overlap reflected in duration");
     for (const Channel& channel : crossfaded.channels)
         for (float sample : *channel)
-            if (!std::isfinite(sample)) fail("Crossfade finite");
+            if (!std::isfinite(sample)) failSections("Crossfade finite");
     original.sections[0].upper = 2400;
-    if (!sameAudio(original.render(), tone)) fail("Extending trim recovers original samples");
+    if (!sameAudioSections(original.render(), tone)) failSections("Extending trim recovers original samples");
     original.automatic = false;
     std::swap(original.sections[0], original.sections[1]);
     {
         const Samples moved = original.render().channel(0);
         Samples expected(tone.channel(0).begin() + 2400, tone.channel(0).end());
         expected.insert(expected.end(), tone.channel(0).begin(), tone.channel(0).begin() + 2400);
-        if (moved != expected) fail("Move section reorders samples");
+        if (moved != expected) failSections("Move section reorders samples");
     }
 
     // 8: a marker follows its audio to its new place.
@@ -78,7 +78,7 @@ void sectionsSelfTest() {
     std::swap(swapped.sections[0], swapped.sections[1]);
     const std::vector<Cue> remapped = swapped.remap({marker}, old);
     if (remapped.size() != 1 || std::fabs(remapped[0].time - 0.075) > 1e-6)
-        fail("Markers follow moved source audio");
+        failSections("Markers follow moved source audio");
 
     // 9-13: gain and fades, a split inside a fade, the stored form and a range past the source.
     SectionTimeline shaped(tone, QStringLiteral("Old"));
@@ -87,13 +87,13 @@ void sectionsSelfTest() {
     shaped.sections[0].fadeOut = 0.01;
     const AudioClip r = shaped.render();
     hardCheck(r.channelCount() > 0 && r.frames() > 2400);
-    if (r.channel(0).front() != 0.0f || r.channel(0).back() != 0.0f) fail("Section fade endpoints");
-    if (std::fabs(r.channel(0)[2400] - 0.5011872f * tone.channel(0)[2400]) >= 1e-6f) fail("Section gain");
+    if (r.channel(0).front() != 0.0f || r.channel(0).back() != 0.0f) failSections("Section fade endpoints");
+    if (std::fabs(r.channel(0)[2400] - 0.5011872f * tone.channel(0)[2400]) >= 1e-6f) failSections("Section gain");
     SectionTimeline splitInFade = shaped;
     splitInFade.split(200);
-    if (!sameAudio(splitInFade.render(), r)) fail("Split within a fade preserves the envelope");
+    if (!sameAudioSections(splitInFade.render(), r)) failSections("Split within a fade preserves the envelope");
     const SectionTimeline stored = decodedSectionTimeline(encodedSectionTimeline(shaped));
-    if (!sameAudio(stored.render(), r)) fail("Editable source and settings persist");
+    if (!sameAudioSections(stored.render(), r)) failSections("Editable source and settings persist");
     SectionTimeline invalid = shaped;
     invalid.sections[0].upper = 99999;
     try {
@@ -101,7 +101,7 @@ void sectionsSelfTest() {
         throw pluginError("Invalid section accepted");
     } catch (const PluginError& error) {
         // The timeline's own error is a file error: any error of the program's domain fails.
-        if (std::strcmp(error.domain(), kErrorDomain) == 0) fail("Invalid source bounds rejected");
+        if (std::strcmp(error.domain(), kErrorDomain) == 0) failSections("Invalid source bounds rejected");
     }
 
     // 14: equal constant levels stay constant through a linear crossfade.
@@ -110,7 +110,7 @@ void sectionsSelfTest() {
     constant.sections[0].upper = 2000;
     const AudioClip constantRender = constant.render();
     for (float sample : constantRender.channel(0))
-        if (std::fabs(sample - 0.25f) > 1e-6f) fail("Linear crossfade unity");
+        if (std::fabs(sample - 0.25f) > 1e-6f) failSections("Linear crossfade unity");
 
     // 15-24: the same through the Studio's commands.
     Studio studio;
@@ -127,28 +127,28 @@ void sectionsSelfTest() {
     studio.splitSection();
     waitForEdit(studio);
     if (!studio.active().sections || studio.active().sections->sections.size() != 2)
-        fail("Studio split integration");
+        failSections("Studio split integration");
     trim(-1200);
     waitForEdit(studio);
-    if (studio.clip().frames() != 3360) fail("Studio trim updates playback/export audio");
+    if (studio.clip().frames() != 3360) failSections("Studio trim updates playback/export audio");
     studio.undo();
-    if (!sameAudio(studio.clip(), tone) || firstSection().upper != 2400) fail("Undo restores source trim");
+    if (!sameAudioSections(studio.clip(), tone) || firstSection().upper != 2400) failSections("Undo restores source trim");
     studio.redo();
     if (studio.clip().frames() != 3360 || firstSection().upper != 1200)
-        fail("Redo restores trim and crossfade");
+        failSections("Redo restores trim and crossfade");
     trim(1200);
     waitForEdit(studio);
-    if (!sameAudio(studio.clip(), tone)) fail("Restore trimmed edge in Studio");
+    if (!sameAudioSections(studio.clip(), tone)) failSections("Restore trimmed edge in Studio");
     studio.setSelection(TimeRange{0.025, 0.075});
     studio.trim();
     waitForEdit(studio);
     if (!studio.active().sections || studio.clip().frames() != 2400)
-        fail("Crop retains editable source sections");
+        failSections("Crop retains editable source sections");
     studio.undo();
     studio.setSelection(TimeRange{0.025, 0.075});
     studio.deleteSelection();
     waitForEdit(studio);
-    if (studio.clip().frames() != 2160) fail("Delete selection crossfades retained sections");
+    if (studio.clip().frames() != 2160) failSections("Delete selection crossfades retained sections");
     studio.undo();
     studio.setClipboard(tone);
     if (studio.playhead() != 0.05) studio.setPlayhead(0.05);
@@ -156,12 +156,12 @@ void sectionsSelfTest() {
     waitForEdit(studio);
     if (studio.clip().frames() != 9120 || !studio.active().sections ||
         studio.active().sections->sections.size() != 3)
-        fail("Paste joins crossfade and retain sources");
+        failSections("Paste joins crossfade and retain sources");
     studio.undo();
     studio.commit(QStringLiteral("Gain"), tone.processed(std::nullopt, "Gain", -3));
-    if (studio.active().sections) fail("Applied processing renders section layout");
+    if (studio.active().sections) failSections("Applied processing renders section layout");
     studio.undo();
-    if (!studio.active().sections) fail("Undo applied processing restores editable layout");
+    if (!studio.active().sections) failSections("Undo applied processing restores editable layout");
 
     printLine(
         "PASS: editable sections, exact split, reversible trims, reorder, gain/fades, crossfades, markers, "

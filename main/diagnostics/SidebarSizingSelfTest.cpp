@@ -23,7 +23,7 @@ namespace tq {
 namespace {
 
 // A double as its shortest text with at least one fractional digit ("270.0", "-45.0").
-std::string decimal(double value) {
+std::string decimalSidebarSizing(double value) {
     std::string text = numberText(value);
     if (text.find_first_of(".eni") == std::string::npos) text += ".0";
     return text;
@@ -36,7 +36,7 @@ double sum(const std::vector<double>& sizes) {
     return total;
 }
 
-bool near(const std::vector<double>& a, const std::vector<double>& b) {
+bool nearSidebarSizing(const std::vector<double>& a, const std::vector<double>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::abs(a[i] - b[i]) > 1e-6) return false;
@@ -59,7 +59,7 @@ void sidebarSizingSelfTest() {
     Checks run;
     for (double height : {270.0, 300.0, 420.0, 650.0, 1200.0}) {
         const std::vector<double> sizes = SidebarSizing::fit(height, std::nullopt);
-        run.check(std::abs(sum(sizes) - height) <= 1e-6, "Sidebar fills available height " + decimal(height));
+        run.check(std::abs(sum(sizes) - height) <= 1e-6, "Sidebar fills available height " + decimalSidebarSizing(height));
         for (int boundary : {0, 1}) {
             const size_t untouched = boundary == 0 ? 2 : 0;
             for (double delta : {-10000.0, -45.0, 0.0, 45.0, 10000.0}) {
@@ -67,11 +67,11 @@ void sidebarSizingSelfTest() {
                 bool minimums = dragged.size() == 3;
                 for (size_t i = 0; minimums && i < 3; ++i)
                     minimums = dragged[i] >= SidebarSizing::minimum[i] - 1e-6;
-                run.check(minimums, "Minimum sizes survive drag " + decimal(height) + "/" +
-                                        std::to_string(boundary) + "/" + decimal(delta));
+                run.check(minimums, "Minimum sizes survive drag " + decimalSidebarSizing(height) + "/" +
+                                        std::to_string(boundary) + "/" + decimalSidebarSizing(delta));
                 run.check(std::abs(sum(dragged) - height) <= 1e-6, "Drag preserves total height");
                 run.check(dragged[untouched] == sizes[untouched], "Nonadjacent panel is unchanged");
-                run.check(near(SidebarSizing::fit(height, dragged), dragged),
+                run.check(nearSidebarSizing(SidebarSizing::fit(height, dragged), dragged),
                           "Saved drag fits without jumping");
             }
         }

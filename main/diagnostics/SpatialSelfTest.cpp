@@ -41,7 +41,7 @@ void runSpatialCleanUp() {
 }
 
 // A failed check removes the scratch folder, says which check failed, and ends the process.
-void require(bool condition, const char* what) {
+void requireSpatial(bool condition, const char* what) {
     if (condition) return;
     runSpatialCleanUp();
     std::fprintf(stderr, "Spatial check failed: %s\n", what);
@@ -49,7 +49,7 @@ void require(bool condition, const char* what) {
     hardCheck(false);
 }
 
-bool near(double a, double b) {
+bool nearSpatial(double a, double b) {
     return std::abs(a - b) <= 1e-6;
 }
 
@@ -100,22 +100,22 @@ void spatialChecks(const std::filesystem::path& folder) {
 
     // 1: FuMa to ACN and back.
     const AudioClip acn = spatialConverted(fuma, SpatialFormat::fuma, SpatialFormat::sn3d);
-    require(near(sample(acn, 0, 0), 0.14142136), "FuMa W gain");
-    require(sample(acn, 1, 0) == sample(fuma, 2, 0) && sample(acn, 2, 0) == sample(fuma, 3, 0) &&
+    requireSpatial(nearSpatial(sample(acn, 0, 0), 0.14142136), "FuMa W gain");
+    requireSpatial(sample(acn, 1, 0) == sample(fuma, 2, 0) && sample(acn, 2, 0) == sample(fuma, 3, 0) &&
                 sample(acn, 3, 0) == sample(fuma, 1, 0),
             "ACN channel order");
     const AudioClip back = spatialConverted(acn, SpatialFormat::sn3d, SpatialFormat::fuma);
     for (size_t c = 0; c < 4; ++c)
         for (size_t i = 0; i < 2; ++i)
-            require(near(sample(back, c, i), sample(fuma, c, i)), "FuMa round trip");
+            requireSpatial(nearSpatial(sample(back, c, i), sample(fuma, c, i)), "FuMa round trip");
 
     // 2: third-order gains between SN3D and N3D.
     const AudioClip n3d = spatialConverted(higher, SpatialFormat::sn3d, SpatialFormat::n3d);
     const AudioClip again = spatialConverted(n3d, SpatialFormat::n3d, SpatialFormat::sn3d);
     for (size_t k = 0; k < 16; ++k) {
         const double order = std::floor(std::sqrt(double(k)));
-        require(near(sample(n3d, k, 0), std::sqrt(2 * order + 1) * sample(higher, k, 0)), "N3D gain");
-        require(near(sample(again, k, 0), sample(higher, k, 0)), "SN3D round trip");
+        requireSpatial(nearSpatial(sample(n3d, k, 0), std::sqrt(2 * order + 1) * sample(higher, k, 0)), "N3D gain");
+        requireSpatial(nearSpatial(sample(again, k, 0), sample(higher, k, 0)), "SN3D round trip");
     }
 
     // 3: sixteen channels are no first order.
@@ -125,19 +125,19 @@ void spatialChecks(const std::filesystem::path& folder) {
     } catch (const std::exception&) {
         refused = true;
     }
-    require(refused, "16 channels to FuMa refused");
+    requireSpatial(refused, "16 channels to FuMa refused");
 
     // 4: first-order directions.
     const AudioClip front = encodedFOA(mono, 0, 0);
     const AudioClip left = encodedFOA(mono, 90, 0);
     const AudioClip up = encodedFOA(mono, 0, 90);
-    require(sample(front, 3, 0) == 1.0f && sample(front, 1, 0) == 0.0f, "front direction");
-    require(sample(left, 1, 0) == 1.0f, "left direction");
-    require(sample(up, 2, 0) == 1.0f, "up direction");
+    requireSpatial(sample(front, 3, 0) == 1.0f && sample(front, 1, 0) == 0.0f, "front direction");
+    requireSpatial(sample(left, 1, 0) == 1.0f, "left direction");
+    requireSpatial(sample(up, 2, 0) == 1.0f, "up direction");
 
     // 5: a source on the left is louder in the left monitor channel.
     const AudioClip monitor = stereoMonitor(left, SpatialFormat::sn3d);
-    require(monitor.channelCount() == 2 && sample(monitor, 0, 0) > sample(monitor, 1, 0),
+    requireSpatial(monitor.channelCount() == 2 && sample(monitor, 0, 0) > sample(monitor, 1, 0),
             "monitor orientation");
 
     // 6: sixteen channels through a float WAV with the spatial tag.
@@ -145,23 +145,23 @@ void spatialChecks(const std::filesystem::path& folder) {
         folder / ("spatial-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".wav");
     higher.writeWav(file, true, std::string(rawValue(SpatialFormat::n3d)), AudioClip::WavWrite::inPlace);
     const AudioClip read = AudioClip::read(file);
-    require(read.channelCount() == 16, "16-channel read");
+    requireSpatial(read.channelCount() == 16, "16-channel read");
     for (size_t k = 0; k < 16; ++k)
-        require(*read.channels[k] == *higher.channels[k], "16-channel samples");
+        requireSpatial(*read.channels[k] == *higher.channels[k], "16-channel samples");
     const std::optional<std::vector<uint8_t>> chunk = smallWaveChunk(file, "tqaf");
-    require(chunk.has_value(), "tqaf chunk present");
+    requireSpatial(chunk.has_value(), "tqaf chunk present");
     const QByteArray bytes(reinterpret_cast<const char*>(chunk->data()), qsizetype(chunk->size()));
     const QString tag = QString::fromUtf8(bytes);
-    require(tag.toUtf8() == bytes, "tqaf chunk is UTF-8");
-    require(spatialFormatFromRawValue(tag.toStdString()) == SpatialFormat::n3d, "tqaf chunk names N3D");
+    requireSpatial(tag.toUtf8() == bytes, "tqaf chunk is UTF-8");
+    requireSpatial(spatialFormatFromRawValue(tag.toStdString()) == SpatialFormat::n3d, "tqaf chunk names N3D");
 
     // 7: no integrated loudness for two frames of four channels.
-    require(!AudioReport::measure(fuma).integrated.has_value(), "short ambisonic loudness absent");
+    requireSpatial(!AudioReport::measure(fuma).integrated.has_value(), "short ambisonic loudness absent");
 
     // 8: marker arithmetic.
-    require(times(Cue::cropped(cues, {2, 7})) == std::vector<double>{1, 4}, "markers cropped");
-    require(times(Cue::removing(cues, {2, 4})) == std::vector<double>{1, 4}, "markers removed");
-    require(times(Cue::inserting(cues, 2, 2)) == std::vector<double>{1, 5, 8}, "markers inserted");
+    requireSpatial(times(Cue::cropped(cues, {2, 7})) == std::vector<double>{1, 4}, "markers cropped");
+    requireSpatial(times(Cue::removing(cues, {2, 4})) == std::vector<double>{1, 4}, "markers removed");
+    requireSpatial(times(Cue::inserting(cues, 2, 2)) == std::vector<double>{1, 5, 8}, "markers inserted");
 
     // 9: the spatial format and the markers through the project coding.
     Project project;
@@ -173,8 +173,8 @@ void spatialChecks(const std::filesystem::path& folder) {
     project.markers = cues;
     const std::vector<std::uint8_t> encoded = project.encoded();
     const Project decoded = Project::decode(encoded);
-    require(decoded.spatialFormat == SpatialFormat::sn3d, "project spatial format");
-    require(decoded.markers && !decoded.markers->empty() &&
+    requireSpatial(decoded.spatialFormat == SpatialFormat::sn3d, "project spatial format");
+    requireSpatial(decoded.markers && !decoded.markers->empty() &&
                 decoded.markers->front().notes == QStringLiteral("Room tone"),
             "project marker notes");
 
@@ -185,31 +185,31 @@ void spatialChecks(const std::filesystem::path& folder) {
         {markerDocument("markers", {marker(0.25, "Before"), marker(1.25, "Inside", "Keep note")})});
     studio.setSelection(TimeRange{0.5, 1.5});
     studio.trim();
-    require(studio.active().markers.size() == 1 && near(studio.active().markers[0].time, 0.75),
+    requireSpatial(studio.active().markers.size() == 1 && nearSpatial(studio.active().markers[0].time, 0.75),
             "trim keeps marker");
     studio.undo();
-    require(studio.active().markers.size() == 2 &&
+    requireSpatial(studio.active().markers.size() == 2 &&
                 studio.active().markers[1].notes == QStringLiteral("Keep note"),
             "undo restores markers");
     studio.redo();
-    require(studio.active().markers.size() == 1 && near(studio.active().markers[0].time, 0.75),
+    requireSpatial(studio.active().markers.size() == 1 && nearSpatial(studio.active().markers[0].time, 0.75),
             "redo trims again");
 
     // 11: the sample peak of one channel, not of the loudest one.
     const std::optional<SamplePeak> whole = samplePeak(pair, std::nullopt, 1);
-    require(whole && whole->frame == 0 && whole->value == 0.8f, "channel peak over the clip");
+    requireSpatial(whole && whole->frame == 0 && whole->value == 0.8f, "channel peak over the clip");
     const std::optional<SamplePeak> later = samplePeak(pair, TimeRange{1.5 / 48000, 3.5 / 48000}, 1);
-    require(later && later->frame == 2 && later->value == 0.7f, "channel peak over frames 1 and 2");
+    requireSpatial(later && later->frame == 2 && later->value == 0.7f, "channel peak over frames 1 and 2");
 
     // 12: marker regions.
     studio.setSessions({markerDocument("regions", {marker(0.25, "A"), marker(1.25, "B")})});
     studio.selectMarkerRegion(0.5);
-    require(studio.selection() && near(studio.selection()->lower, 0.25) &&
-                near(studio.selection()->upper, 1.25),
+    requireSpatial(studio.selection() && nearSpatial(studio.selection()->lower, 0.25) &&
+                nearSpatial(studio.selection()->upper, 1.25),
             "region between markers");
     studio.selectMarkerRegion(1.25);
-    require(studio.selection() && near(studio.selection()->lower, 1.25) &&
-                near(studio.selection()->upper, 2.0),
+    requireSpatial(studio.selection() && nearSpatial(studio.selection()->lower, 1.25) &&
+                nearSpatial(studio.selection()->upper, 2.0),
             "region to the end");
 
     // 13: the envelope reversed.
@@ -220,11 +220,11 @@ void spatialChecks(const std::filesystem::path& folder) {
     studio.setEnvelopePoints(points);
     studio.reverseEnvelopeShape();
     const std::vector<EnvelopePoint>& reversed = studio.envelopePoints();
-    require(reversed.size() == 3, "envelope points kept");
+    requireSpatial(reversed.size() == 3, "envelope points kept");
     const double wantTimes[] = {0, 0.75, 1.0};
     const double wantGains[] = {1.0, 0.5, 0.0};
     for (size_t i = 0; i < 3; ++i)
-        require(near(reversed[i].time, wantTimes[i]) && near(reversed[i].gain, wantGains[i]),
+        requireSpatial(nearSpatial(reversed[i].time, wantTimes[i]) && nearSpatial(reversed[i].gain, wantGains[i]),
                 "envelope reversed");
 }
 

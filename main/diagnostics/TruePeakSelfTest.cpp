@@ -44,7 +44,7 @@ AudioClip intersampleTone() {
     return AudioClip::fromSamples({samples}, 48000);
 }
 
-void check(bool passed, const std::string& what) {
+void checkTruePeak(bool passed, const std::string& what) {
     if (!passed) throw pluginError("True peak: " + what);
 }
 
@@ -56,38 +56,38 @@ void truePeakSelfTest() {
         for (const ToneCase& tone : kCases) {
             const AudioClip clip = taperedTone(rate, tone);
             const double reading = *TruePeakMeter::measure(clip);
-            check(reading >= tone.expected - 0.4 && reading <= tone.expected + 0.2,
+            checkTruePeak(reading >= tone.expected - 0.4 && reading <= tone.expected + 0.2,
                   "Tapered tone at " + numberText(rate) + ", fs/" + numberText(tone.period) + ", " +
                       numberText(tone.phase) + "\u00b0: " + numberText(reading));
             ++checks;
-            check(AudioReport::measure(clip).peak <= reading + 1e-8, "True peak never below sample peak");
+            checkTruePeak(AudioReport::measure(clip).peak <= reading + 1e-8, "True peak never below sample peak");
             ++checks;
         }
 
     const AudioClip tone = intersampleTone();
     const double truePeak = *TruePeakMeter::measure(tone);
-    check(truePeak - AudioReport::measure(tone).peak > 2.0, "Intersample overs detected");
+    checkTruePeak(truePeak - AudioReport::measure(tone).peak > 2.0, "Intersample overs detected");
     ++checks;
 
     const NormalisedAudio protectedTone = normalised(tone, "Peak", -1, -1, false, false, true);
-    check(protectedTone.report.truePeak && *protectedTone.report.truePeak <= -1.09,
+    checkTruePeak(protectedTone.report.truePeak && *protectedTone.report.truePeak <= -1.09,
           "Protected output remeasured below ceiling");
     ++checks;
-    check(protectedTone.audio.frames() == tone.frames(), "Protection preserves duration");
+    checkTruePeak(protectedTone.audio.frames() == tone.frames(), "Protection preserves duration");
     ++checks;
 
     const std::optional<double> silence =
         TruePeakMeter::measure(AudioClip::fromSamples({Samples(2, 0.0f)}, 48000));
-    check(silence && *silence == -300.0, "Silence finite");
+    checkTruePeak(silence && *silence == -300.0, "Silence finite");
     ++checks;
 
     int asked = 0;
-    check(!TruePeakMeter::measure(tone, [&asked] { return ++asked >= 2; }),
+    checkTruePeak(!TruePeakMeter::measure(tone, [&asked] { return ++asked >= 2; }),
           "Cancellation yields no partial result");
     ++checks;
 
     // A job cancelled before it starts must give no value either, without touching a sample.
-    check(!TruePeakMeter::measure(AudioClip::fromSamples({Samples(1, 0.0f)}, 48000), [] { return true; }),
+    checkTruePeak(!TruePeakMeter::measure(AudioClip::fromSamples({Samples(1, 0.0f)}, 48000), [] { return true; }),
           "Immediate cancellation yields no value");
     ++checks;
 

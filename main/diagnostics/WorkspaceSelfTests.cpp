@@ -32,7 +32,7 @@
 namespace tq {
 namespace {
 
-void check(bool condition, const std::string& label) {
+void checkWorkspace(bool condition, const std::string& label) {
     if (!condition) throw pluginError(label);
 }
 
@@ -40,7 +40,7 @@ void pass(const std::string& label) {
     printLine(("PASS " + label).c_str());
 }
 
-bool sameAudio(const AudioClip& a, const AudioClip& b) {
+bool sameAudioWorkspace(const AudioClip& a, const AudioClip& b) {
     if (a.channelCount() != b.channelCount() || a.rate != b.rate) return false;
     for (size_t c = 0; c < a.channelCount(); ++c)
         if (a.channel(c) != b.channel(c)) return false;
@@ -54,7 +54,7 @@ std::vector<Uuid> documentIDs(const Studio& studio) {
     return ids;
 }
 
-bool exactly(const std::optional<TimeRange>& range, double lower, double upper) {
+bool exactlyWorkspace(const std::optional<TimeRange>& range, double lower, double upper) {
     return range && range->lower == lower && range->upper == upper;
 }
 
@@ -75,7 +75,7 @@ size_t occurrences(const std::vector<std::string>& list, const std::string& item
     return static_cast<size_t>(std::count(list.begin(), list.end(), item));
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& item) {
+bool containsWorkspace(const std::vector<std::string>& list, const std::string& item) {
     return occurrences(list, item) > 0;
 }
 
@@ -102,19 +102,19 @@ void workspaceInteractionSelfTest() {
     const std::vector<RackEffect> rack = studio.rack();
 
     studio.moveFileTab(b, c);
-    check(documentIDs(studio) == std::vector<Uuid>{a, c, b} && studio.active().id == active &&
+    checkWorkspace(documentIDs(studio) == std::vector<Uuid>{a, c, b} && studio.active().id == active &&
               studio.current() == 2,
           "Move active file tab right preserves identity");
     pass("Move active file tab right preserves identity");
 
     studio.moveFileTab(b, a);
-    check(documentIDs(studio) == std::vector<Uuid>{b, a, c} && studio.active().id == active &&
+    checkWorkspace(documentIDs(studio) == std::vector<Uuid>{b, a, c} && studio.active().id == active &&
               studio.current() == 0,
           "Move active file tab left preserves identity");
     pass("Move active file tab left preserves identity");
 
-    check(exactly(studio.selection(), 0.1, 0.8) && studio.playhead() == 0.3 && studio.rack() == rack &&
-              sameAudio(studio.clip(), fixture),
+    checkWorkspace(exactlyWorkspace(studio.selection(), 0.1, 0.8) && studio.playhead() == 0.3 && studio.rack() == rack &&
+              sameAudioWorkspace(studio.clip(), fixture),
           "Tab reordering preserves selection, playhead, rack and audio");
     pass("Tab reordering preserves selection, playhead, rack and audio");
 
@@ -122,11 +122,11 @@ void workspaceInteractionSelfTest() {
     studio.setBusy(true);
     studio.moveFileTab(a, c);
     studio.setBusy(false);
-    check(documentIDs(studio) == order, "Busy file reorder is rejected");
+    checkWorkspace(documentIDs(studio) == order, "Busy file reorder is rejected");
     pass("Busy file reorder is rejected");
 
     const AudioClip faded = fixture.enveloped(std::nullopt, WaveFadeShape::points(0.2, 0.3), false);
-    check(faded.frames() == 1001 && faded.channel(0)[0] == 0 && faded.channel(0)[1000] == 0 &&
+    checkWorkspace(faded.frames() == 1001 && faded.channel(0)[0] == 0 && faded.channel(0)[1000] == 0 &&
               faded.channel(0)[500] == 0.5f,
           "Combined waveform fades render both ends with a unity centre");
     pass("Combined waveform fades render both ends with a unity centre");
@@ -135,14 +135,14 @@ void workspaceInteractionSelfTest() {
     bool increasing = true;
     for (size_t i = 1; i < overlap.size(); ++i)
         increasing = increasing && overlap[i].time > overlap[i - 1].time;
-    check(increasing, "Overlapping fade handles keep ordered points");
+    checkWorkspace(increasing, "Overlapping fade handles keep ordered points");
     pass("Overlapping fade handles keep ordered points");
 
     studio.adjustWaveFade(true, 0.2);
     studio.adjustWaveFade(false, 0.3);
     const auto [fadeIn, fadeOut] = WaveFadeShape::fractions(studio.envelopePoints());
-    check(studio.showEnvelope() && fadeIn == 0.2 && std::abs(fadeOut - 0.3) <= 0.00001 &&
-              sameAudio(studio.clip(), fixture),
+    checkWorkspace(studio.showEnvelope() && fadeIn == 0.2 && std::abs(fadeOut - 0.3) <= 0.00001 &&
+              sameAudioWorkspace(studio.clip(), fixture),
           "Dragging fade handles changes only the preview");
     pass("Dragging fade handles changes only the preview");
 
@@ -151,18 +151,18 @@ void workspaceInteractionSelfTest() {
     studio.adjustWaveFade(true, 0.25);
     {
         const std::vector<EnvelopePoint>& points = studio.envelopePoints();
-        check(points.size() >= 2 && points.front().curve == 2.0 && points[points.size() - 2].curve == -2.0,
+        checkWorkspace(points.size() >= 2 && points.front().curve == 2.0 && points[points.size() - 2].curve == -2.0,
               "Resizing fades retains both independent curve shapes");
     }
     pass("Resizing fades retains both independent curve shapes");
 
     studio.bendWaveFade(true, 99.0);
-    check(!studio.envelopePoints().empty() && studio.envelopePoints().front().curve == 4.0,
+    checkWorkspace(!studio.envelopePoints().empty() && studio.envelopePoints().front().curve == 4.0,
           "Fade curvature clamps to supported range");
     pass("Fade curvature clamps to supported range");
 
     const std::set<QString>& embedded = EmbeddedToolState::names();
-    check(embedded.count(QStringLiteral("Channels & Ambisonics")) &&
+    checkWorkspace(embedded.count(QStringLiteral("Channels & Ambisonics")) &&
               embedded.count(QStringLiteral("Loop Builder")) &&
               !embedded.count(QStringLiteral("Live spectrum")),
           "Built-in tools embed; explicit spectrum expansion stays detached");
@@ -172,19 +172,19 @@ void workspaceInteractionSelfTest() {
     bool unity = true;
     for (const EnvelopePoint& point : studio.envelopePoints())
         unity = unity && point.gain == 1.0;
-    check(!studio.showEnvelope() && unity, "Reset curve clears pending fades");
+    checkWorkspace(!studio.showEnvelope() && unity, "Reset curve clears pending fades");
     pass("Reset curve clears pending fades");
 
     studio.setSelection(std::nullopt);
     studio.setWaveGain(30.0);
-    check(exactly(studio.selection(), 0, double(fixture.frames()) / fixture.rate) &&
-              studio.selectionGainDB() == 12.0 && sameAudio(studio.clip(), fixture),
+    checkWorkspace(exactlyWorkspace(studio.selection(), 0, double(fixture.frames()) / fixture.rate) &&
+              studio.selectionGainDB() == 12.0 && sameAudioWorkspace(studio.clip(), fixture),
           "Waveform gain grip selects scope and clamps without committing");
     studio.setSelectionGainDB(0);
     studio.updateSelectionGainPreview();
     pass("Waveform gain grip selects scope and clamps without committing");
 
-    check(DirectHierarchy::primary(EffectKind::compressor, "threshold") &&
+    checkWorkspace(DirectHierarchy::primary(EffectKind::compressor, "threshold") &&
               !DirectHierarchy::primary(EffectKind::compressor, "release"),
           "Parent and secondary effect controls have distinct hierarchy");
     pass("Parent and secondary effect controls have distinct hierarchy");
@@ -204,45 +204,45 @@ void workspacePreferencesSelfTest() {
     assign(first, [](WorkspaceLayout& layout) { layout.leftWidth = 245; });
     first.save("Custom");
     first.preset("Editing");
-    check(!first.value().libraries, "Editing preset");
+    checkWorkspace(!first.value().libraries, "Editing preset");
     first.preset("Custom");
-    check(first.value().leftWidth == 245, "Saved layout recall");
+    checkWorkspace(first.value().leftWidth == 245, "Saved layout recall");
 
     WorkspacePreferences second(&settings, &tools);
-    check(second.value() == first.value() && second.saved().count("Custom") &&
+    checkWorkspace(second.value() == first.value() && second.saved().count("Custom") &&
               second.saved().at("Custom") == first.value(),
           "Layout persistence");
 
     assign(second, [](WorkspaceLayout& layout) { layout.leftWidth = 340; });
     assign(second, [](WorkspaceLayout& layout) { layout.rackWidth = 470; });
     second.fit(1080);
-    check(second.value().leftWidth + second.value().rackWidth <= 625, "Narrow window preserves editor area");
+    checkWorkspace(second.value().leftWidth + second.value().rackWidth <= 625, "Narrow window preserves editor area");
 
     WorkspaceLayout corrupt = baseLayout();
     corrupt.leftWidth = std::numeric_limits<double>::quiet_NaN();
     corrupt.opacity = 10;
     corrupt.validate();
-    check(corrupt.leftWidth == 190 && corrupt.opacity == 1, "Corrupt settings clamp");
+    checkWorkspace(corrupt.leftWidth == 190 && corrupt.opacity == 1, "Corrupt settings clamp");
 
     const std::optional<WorkspaceLayout> legacy = WorkspaceLayout::decode(
         R"({"leftWidth":190,"rackWidth":320,"libraryHeight":280,"spectrumHeight":90,"libraries":true,"labels":true,"opacity":0.86})");
     if (!legacy) throw pluginError("The stored workspace layout could not be read.");
-    check(legacy->visibleTabs().size() == 11 && !legacy->showRack.has_value(), "Legacy workspace migration");
+    checkWorkspace(legacy->visibleTabs().size() == 11 && !legacy->showRack.has_value(), "Legacy workspace migration");
 
     WorkspaceLayout reorder = baseLayout();
     reorder.moveTab("Direct", "Spectrum");
     {
         const std::vector<std::string> tabs = reorder.orderedTabs();
-        check(tabs.size() >= 3 && tabs[0] == "Effects" && tabs[1] == "Spectrum" && tabs[2] == "Direct",
+        checkWorkspace(tabs.size() >= 3 && tabs[0] == "Effects" && tabs[1] == "Spectrum" && tabs[2] == "Direct",
               "Tool tabs move right");
     }
     reorder.moveTab("Direct", "Effects");
-    check(!reorder.orderedTabs().empty() && reorder.orderedTabs().front() == "Direct", "Tool tabs move left");
+    checkWorkspace(!reorder.orderedTabs().empty() && reorder.orderedTabs().front() == "Direct", "Tool tabs move left");
 
     reorder.tabOrder = std::vector<std::string>{"Direct", "Direct", "Unknown"};
     reorder.hiddenTabs =
         std::vector<std::string>(WorkspaceLayout::toolTabs().begin(), WorkspaceLayout::toolTabs().end());
-    check(reorder.orderedTabs().size() == 11 && reorder.visibleTabs() == std::vector<std::string>{"Direct"},
+    checkWorkspace(reorder.orderedTabs().size() == 11 && reorder.visibleTabs() == std::vector<std::string>{"Direct"},
           "Invalid tab orders and all-hidden layouts recover");
 
     WorkspaceLayout stereo = baseLayout();
@@ -250,15 +250,15 @@ void workspacePreferencesSelfTest() {
     stereo.tabOrder = std::vector<std::string>{"Stereo", "Spectrum", "Effects"};
     stereo.hiddenTabs = std::vector<std::string>{"Spectrum"};
     stereo.validate();
-    check(stereo.toolTab == std::optional<std::string>("Spectrum") &&
-              contains(stereo.visibleTabs(), "Spectrum") &&
-              occurrences(stereo.orderedTabs(), "Spectrum") == 1 && !contains(stereo.orderedTabs(), "Stereo"),
+    checkWorkspace(stereo.toolTab == std::optional<std::string>("Spectrum") &&
+              containsWorkspace(stereo.visibleTabs(), "Spectrum") &&
+              occurrences(stereo.orderedTabs(), "Spectrum") == 1 && !containsWorkspace(stereo.orderedTabs(), "Stereo"),
           "Legacy Stereo consolidates into visible Spectrum without duplicates");
 
     for (const std::string& job : WorkspacePreferences::jobs()) {
         first.preset(job);
         const std::string selected = first.value().toolTab.value_or("Direct");
-        check(contains(first.value().visibleTabs(), selected), "Job exposes its selected tools: " + job);
+        checkWorkspace(containsWorkspace(first.value().visibleTabs(), selected), "Job exposes its selected tools: " + job);
     }
 
     assign(first, [](WorkspaceLayout& layout) { layout.hiddenTabs = std::vector<std::string>{"Files"}; });
@@ -268,7 +268,7 @@ void workspacePreferencesSelfTest() {
     first.save("Complete");
     WorkspacePreferences third(&settings, &tools);
     third.preset("Complete");
-    check(third.value() == first.value() && third.value().libraryHeight == 460 &&
+    checkWorkspace(third.value() == first.value() && third.value().libraryHeight == 460 &&
               third.value().showRack == std::optional<bool>(false),
           "Complete workspace save/recall");
 
@@ -277,7 +277,7 @@ void workspacePreferencesSelfTest() {
     third.setSaved(saved);
     third.persistSaved();
     WorkspacePreferences fourth(&settings, &tools);
-    check(!fourth.saved().count("Complete"), "Saved workspace deletion persists");
+    checkWorkspace(!fourth.saved().count("Complete"), "Saved workspace deletion persists");
 
     workspaceInteractionSelfTest();
     printLine("PASS: layout presets, save/recall/persistence, narrow-window fit and invalid-setting bounds");

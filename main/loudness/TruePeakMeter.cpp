@@ -23,9 +23,9 @@ constexpr std::array<double, 12> kPhase1 = {
     0.1015625000000,  -0.0582275390625, 0.0330810546875,  -0.0189208984375,
 };
 
-constexpr int64_t kPoll = 4096;
+constexpr int64_t kTruePeakMeterPoll = 4096;
 // Channels at least this long are scanned on threads of their own.
-constexpr size_t kParallelSamples = size_t(1) << 20;
+constexpr size_t kTruePeakMeterParallelSamples = size_t(1) << 20;
 
 } // namespace
 
@@ -189,12 +189,12 @@ bool scanChannel(const Samples& samples, const Bank<Taps, Phases>& bank, const C
     static const StepBound<Taps, Phases> bound(bank);
     const int64_t n = int64_t(samples.size());
     const int64_t steps = n + Taps - 1;
-    std::vector<double> x(size_t(kPoll + Taps - 1)), magnitude(x.size());
-    std::vector<int32_t> chosen(static_cast<size_t>(kPoll));
+    std::vector<double> x(size_t(kTruePeakMeterPoll + Taps - 1)), magnitude(x.size());
+    std::vector<int32_t> chosen(static_cast<size_t>(kTruePeakMeterPoll));
     double top = peak;
-    for (int64_t t0 = 0; t0 < steps; t0 += kPoll) {
+    for (int64_t t0 = 0; t0 < steps; t0 += kTruePeakMeterPoll) {
         if (cancelled()) return false;
-        const int64_t count = std::min(kPoll, steps - t0);
+        const int64_t count = std::min(kTruePeakMeterPoll, steps - t0);
         double largest = 0;
         for (int64_t i = 0; i < count + Taps - 1; ++i) {
             const int64_t t = t0 - (Taps - 1) + i;
@@ -270,7 +270,7 @@ std::optional<double> measure(const AudioClip& clip, const CancelTest& cancelled
     for (const Channel& channel : clip.channels)
         longest = std::max(longest, channel->size());
     const size_t participants =
-        longest < kParallelSamples
+        longest < kTruePeakMeterParallelSamples
             ? 1
             : std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<double> peaks(std::max<size_t>(participants, 1), 0.0);

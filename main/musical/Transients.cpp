@@ -10,7 +10,7 @@ namespace tq {
 
 namespace {
 constexpr double kBlockSeconds = 0.005;
-constexpr double kSilence = 0.00001;
+constexpr double kTransientsSilence = 0.00001;
 constexpr float kRise = 1.8f;
 constexpr float kDecay = 0.7f;
 constexpr double kSpacingSeconds = 0.06;
@@ -52,7 +52,7 @@ std::vector<std::int64_t> transients(const AudioClip& clip, double sensitivity) 
 
     const double clamped = std::isnan(sensitivity) ? 0.9 : std::clamp(sensitivity, 0.02, 0.9);
     const float threshold = float(clamped) * loudest;
-    if (!(threshold > float(kSilence))) return hits;
+    if (!(threshold > float(kTransientsSilence))) return hits;
     const std::int64_t spacing = std::int64_t(kSpacingSeconds * clip.rate);
 
     float follower = 0;

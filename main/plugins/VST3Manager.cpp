@@ -20,7 +20,7 @@ namespace tq {
 
 namespace {
 
-constexpr std::size_t kRackSlotLimit = 12;
+constexpr std::size_t kVST3ManagerRackSlotLimit = 12;
 
 std::vector<QString> issueTexts(const std::vector<std::string>& issues) {
     std::vector<QString> texts;
@@ -111,7 +111,7 @@ void VST3Manager::addEntry(const VSTCatalogEntry& entry, Studio& studio) {
 
 void VST3Manager::add(Studio& studio) {
     if (studio.busy() || loading) return;
-    if (studio.rack().size() >= kRackSlotLimit) return;
+    if (studio.rack().size() >= kVST3ManagerRackSlotLimit) return;
     const auto chosen = std::find_if(classes.begin(), classes.end(), [&](const VST3Class& item) {
         return QString::fromStdString(item.classID) == selectedClass;
     });

@@ -10,7 +10,7 @@ namespace tq {
 namespace {
 
 // t × rate rounded half away from zero, back in seconds.
-double snapped(double time, double rate) {
+double snappedStudioMarkers(double time, double rate) {
     return std::round(time * rate) / rate;
 }
 
@@ -50,7 +50,7 @@ void Studio::jumpMarker(bool forward) {
 
 void Studio::addMarker() {
     if (!hasFile() || busy()) return;
-    const double time = std::max(0.0, std::min(snapped(playhead(), clip().rate), duration()));
+    const double time = std::max(0.0, std::min(snappedStudioMarkers(playhead(), clip().rate), duration()));
     editMarkers(QStringLiteral("Add marker"), [time](std::vector<Cue>& list) {
         Cue marker;
         marker.time = time;
@@ -94,7 +94,7 @@ void Studio::moveMarker(const Uuid& id, double time) {
         std::find_if(list.begin(), list.end(), [&](const Cue& marker) { return marker.id == id; });
     if (found == list.end()) return;
     const size_t index = size_t(found - list.begin());
-    const double target = std::max(0.0, std::min(snapped(time, clip().rate), duration()));
+    const double target = std::max(0.0, std::min(snappedStudioMarkers(time, clip().rate), duration()));
     editMarkers(QStringLiteral("Move marker"), [index, target](std::vector<Cue>& markers) {
         if (index < markers.size()) markers[index].time = target;
     });

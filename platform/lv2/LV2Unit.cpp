@@ -191,7 +191,7 @@ bool LV2Unit::createInstances(std::size_t count, double rate) {
             return false;
         }
         instance.controls.assign(ports_.size(), 0.0f);
-        instance.signals.resize(ports_.size());
+        instance.portSignals.resize(ports_.size());
         instance.atoms.resize(ports_.size());
         for (std::size_t p = 0; p < ports_.size(); ++p) {
             void* buffer = nullptr;
@@ -201,8 +201,8 @@ bool LV2Unit::createInstances(std::size_t count, double rate) {
             case PortKind::audioOut:
             case PortKind::cvIn:
             case PortKind::cvOut:
-                instance.signals[p].assign(maxFramesPerRender, 0.0f);
-                buffer = instance.signals[p].data();
+                instance.portSignals[p].assign(maxFramesPerRender, 0.0f);
+                buffer = instance.portSignals[p].data();
                 break;
             case PortKind::controlIn:
             case PortKind::controlOut:
@@ -318,7 +318,7 @@ void LV2Unit::measureLatency() {
             for (std::size_t p = 0; p < ports_.size(); ++p) {
                 const PortKind kind = ports_[p].kind;
                 if (kind == PortKind::audioIn || kind == PortKind::sidechainIn || kind == PortKind::cvIn)
-                    std::fill(instance.signals[p].begin(), instance.signals[p].end(), 0.0f);
+                    std::fill(instance.portSignals[p].begin(), instance.portSignals[p].end(), 0.0f);
             }
             prepareControls(instance);
             prepareAtoms(instance);
@@ -359,7 +359,7 @@ UnitRenderStatus LV2Unit::render(std::uint32_t frames, float* const* output, Uni
     for (std::size_t k = 0; k < instances_.size(); ++k) {
         Instance& instance = instances_[k];
         for (std::size_t j = 0; j < ins; ++j) {
-            float* port = instance.signals[mainIns_[j]].data();
+            float* port = instance.portSignals[mainIns_[j]].data();
             if (instances_.size() == 2) {
                 std::copy_n(rows[k], frames, port);
             } else if (ins == channels_ || channels_ == 1) {
@@ -372,9 +372,9 @@ UnitRenderStatus LV2Unit::render(std::uint32_t frames, float* const* output, Uni
             }
         }
         for (auto p : sidechainIns_)
-            std::fill_n(instance.signals[p].data(), frames, 0.0f);
+            std::fill_n(instance.portSignals[p].data(), frames, 0.0f);
         for (std::size_t p = 0; p < ports_.size(); ++p)
-            if (ports_[p].kind == PortKind::cvIn) std::fill_n(instance.signals[p].data(), frames, 0.0f);
+            if (ports_[p].kind == PortKind::cvIn) std::fill_n(instance.portSignals[p].data(), frames, 0.0f);
         prepareControls(instance);
         prepareAtoms(instance);
         lilv_instance_run(instance.handle, frames);
@@ -383,16 +383,16 @@ UnitRenderStatus LV2Unit::render(std::uint32_t frames, float* const* output, Uni
     for (std::uint32_t c = 0; c < channels_; ++c) {
         float* out = output[c];
         if (instances_.size() == 2) {
-            std::copy_n(instances_[c].signals[mainOuts_[0]].data(), frames, out);
+            std::copy_n(instances_[c].portSignals[mainOuts_[0]].data(), frames, out);
         } else if (outs == channels_ || outs == 1) {
-            std::copy_n(instances_[0].signals[mainOuts_[outs == channels_ ? c : 0]].data(), frames, out);
+            std::copy_n(instances_[0].portSignals[mainOuts_[outs == channels_ ? c : 0]].data(), frames, out);
         } else if (channels_ == 1) {
-            const float* l = instances_[0].signals[mainOuts_[0]].data();
-            const float* r = instances_[0].signals[mainOuts_[1]].data();
+            const float* l = instances_[0].portSignals[mainOuts_[0]].data();
+            const float* r = instances_[0].portSignals[mainOuts_[1]].data();
             for (std::uint32_t i = 0; i < frames; ++i)
                 out[i] = 0.5f * (l[i] + r[i]);
         } else {
-            std::copy_n(instances_[0].signals[mainOuts_[c % outs]].data(), frames, out);
+            std::copy_n(instances_[0].portSignals[mainOuts_[c % outs]].data(), frames, out);
         }
     }
     produced = frames;

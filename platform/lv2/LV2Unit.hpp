@@ -103,7 +103,7 @@ class LV2Unit final : public EffectUnit {
     struct Instance {
         LilvInstance* handle = nullptr;
         std::vector<float> controls;
-        std::vector<std::vector<float>> signals;
+        std::vector<std::vector<float>> portSignals;
         std::vector<std::unique_ptr<std::uint64_t[]>> atoms;
     };
 

@@ -10,7 +10,7 @@
 namespace tq {
 
 namespace {
-constexpr std::size_t kPullBlock = 4096;
+constexpr std::size_t kVarispeedUnitPullBlock = 4096;
 }
 
 struct VarispeedUnit::Resampler {
@@ -32,7 +32,7 @@ void VarispeedUnit::rebuild() {
     next->handle = soxr_create(rate_ * double(speed_), rate_, channels_, &error, &io, &quality, nullptr);
     if (!next->handle || error) throw pluginError("The varispeed unit cannot process this audio format.");
     resampler_ = std::move(next);
-    input_.assign(channels_, std::vector<float>(kPullBlock, 0.0f));
+    input_.assign(channels_, std::vector<float>(kVarispeedUnitPullBlock, 0.0f));
     pending_.assign(channels_, {});
     stale_ = false;
 }
@@ -61,7 +61,7 @@ UnitRenderStatus VarispeedUnit::render(std::uint32_t frames, float* const* outpu
         // Enough input for the missing output, and a little more for the filter to move on.
         const std::size_t missing = frames - pending_[0].size();
         const std::size_t need = std::clamp<std::size_t>(
-            std::size_t(std::ceil(double(missing) * double(speed_))) + 16, 16, kPullBlock);
+            std::size_t(std::ceil(double(missing) * double(speed_))) + 16, 16, kVarispeedUnitPullBlock);
         input.pull(rows, std::uint32_t(need));
         std::size_t consumed = 0;
         while (consumed < need) {

@@ -15,7 +15,7 @@ namespace {
 using tq::QuickAction;
 using tq::QuickActionModel;
 
-QuickAction action(const char* id, const char* title, const char* category, const char* hint = "",
+QuickAction actionQuickActionModel(const char* id, const char* title, const char* category, const char* hint = "",
                    bool available = true) {
     return QuickAction{id, QString::fromUtf8(title), category, QString::fromUtf8(hint), available, {}};
 }
@@ -31,15 +31,15 @@ QStringList ids(const std::vector<QuickAction>& list) {
 // order, unavailable commands, and an id that the search must not see.
 const std::vector<QuickAction>& sample() {
     static const std::vector<QuickAction> list{
-        action("open", "Open audio files…", "File", "Ctrl+O"),
-        action("gainDown", "Lower gain by 1 dB", "Edit", "Current selection or whole file"),
-        action("effect-Delay", "Add Delay", "Rack", "Echo"),
-        action("effect-Chorus", "Add Chorus", "Rack", "Doubling"),
-        action("take10", "Take 10", "Open files", "Switch to this file"),
-        action("take2", "Take 2", "Open files", "Switch to this file"),
-        action("lowerTake", "take 3", "Open files", "Switch to this file"),
-        action("export", "Export audio…", "File", "Ctrl+E", false),
-        action("devices", "Recording & audio devices…", "Capture", "Input and output setup"),
+        actionQuickActionModel("open", "Open audio files…", "File", "Ctrl+O"),
+        actionQuickActionModel("gainDown", "Lower gain by 1 dB", "Edit", "Current selection or whole file"),
+        actionQuickActionModel("effect-Delay", "Add Delay", "Rack", "Echo"),
+        actionQuickActionModel("effect-Chorus", "Add Chorus", "Rack", "Doubling"),
+        actionQuickActionModel("take10", "Take 10", "Open files", "Switch to this file"),
+        actionQuickActionModel("take2", "Take 2", "Open files", "Switch to this file"),
+        actionQuickActionModel("lowerTake", "take 3", "Open files", "Switch to this file"),
+        actionQuickActionModel("export", "Export audio…", "File", "Ctrl+E", false),
+        actionQuickActionModel("devices", "Recording & audio devices…", "Capture", "Input and output setup"),
     };
     return list;
 }

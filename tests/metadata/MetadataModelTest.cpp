@@ -26,7 +26,7 @@ using testsupport::runProcess;
 using testsupport::ScratchFolder;
 using testsupport::writeFile;
 
-bool settle(MetadataModel& model) {
+bool settleMetadataModel(MetadataModel& model) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (model.busy()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -48,7 +48,7 @@ class MetadataModelTest : public ::testing::Test {
     void addFiles(const QStringList& paths) {
         dialogs.openAnswers.push_back(paths);
         model.add();
-        ASSERT_TRUE(settle(model));
+        ASSERT_TRUE(settleMetadataModel(model));
     }
     std::string picture(const std::string& format, const std::string& size = "6x4") {
         const std::string path = folder.file("picture." + format);
@@ -110,7 +110,7 @@ TEST_F(MetadataModelTest, QueueLimitIsCheckedBeforeReading) {
         std::filesystem::resize_file(path, size);
         dialogs.openAnswers.push_back({QString::fromStdString(path)});
         model.add();
-        ASSERT_TRUE(settle(model));
+        ASSERT_TRUE(settleMetadataModel(model));
     }
     ASSERT_EQ(model.files().size(), 1u);
     EXPECT_EQ(model.message(), QString::fromStdString("big536870912.wav: " +
@@ -129,7 +129,7 @@ TEST_F(MetadataModelTest, TaggedCopiesTakeFreeNamesAndNeverTouchSources) {
     for (int run = 0; run < 3; ++run) {
         dialogs.openAnswers.push_back({QString::fromStdString(out)});
         model.exportCopies();
-        ASSERT_TRUE(settle(model));
+        ASSERT_TRUE(settleMetadataModel(model));
     }
     EXPECT_EQ(dialogs.panels.back().prompt, QStringLiteral("Save tagged copies here"));
     EXPECT_TRUE(dialogs.panels.back().directories);
@@ -150,7 +150,7 @@ TEST_F(MetadataModelTest, TaggedCopiesTakeFreeNamesAndNeverTouchSources) {
     std::filesystem::remove(source);
     dialogs.openAnswers.push_back({QString::fromStdString(out)});
     model.exportCopies();
-    ASSERT_TRUE(settle(model));
+    ASSERT_TRUE(settleMetadataModel(model));
     EXPECT_EQ(model.message(), QString::fromStdString(
                                    "FAILED Take.wav: " + FileError::describe(FileError::readNoSuchFile, "") +
                                    "\nSaved Second-tagged.wav"));
@@ -238,7 +238,7 @@ TEST_F(MetadataModelTest, ArtworkFromTheBytesAndItsRemoval) {
     std::filesystem::create_directory(out);
     dialogs.openAnswers.push_back({QString::fromStdString(out)});
     model.exportCopies();
-    ASSERT_TRUE(settle(model));
+    ASSERT_TRUE(settleMetadataModel(model));
     const WaveDocument copy = WaveDocument::read(load(out + "/covered-tagged.wav"));
     EXPECT_EQ(copy.artwork(), std::nullopt);
     EXPECT_EQ(copy.values().at("INAM"), "Hi");
@@ -360,7 +360,7 @@ TEST_F(MetadataModelTest, SettingsHistoryLabelsMergingAndBusy) {
     ASSERT_TRUE(model.busy());
     model.settingsHistory().undo();
     EXPECT_FALSE(model.selectedOnly()) << "undo refused while busy";
-    ASSERT_TRUE(settle(model));
+    ASSERT_TRUE(settleMetadataModel(model));
     model.settingsHistory().undo();
     EXPECT_TRUE(model.selectedOnly());
 }

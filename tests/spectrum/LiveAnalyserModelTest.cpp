@@ -15,7 +15,7 @@ using namespace tq::spectrumtest;
 
 namespace {
 
-float maximum(const std::vector<float>& values) {
+float maximumLiveAnalyserModel(const std::vector<float>& values) {
     return *std::max_element(values.begin(), values.end());
 }
 
@@ -24,7 +24,7 @@ TEST(LiveSpectrumModel, StartsEmptyWithItsDefaults) {
     EXPECT_EQ(model.source(), "After repair");
     for (const auto* spectrum : {&model.before(), &model.after(), &model.peaks()}) {
         ASSERT_EQ(spectrum->size(), 2049u);
-        EXPECT_EQ(maximum(*spectrum), -144.0f);
+        EXPECT_EQ(maximumLiveAnalyserModel(*spectrum), -144.0f);
     }
     EXPECT_TRUE(model.showBefore());
     EXPECT_FALSE(model.showPeaks());
@@ -67,13 +67,13 @@ TEST(LiveSpectrumModel, ASizeChangeStartsAfreshAndWaitsForAFullHistory) {
     EXPECT_GT(model.analysisRevision(), revision);
     for (const auto* spectrum : {&model.before(), &model.after(), &model.peaks()}) {
         ASSERT_EQ(spectrum->size(), 513u);
-        EXPECT_EQ(maximum(*spectrum), -144.0f);
+        EXPECT_EQ(maximumLiveAnalyserModel(*spectrum), -144.0f);
     }
     const auto tone = binTone(1024, 37, 1024);
     pushAll(ring.get(), std::vector<float>(tone.begin(), tone.begin() + 1000));
     model.consume(ring.get());
     EXPECT_EQ(model.latestSampleCount(), 1000);
-    EXPECT_EQ(maximum(model.after()), -144.0f);
+    EXPECT_EQ(maximumLiveAnalyserModel(model.after()), -144.0f);
     pushAll(ring.get(), std::vector<float>(tone.begin() + 1000, tone.end()));
     model.consume(ring.get());
     EXPECT_NEAR(model.after()[37], 0, 0.01);
@@ -95,7 +95,7 @@ TEST(LiveSpectrumModel, ABacklogFeedsTheMetersButOnlyTheNewestFramesTheHistory) 
     EXPECT_EQ(model.latestSampleCount(), 20000);
     EXPECT_NEAR(model.meters().frame().peakL, -6.0206, 1e-3);
     EXPECT_NEAR(model.inputMeters().frame().peakR, -6.0206, 1e-3);
-    EXPECT_EQ(maximum(model.after()), -144.0f); // the spectrum saw only the silent tail
+    EXPECT_EQ(maximumLiveAnalyserModel(model.after()), -144.0f); // the spectrum saw only the silent tail
 }
 
 TEST(LiveSpectrumModel, AveragingFollowsTheElapsedTime) {

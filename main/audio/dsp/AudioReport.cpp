@@ -13,7 +13,7 @@ namespace tq {
 
 namespace {
 
-constexpr int64_t kStride = 4096;
+constexpr int64_t kAudioReportStride = 4096;
 
 struct Sections {
     Biquad pre, high;
@@ -109,9 +109,9 @@ bool scanLoudness(const AudioClip& clip, const CancelTest& cancelled, const Sect
     blocks.means.assign(size_t(count), 0.0);
     double* means = blocks.means.data();
     size_t found = 0;
-    for (int64_t begin = 0; begin < frames; begin += kStride) {
+    for (int64_t begin = 0; begin < frames; begin += kAudioReportStride) {
         if (cancelled()) return false;
-        const int64_t end = std::min(frames, begin + kStride);
+        const int64_t end = std::min(frames, begin + kAudioReportStride);
         for (int64_t j = begin; j < end; ++j) {
             const double l = a[j];
             dcA += l;
@@ -171,9 +171,9 @@ bool scanLevels(const AudioClip& clip, const CancelTest& cancelled, Totals& tota
         data[c] = clip.channel(c).data();
     double peak = 0, squares = 0;
     int64_t clipped = 0;
-    for (int64_t begin = 0; begin < frames; begin += kStride) {
+    for (int64_t begin = 0; begin < frames; begin += kAudioReportStride) {
         if (cancelled()) return false;
-        const int64_t end = std::min(frames, begin + kStride);
+        const int64_t end = std::min(frames, begin + kAudioReportStride);
         for (int64_t j = begin; j < end; ++j)
             for (size_t c = 0; c < channels; ++c) {
                 const double x = data[c][j];

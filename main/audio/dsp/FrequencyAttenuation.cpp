@@ -10,7 +10,7 @@
 namespace tq {
 
 namespace {
-constexpr int kSize = 2048;
+constexpr int kFrequencyAttenuationSize = 2048;
 constexpr int kHop = 512;
 } // namespace
 
@@ -23,12 +23,12 @@ AudioClip spectralAttenuated(const AudioClip& given, const TimeRange& time, cons
     const double rate = clip.rate;
     const double K = gainDB < 6 ? std::pow(10.0, std::max(gainDB, -60.0) / 20) - 1 : 0.9952623149688795;
     const double lower = frequency.lower, upper = frequency.upper;
-    const double taper = std::max(std::min((upper - lower) * 0.1, 200.0), rate / kSize);
+    const double taper = std::max(std::min((upper - lower) * 0.1, 200.0), rate / kFrequencyAttenuationSize);
 
     // Each bin's factor depends only on its frequency, so it is worked out once.
-    std::vector<double> factors(kSize);
-    for (int k = 0; k < kSize; ++k) {
-        const double phi = double(std::min(k, kSize - k)) * rate / kSize;
+    std::vector<double> factors(kFrequencyAttenuationSize);
+    for (int k = 0; k < kFrequencyAttenuationSize; ++k) {
+        const double phi = double(std::min(k, kFrequencyAttenuationSize - k)) * rate / kFrequencyAttenuationSize;
         const double weight = std::min((phi - lower) / taper, (upper - phi) / taper);
         // A NaN edge (from a non-finite band) leaves the bin alone.
         const double R = weight > 0 ? std::min(weight, 1.0) : 0.0;
@@ -37,10 +37,10 @@ AudioClip spectralAttenuated(const AudioClip& given, const TimeRange& time, cons
 
     const int64_t frames = clip.frames();
     const int64_t s = bounds.start, e = bounds.end;
-    const int64_t A = std::max<int64_t>(0, s - kSize), Z = std::min(e + kSize, frames), L = Z - A;
+    const int64_t A = std::max<int64_t>(0, s - kFrequencyAttenuationSize), Z = std::min(e + kFrequencyAttenuationSize, frames), L = Z - A;
     const int64_t J = std::max<int64_t>(1, std::min((e - s) / 2, int64_t(0.005 * rate)));
-    const auto window = spectral::sineWindow(kSize);
-    std::vector<double> re(kSize), im(kSize);
+    const auto window = spectral::sineWindow(kFrequencyAttenuationSize);
+    std::vector<double> re(kFrequencyAttenuationSize), im(kFrequencyAttenuationSize);
 
     AudioClip result = clip;
     for (size_t c = 0; c < clip.channelCount(); ++c) {
@@ -50,7 +50,7 @@ AudioClip spectralAttenuated(const AudioClip& given, const TimeRange& time, cons
         for (int64_t start = -1536;; start += kHop) {
             spectral::windowedFrame(segment, L, start, window, re, im);
             transform(re, im, false);
-            for (size_t k = 0; k < size_t(kSize); ++k) {
+            for (size_t k = 0; k < size_t(kFrequencyAttenuationSize); ++k) {
                 re[k] *= factors[k];
                 im[k] *= factors[k];
             }

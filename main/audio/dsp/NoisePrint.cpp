@@ -12,15 +12,15 @@
 namespace tq {
 
 namespace {
-constexpr int kSize = 1024;
+constexpr int kNoisePrintSize = 1024;
 }
 
 NoisePrint noisePrint(const AudioClip& given) {
     const AudioClip clip = frameAligned(given);
-    std::vector<double> sums(kSize, 0.0);
+    std::vector<double> sums(kNoisePrintSize, 0.0);
     int64_t count = 0;
-    const auto window = spectral::sineWindow(kSize);
-    std::vector<double> re(kSize), im(kSize);
+    const auto window = spectral::sineWindow(kNoisePrintSize);
+    std::vector<double> re(kNoisePrintSize), im(kNoisePrintSize);
     const int64_t frames = clip.frames();
     for (size_t c = 0; c < clip.channelCount(); ++c) {
         const float* samples = clip.channel(c).data();
@@ -29,16 +29,16 @@ NoisePrint noisePrint(const AudioClip& given) {
         do {
             spectral::windowedFrame(samples, frames, start, window, re, im);
             transform(re, im, false);
-            for (size_t k = 0; k < size_t(kSize); ++k)
+            for (size_t k = 0; k < size_t(kNoisePrintSize); ++k)
                 sums[k] += re[k] * re[k] + im[k] * im[k];
             ++count;
-            start += kSize / 2;
-        } while (start < frames - (kSize - 1));
+            start += kNoisePrintSize / 2;
+        } while (start < frames - (kNoisePrintSize - 1));
     }
     NoisePrint print;
     print.rate = clip.rate;
-    print.power.resize(kSize);
-    for (size_t k = 0; k < size_t(kSize); ++k)
+    print.power.resize(kNoisePrintSize);
+    for (size_t k = 0; k < size_t(kNoisePrintSize); ++k)
         print.power[k] = sums[k] / double(std::max<int64_t>(count, 1));
     return print;
 }
@@ -58,23 +58,23 @@ struct DenoiseRange {
     std::vector<double> tailOutput, tailWeight; // samples start(k1) ..< start(k1) + 768
 };
 
-constexpr int64_t kHop = 256, kFirst = -768, kRing = 2048;
+constexpr int64_t kNoisePrintHop = 256, kFirst = -768, kRing = 2048;
 
 int64_t frameStart(int64_t k) {
-    return kFirst + kHop * k;
+    return kFirst + kNoisePrintHop * k;
 }
 
 void reduceFrame(std::vector<double>& re, std::vector<double>& im, std::vector<double>& gains,
                  const NoisePrint& print, double strength, double floor) {
     transform(re, im, false);
-    for (size_t k = 0; k < size_t(kSize); ++k) {
+    for (size_t k = 0; k < size_t(kNoisePrintSize); ++k) {
         const double p = re[k] * re[k] + im[k] * im[k];
         const double remaining = 1 - print.power[k] * strength / std::max(p, 1e-20);
         // Written so that a NaN ratio takes the floor instead of spreading through the frame.
         gains[k] = std::max(floor, std::sqrt(remaining > 0 ? remaining : 0.0));
     }
-    for (size_t k = 0; k < size_t(kSize); ++k) {
-        const size_t below = (k + kSize - 1) % kSize, above = (k + 1) % kSize;
+    for (size_t k = 0; k < size_t(kNoisePrintSize); ++k) {
+        const size_t below = (k + kNoisePrintSize - 1) % kNoisePrintSize, above = (k + 1) % kNoisePrintSize;
         const double smoothed = (2 * gains[k] + gains[below] + gains[above]) * 0.25;
         re[k] *= smoothed;
         im[k] *= smoothed;
@@ -84,28 +84,28 @@ void reduceFrame(std::vector<double>& re, std::vector<double>& im, std::vector<d
 
 void denoiseRange(const float* samples, int64_t frames, float* out, DenoiseRange& range,
                   const std::vector<double>& window, const NoisePrint& print, double strength, double floor) {
-    std::vector<double> re(kSize), im(kSize), gains(kSize);
+    std::vector<double> re(kNoisePrintSize), im(kNoisePrintSize), gains(kNoisePrintSize);
     // The sums of the samples still open, at their index modulo the ring.
     std::vector<double> output(kRing, 0.0), weight(kRing, 0.0);
     const int64_t first = range.k0 > 0 ? frameStart(range.k0) + 768 : 0; // earlier ones: the join's
     const int64_t end = range.last ? frames : std::min(frames, frameStart(range.k1)); // later: the next's
     int64_t emitted = std::max<int64_t>(first, 0);
-    if (range.k0 > 0) range.head.resize(3 * size_t(kSize));
+    if (range.k0 > 0) range.head.resize(3 * size_t(kNoisePrintSize));
     for (int64_t k = range.k0; k < range.k1; ++k) {
         const int64_t start = frameStart(k);
         spectral::windowedFrame(samples, frames, start, window, re, im);
         reduceFrame(re, im, gains, print, strength, floor);
         if (range.k0 > 0 && k < range.k0 + 3)
-            std::copy(re.begin(), re.end(), range.head.begin() + (k - range.k0) * kSize);
+            std::copy(re.begin(), re.end(), range.head.begin() + (k - range.k0) * kNoisePrintSize);
         const int64_t from = std::max<int64_t>(std::max<int64_t>(0, -start), first - start),
-                      to = std::min<int64_t>(kSize, frames - start);
+                      to = std::min<int64_t>(kNoisePrintSize, frames - start);
         for (int64_t j = from; j < to; ++j) {
             const size_t i = size_t((start + j) & (kRing - 1));
             output[i] += re[size_t(j)] * window[size_t(j)];
             weight[i] += window[size_t(j)] * window[size_t(j)];
         }
         // No later frame reaches below the next one's start.
-        const int64_t done = std::min(end, start + kHop);
+        const int64_t done = std::min(end, start + kNoisePrintHop);
         for (; emitted < done; ++emitted) {
             const size_t i = size_t(emitted & (kRing - 1));
             out[emitted] = float(output[i] / std::max(weight[i], 1e-20));
@@ -135,9 +135,9 @@ void joinRanges(const DenoiseRange& before, const DenoiseRange& after, int64_t f
         const int64_t at = start + j;
         if (at < 0 || at >= frames) continue;
         double output = before.tailOutput[size_t(j)], weight = before.tailWeight[size_t(j)];
-        for (int64_t h = 0; h < 3 && h * kHop <= j; ++h) {
-            const size_t w = size_t(j - h * kHop);
-            output += after.head[size_t(h) * size_t(kSize) + w] * window[w];
+        for (int64_t h = 0; h < 3 && h * kNoisePrintHop <= j; ++h) {
+            const size_t w = size_t(j - h * kNoisePrintHop);
+            output += after.head[size_t(h) * size_t(kNoisePrintSize) + w] * window[w];
             weight += window[w] * window[w];
         }
         out[at] = float(output / std::max(weight, 1e-20));
@@ -148,13 +148,13 @@ void joinRanges(const DenoiseRange& before, const DenoiseRange& after, int64_t f
 
 AudioClip denoised(const AudioClip& given, const NoisePrint& print, double reduction, double strength) {
     const AudioClip clip = frameAligned(given);
-    if (print.rate != clip.rate || print.power.size() != size_t(kSize) || !(reduction > 0)) return clip;
+    if (print.rate != clip.rate || print.power.size() != size_t(kNoisePrintSize) || !(reduction > 0)) return clip;
     const double floor = std::pow(10.0, -reduction / 20);
-    const auto window = spectral::sineWindow(kSize);
+    const auto window = spectral::sineWindow(kNoisePrintSize);
     const int64_t frames = clip.frames();
     // Frames from -768 in hops of 256, the last one the first that starts at or after frames - 256.
     int64_t count = 1;
-    while (frameStart(count - 1) + kHop < frames)
+    while (frameStart(count - 1) + kNoisePrintHop < frames)
         ++count;
     // Ranges of frames worked on at once, each channel's split where it is long enough; every range
     // holds more than its three kept frames.

@@ -40,7 +40,7 @@ QString raw(std::string_view text) {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-QLabel* text(const QString& value, const QFont& font, const QColor& colour, QWidget* parent) {
+QLabel* textDirectEffectsDock(const QString& value, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setFont(font);
     QPalette look = label->palette();
@@ -224,7 +224,7 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header->setSpacing(8);
     headerRow->setFont(systemFont(10));
     header->addWidget(
-        text(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold), textColor(), headerRow));
+        textDirectEffectsDock(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold), textColor(), headerRow));
     character_ = new PanelCheckBox(QStringLiteral("Sound character"), headerRow);
     allControls_ = new PanelCheckBox(QStringLiteral("All enabled controls"), headerRow);
     split_ = new PanelCheckBox(QStringLiteral("Before / after"), headerRow);
@@ -278,7 +278,7 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     auto* historyDivider = new Rule(Qt::Vertical, lineColor(), content);
     historyDivider->setFixedHeight(15);
     history->addWidget(historyDivider);
-    status_ = text(QString(), systemFont(9), muted(), content);
+    status_ = textDirectEffectsDock(QString(), systemFont(9), muted(), content);
     history->addWidget(status_, 1);
     stack->addLayout(history);
 
@@ -326,7 +326,7 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     railStack->setContentsMargins(0, 0, 0, 0);
     railStack->setSpacing(5);
     railStack->addWidget(
-        text(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), railContent));
+        textDirectEffectsDock(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), railContent));
     for (EffectCategory category : directCategories()) {
         const EffectKind first = category.effects().front();
         auto* button = new CategoryButton(raw(category.rawValue()), directFamilyColor(first), railContent);
@@ -335,7 +335,7 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
         categoryButtons_[int(category)] = button;
         railStack->addWidget(button);
     }
-    total_ = text(QString(), systemFont(9), muted(), railContent);
+    total_ = textDirectEffectsDock(QString(), systemFont(9), muted(), railContent);
     railStack->addWidget(total_);
     railStack->addStretch(1);
     // A short dock scrolls the rail rather than squeezing its buttons.
@@ -373,7 +373,7 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     stack->addWidget(mainArea_, 1);
 
     // 6. Message.
-    message_ = text(QString(), systemFont(9), muted(), content);
+    message_ = textDirectEffectsDock(QString(), systemFont(9), muted(), content);
     message_->setWordWrap(true);
     message_->setMaximumHeight(QFontMetrics(systemFont(9)).lineSpacing() * 2 + 2);
     stack->addWidget(message_);

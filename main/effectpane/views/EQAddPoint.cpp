@@ -17,7 +17,7 @@ namespace tq {
 
 namespace {
 
-QLabel* mutedLabel(const QString& text, double size, QWidget* parent) {
+QLabel* mutedLabelEQAddPoint(const QString& text, double size, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(systemFont(size));
     QPalette palette = label->palette();
@@ -42,10 +42,10 @@ EQAddPoint::EQAddPoint(Studio& studio, const Uuid& id, RackViewUpdates& updates,
         refresh();
     });
     row->addWidget(add_, 0, Qt::AlignVCenter);
-    count_ = mutedLabel(QString(), 10, this);
+    count_ = mutedLabelEQAddPoint(QString(), 10, this);
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    auto* legend = mutedLabel(QStringLiteral("Colour: individual · White: combined"), 8, this);
+    auto* legend = mutedLabelEQAddPoint(QStringLiteral("Colour: individual · White: combined"), 8, this);
     // In a narrow pane the legend takes two lines rather than being cut.
     legend->setWordWrap(true);
     legend->setMinimumWidth(

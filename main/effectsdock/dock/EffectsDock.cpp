@@ -142,7 +142,7 @@ class DetailTabButton : public QAbstractButton {
     bool selected_ = false;
 };
 
-QWidget* divider(QWidget* parent) { return hairline(lineColor(), parent); }
+QWidget* dividerEffectsDock(QWidget* parent) { return hairline(lineColor(), parent); }
 
 QLabel* symbolLabel(const QString& symbol, const QColor& tint, int side, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -225,7 +225,7 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     column->addWidget(header());
     column->addWidget(fileRow());
     column->addWidget(switchRow());
-    column->addWidget(divider(this));
+    column->addWidget(dividerEffectsDock(this));
 
     chainScroll_ = new ChainListArea(this);
     chainScroll_->setFrameShape(QFrame::NoFrame);
@@ -248,7 +248,7 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     column->addWidget(chainScroll_);
 
     column->addWidget(libraryRow());
-    column->addWidget(divider(this));
+    column->addWidget(dividerEffectsDock(this));
     column->addWidget(detailTabs());
 
     auto* detailScroll = new QScrollArea(this);
@@ -276,7 +276,7 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     detailBody->setAutoFillBackground(false);
     column->addWidget(detailScroll, 1);
 
-    column->addWidget(divider(this));
+    column->addWidget(dividerEffectsDock(this));
     column->addWidget(processArea());
 
     // The change reactions: on a change only, never when the dock is first shown.

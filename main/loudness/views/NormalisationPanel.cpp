@@ -37,7 +37,7 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWid
     return l;
 }
 
-QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+QLabel* wrappedNormalisationPanel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     QLabel* l = label(text, font, colour, parent);
     l->setWordWrap(true);
     return l;
@@ -200,7 +200,7 @@ void NormalisationPanel::build(bool compact) {
     connect(apply_, &QPushButton::clicked, this, [this] {
         if (studio_) studio_->normalizeLoudness();
     });
-    status_ = wrapped(QString(), systemFont(10), muted(), body);
+    status_ = wrappedNormalisationPanel(QString(), systemFont(10), muted(), body);
     limitLines(status_, compact ? 2 : 3);
 
     auto* targetRow = new QHBoxLayout;
@@ -243,19 +243,19 @@ void NormalisationPanel::build(bool compact) {
         v->addWidget(ceilingRow_);
         v->addWidget(limiting_);
         limitingCaption_ =
-            wrapped(QStringLiteral("With limiting off, gain stops at the peak ceiling. With limiting "
+            wrappedNormalisationPanel(QStringLiteral("With limiting off, gain stops at the peak ceiling. With limiting "
                                    "on, dynamics can change. The achieved level is shown after processing."),
                     systemFont(10), textColor(), body);
         v->addWidget(limitingCaption_);
         peakCaption_ =
-            wrapped(QStringLiteral("Adjusts gain so the highest sample reaches your target, preserving the "
+            wrappedNormalisationPanel(QStringLiteral("Adjusts gain so the highest sample reaches your target, preserving the "
                                    "differences between channels."),
                     systemFont(10), muted(), body);
         v->addWidget(peakCaption_);
         v->addWidget(dc_);
         v->addWidget(protect_);
         v->addWidget(
-            wrapped(QStringLiteral("Targets use sample levels; optional true-peak protection can reduce the "
+            wrappedNormalisationPanel(QStringLiteral("Targets use sample levels; optional true-peak protection can reduce the "
                                    "achieved level. Undo restores the previous audio and section layout."),
                     systemFont(10), muted(), body));
         v->addWidget(status_);

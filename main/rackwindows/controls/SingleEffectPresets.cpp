@@ -20,7 +20,7 @@ namespace tq {
 
 namespace {
 
-QString fromStd(const std::string& text) {
+QString fromStdSingleEffectPresets(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -60,7 +60,7 @@ SingleEffectPresets::PluginEditorOpener& SingleEffectPresets::pluginEditorOpener
 QString SingleEffectPresets::presetTitle(const RackEffect& effect) {
     const std::vector<double> current = effect.kind.presetSignature(effect.values);
     for (const EffectStartingPoint& point : effect.kind.startingPoints())
-        if (effect.kind.presetSignature(point.values) == current) return fromStd(point.name);
+        if (effect.kind.presetSignature(point.values) == current) return fromStdSingleEffectPresets(point.name);
     return QString::fromLatin1(customTitle);
 }
 
@@ -126,11 +126,11 @@ void SingleEffectPresets::populate(QMenu& menu) {
         menu.addSeparator();
         menu.addAction(QStringLiteral("My presets"))->setEnabled(false);
         for (const PersonalEffectPreset& preset : mine)
-            item(menu, fromStd(preset.name), {},
+            item(menu, fromStdSingleEffectPresets(preset.name), {},
                  [studio, id, preset] { studio->usePersonalEffectPreset(id, preset); });
         QMenu* manage = submenu(menu, QStringLiteral("Manage my presets"));
         for (const PersonalEffectPreset& preset : mine) {
-            QMenu* one = submenu(*manage, fromStd(preset.name));
+            QMenu* one = submenu(*manage, fromStdSingleEffectPresets(preset.name));
             item(*one, QStringLiteral("Rename…"), QStringLiteral("Change the name of this personal preset."),
                  [this, preset] { rename(preset); });
             item(*one, QStringLiteral("Remove from menu"),
@@ -141,7 +141,7 @@ void SingleEffectPresets::populate(QMenu& menu) {
 
     menu.addSeparator();
     for (const EffectStartingPoint& point : slot.kind.startingPoints())
-        item(menu, fromStd(point.name), {},
+        item(menu, fromStdSingleEffectPresets(point.name), {},
              [studio, id, point] { studio->applyEffectStartingPoint(id, point); });
     if (slot.kind.isPlugin())
         item(menu, QStringLiteral("Factory presets in plug-in editor…"),
@@ -152,7 +152,7 @@ void SingleEffectPresets::populate(QMenu& menu) {
                  } else if (pluginEditorOpener()) {
                      pluginEditorOpener()(*studio, slot);
                  } else {
-                     studio->setStatus(QStringLiteral("Could not open ") + fromStd(effectDisplayName(slot)) +
+                     studio->setStatus(QStringLiteral("Could not open ") + fromStdSingleEffectPresets(effectDisplayName(slot)) +
                                        QStringLiteral(": this build has no LV2 plug-in editors."));
                  }
              });
@@ -166,7 +166,7 @@ void SingleEffectPresets::populate(QMenu& menu) {
 }
 
 void SingleEffectPresets::rename(const PersonalEffectPreset& preset) {
-    const std::optional<QString> name = studio_.presetName(fromStd(preset.name));
+    const std::optional<QString> name = studio_.presetName(fromStdSingleEffectPresets(preset.name));
     if (!name) return;
     PersonalEffectPreset renamed = preset;
     renamed.name = name->toStdString();

@@ -37,7 +37,7 @@ QWidget* divider(Qt::Orientation orientation) {
     return line;
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
+QLabel* labelDetachedRackView(const QString& text, const QFont& font, const QColor& colour) {
     auto* result = new QLabel(text);
     result->setFont(font);
     QPalette palette = result->palette();
@@ -137,7 +137,7 @@ DetachedRackView::DetachedRackView(Studio& studio, RackViewUpdates& updates, QWi
     auto* header = new QHBoxLayout;
     header->setContentsMargins(10, 10, 10, 10);
     header->setSpacing(8);
-    header->addWidget(label(QStringLiteral("FILE EFFECTS"), textFont(TextStyle::headline), textColor()));
+    header->addWidget(labelDetachedRackView(QStringLiteral("FILE EFFECTS"), textFont(TextStyle::headline), textColor()));
     header->addStretch(1);
     transport_ = new DetachedRackTransport(studio, updates, this);
     header->addWidget(transport_);
@@ -183,9 +183,9 @@ DetachedRackView::DetachedRackView(Studio& studio, RackViewUpdates& updates, QWi
     surfaceLayout_ = new QVBoxLayout(content);
     surfaceLayout_->setContentsMargins(12, 12, 12, 12);
     surfaceLayout_->setSpacing(12);
-    surfaceLayout_->addWidget(label(QStringLiteral("CONTROL SURFACE"), systemFont(11, QFont::Bold),
+    surfaceLayout_->addWidget(labelDetachedRackView(QStringLiteral("CONTROL SURFACE"), systemFont(11, QFont::Bold),
                                     systemColor(SystemColor::cyan)));
-    hint_ = label(QString::fromUtf8(hint), systemFont(13), muted());
+    hint_ = labelDetachedRackView(QString::fromUtf8(hint), systemFont(13), muted());
     hint_->setWordWrap(true);
     surfaceLayout_->addWidget(hint_);
     surfaceLayout_->addWidget(divider(Qt::Horizontal));

@@ -28,7 +28,7 @@ namespace tq {
 
 namespace {
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, bool wrap = false) {
+QLabel* makeLabelDynamicsControls(const QString& text, const QFont& font, const QColor& colour, bool wrap = false) {
     auto* label = new QLabel(text);
     label->setFont(font);
     QPalette look = label->palette();
@@ -87,8 +87,8 @@ class Readout : public QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(3);
-        row->addWidget(makeLabel(label, systemFont(10), colour));
-        value = makeLabel(QString(), monospacedDigitFont(10), textColor());
+        row->addWidget(makeLabelDynamicsControls(label, systemFont(10), colour));
+        value = makeLabelDynamicsControls(QString(), monospacedDigitFont(10), textColor());
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value, 1);
     }
@@ -276,7 +276,7 @@ DynamicsActivity::DynamicsActivity(Studio& studio, const Uuid& id, DynamicsDispl
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(makeLabel(QStringLiteral("LEVEL HISTORY \u00b7 12 s"), systemFont(9, QFont::DemiBold),
+    header->addWidget(makeLabelDynamicsControls(QStringLiteral("LEVEL HISTORY \u00b7 12 s"), systemFont(9, QFont::DemiBold),
                                 textColor()));
     header->addStretch(1);
     freeze_ = new ChipButton(QStringLiteral("Freeze"), 9);
@@ -307,7 +307,7 @@ DynamicsActivity::DynamicsActivity(Studio& studio, const Uuid& id, DynamicsDispl
 
     plot_ = new HistoryPlot(display);
     stack->addWidget(plot_, 1);
-    stack->addWidget(makeLabel(QString::fromUtf8(legend), systemFont(8), muted()));
+    stack->addWidget(makeLabelDynamicsControls(QString::fromUtf8(legend), systemFont(8), muted()));
 
     connect(&display, &DynamicsDisplayState::changed, this, &DynamicsActivity::refresh);
     refresh();
@@ -385,7 +385,7 @@ void DynamicsControls::build() {
     transfer_ = new DynamicsTransfer(studio, id_, slot);
     transfer_->setFixedHeight(expanded_ ? 300 : 220);
     stack_->addWidget(transfer_);
-    caption_ = makeLabel(dynamicsCaption(slot.kind), systemFont(9), muted(), true);
+    caption_ = makeLabelDynamicsControls(dynamicsCaption(slot.kind), systemFont(9), muted(), true);
     stack_->addWidget(caption_);
     activity_ = new DynamicsActivity(studio, id_, *display_);
     activity_->setFixedHeight(expanded_ ? 190 : 150);
@@ -396,7 +396,7 @@ void DynamicsControls::build() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(0);
-        line->addWidget(makeLabel(QStringLiteral("Detection"), systemFont(10), textColor()));
+        line->addWidget(makeLabelDynamicsControls(QStringLiteral("Detection"), systemFont(10), textColor()));
         line->addSpacing(8);
         detection_ = new QButtonGroup(row);
         detection_->setExclusive(true);
@@ -426,7 +426,7 @@ void DynamicsControls::build() {
         grid->addWidget(control);
     }
     stack_->addLayout(grid);
-    help_ = makeLabel(dynamicsHelp(slot.kind), systemFont(10), muted(), true);
+    help_ = makeLabelDynamicsControls(dynamicsHelp(slot.kind), systemFont(10), muted(), true);
     stack_->addWidget(help_);
 }
 

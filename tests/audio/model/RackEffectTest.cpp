@@ -8,8 +8,8 @@
 namespace tq {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double nanRackEffect = std::numeric_limits<double>::quiet_NaN();
+const double infRackEffect = std::numeric_limits<double>::infinity();
 
 TEST(RackEffectTest, NewSlotIsEnabledWithFreshIdentityAndNoDescriptors) {
     RackEffect a(EffectKind::delay, {{"time", 500}});
@@ -37,8 +37,8 @@ TEST(RackEffectTest, ValueMakesStoredSettingsLegal) {
     const Case cases[] = {
         {K::compressor, {}, "ratio", 3},               // absent: default
         {K::compressor, {{"ratio", 50}}, "ratio", 12}, // above the range
-        {K::compressor, {{"ratio", nan}}, "ratio", 3}, // non-finite: default
-        {K::compressor, {{"ratio", -inf}}, "ratio", 3},
+        {K::compressor, {{"ratio", nanRackEffect}}, "ratio", 3}, // non-finite: default
+        {K::compressor, {{"ratio", -infRackEffect}}, "ratio", 3},
         {K::compressor, {{"ratio", 0.2}}, "ratio", 1},     // below the range
         {K::compressor, {{"ratio", 4.25}}, "ratio", 4.25}, // continuous rows keep fractions
         {K::parametric, {{"bands", 7.5}}, "bands", 8},     // whole-number row, half away from zero
@@ -48,7 +48,7 @@ TEST(RackEffectTest, ValueMakesStoredSettingsLegal) {
         {K::compressor, {{"cutoff", 5000}}, "cutoff", 0}, // a key of another kind
         {K::vst3, {{"ratio", 2}}, "ratio", 0},            // plug-in kinds have no rows
         {K::multiband, {{"mb2ratio", 50}}, "mb2ratio", 20},
-        {K::multiband, {{"mb0threshold", nan}}, "mb0threshold", -18},
+        {K::multiband, {{"mb0threshold", nanRackEffect}}, "mb0threshold", -18},
         {K::multiband, {{"mb1solo", 0.7}}, "mb1solo", 1},
         {K::multiband, {}, "detector", 1},
     };

@@ -23,7 +23,7 @@ AudioClip noiseClip(std::size_t channels, std::size_t frames, double rate, std::
     return AudioClip::fromSamples(std::move(samples), rate);
 }
 
-std::string renderError(const AudioClip& clip, const std::vector<RackEffect>& rack,
+std::string renderErrorRackRender(const AudioClip& clip, const std::vector<RackEffect>& rack,
                         std::optional<TimeRange> selection = std::nullopt, double tail = 0,
                         const RackUnits& units = {}) {
     try {
@@ -167,12 +167,12 @@ TEST(RenderRackAudio, LimitsCountTheRenderInputIncludingItsTail) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(renderError(c.clip, c.rack, c.selection, c.tail, units), c.error);
+        EXPECT_EQ(renderErrorRackRender(c.clip, c.rack, c.selection, c.tail, units), c.error);
     }
     // 33,554,433 stereo frames at 96 kHz (349.5 s) hold one sample pair too many; both channels
     // share one buffer to keep the test small.
     auto big = std::make_shared<const Samples>(33554433, 0.0f);
-    EXPECT_EQ(renderError(AudioClip({big, big}, 96000), {eq}, std::nullopt, 0, units), limit);
+    EXPECT_EQ(renderErrorRackRender(AudioClip({big, big}, 96000), {eq}, std::nullopt, 0, units), limit);
     EXPECT_FALSE(unit->attached());
 }
 
@@ -207,12 +207,12 @@ TEST(RenderRackAudio, NamesMissingPluginsAndStopsAtTheFirstFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(renderError(clip, c.rack), c.error);
+        EXPECT_EQ(renderErrorRackRender(clip, c.rack), c.error);
         EXPECT_EQ(clip.channel(0), before);
     }
     // A unit for another slot does not stand in.
     auto [eq, unit] = eqSlot(0);
-    EXPECT_NE(renderError(clip, {named}, std::nullopt, 0, {{eq.id, unit}}), "");
+    EXPECT_NE(renderErrorRackRender(clip, {named}, std::nullopt, 0, {{eq.id, unit}}), "");
 }
 
 } // namespace
