@@ -35,7 +35,7 @@ __attribute__((target_clones("avx2", "default"))) uint32_t blockMagnitude(const 
 }
 
 constexpr uint32_t largestFinite = 0x7f7fffffu;
-constexpr int64_t pollFramesDirectSampleScan = 4096;
+constexpr int64_t scanPollFrames = 4096;
 
 } // namespace
 
@@ -44,9 +44,9 @@ DirectSampleScan directSampleScan(const std::vector<Channel>& channels, const Ca
     for (const Channel& channel : channels) {
         const Samples& samples = *channel;
         const int64_t n = int64_t(samples.size());
-        for (int64_t start = 0; start < n; start += pollFramesDirectSampleScan) {
+        for (int64_t start = 0; start < n; start += scanPollFrames) {
             if (cancelled()) return {DirectSampleScan::Outcome::cancelled, 0};
-            const uint32_t block = blockMagnitude(samples.data() + start, std::min(pollFramesDirectSampleScan, n - start));
+            const uint32_t block = blockMagnitude(samples.data() + start, std::min(scanPollFrames, n - start));
             if (block > largestFinite) return {DirectSampleScan::Outcome::nonFinite, 0};
             top = std::max(top, block);
         }

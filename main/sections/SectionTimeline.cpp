@@ -15,7 +15,7 @@ namespace tq {
 
 namespace {
 
-constexpr size_t maximumSectionsSectionTimeline = 1000;
+constexpr size_t maximumTimelineSections = 1000;
 constexpr uint64_t maximumSourceBytes = 268435456;
 constexpr int64_t maximumOutputSamples = 67108864;
 constexpr double maximumSeconds = 600;
@@ -158,7 +158,7 @@ int64_t SectionTimeline::length() const {
 }
 
 void SectionTimeline::validated() const {
-    if (sections.empty() || sections.size() > maximumSectionsSectionTimeline) corrupt();
+    if (sections.empty() || sections.size() > maximumTimelineSections) corrupt();
     {
         std::unordered_set<Uuid> ids;
         ids.reserve(sections.size());

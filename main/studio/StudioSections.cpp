@@ -27,7 +27,7 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
 }
 
 // The rendered audio, or the text of the error that stopped it.
-using StudioSectionsRenderResult = std::variant<AudioClip, QString>;
+using SectionRenderResult = std::variant<AudioClip, QString>;
 
 // Sample positions of the active document: seconds × its audio's rate, to the nearest sample.
 int64_t samplesAt(const Studio& studio, double seconds) {
@@ -55,16 +55,16 @@ void Studio::changeSections(const QString& label, const std::function<void(Secti
     stop();
     setBusy(true);
     const Uuid id = document.id;
-    runJob<StudioSectionsRenderResult>(
+    runJob<SectionRenderResult>(
         this,
-        [next]() -> StudioSectionsRenderResult {
+        [next]() -> SectionRenderResult {
             try {
                 return next.render();
             } catch (const std::exception& error) {
                 return QString::fromStdString(error.what());
             }
         },
-        [label, id, next, markers = std::move(markers)](Studio& studio, StudioSectionsRenderResult& result) mutable {
+        [label, id, next, markers = std::move(markers)](Studio& studio, SectionRenderResult& result) mutable {
             studio.setBusy(false);
             // A result for a document that is no longer the active one is dropped.
             if (!studio.hasFile() || studio.active().id != id) return;

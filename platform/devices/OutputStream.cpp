@@ -40,7 +40,7 @@ struct Opened {
 // Sound thread: stops and closes a stream. One whose JACK server died is left as it is: closing it
 // would abort the process. Only a started stream that went inactive by itself can have lost its
 // server, so no other is asked about (the question opens a client of its own).
-void closeStreamOutputStream(PaStream* stream, int deviceIndex, const std::shared_ptr<OutputStream::Link>& link) {
+void closeOutputStream(PaStream* stream, int deviceIndex, const std::shared_ptr<OutputStream::Link>& link) {
     PortAudioSystem& system = PortAudioSystem::shared();
     const bool stopped = Pa_IsStreamStopped(stream) == 1;
     const bool suspect = !stopped && Pa_IsStreamActive(stream) != 1;
@@ -86,7 +86,7 @@ OutputStream::OutputStream(const OutputDevice& device, OutputSource& source, dou
                 made.latency = streamInfo->outputLatency;
             return made;
         },
-        [device, link = link_](Opened& late) { closeStreamOutputStream(late.stream, device.index, link); });
+        [device, link = link_](Opened& late) { closeOutputStream(late.stream, device.index, link); });
     stream_ = opened.stream;
     latency_ = opened.latency;
 }
@@ -110,7 +110,7 @@ void OutputStream::stop() {
     try {
         PortAudioSystem::shared().call<bool>(PortAudioSystem::kStopDeadline,
                                              [stream, index = device_.index, link = link_] {
-                                                 closeStreamOutputStream(stream, index, link);
+                                                 closeOutputStream(stream, index, link);
                                                  return true;
                                              });
     } catch (const DeviceError&) {

@@ -15,7 +15,7 @@ namespace {
 using tq::QuickAction;
 using tq::QuickActionModel;
 
-QuickAction actionQuickActionModel(const char* id, const char* title, const char* category, const char* hint = "",
+QuickAction quickAction(const char* id, const char* title, const char* category, const char* hint = "",
                    bool available = true) {
     return QuickAction{id, QString::fromUtf8(title), category, QString::fromUtf8(hint), available, {}};
 }
@@ -31,15 +31,15 @@ QStringList ids(const std::vector<QuickAction>& list) {
 // order, unavailable commands, and an id that the search must not see.
 const std::vector<QuickAction>& sample() {
     static const std::vector<QuickAction> list{
-        actionQuickActionModel("open", "Open audio files…", "File", "Ctrl+O"),
-        actionQuickActionModel("gainDown", "Lower gain by 1 dB", "Edit", "Current selection or whole file"),
-        actionQuickActionModel("effect-Delay", "Add Delay", "Rack", "Echo"),
-        actionQuickActionModel("effect-Chorus", "Add Chorus", "Rack", "Doubling"),
-        actionQuickActionModel("take10", "Take 10", "Open files", "Switch to this file"),
-        actionQuickActionModel("take2", "Take 2", "Open files", "Switch to this file"),
-        actionQuickActionModel("lowerTake", "take 3", "Open files", "Switch to this file"),
-        actionQuickActionModel("export", "Export audio…", "File", "Ctrl+E", false),
-        actionQuickActionModel("devices", "Recording & audio devices…", "Capture", "Input and output setup"),
+        quickAction("open", "Open audio files…", "File", "Ctrl+O"),
+        quickAction("gainDown", "Lower gain by 1 dB", "Edit", "Current selection or whole file"),
+        quickAction("effect-Delay", "Add Delay", "Rack", "Echo"),
+        quickAction("effect-Chorus", "Add Chorus", "Rack", "Doubling"),
+        quickAction("take10", "Take 10", "Open files", "Switch to this file"),
+        quickAction("take2", "Take 2", "Open files", "Switch to this file"),
+        quickAction("lowerTake", "take 3", "Open files", "Switch to this file"),
+        quickAction("export", "Export audio…", "File", "Ctrl+E", false),
+        quickAction("devices", "Recording & audio devices…", "Capture", "Input and output setup"),
     };
     return list;
 }

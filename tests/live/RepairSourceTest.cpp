@@ -15,7 +15,7 @@ namespace {
 using namespace tq::live::test;
 using Words = std::array<double, 12>;
 
-constexpr double rateRepairSource = 48000;
+constexpr double repairRate = 48000;
 const double identityFilters[10] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 // Cookbook low-pass sections near 200 Hz and 4 kHz, as the application splits its bands.
@@ -23,7 +23,7 @@ std::array<double, 10> bandFilters() {
     std::array<double, 10> f{};
     const double corners[2] = {200, 4000};
     for (int k = 0; k < 2; ++k) {
-        const double w = 2 * 3.141592653589793 * corners[k] / rateRepairSource, c = std::cos(w);
+        const double w = 2 * 3.141592653589793 * corners[k] / repairRate, c = std::cos(w);
         const double alpha = std::sin(w) / (2 * 0.7071067811865476), a0 = 1 + alpha;
         f[5 * k + 0] = (1 - c) / 2 / a0, f[5 * k + 1] = (1 - c) / a0, f[5 * k + 2] = (1 - c) / 2 / a0;
         f[5 * k + 3] = -2 * c / a0, f[5 * k + 4] = (1 - alpha) / a0;
@@ -44,7 +44,7 @@ using Source = std::unique_ptr<TqRepairSource, SourceDeleter>;
 
 Source load(const std::vector<std::vector<float>>& channels, const double* filters = identityFilters) {
     const int frames = channels.empty() ? 0 : int(channels[0].size());
-    Source src(tq_repair_create(frames, int(channels.size()), rateRepairSource));
+    Source src(tq_repair_create(frames, int(channels.size()), repairRate));
     for (size_t c = 0; c < channels.size(); ++c)
         tq_repair_channel(src.get(), int(c), channels[c].data(), filters);
     return src;
@@ -71,14 +71,14 @@ TEST(LiveRepairSource, CreationRefusesSizesThatCannotBeRepresented) {
         double sampleRate;
         bool created;
     };
-    const Case cases[] = {{0, 0, rateRepairSource, true},
-                          {0, 2, rateRepairSource, true},
-                          {100, 2, rateRepairSource, true},
-                          {-1, 2, rateRepairSource, false},
-                          {100, -1, rateRepairSource, false},
+    const Case cases[] = {{0, 0, repairRate, true},
+                          {0, 2, repairRate, true},
+                          {100, 2, repairRate, true},
+                          {-1, 2, repairRate, false},
+                          {100, -1, repairRate, false},
                           {100, 2, 0, false},
                           {100, 2, std::nan(""), false},
-                          {INT_MAX, INT_MAX, rateRepairSource, false}};
+                          {INT_MAX, INT_MAX, repairRate, false}};
     for (const Case& c : cases) {
         TqRepairSource* src = tq_repair_create(c.frames, c.channels, c.sampleRate);
         EXPECT_EQ(src != nullptr, c.created) << c.frames << " x " << c.channels << " at " << c.sampleRate;
@@ -91,7 +91,7 @@ TEST(LiveRepairSource, CreationRefusesSizesThatCannotBeRepresented) {
 // be 64-bit. The planes are zero pages until loaded, so reading the far end costs no memory.
 TEST(LiveRepairSource, LongStereoSourceIsAddressedToItsLastSample) {
     const int frames = 1 << 28;
-    Source src(tq_repair_create(frames, 2, rateRepairSource));
+    Source src(tq_repair_create(frames, 2, repairRate));
     ASSERT_TRUE(src);
     Words colour = words(3, 0, frames);
     colour[5] = colour[6] = colour[7] = 12;
@@ -129,7 +129,7 @@ TEST(LiveRepairSource, FirstBlockPlaysWithoutFadeAndChangesCrossfadeOver240Frame
 }
 
 TEST(LiveRepairSource, NonFiniteWordsCountAsZeroAndFadeOnlyOnce) {
-    Source src = load({sine(300, rateRepairSource, 4000)});
+    Source src = load({sine(300, repairRate, 4000)});
     Words w = words(3, 0, 4000);
     w[5] = 12;
     tq_repair_set(src.get(), w.data());
@@ -139,13 +139,13 @@ TEST(LiveRepairSource, NonFiniteWordsCountAsZeroAndFadeOnlyOnce) {
     renderMono(src.get(), 0, 240, 0, 4000, false);
     tq_repair_set(src.get(), w.data());
     const std::vector<float> out = renderMono(src.get(), 1000, 100, 0, 4000, false);
-    const std::vector<float> source = sine(300, rateRepairSource, 4000);
+    const std::vector<float> source = sine(300, repairRate, 4000);
     for (int j = 0; j < 100; ++j)
         ASSERT_EQ(out[j], source[1000 + j]) << j;
 }
 
 TEST(LiveRepairSource, ImpulseCleaningReplacesOnlyIsolatedSpikesInsideALongEnoughRange) {
-    std::vector<float> audio = sine(200, rateRepairSource, 1000, 0.1);
+    std::vector<float> audio = sine(200, repairRate, 1000, 0.1);
     audio[500] = 0.9f;
     audio[2] = 0.9f;
     Source src = load({audio});
@@ -160,7 +160,7 @@ TEST(LiveRepairSource, ImpulseCleaningReplacesOnlyIsolatedSpikesInsideALongEnoug
 }
 
 TEST(LiveRepairSource, InterpolationDrawsAStraightLineAcrossShortInnerGaps) {
-    const std::vector<float> audio = sine(150, rateRepairSource, 2000);
+    const std::vector<float> audio = sine(150, repairRate, 2000);
     Source src = load({audio});
     const Words gap = words(1, 100, 120);
     for (int i = 100; i < 120; ++i) {
@@ -181,7 +181,7 @@ TEST(LiveRepairSource, InterpolationDrawsAStraightLineAcrossShortInnerGaps) {
 
 TEST(LiveRepairSource, NeutralWidthAndColourReproduceTheSourceAndEdgesFadeOver128Frames) {
     const std::array<double, 10> filters = bandFilters();
-    const std::vector<float> l = sine(90, rateRepairSource, 3000), r = sine(5000, rateRepairSource, 3000, 0.3);
+    const std::vector<float> l = sine(90, repairRate, 3000), r = sine(5000, repairRate, 3000, 0.3);
     Source src = load({l, r}, filters.data());
     Words width = words(2, 0, 3000), colour = words(3, 0, 3000);
     colour[5] = colour[6] = colour[7] = 0;
@@ -237,7 +237,7 @@ TEST(LiveRepairSource, DisabledWordsPlayTheSourceThroughTheMatrix) {
 
 TEST(LiveRepairSource, NonFiniteSourceSamplesDoNotPoisonTheBandPlanes) {
     const std::array<double, 10> filters = bandFilters();
-    std::vector<float> clean = sine(100, rateRepairSource, 2000), dirty = clean;
+    std::vector<float> clean = sine(100, repairRate, 2000), dirty = clean;
     clean[10] = 0.0f;
     dirty[10] = std::numeric_limits<float>::quiet_NaN();
     Source a = load({clean}, filters.data()), b = load({dirty}, filters.data());

@@ -97,11 +97,11 @@ TEST_F(RepairStageAllocationTrap, RenderingThroughTheStageNeitherAllocatesNorLoc
 
 namespace {
 
-const std::string ourClientRepairStageRealTime = "tq-warmth-" + std::to_string(getpid());
+const std::string stageClient = "tq-warmth-" + std::to_string(getpid());
 
 class RepairWarmth : public ::testing::Test, public StudioFixture {
   protected:
-    static void SetUpTestSuite() { PortAudioSystem::setJackClientName(ourClientRepairStageRealTime); }
+    static void SetUpTestSuite() { PortAudioSystem::setJackClientName(stageClient); }
 };
 
 } // namespace
@@ -143,7 +143,7 @@ TEST_F(RepairWarmth, GentleWarmthIsHeardAtTheLevelItsApplyGives) {
     ASSERT_TRUE(waitUntil([&] { return studio.playing() || !studio.busy(); }, 20));
     ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
 
-    ASSERT_EQ(capture.connectFrom(ourClientRepairStageRealTime), 2);
+    ASSERT_EQ(capture.connectFrom(stageClient), 2);
     ASSERT_TRUE(waitUntil([&] { return capture.frames() > 3 * frames; }, 20));
     const std::vector<std::vector<float>> recorded = capture.take();
     studio.stop();

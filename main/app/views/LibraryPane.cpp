@@ -45,7 +45,7 @@ namespace tq {
 
 namespace {
 
-QLabel* labelLibraryPane(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+QLabel* paneLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     return toolLabel(text, font, colour, parent);
 }
 
@@ -244,9 +244,9 @@ EmptyWorkspace::EmptyWorkspace(Studio& studio, QWidget* parent) : QWidget(parent
     column->addStretch();
     auto centred = [column](QWidget* w) { column->addWidget(w, 0, Qt::AlignHCenter); };
     centred(new TonquillLogo(100, this));
-    centred(labelLibraryPane(QStringLiteral("No audio files open"), textFont(TextStyle::title2), textColor(), this));
+    centred(paneLabel(QStringLiteral("No audio files open"), textFont(TextStyle::title2), textColor(), this));
     centred(
-        labelLibraryPane(QStringLiteral("Open several files together, or drag them here. Each file gets its own tab."),
+        paneLabel(QStringLiteral("Open several files together, or drag them here. Each file gets its own tab."),
               textFont(TextStyle::body), muted(), this));
     auto* open = new QPushButton(QStringLiteral("Open audio files…"), this);
     applyLook(open, std::make_shared<StudioButton>(false));
@@ -255,11 +255,11 @@ EmptyWorkspace::EmptyWorkspace(Studio& studio, QWidget* parent) : QWidget(parent
     connect(open, &QPushButton::clicked, this, [&studio] { studio.open(); });
     centred(open);
     centred(
-        labelLibraryPane(QStringLiteral("Use Ctrl-click or Shift-click to select multiple files in the Open dialog."),
+        paneLabel(QStringLiteral("Use Ctrl-click or Shift-click to select multiple files in the Open dialog."),
               textFont(TextStyle::caption), muted(), this));
     progress_ = busyIndicator(this, 160);
     centred(progress_);
-    status_ = labelLibraryPane(studio.status(), textFont(TextStyle::caption), muted(), this);
+    status_ = paneLabel(studio.status(), textFont(TextStyle::caption), muted(), this);
     status_->setTextFormat(Qt::PlainText);
     centred(status_);
     column->addStretch();
@@ -400,13 +400,13 @@ void LibraryPane::rebuildFiles() {
         auto* lines = new QVBoxLayout(row);
         lines->setContentsMargins(7, 7, 7, 7);
         lines->setSpacing(3);
-        QLabel* name = labelLibraryPane(session.name, systemFont(10, QFont::DemiBold), textColor(), row);
+        QLabel* name = paneLabel(session.name, systemFont(10, QFont::DemiBold), textColor(), row);
         name->setTextFormat(Qt::PlainText);
         name->setMinimumWidth(1);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(9);
-        QLabel* length = labelLibraryPane(durationText(session.clip.duration()), mono, muted(), row);
+        QLabel* length = paneLabel(durationText(session.clip.duration()), mono, muted(), row);
         length->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(name);
         lines->addWidget(length);
@@ -428,10 +428,10 @@ void LibraryPane::rebuildHistory() {
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(6, 0, 6, 0);
             line->setSpacing(10);
-            line->addWidget(labelLibraryPane(QString::asprintf("%02d", number + 1), systemFont(10), muted(), row), 0,
+            line->addWidget(paneLabel(QString::asprintf("%02d", number + 1), systemFont(10), muted(), row), 0,
                             Qt::AlignTop);
             QLabel* name =
-                labelLibraryPane(text, systemFont(10),
+                paneLabel(text, systemFont(10),
                       number == int(history.size()) ? accent() : systemColor(SystemColor::gray), row);
             name->setTextFormat(Qt::PlainText);
             name->setWordWrap(true);

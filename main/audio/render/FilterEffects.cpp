@@ -11,14 +11,14 @@ namespace tq::render {
 namespace {
 
 constexpr double twoPi = 6.283185307179586;
-constexpr double piFilterEffects = 3.141592653589793;
+constexpr double kFilterPi = 3.141592653589793;
 
 struct Angle {
     double sin = 0;
     double cos = 0;
 };
 
-// Cutoffs above 0.45 x rate act as 0.45 x rate, which keeps the angle below piFilterEffects.
+// Cutoffs above 0.45 x rate act as 0.45 x rate, which keeps the angle below kFilterPi.
 Angle designAngle(double frequency, double rate) {
     const double w = twoPi * std::min(frequency, 0.45 * rate) / rate;
     return {std::sin(w), std::cos(w)};
@@ -49,12 +49,12 @@ int slopeIndex(const RackEffect& effect) {
     return int(std::clamp(effect.value("slope"), 0.0, 2.0));
 }
 
-// The denominator 2 cos(F piFilterEffects / N) of the Q of section k (1-based) of a Butterworth cascade of 2^s
+// The denominator 2 cos(F kFilterPi / N) of the Q of section k (1-based) of a Butterworth cascade of 2^s
 // sections (N = 4 x 2^s, F = 2k - 1).
 double poleTerm(int s, int k) {
     const double N = 4.0 * double(1 << s);
     const double F = 2.0 * k - 1;
-    return 2 * std::cos(F * piFilterEffects / N);
+    return 2 * std::cos(F * kFilterPi / N);
 }
 
 KernelResult runSections(const AudioClip& clip, const std::vector<Biquad>& sections,

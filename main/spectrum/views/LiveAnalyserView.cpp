@@ -38,7 +38,7 @@ QPainterPath pathThrough(const std::vector<QPointF>& points) {
     return path;
 }
 
-QColor orangeLiveAnalyserView() {
+QColor analyserOrange() {
     return systemColor(SystemColor::orange);
 }
 
@@ -122,7 +122,7 @@ void LiveSpectrumCanvas::paintPlot(QPainter& painter, QSizeF size) const {
 
     painter.setBrush(Qt::NoBrush);
     if (model.showBefore()) {
-        painter.setPen(QPen(withOpacity(orangeLiveAnalyserView(), 0.8), 1));
+        painter.setPen(QPen(withOpacity(analyserOrange(), 0.8), 1));
         painter.drawPath(pathThrough(G::curvePoints(model.before(), model, plot)));
     }
     if (model.showPeaks()) {
@@ -217,7 +217,7 @@ LiveSpectrumView::LiveSpectrumView(LiveSpectrumModel* model, bool expanded, bool
         switches->setSpacing(10);
         before_ = new PanelCheckBox(QStringLiteral("Before"), rows_);
         before_->setFont(systemFont(9));
-        before_->setLabelColor(orangeLiveAnalyserView());
+        before_->setLabelColor(analyserOrange());
         definition(before_, QStringLiteral("Spectrum of the signal entering the effects rack."));
         connect(before_, &QCheckBox::clicked, this, [this](bool on) {
             if (model_) model_->setShowBefore(on);
