@@ -24,3 +24,5 @@ void AudioCanvas::follow(Studio* studio) {
 }
 
 } // namespace tq
+
+#include "moc_AudioCanvas.cpp"

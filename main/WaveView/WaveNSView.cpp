@@ -370,3 +370,5 @@ void WaveNSView::paintImage(QPainter& p, const WaveGeometry& g, const AudioClip&
 }
 
 } // namespace tq
+
+#include "moc_WaveNSView.cpp"

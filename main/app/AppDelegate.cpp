@@ -157,3 +157,5 @@ void AppDelegate::showAbout(std::function<void()> openManual) {
 }
 
 } // namespace tq
+
+#include "moc_AppDelegate.cpp"

@@ -433,3 +433,5 @@ bool AppMenus::eventFilter(QObject*, QEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_AppMenus.cpp"

@@ -130,3 +130,5 @@ void BrindlewickAboutView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_BrindlewickAboutView.cpp"

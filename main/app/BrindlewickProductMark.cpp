@@ -58,3 +58,5 @@ void BrindlewickProductMark::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_BrindlewickProductMark.cpp"

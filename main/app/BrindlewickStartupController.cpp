@@ -115,3 +115,5 @@ void BrindlewickStartupController::show(QWidget* over) {
 }
 
 } // namespace tq
+
+#include "moc_BrindlewickStartupController.cpp"

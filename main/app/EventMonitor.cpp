@@ -161,3 +161,5 @@ bool EventMonitor::handleKey(QKeyEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_EventMonitor.cpp"

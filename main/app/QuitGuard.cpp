@@ -112,3 +112,5 @@ void QuitGuard::commitData(QSessionManager& manager) {
 }
 
 } // namespace tq
+
+#include "moc_QuitGuard.cpp"

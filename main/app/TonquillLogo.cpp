@@ -23,3 +23,5 @@ void TonquillLogo::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_TonquillLogo.cpp"

@@ -175,3 +175,5 @@ bool compactTool(const QWidget* view) {
 }
 
 } // namespace tq
+
+#include "moc_ToolWindows.cpp"

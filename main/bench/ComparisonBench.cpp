@@ -506,3 +506,5 @@ void ComparisonBench::contextChanged() {
 }
 
 } // namespace tq
+
+#include "moc_ComparisonBench.cpp"

@@ -89,3 +89,5 @@ std::vector<QuickAction> QuickActionModel::filter(const std::vector<QuickAction>
 }
 
 } // namespace tq
+
+#include "moc_QuickActionModel.cpp"

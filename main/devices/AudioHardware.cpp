@@ -195,3 +195,5 @@ void AudioHardware::save() {
 }
 
 } // namespace tq
+
+#include "moc_AudioHardware.cpp"

@@ -265,3 +265,5 @@ void AudioRecorder::save(const RecordingSink& sink, const std::optional<QString>
 }
 
 } // namespace tq
+
+#include "moc_AudioRecorder.cpp"

@@ -266,3 +266,5 @@ void DirectEffectsModel::setPlaying(bool value) {
 }
 
 } // namespace tq
+
+#include "moc_DirectEffectsModel.cpp"

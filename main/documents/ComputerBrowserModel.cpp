@@ -482,3 +482,5 @@ void ComputerBrowserModel::setPreviewVolume(double volume) {
 }
 
 } // namespace tq
+
+#include "moc_ComputerBrowserModel.cpp"

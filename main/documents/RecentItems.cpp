@@ -86,3 +86,5 @@ void RecentItems::clear() {
 }
 
 } // namespace tq
+
+#include "moc_RecentItems.cpp"

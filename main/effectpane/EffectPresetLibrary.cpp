@@ -131,3 +131,5 @@ bool EffectPresetLibrary::compatible(const RackEffect& a, const RackEffect& b) {
 }
 
 } // namespace tq
+
+#include "moc_EffectPresetLibrary.cpp"

@@ -187,3 +187,5 @@ double fieldNumber(const QString& text) {
 }
 
 } // namespace tq::EffectsDock
+
+#include "moc_EffectsDockModel.cpp"

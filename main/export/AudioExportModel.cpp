@@ -270,3 +270,5 @@ void AudioExportModel::cancel() {
 }
 
 } // namespace tq
+
+#include "moc_AudioExportModel.cpp"

@@ -59,3 +59,5 @@ void LocalSettingsHistory::redo() {
 }
 
 } // namespace tq
+
+#include "moc_LocalSettingsHistory.cpp"

@@ -46,3 +46,5 @@ bool ParameterEventFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_ParameterEventFilter.cpp"

@@ -61,3 +61,5 @@ QString ParameterTracker::identityText(const QObject* object) {
 }
 
 } // namespace tq
+
+#include "moc_ParameterTracker.cpp"

@@ -485,3 +485,5 @@ void LoopBuilderState::retire(const VoiceHandle& voice) {
 }
 
 } // namespace tq
+
+#include "moc_LoopBuilderState.cpp"

@@ -466,3 +466,5 @@ void MetadataModel::resetTemplate() {
 }
 
 } // namespace tq
+
+#include "moc_MetadataModel.cpp"

@@ -19,3 +19,5 @@ void MultibandFreezeState::toggle(Studio& studio, const Uuid& id, int band) {
 }
 
 } // namespace tq
+
+#include "moc_MultibandFreezeState.cpp"

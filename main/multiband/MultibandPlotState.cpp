@@ -39,3 +39,5 @@ void MultibandPlotState::pan(double fraction) {
 }
 
 } // namespace tq
+
+#include "moc_MultibandPlotState.cpp"

@@ -29,3 +29,5 @@ void MusicTools::watchSettings(ParameterTracker& tracker) {
 }
 
 } // namespace tq
+
+#include "moc_MusicTools.cpp"

@@ -290,3 +290,5 @@ QString RackPluginManager::displayName(const RackEffect& effect) {
 }
 
 } // namespace tq
+
+#include "moc_RackPluginManager.cpp"

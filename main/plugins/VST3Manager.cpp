@@ -209,3 +209,5 @@ VST3EditorSession& VST3Manager::openEditor(const RackEffect& effect) {
 }
 
 } // namespace tq
+
+#include "moc_VST3Manager.cpp"

@@ -77,3 +77,5 @@ RackViewUpdates& Studio::rackViewUpdates() {
 }
 
 } // namespace tq
+
+#include "moc_RackViewUpdates.cpp"

@@ -86,3 +86,5 @@ void FinishPresetLibrary::save(const FinishPreset& preset) {
 }
 
 } // namespace tq
+
+#include "moc_FinishPresetLibrary.cpp"

@@ -82,3 +82,5 @@ FinishPreset RepairMasterSettings::snapshot() const {
 }
 
 } // namespace tq
+
+#include "moc_RepairMasterSettings.cpp"

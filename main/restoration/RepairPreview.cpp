@@ -218,3 +218,5 @@ void RepairPreview::apply(Studio& studio, const RepairMasterSettings& settings) 
 }
 
 } // namespace tq
+
+#include "moc_RepairPreview.cpp"

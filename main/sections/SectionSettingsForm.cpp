@@ -13,3 +13,5 @@ SectionSettingsForm::SectionSettingsForm(const AudioSection* section, QObject* p
 }
 
 } // namespace tq
+
+#include "moc_SectionSettingsForm.cpp"

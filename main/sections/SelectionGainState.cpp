@@ -14,3 +14,5 @@ double SelectionGainState::quantized(double gain) const {
 }
 
 } // namespace tq
+
+#include "moc_SelectionGainState.cpp"

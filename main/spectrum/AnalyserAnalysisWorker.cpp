@@ -134,3 +134,5 @@ void SpectrumAnalysisWorker::publish(const Request& request, const Result& resul
 }
 
 } // namespace tq
+
+#include "moc_AnalyserAnalysisWorker.cpp"

@@ -35,3 +35,5 @@ float spectrumColumnLevel(const std::vector<float>& values, double from, double 
 }
 
 } // namespace tq
+
+#include "moc_AnalyserSettingsUpdates.cpp"

@@ -327,3 +327,5 @@ void LiveSpectrumModel::setSource(const QString& value) {
 }
 
 } // namespace tq
+
+#include "moc_LiveAnalyserModel.cpp"

@@ -142,3 +142,5 @@ void StereoMeterModel::setLevelHistory(const std::vector<LevelHistoryPoint>& val
 }
 
 } // namespace tq
+
+#include "moc_StereoMeterModel.cpp"

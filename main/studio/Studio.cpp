@@ -73,3 +73,5 @@ void Studio::toggleSidebar() {
 }
 
 } // namespace tq
+
+#include "moc_Studio.cpp"

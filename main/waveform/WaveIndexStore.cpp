@@ -102,3 +102,5 @@ void WaveIndexStore::sweep() {
 }
 
 } // namespace tq
+
+#include "moc_WaveIndexStore.cpp"

@@ -86,3 +86,5 @@ void EmbeddedToolState::clear() {
 }
 
 } // namespace tq
+
+#include "moc_EmbeddedToolState.cpp"

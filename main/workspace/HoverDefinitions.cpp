@@ -24,3 +24,5 @@ void HoverDefinitions::setEnabled(bool enabled) {
 }
 
 } // namespace tq
+
+#include "moc_HoverDefinitions.cpp"

@@ -200,3 +200,5 @@ void WorkspacePreferences::promptSave() {
 }
 
 } // namespace tq
+
+#include "moc_WorkspacePreferences.cpp"

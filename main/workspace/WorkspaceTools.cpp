@@ -171,3 +171,5 @@ void WorkspaceTools::importProfile(WorkspacePreferences* preferences) {
 }
 
 } // namespace tq
+
+#include "moc_WorkspaceTools.cpp"

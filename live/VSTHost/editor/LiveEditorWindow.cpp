@@ -270,3 +270,5 @@ const TqEditorServices services = {TQ_EDITOR_SERVICES_VERSION,
 extern "C" __attribute__((visibility("default"))) const TqEditorServices* tqLiveEditorServices() {
     return &services;
 }
+
+#include "moc_LiveEditorWindow.cpp"

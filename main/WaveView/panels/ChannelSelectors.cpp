@@ -130,3 +130,5 @@ bool ChannelSelectors::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_ChannelSelectors.cpp"

@@ -273,3 +273,5 @@ void MarkersPanel::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_MarkersPanel.cpp"

@@ -90,3 +90,5 @@ PrecisionPanel::PrecisionPanel(Studio& studio, QWidget* parent) : QWidget(parent
 }
 
 } // namespace tq
+
+#include "moc_PrecisionPanel.cpp"

@@ -111,3 +111,5 @@ void WaveGainKnob::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_WaveGainKnob.cpp"

@@ -136,3 +136,5 @@ void WaveQuickControls::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_WaveQuickControls.cpp"

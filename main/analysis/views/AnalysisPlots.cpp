@@ -104,3 +104,5 @@ void PhasePlot::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_AnalysisPlots.cpp"

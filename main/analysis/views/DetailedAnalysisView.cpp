@@ -557,3 +557,5 @@ QWidget* DetailedAnalysisView::compactCards(const DetailedAnalysis& report) {
 }
 
 } // namespace tq
+
+#include "moc_DetailedAnalysisView.cpp"

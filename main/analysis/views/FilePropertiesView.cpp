@@ -190,3 +190,5 @@ void FilePropertiesView::rebuild() {
 }
 
 } // namespace tq
+
+#include "moc_FilePropertiesView.cpp"

@@ -434,3 +434,5 @@ void SpatialPanel::sync() {
 }
 
 } // namespace tq
+
+#include "moc_SpatialPanel.cpp"

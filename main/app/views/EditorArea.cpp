@@ -695,3 +695,5 @@ void EditorArea::refreshStatus() {
 }
 
 } // namespace tq
+
+#include "moc_EditorArea.cpp"

@@ -125,3 +125,5 @@ void SpectralSelectionControls::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_FrequencySelectionControls.cpp"

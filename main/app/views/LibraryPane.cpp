@@ -446,3 +446,5 @@ void LibraryPane::rebuildHistory() {
 }
 
 } // namespace tq
+
+#include "moc_LibraryPane.cpp"

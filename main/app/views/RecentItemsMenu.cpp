@@ -60,3 +60,5 @@ void RecentItemsMenu::rebuild() {
 }
 
 } // namespace tq
+
+#include "moc_RecentItemsMenu.cpp"

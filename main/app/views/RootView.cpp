@@ -447,3 +447,5 @@ void RootView::dropEvent(QDropEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_RootView.cpp"

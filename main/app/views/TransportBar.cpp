@@ -307,3 +307,5 @@ void TransportBar::rewind() {
 }
 
 } // namespace tq
+
+#include "moc_TransportBar.cpp"

@@ -612,3 +612,5 @@ void ComparisonBenchView::syncWorker() {
 }
 
 } // namespace tq
+
+#include "moc_ComparisonBenchView.cpp"

@@ -251,3 +251,5 @@ void SpectrumWorkspace::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_AnalyserWorkspace.cpp"

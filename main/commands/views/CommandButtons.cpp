@@ -153,3 +153,5 @@ void StarButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_CommandButtons.cpp"

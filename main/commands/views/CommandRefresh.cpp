@@ -31,3 +31,5 @@ void CommandRefresh::flush() {
 }
 
 } // namespace tq
+
+#include "moc_CommandRefresh.cpp"

@@ -430,3 +430,5 @@ void CommandWorkspace::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_CommandWorkspace.cpp"

@@ -476,3 +476,5 @@ void QuickActionsView::attach(QWidget* host, Studio& studio) {
 }
 
 } // namespace tq
+
+#include "moc_QuickActionsView.cpp"

@@ -254,3 +254,5 @@ std::vector<TaskButton*> WorkflowConsole::buttons() const {
 }
 
 } // namespace tq
+
+#include "moc_WorkflowConsole.cpp"

@@ -545,3 +545,5 @@ void AudioDevicesView::sync() {
 }
 
 } // namespace tq
+
+#include "moc_AudioDevicesView.cpp"

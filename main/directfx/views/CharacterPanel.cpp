@@ -385,3 +385,5 @@ void CharacterPanel::sync() {
 }
 
 } // namespace tq
+
+#include "moc_CharacterPanel.cpp"

@@ -634,3 +634,5 @@ void registerDirectEffectsTab() {
 }
 
 } // namespace tq
+
+#include "moc_DirectEffectsDock.cpp"

@@ -266,3 +266,5 @@ void DirectKnobView::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_DirectKnob.cpp"

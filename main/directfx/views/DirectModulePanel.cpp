@@ -366,3 +366,5 @@ void DirectModulePanel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_DirectModulePanel.cpp"

@@ -177,3 +177,5 @@ void DirectWaveComparison::sync() {
 }
 
 } // namespace tq
+
+#include "moc_DirectWaveComparison.cpp"

@@ -148,3 +148,5 @@ void BrowserPreviewWaveform::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_BrowserPreviewWaveform.cpp"

@@ -514,3 +514,5 @@ void ComputerBrowser::syncPreview() {
 }
 
 } // namespace tq
+
+#include "moc_ComputerBrowser.cpp"

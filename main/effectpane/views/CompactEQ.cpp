@@ -341,3 +341,5 @@ void CompactEQ::changeEvent(QEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_CompactEQ.cpp"

@@ -330,3 +330,5 @@ void DetachedEQControls::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_DetachedEQControls.cpp"

@@ -67,3 +67,5 @@ void EQAddPoint::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_EQAddPoint.cpp"

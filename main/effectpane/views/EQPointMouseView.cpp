@@ -291,3 +291,5 @@ void EQPointMouseView::paintHandle(QPainter& painter, int band, const Handle& ha
 }
 
 } // namespace tq
+
+#include "moc_EQPointMouseView.cpp"

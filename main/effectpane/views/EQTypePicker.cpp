@@ -91,3 +91,5 @@ void EQTypePicker::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_EQTypePicker.cpp"

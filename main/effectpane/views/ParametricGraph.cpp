@@ -295,3 +295,5 @@ void ParametricGraph::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_ParametricGraph.cpp"

@@ -487,3 +487,5 @@ void SelectedEffectControls::sync() {
 }
 
 } // namespace tq
+
+#include "moc_DockPages.cpp"

@@ -179,3 +179,5 @@ void setVisibleIfChanged(QWidget* widget, bool visible) {
 }
 
 } // namespace tq
+
+#include "moc_DockParts.cpp"

@@ -759,3 +759,5 @@ void EffectChainRow::removeSlot() {
 }
 
 } // namespace tq
+
+#include "moc_EffectsDock.cpp"

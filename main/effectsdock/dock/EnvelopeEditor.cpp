@@ -143,3 +143,5 @@ void EnvelopeHandle::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_EnvelopeEditor.cpp"

@@ -995,3 +995,5 @@ void AudioExportView::syncMessage() {
 }
 
 } // namespace tq
+
+#include "moc_AudioExportView.cpp"

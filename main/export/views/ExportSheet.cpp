@@ -55,3 +55,5 @@ void ExportSheet::attach(QWidget* host, Studio& studio) {
 }
 
 } // namespace tq
+
+#include "moc_ExportSheet.cpp"

@@ -95,3 +95,5 @@ void SettingsHistoryButtons::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_SettingsHistoryButtons.cpp"

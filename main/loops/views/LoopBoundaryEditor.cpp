@@ -225,3 +225,5 @@ void LoopBoundaryEditor::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_LoopBoundaryEditor.cpp"

@@ -868,3 +868,5 @@ QWidget* LoopBuilderPanel::compactBody() {
 }
 
 } // namespace tq
+
+#include "moc_LoopBuilderPanel.cpp"

@@ -89,3 +89,5 @@ void LoopCrossfadeEditor::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_LoopCrossfadeEditor.cpp"

@@ -37,3 +37,5 @@ void LoopSeamView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_LoopSeamView.cpp"

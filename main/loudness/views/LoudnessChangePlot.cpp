@@ -263,3 +263,5 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_LoudnessChangePlot.cpp"

@@ -582,3 +582,5 @@ void LoudnessConsole::sync() {
 }
 
 } // namespace tq
+
+#include "moc_LoudnessConsole.cpp"

@@ -387,3 +387,5 @@ void NormalisationPanel::sync() {
 }
 
 } // namespace tq
+
+#include "moc_NormalisationPanel.cpp"

@@ -57,3 +57,5 @@ void ArtworkThumbnail::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_ArtworkThumbnail.cpp"

@@ -308,3 +308,5 @@ QWidget* MetadataDock::ruleRow(const std::string& id, const QString& title, QWid
 }
 
 } // namespace tq
+
+#include "moc_MetadataDock.cpp"

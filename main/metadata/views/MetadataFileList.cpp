@@ -187,3 +187,5 @@ QSize DockFileRow::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) con
 }
 
 } // namespace tq
+
+#include "moc_MetadataFileList.cpp"

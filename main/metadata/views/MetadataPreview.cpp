@@ -43,3 +43,5 @@ void previewRules(MetadataModel& model) {
 }
 
 } // namespace tq
+
+#include "moc_MetadataPreview.cpp"

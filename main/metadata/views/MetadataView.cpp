@@ -417,3 +417,5 @@ QWidget* MetadataView::statusArea(QWidget* parent) {
 }
 
 } // namespace tq
+
+#include "moc_MetadataView.cpp"

@@ -159,3 +159,5 @@ void MultibandSpectrumControls::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_MultibandAnalyserControls.cpp"

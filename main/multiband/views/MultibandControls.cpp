@@ -609,3 +609,5 @@ QWidget* MultibandControls::showExpanded(Studio& studio, const Uuid& id, std::op
 }
 
 } // namespace tq
+
+#include "moc_MultibandControls.cpp"

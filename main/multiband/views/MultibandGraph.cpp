@@ -665,3 +665,5 @@ void MultibandCrossoverHandle::mouseMoveEvent(QMouseEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_MultibandGraph.cpp"

@@ -89,3 +89,5 @@ void MultibandReductionMeter::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_MultibandReductionMeter.cpp"

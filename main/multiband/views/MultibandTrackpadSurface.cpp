@@ -103,3 +103,5 @@ bool MultibandTrackpadSurface::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_MultibandTrackpadSurface.cpp"

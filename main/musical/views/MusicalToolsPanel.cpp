@@ -638,3 +638,5 @@ void MusicalToolsPanel::refreshEnabled() {
 }
 
 } // namespace tq
+
+#include "moc_MusicalToolsPanel.cpp"

@@ -152,3 +152,5 @@ std::vector<PluginBrowserItem> visiblePluginItems(const std::vector<PluginBrowse
 }
 
 } // namespace tq
+
+#include "moc_PluginBrowserState.cpp"

@@ -736,3 +736,5 @@ CompactEffectBrowser::CompactEffectBrowser(Studio& studio, VST3Manager& vst, Rac
 }
 
 } // namespace tq
+
+#include "moc_PluginLibraryPanel.cpp"

@@ -215,3 +215,5 @@ void RackPluginEditor::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_RackPluginViews.cpp"

@@ -204,3 +204,5 @@ void DetachedParameter::changeEvent(QEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_DetachedParameter.cpp"

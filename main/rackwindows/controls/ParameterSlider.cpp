@@ -126,3 +126,5 @@ void ParameterSlider::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_ParameterSlider.cpp"

@@ -205,3 +205,5 @@ void SingleEffectPresets::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_SingleEffectPresets.cpp"

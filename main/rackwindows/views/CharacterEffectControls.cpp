@@ -244,3 +244,5 @@ void CharacterEffectControls::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_CharacterEffectControls.cpp"

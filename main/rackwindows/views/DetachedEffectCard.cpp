@@ -276,3 +276,5 @@ void DetachedEffectCard::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_DetachedEffectCard.cpp"

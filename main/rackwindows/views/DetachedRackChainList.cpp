@@ -171,3 +171,5 @@ void DetachedRackChainList::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_DetachedRackChainList.cpp"

@@ -79,3 +79,5 @@ DetachedRackController& Studio::detachedRack() {
 }
 
 } // namespace tq
+
+#include "moc_DetachedRackController.cpp"

@@ -234,3 +234,5 @@ void DetachedRackView::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_DetachedRackView.cpp"

@@ -449,3 +449,5 @@ void DynamicsControls::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_DynamicsControls.cpp"

@@ -211,3 +211,5 @@ QWidget* showEffectEditor(Studio& studio, const Uuid& id, std::optional<double> 
 }
 
 } // namespace tq
+
+#include "moc_EffectEditorWindow.cpp"

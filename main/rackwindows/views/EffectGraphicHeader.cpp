@@ -82,3 +82,5 @@ void EffectGraphicHeader::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_EffectGraphicHeader.cpp"

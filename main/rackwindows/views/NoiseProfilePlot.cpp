@@ -179,3 +179,5 @@ void NoiseProfilePlot::paintCanvas(QPainter& painter, double w, double h) const 
 }
 
 } // namespace tq
+
+#include "moc_NoiseProfilePlot.cpp"

@@ -651,3 +651,5 @@ void LaboratoryView::sync() {
 }
 
 } // namespace tq
+
+#include "moc_LaboratoryView.cpp"

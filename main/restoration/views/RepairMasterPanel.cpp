@@ -608,3 +608,5 @@ void RepairMasterPanel::sync() {
 }
 
 } // namespace tq
+
+#include "moc_RepairMasterPanel.cpp"

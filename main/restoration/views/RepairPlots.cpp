@@ -324,3 +324,5 @@ void RepairLivePlots::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_RepairPlots.cpp"

@@ -451,3 +451,5 @@ void SectionLane::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_SectionLane.cpp"

@@ -249,3 +249,5 @@ QWidget* SectionSettings::build(bool compact) {
 }
 
 } // namespace tq
+
+#include "moc_SectionSettings.cpp"

@@ -278,3 +278,5 @@ void SpectrumSettingsPanel::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_AnalyserOptions.cpp"

@@ -233,3 +233,5 @@ void EQSpectrumControls::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_EQAnalyserViews.cpp"

@@ -352,3 +352,5 @@ void CompactOutputMeters::refresh() {
 }
 
 } // namespace tq
+
+#include "moc_LevelMeterViews.cpp"

@@ -327,3 +327,5 @@ QWidget* LiveSpectrumView::openLarger(LiveSpectrumModel& model) {
 }
 
 } // namespace tq
+
+#include "moc_LiveAnalyserView.cpp"

@@ -192,3 +192,5 @@ QWidget* MeterPlotWindow::openWindow(StereoMeterModel& model, bool stereo) {
 }
 
 } // namespace tq
+
+#include "moc_StereoMeterViews.cpp"

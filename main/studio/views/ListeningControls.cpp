@@ -135,3 +135,5 @@ void ListeningControls::showSettings() {
 }
 
 } // namespace tq
+
+#include "moc_ListeningControls.cpp"

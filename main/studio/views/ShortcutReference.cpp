@@ -161,3 +161,5 @@ void ShortcutReference::buildPage() {
 }
 
 } // namespace tq
+
+#include "moc_ShortcutReference.cpp"

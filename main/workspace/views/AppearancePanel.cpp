@@ -145,3 +145,5 @@ void AppearancePanel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_AppearancePanel.cpp"

@@ -64,3 +64,5 @@ void LorvaneFooterBrand::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_BrandFooters.cpp"

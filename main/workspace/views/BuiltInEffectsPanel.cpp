@@ -440,3 +440,5 @@ void EffectsLibraryDock::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_BuiltInEffectsPanel.cpp"

@@ -51,3 +51,5 @@ void BusySpinner::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_BusySpinner.cpp"

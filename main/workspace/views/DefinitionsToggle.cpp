@@ -22,3 +22,5 @@ DefinitionsToggle::DefinitionsToggle(QWidget* parent, HoverDefinitions* settings
 }
 
 } // namespace tq
+
+#include "moc_DefinitionsToggle.cpp"

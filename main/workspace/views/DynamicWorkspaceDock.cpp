@@ -314,3 +314,5 @@ void DynamicWorkspaceDock::moveRight(const QString& tab) {
 }
 
 } // namespace tq
+
+#include "moc_DynamicWorkspaceDock.cpp"

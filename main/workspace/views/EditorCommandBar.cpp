@@ -248,3 +248,5 @@ void EditorCommandBar::openTool(const QString& name, const std::function<QWidget
 }
 
 } // namespace tq
+
+#include "moc_EditorCommandBar.cpp"

@@ -132,3 +132,5 @@ void EmbeddedToolPanel::installDockedTools(EmbeddedToolState* state) {
 }
 
 } // namespace tq
+
+#include "moc_EmbeddedToolPanel.cpp"

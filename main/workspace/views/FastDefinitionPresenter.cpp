@@ -212,3 +212,5 @@ void defined(QWidget* widget, std::string_view term) {
 }
 
 } // namespace tq
+
+#include "moc_FastDefinitionPresenter.cpp"

@@ -86,3 +86,5 @@ QString panelControlSheet() {
 }
 
 } // namespace tq
+
+#include "moc_NumberField.cpp"

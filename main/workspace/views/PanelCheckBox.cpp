@@ -71,3 +71,5 @@ void PanelCheckBox::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_PanelCheckBox.cpp"

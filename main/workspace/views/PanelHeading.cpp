@@ -69,3 +69,5 @@ void PanelHeading::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_PanelHeading.cpp"

@@ -47,3 +47,5 @@ PanelSurface* workbenchPanel(QWidget* content, const QColor& color, QWidget* par
 }
 
 } // namespace tq
+
+#include "moc_PanelSurface.cpp"

@@ -135,3 +135,5 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_SegmentedControl.cpp"

@@ -102,3 +102,5 @@ void SegmentedPicker::choose(int index) {
 }
 
 } // namespace tq
+
+#include "moc_SegmentedPicker.cpp"

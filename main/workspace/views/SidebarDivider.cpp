@@ -140,3 +140,5 @@ void SidebarDivider::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace tq
+
+#include "moc_SidebarDivider.cpp"

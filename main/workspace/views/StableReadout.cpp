@@ -60,3 +60,5 @@ StableReadout* stableReadout(const QString& text, int width, Qt::Alignment align
 }
 
 } // namespace tq
+
+#include "moc_StableReadout.cpp"

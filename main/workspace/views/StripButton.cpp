@@ -136,3 +136,5 @@ void StripToolButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_StripButton.cpp"

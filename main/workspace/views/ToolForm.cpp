@@ -92,3 +92,5 @@ QScrollArea* toolScrollArea(QWidget* content, Qt::Orientation orientation, QWidg
 }
 
 } // namespace tq
+
+#include "moc_ToolForm.cpp"

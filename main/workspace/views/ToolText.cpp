@@ -72,3 +72,5 @@ void FittedLabel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace tq
+
+#include "moc_ToolText.cpp"

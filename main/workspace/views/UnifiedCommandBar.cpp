@@ -337,3 +337,5 @@ void UnifiedCommandBar::followTool() {
 }
 
 } // namespace tq
+
+#include "moc_UnifiedCommandBar.cpp"

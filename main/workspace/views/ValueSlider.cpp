@@ -38,3 +38,5 @@ void ValueSlider::setValue(double value) {
 }
 
 } // namespace tq
+
+#include "moc_ValueSlider.cpp"

@@ -79,3 +79,5 @@ WaveEditingStrip::WaveEditingStrip(Studio& studio, bool showFades, QWidget* pare
 }
 
 } // namespace tq
+
+#include "moc_WaveEditingStrip.cpp"

@@ -34,3 +34,5 @@ void WorkspacePresetMenu::rebuild() {
 }
 
 } // namespace tq
+
+#include "moc_WorkspacePresetMenu.cpp"

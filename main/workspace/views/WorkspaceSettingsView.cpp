@@ -390,3 +390,5 @@ QWidget* showAppearanceAndShortcuts() {
 }
 
 } // namespace tq
+
+#include "moc_WorkspaceSettingsView.cpp"

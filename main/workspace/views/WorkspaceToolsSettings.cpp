@@ -228,3 +228,5 @@ QWidget* WorkspaceToolsSettings::buildCompact() {
 }
 
 } // namespace tq
+
+#include "moc_WorkspaceToolsSettings.cpp"
