@@ -70,8 +70,9 @@ void AppDelegate::launch() {
 
     if (buildMenus) buildMenus(*this);
 
-    // The status row says while the sound server keeps the device list waiting (it was asked for
-    // in the background), and gives back what it said before once the list came.
+    // The status row says while the sound server keeps the device list waiting (it is asked for in
+    // the background once the window has been drawn), and gives back what it said before once the
+    // list came.
     AudioHardware& hardware = AudioHardware::shared();
     struct Said {
         QString shown, before;
@@ -98,6 +99,10 @@ void AppDelegate::launch() {
     // when it is drawn.
     waitingForWindow_ = true;
     afterFirstExpose(window, [this, window = QPointer<QWidget>(window)] {
+        // The device list too: the sound system starts on its own thread, but on a machine with
+        // few cores it would slow the window's first frame.
+        if (AudioHardware::shared().listState() != AudioHardware::ListState::ready)
+            AudioHardware::shared().requestRefresh();
         QThreadPool::globalInstance()->start([] {
             BrandImages::startup();
             if (BrandImages::brindlewick())

@@ -31,10 +31,10 @@ AudioHardware::AudioHardware(QSettings* settings, QObject* parent, bool waitForL
     listener_ = PortAudioSystem::shared().addListener([this](const DeviceListing& listing) {
         QMetaObject::invokeMethod(this, [this, listing] { take(listing); }, Qt::QueuedConnection);
     });
-    if (waitForList)
-        refresh();
-    else
-        requestRefresh();
+    // Without waiting, the first list is asked for by whoever needs it first (the window once it
+    // has been drawn, a play, a recording, the devices window): the sound system's start would
+    // otherwise take its share of the cores that the window is being built on.
+    if (waitForList) refresh();
 }
 
 AudioHardware::~AudioHardware() {

@@ -57,8 +57,9 @@ class AudioHardware : public QObject {
     // The shared registry, made on first use with the application's settings.
     static AudioHardware& shared();
 
-    // A registry over `settings` (tests give their own): reads the two UIDs, then refresh(), or
-    // only asks for the list when `waitForList` is false.
+    // A registry over `settings` (tests give their own): reads the two UIDs, then refresh(); when
+    // `waitForList` is false, the list stays unasked for ("waiting") until the first
+    // requestRefresh() or refresh().
     explicit AudioHardware(QSettings* settings, QObject* parent = nullptr, bool waitForList = true);
     ~AudioHardware() override;
 
