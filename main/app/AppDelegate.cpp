@@ -99,10 +99,6 @@ void AppDelegate::launch() {
     // when it is drawn.
     waitingForWindow_ = true;
     afterFirstExpose(window, [this, window = QPointer<QWidget>(window)] {
-        // The device list too: the sound system starts on its own thread, but on a machine with
-        // few cores it would slow the window's first frame.
-        if (AudioHardware::shared().listState() != AudioHardware::ListState::ready)
-            AudioHardware::shared().requestRefresh();
         QThreadPool::globalInstance()->start([] {
             BrandImages::startup();
             if (BrandImages::brindlewick())
@@ -114,7 +110,29 @@ void AppDelegate::launch() {
         waitingForWindow_ = false;
         openPending();
         if (window) startup_.show(window);
+        askForDevicesWhenIdle();
     });
+}
+
+void AppDelegate::askForDevicesWhenIdle() {
+    const auto ask = [] {
+        AudioHardware& hardware = AudioHardware::shared();
+        if (hardware.listState() != AudioHardware::ListState::ready) hardware.requestRefresh();
+    };
+    if (!studio_->busy()) return ask();
+    // The documents' read holds the cores: the list is asked for once they have come and been
+    // drawn, or after three seconds at most (a play asks for it itself).
+    auto* watch = new QObject(this);
+    const auto once = [watch, ask] {
+        if (watch->property("asked").toBool()) return;
+        watch->setProperty("asked", true);
+        watch->deleteLater();
+        ask();
+    };
+    connect(studio_.get(), &Studio::busyChanged, watch, [this, watch, once] {
+        if (!studio_->busy()) QTimer::singleShot(100, watch, once);
+    });
+    QTimer::singleShot(3000, watch, once);
 }
 
 void AppDelegate::openPending() {

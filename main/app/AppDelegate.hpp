@@ -61,6 +61,8 @@ class AppDelegate : public QObject {
     bool waitingForWindow_ = false;
     // Opens the queued documents.
     void openPending();
+    // Asks for the device list in the background, once the documents being read (if any) are in.
+    void askForDevicesWhenIdle();
     // Runs `then` once `window` has been exposed (at once when it is), or after a second at most.
     void afterFirstExpose(QWidget* window, std::function<void()> then);
 };

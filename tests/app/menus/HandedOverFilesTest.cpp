@@ -2,6 +2,7 @@
 // by one, then the rest in one load) on a launched shell.
 #include "tests/app/menus/MenusFixture.hpp"
 
+#include "main/devices/AudioHardware.hpp"
 #include "main/documents/Project.hpp"
 
 namespace {
@@ -102,6 +103,11 @@ TEST(HandedOverLaunch, AMissingFileGetsTheLoadsStatusAndTheWindowOpens) {
         EXPECT_TRUE(delegate.studio()->status().contains("missing.wav"))
             << delegate.studio()->status().toStdString();
         EXPECT_TRUE(delegate.window()->isVisible());
+        // The device list, held back while the documents were read, is asked for once they are in
+        // (the answer, or the server's silence past its deadline, ends the wait).
+        ASSERT_TRUE(MenusFixture::waitUntil([] {
+            return tq::AudioHardware::shared().listState() != tq::AudioHardware::ListState::waiting;
+        }));
     }
     tq::AppDelegate::contentFactory() = nullptr;
     tq::Dialogs::install(nullptr);
