@@ -60,13 +60,6 @@ struct Counter {
     }
 };
 
-bool sameSamples(const AudioClip& a, const AudioClip& b) {
-    if (a.channelCount() != b.channelCount()) return false;
-    for (size_t c = 0; c < a.channelCount(); ++c)
-        if (a.channel(c) != b.channel(c)) return false;
-    return true;
-}
-
 bool anyEnabled(const std::vector<RackEffect>& modules) {
     for (const RackEffect& module : modules)
         if (module.enabled) return true;

@@ -25,6 +25,7 @@
 #include "main/audio/model/RackPreset.hpp"
 #include "main/audio/render/EffectRenderer.hpp"
 #include "main/diagnostics/HardCheck.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/documents/Project.hpp"
 #include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/restoration/FinishPreset.hpp"
@@ -99,13 +100,6 @@ double amplitude(const Samples& x, double f, double rate) {
         c += double(x[n]) * std::cos(phase);
     }
     return std::hypot(s, c) / 4800;
-}
-
-bool sameSamples(const AudioClip& a, const AudioClip& b) {
-    if (a.channelCount() != b.channelCount() || a.rate != b.rate) return false;
-    for (size_t c = 0; c < a.channelCount(); ++c)
-        if (a.channel(c) != b.channel(c)) return false;
-    return true;
 }
 
 RackEffect effect(EffectKind kind, ParameterValues values = {}) { return RackEffect(kind, std::move(values)); }
@@ -237,7 +231,7 @@ void repairAndGain() {
               "spectral gain outside its time");
     hardCheck(amplitude(out, 1000, kRate) < 0.04, "spectral gain attenuates its band");
     hardCheck(std::fabs(amplitude(out, 6000, kRate) - 0.3) < 0.01, "spectral gain keeps other bands");
-    hardCheck(sameSamples(spectralAttenuated(tone, {0, 0.5}, {20, 20000}, 0), tone), "spectral gain of 0 dB");
+    hardCheck(sameAudio(spectralAttenuated(tone, {0, 0.5}, {20, 20000}, 0), tone), "spectral gain of 0 dB");
 
     // 8, 9. Click repair.
     const AudioClip clicks = clickClip();
@@ -303,17 +297,17 @@ void offlineEffects() {
     const double left = compressed.channel(0).back(), right = compressed.channel(1).back();
     hardCheck(std::fabs(left - 0.19988145251456874) < 0.001, "compressor response");
     hardCheck(std::fabs(left / right - 2) < 0.0001, "compressor stereo link");
-    hardCheck(sameSamples(effectProcessed(level, effect(EffectKind::compressor, {{"ratio", 1}, {"makeup", 0}})), level),
+    hardCheck(sameAudio(effectProcessed(level, effect(EffectKind::compressor, {{"ratio", 1}, {"makeup", 0}})), level),
               "compressor at 1:1");
 
     // 20, 21. Delay.
     const RackEffect echo = effect(EffectKind::delay, {{"time", 20}, {"feedback", 50}, {"mix", 50}});
     const Samples delayed = effectProcessed(impulse, echo).channel(0);
     hardCheck(delayed[0] == 0.5f && delayed[960] == 0.5f && delayed[1920] == 0.25f, "delay timing and feedback");
-    hardCheck(sameSamples(effectProcessed(impulse, effect(EffectKind::delay, {{"mix", 0}})), impulse), "dry delay");
+    hardCheck(sameAudio(effectProcessed(impulse, effect(EffectKind::delay, {{"mix", 0}})), impulse), "dry delay");
 
     // 22, 23. Reverb.
-    hardCheck(sameSamples(effectProcessed(impulse, effect(EffectKind::reverb, {{"mix", 0}})), impulse), "dry reverb");
+    hardCheck(sameAudio(effectProcessed(impulse, effect(EffectKind::reverb, {{"mix", 0}})), impulse), "dry reverb");
     const Samples room = effectProcessed(impulse, effect(EffectKind::reverb, {{"mix", 50}, {"decay", 1}})).channel(0);
     hardCheck(room[0] == 0.5f && room.size() > 20000 &&
                   std::any_of(room.begin() + 1000, room.begin() + 20001, [](float x) { return std::fabs(x) > 0.0001; }),
@@ -331,10 +325,10 @@ void offlineEffects() {
     // 26-30. Rack rendering.
     hardCheck(rackRendered(impulse, {effect(EffectKind::reverb)}, std::nullopt, 3).channel(0).size() == 192000,
               "reverb tail");
-    hardCheck(sameSamples(rackRendered(impulse, {}, std::nullopt, 3), impulse), "empty rack");
+    hardCheck(sameAudio(rackRendered(impulse, {}, std::nullopt, 3), impulse), "empty rack");
     RackEffect off = effect(EffectKind::delay);
     off.enabled = false;
-    hardCheck(sameSamples(rackRendered(impulse, {off}, TimeRange{0.1, 0.5}, 3), impulse), "disabled effect");
+    hardCheck(sameAudio(rackRendered(impulse, {off}, TimeRange{0.1, 0.5}, 3), impulse), "disabled effect");
     const AudioClip selected = rackRendered(level, {effect(EffectKind::compressor)}, TimeRange{0.25, 0.75}, 3);
     const Samples& before = level.channel(0);
     const Samples& after = selected.channel(0);
@@ -362,7 +356,7 @@ void clipboardEdits() {
     hardCheck(shortened.has_value() && shortened->frames() == 80, "removal");
     const AudioClip part = hundred.trim({0.2, 0.4});
     const std::optional<AudioClip> restored = shortened->inserting(part, 0.2);
-    hardCheck(restored.has_value() && sameSamples(*restored, hundred), "insertion restores the clip");
+    hardCheck(restored.has_value() && sameAudio(*restored, hundred), "insertion restores the clip");
     hardCheck(!hundred.removing({0, 1}).has_value(), "removing everything is refused");
     hardCheck(!hundred.inserting(impulseClip(), 0).has_value(), "inserting another rate is refused");
 }

@@ -12,7 +12,7 @@ namespace tq {
 
 namespace {
 
-bool sameSamplesEnvelopeScope(const Samples& a, const Samples& b, size_t from, size_t to) {
+bool sameSpan(const Samples& a, const Samples& b, size_t from, size_t to) {
     hardCheck(to <= a.size() && to <= b.size() && from <= to);
     return std::equal(a.begin() + std::ptrdiff_t(from), a.begin() + std::ptrdiff_t(to),
                       b.begin() + std::ptrdiff_t(from));
@@ -43,8 +43,8 @@ void envelopeScopeSelfTest() {
     hardCheck(applied.channelCount() == 2);
     const Samples& left = applied.channel(0);
     const Samples& original = clip.channel(0);
-    if (applied.channel(1) != clip.channel(1) || !sameSamplesEnvelopeScope(left, original, 0, 12000) ||
-        !sameSamplesEnvelopeScope(left, original, 36000, original.size()) || !(left.at(24000) < 0.1f))
+    if (applied.channel(1) != clip.channel(1) || !sameSpan(left, original, 0, 12000) ||
+        !sameSpan(left, original, 36000, original.size()) || !(left.at(24000) < 0.1f))
         throw pluginError("Envelope escaped selected loop/channel");
 
     const AudioClip kept = studio.clip();

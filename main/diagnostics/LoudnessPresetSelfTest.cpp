@@ -55,13 +55,6 @@ AudioClip rollingClip(double rate) {
     return AudioClip::fromSamples({left, right}, rate);
 }
 
-bool sameAudio(const AudioClip& a, const AudioClip& b) {
-    if (a.rate != b.rate || a.channelCount() != b.channelCount()) return false;
-    for (size_t c = 0; c < a.channelCount(); ++c)
-        if (a.channel(c) != b.channel(c)) return false;
-    return true;
-}
-
 bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }

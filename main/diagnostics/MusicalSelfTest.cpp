@@ -46,13 +46,6 @@ AudioClip clickFixture() {
     return AudioClip::fromSamples({std::move(samples)}, 48000);
 }
 
-bool sameAudioMusical(const AudioClip& a, const AudioClip& b) {
-    if (a.channelCount() != b.channelCount() || a.rate != b.rate) return false;
-    for (std::size_t c = 0; c < a.channelCount(); ++c)
-        if (a.channel(c) != b.channel(c)) return false;
-    return true;
-}
-
 bool allFinite(const AudioClip& clip) {
     for (const Channel& channel : clip.channels)
         for (float sample : *channel)
@@ -127,13 +120,13 @@ void documentChecks(const AudioClip& tone) {
     studio.transformMusic(1, 700, true, std::nullopt);
     finish(studio);
     const AudioClip pitched = studio.active().clip;
-    checkMusical(!sameAudioMusical(pitched, tone) && studio.active().history.size() == 1,
+    checkMusical(!sameAudio(pitched, tone) && studio.active().history.size() == 1,
           "Pitch creates one real audio undo step");
     studio.undo();
-    checkMusical(sameAudioMusical(studio.active().clip, tone) && studio.active().clip.rate == 48000,
+    checkMusical(sameAudio(studio.active().clip, tone) && studio.active().clip.rate == 48000,
           "Pitch Undo restores original samples exactly");
     studio.redo();
-    checkMusical(sameAudioMusical(studio.active().clip, pitched), "Pitch Redo restores processed samples exactly");
+    checkMusical(sameAudio(studio.active().clip, pitched), "Pitch Redo restores processed samples exactly");
     studio.undo();
 
     studio.setSelection(TimeRange{0.2, 0.8});
@@ -144,7 +137,7 @@ void documentChecks(const AudioClip& tone) {
               studio.active().clip.channel(1) != tone.channel(1),
           "Selected-channel pitch leaves other channel untouched");
     studio.undo();
-    checkMusical(sameAudioMusical(studio.active().clip, tone), "Selected-region pitch Undo restores entire original");
+    checkMusical(sameAudio(studio.active().clip, tone), "Selected-region pitch Undo restores entire original");
 
     studio.setSelection(std::nullopt);
     studio.setSelectedChannel(std::nullopt);
@@ -153,7 +146,7 @@ void documentChecks(const AudioClip& tone) {
     checkMusical(studio.active().clip.frames() == 24000 && studio.musicGrid().bpm == 240,
           "Tape-style tempo change applied");
     studio.undo();
-    checkMusical(sameAudioMusical(studio.active().clip, tone) &&
+    checkMusical(sameAudio(studio.active().clip, tone) &&
               (!studio.active().music || studio.active().music->bpm == 120),
           "Tempo Undo restores audio length and grid");
 }

@@ -7,6 +7,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "main/diagnostics/HardCheck.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/documents/RecentItems.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterTracker.hpp"
@@ -57,13 +58,6 @@ void emptyHistories(Studio& studio) {
     sessions[size_t(studio.current())].history.clear();
     sessions[size_t(studio.current())].redo.clear();
     studio.setSessions(std::move(sessions));
-}
-
-bool sameSamples(const AudioClip& a, const AudioClip& b) {
-    if (a.channelCount() != b.channelCount()) return false;
-    for (size_t c = 0; c < a.channelCount(); ++c)
-        if (a.channel(c) != b.channel(c)) return false;
-    return true;
 }
 
 bool exactly(const std::optional<TimeRange>& range, double lower, double upper) {

@@ -39,13 +39,6 @@ AudioClip fixture() {
     return AudioClip::fromSamples({Samples(8192, 0.25f), Samples(8192, -0.125f)}, 44100);
 }
 
-bool sameAudioPlugin(const AudioClip& a, const AudioClip& b) {
-    if (a.channelCount() != b.channelCount() || a.rate != b.rate) return false;
-    for (std::size_t c = 0; c < a.channelCount(); ++c)
-        if (a.channel(c) != b.channel(c)) return false;
-    return true;
-}
-
 float globalGain(const EffectUnit& unit) {
     for (const UnitParameter& parameter : unit.parameters())
         if (parameter.address == kBandEQGain) return parameter.value;
@@ -101,7 +94,7 @@ void rackPluginSelfTest() {
     require(std::abs(selected.channel(0)[3000] - kLeft) < 0.001, "inside the selection");
 
     // 3. A disabled slot renders nothing, even without a unit.
-    require(sameAudioPlugin(renderRackAudio(source, {bypassed}, std::nullopt, 0, {}), source), "bypass");
+    require(sameAudio(renderRackAudio(source, {bypassed}, std::nullopt, 0, {}), source), "bypass");
 
     // 4. The preview keeps the rack and the audio.
     Studio studio;
@@ -115,7 +108,7 @@ void rackPluginSelfTest() {
     waitForRack(studio);
     require(studio.previewEnabled(), "preview on");
     require(studio.rack().size() == 2, "preview keeps the rack");
-    require(sameAudioPlugin(studio.active().clip, source), "preview keeps the audio");
+    require(sameAudio(studio.active().clip, source), "preview keeps the audio");
 
     // 5. Apply: one edit, the rack and its units gone.
     studio.renderRack(true);
@@ -123,11 +116,11 @@ void rackPluginSelfTest() {
     require(studio.rack().empty(), "Apply clears the rack");
     require(studio.rackPlugins().units.empty(), "Apply unloads the units");
     require(!studio.previewEnabled(), "Apply ends the preview");
-    require(!(sameAudioPlugin(studio.active().clip, source)), "Apply changes the audio");
+    require(!(sameAudio(studio.active().clip, source)), "Apply changes the audio");
 
     // 6. Undo brings the audio back, not the rack.
     studio.undo();
-    require(sameAudioPlugin(studio.active().clip, source), "undo restores the audio");
+    require(sameAudio(studio.active().clip, source), "undo restores the audio");
     require(studio.rack().empty(), "undo leaves the rack empty");
 
     // 7. An Apply whose plug-in state cannot be restored changes nothing.
@@ -140,7 +133,7 @@ void rackPluginSelfTest() {
     studio.renderRack(true);
     waitForRack(studio);
     require(studio.rack().size() == 1, "failed Apply keeps the rack");
-    require(sameAudioPlugin(studio.active().clip, source), "failed Apply keeps the audio");
+    require(sameAudio(studio.active().clip, source), "failed Apply keeps the audio");
 
     printLine(
         "PASS: rack AU state persistence, selection, bypass, Preview retention, Apply clearing, Undo and "

@@ -19,13 +19,6 @@ namespace {
     throw pluginError(std::string("Section check: ") + check);
 }
 
-bool sameAudioSections(const AudioClip& a, const AudioClip& b) {
-    if (a.channelCount() != b.channelCount()) return false;
-    for (size_t k = 0; k < a.channelCount(); ++k)
-        if (a.channel(k) != b.channel(k)) return false;
-    return true;
-}
-
 // The studio's section edit has landed, within 15 s.
 void waitForEdit(Studio& studio) {
     if (!awaitIdle(studio, std::chrono::seconds(15), std::chrono::milliseconds(10))) failSections("Edit finishes");
@@ -48,7 +41,7 @@ void sectionsSelfTest() {
     SectionTimeline original(tone, QStringLiteral("Original"));
     original.split(2400);
     if (original.sections.size() != 2) failSections("Split creates two sections");
-    if (!sameAudioSections(original.render(), tone)) failSections("Contiguous split is sample-exact, without crossfade");
+    if (!sameSamples(original.render(), tone)) failSections("Contiguous split is sample-exact, without crossfade");
     original.sections[0].upper = 1200;
     const auto layout = original.placements();
     hardCheck(layout.size() > 1);
@@ -60,7 +53,7 @@ void sectionsSelfTest() {
         for (float sample : *channel)
             if (!std::isfinite(sample)) failSections("Crossfade finite");
     original.sections[0].upper = 2400;
-    if (!sameAudioSections(original.render(), tone)) failSections("Extending trim recovers original samples");
+    if (!sameSamples(original.render(), tone)) failSections("Extending trim recovers original samples");
     original.automatic = false;
     std::swap(original.sections[0], original.sections[1]);
     {
@@ -91,9 +84,9 @@ void sectionsSelfTest() {
     if (std::fabs(r.channel(0)[2400] - 0.5011872f * tone.channel(0)[2400]) >= 1e-6f) failSections("Section gain");
     SectionTimeline splitInFade = shaped;
     splitInFade.split(200);
-    if (!sameAudioSections(splitInFade.render(), r)) failSections("Split within a fade preserves the envelope");
+    if (!sameSamples(splitInFade.render(), r)) failSections("Split within a fade preserves the envelope");
     const SectionTimeline stored = decodedSectionTimeline(encodedSectionTimeline(shaped));
-    if (!sameAudioSections(stored.render(), r)) failSections("Editable source and settings persist");
+    if (!sameSamples(stored.render(), r)) failSections("Editable source and settings persist");
     SectionTimeline invalid = shaped;
     invalid.sections[0].upper = 99999;
     try {
@@ -132,13 +125,13 @@ void sectionsSelfTest() {
     waitForEdit(studio);
     if (studio.clip().frames() != 3360) failSections("Studio trim updates playback/export audio");
     studio.undo();
-    if (!sameAudioSections(studio.clip(), tone) || firstSection().upper != 2400) failSections("Undo restores source trim");
+    if (!sameSamples(studio.clip(), tone) || firstSection().upper != 2400) failSections("Undo restores source trim");
     studio.redo();
     if (studio.clip().frames() != 3360 || firstSection().upper != 1200)
         failSections("Redo restores trim and crossfade");
     trim(1200);
     waitForEdit(studio);
-    if (!sameAudioSections(studio.clip(), tone)) failSections("Restore trimmed edge in Studio");
+    if (!sameSamples(studio.clip(), tone)) failSections("Restore trimmed edge in Studio");
     studio.setSelection(TimeRange{0.025, 0.075});
     studio.trim();
     waitForEdit(studio);

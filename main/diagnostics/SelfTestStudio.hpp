@@ -45,4 +45,15 @@ inline bool awaitIdle(Studio& studio, std::chrono::milliseconds limit, std::chro
     return !studio.busy();
 }
 
+// The same channels holding the same samples, bit for bit.
+inline bool sameSamples(const AudioClip& a, const AudioClip& b) {
+    if (a.channelCount() != b.channelCount()) return false;
+    for (std::size_t c = 0; c < a.channelCount(); ++c)
+        if (a.channel(c) != b.channel(c)) return false;
+    return true;
+}
+
+// The same samples at the same rate.
+inline bool sameAudio(const AudioClip& a, const AudioClip& b) { return a.rate == b.rate && sameSamples(a, b); }
+
 } // namespace tq

@@ -40,13 +40,6 @@ void pass(const std::string& label) {
     printLine(("PASS " + label).c_str());
 }
 
-bool sameAudioWorkspace(const AudioClip& a, const AudioClip& b) {
-    if (a.channelCount() != b.channelCount() || a.rate != b.rate) return false;
-    for (size_t c = 0; c < a.channelCount(); ++c)
-        if (a.channel(c) != b.channel(c)) return false;
-    return true;
-}
-
 std::vector<Uuid> documentIDs(const Studio& studio) {
     std::vector<Uuid> ids;
     for (const Session& session : studio.sessions())
@@ -114,7 +107,7 @@ void workspaceInteractionSelfTest() {
     pass("Move active file tab left preserves identity");
 
     checkWorkspace(exactlyWorkspace(studio.selection(), 0.1, 0.8) && studio.playhead() == 0.3 && studio.rack() == rack &&
-              sameAudioWorkspace(studio.clip(), fixture),
+              sameAudio(studio.clip(), fixture),
           "Tab reordering preserves selection, playhead, rack and audio");
     pass("Tab reordering preserves selection, playhead, rack and audio");
 
@@ -142,7 +135,7 @@ void workspaceInteractionSelfTest() {
     studio.adjustWaveFade(false, 0.3);
     const auto [fadeIn, fadeOut] = WaveFadeShape::fractions(studio.envelopePoints());
     checkWorkspace(studio.showEnvelope() && fadeIn == 0.2 && std::abs(fadeOut - 0.3) <= 0.00001 &&
-              sameAudioWorkspace(studio.clip(), fixture),
+              sameAudio(studio.clip(), fixture),
           "Dragging fade handles changes only the preview");
     pass("Dragging fade handles changes only the preview");
 
@@ -178,7 +171,7 @@ void workspaceInteractionSelfTest() {
     studio.setSelection(std::nullopt);
     studio.setWaveGain(30.0);
     checkWorkspace(exactlyWorkspace(studio.selection(), 0, double(fixture.frames()) / fixture.rate) &&
-              studio.selectionGainDB() == 12.0 && sameAudioWorkspace(studio.clip(), fixture),
+              studio.selectionGainDB() == 12.0 && sameAudio(studio.clip(), fixture),
           "Waveform gain grip selects scope and clamps without committing");
     studio.setSelectionGainDB(0);
     studio.updateSelectionGainPreview();
