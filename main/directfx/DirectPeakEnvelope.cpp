@@ -10,8 +10,8 @@ namespace {
 using Floats = float __attribute__((vector_size(32)));
 
 // The lowest and highest sample of a block, each against 0; NaN compares false and never wins.
-__attribute__((target_clones("avx2", "default"))) void blockRange(const float* samples, int64_t count,
-                                                                  float& lowest, float& highest) {
+[[gnu::always_inline]] inline void blockRangeKernel(const float* samples, int64_t count, float& lowest,
+                                                    float& highest) {
     Floats low = {}, high = {};
     int64_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -31,6 +31,20 @@ __attribute__((target_clones("avx2", "default"))) void blockRange(const float* s
     }
     lowest = l;
     highest = h;
+}
+
+// Built for AVX2 and for the baseline, chosen once at run time (as in SamplePeak.cpp).
+[[gnu::target("avx2")]] void blockRangeAvx2(const float* samples, int64_t count, float& lowest,
+                                            float& highest) {
+    return blockRangeKernel(samples, count, lowest, highest);
+}
+void blockRangeBaseline(const float* samples, int64_t count, float& lowest, float& highest) {
+    return blockRangeKernel(samples, count, lowest, highest);
+}
+void blockRange(const float* samples, int64_t count, float& lowest, float& highest) {
+    using Kernel = void (*)(const float* samples, int64_t count, float& lowest, float& highest);
+    static const Kernel kernel = __builtin_cpu_supports("avx2") ? blockRangeAvx2 : blockRangeBaseline;
+    return kernel(samples, count, lowest, highest);
 }
 
 constexpr int64_t pollFrames = 4096;

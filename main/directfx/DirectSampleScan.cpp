@@ -12,8 +12,7 @@ using Bits = uint32_t __attribute__((vector_size(32)));
 
 // The largest magnitude of a block as bits. Above the largest finite float's bits means an
 // infinity or a NaN; below it, the unsigned order of the bits is the order of the magnitudes.
-__attribute__((target_clones("avx2", "default"))) uint32_t blockMagnitude(const float* samples,
-                                                                          int64_t count) {
+[[gnu::always_inline]] inline uint32_t blockMagnitudeKernel(const float* samples, int64_t count) {
     const Bits magnitude = Bits{} + 0x7fffffffu;
     Bits best = {};
     int64_t i = 0;
@@ -34,6 +33,19 @@ __attribute__((target_clones("avx2", "default"))) uint32_t blockMagnitude(const 
     return top;
 }
 
+// Built for AVX2 and for the baseline, chosen once at run time (as in SamplePeak.cpp).
+[[gnu::target("avx2")]] uint32_t blockMagnitudeAvx2(const float* samples, int64_t count) {
+    return blockMagnitudeKernel(samples, count);
+}
+uint32_t blockMagnitudeBaseline(const float* samples, int64_t count) {
+    return blockMagnitudeKernel(samples, count);
+}
+uint32_t blockMagnitude(const float* samples, int64_t count) {
+    using Kernel = uint32_t (*)(const float* samples, int64_t count);
+    static const Kernel kernel = __builtin_cpu_supports("avx2") ? blockMagnitudeAvx2 : blockMagnitudeBaseline;
+    return kernel(samples, count);
+}
+
 constexpr uint32_t largestFinite = 0x7f7fffffu;
 constexpr int64_t scanPollFrames = 4096;
 
@@ -46,7 +58,8 @@ DirectSampleScan directSampleScan(const std::vector<Channel>& channels, const Ca
         const int64_t n = int64_t(samples.size());
         for (int64_t start = 0; start < n; start += scanPollFrames) {
             if (cancelled()) return {DirectSampleScan::Outcome::cancelled, 0};
-            const uint32_t block = blockMagnitude(samples.data() + start, std::min(scanPollFrames, n - start));
+            const uint32_t block =
+                blockMagnitude(samples.data() + start, std::min(scanPollFrames, n - start));
             if (block > largestFinite) return {DirectSampleScan::Outcome::nonFinite, 0};
             top = std::max(top, block);
         }

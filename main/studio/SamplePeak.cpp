@@ -28,7 +28,7 @@ inline float fromBits(uint32_t bits) {
 // result does not depend on the order of the lanes.
 using Floats = float __attribute__((vector_size(32)));
 using Bits = uint32_t __attribute__((vector_size(32)));
-__attribute__((target_clones("avx2", "default"))) uint32_t blockMaximum(const float* samples, int64_t count) {
+[[gnu::always_inline]] inline uint32_t blockMaximumKernel(const float* samples, int64_t count) {
     const Bits magnitude = Bits{} + 0x7fffffffu;
     Floats best[4] = {};
     int64_t i = 0;
@@ -47,6 +47,21 @@ __attribute__((target_clones("avx2", "default"))) uint32_t blockMaximum(const fl
     for (; i < count; ++i)
         top = std::max(top, magnitudeBits(samples[i]));
     return top;
+}
+
+// The kernel built for AVX2 and for the baseline; chosen once at run time by what the processor has
+// (a plain check, not an ifunc: an ifunc resolver runs during relocation, before a sanitizer's
+// runtime is ready).
+[[gnu::target("avx2")]] uint32_t blockMaximumAvx2(const float* samples, int64_t count) {
+    return blockMaximumKernel(samples, count);
+}
+uint32_t blockMaximumBaseline(const float* samples, int64_t count) {
+    return blockMaximumKernel(samples, count);
+}
+uint32_t blockMaximum(const float* samples, int64_t count) {
+    using Kernel = uint32_t (*)(const float* samples, int64_t count);
+    static const Kernel kernel = __builtin_cpu_supports("avx2") ? blockMaximumAvx2 : blockMaximumBaseline;
+    return kernel(samples, count);
 }
 
 // A frame index from seconds × rate, truncated; none when not finite.
