@@ -26,6 +26,12 @@ function(tq_library)
   if(TQ_LINK)
     target_link_libraries(${TQ_NAME} PUBLIC ${TQ_LINK})
   endif()
+  # The shared precompiled headers of the layer (cmake/TqPrecompiled.cmake).
+  if(TQ_PCH_ENABLED AND TQ_LAYER STREQUAL "view")
+    target_precompile_headers(${TQ_NAME} REUSE_FROM tq_pch_view)
+  elseif(TQ_PCH_ENABLED AND (TQ_LAYER STREQUAL "model" OR TQ_LAYER STREQUAL "platform"))
+    target_precompile_headers(${TQ_NAME} REUSE_FROM tq_pch_model)
+  endif()
 endfunction()
 
 # A helper program or the application: lands in bin/ beside the others.

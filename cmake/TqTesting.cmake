@@ -33,6 +33,10 @@ function(tq_add_test)
     TQ_BUILD_DIR="${CMAKE_BINARY_DIR}"
     TQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${TQ_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${TQ_LINK})
+  # Without optimisation, and with the tests' shared precompiled headers where the program
+  # reaches the view libraries (cmake/TqPrecompiled.cmake).
+  target_compile_options(${TQ_NAME} PRIVATE ${TQ_TEST_COMPILE_OPTIONS})
+  set_property(GLOBAL APPEND PROPERTY TQ_TEST_PROGRAMS ${TQ_NAME})
   gtest_discover_tests(${TQ_NAME}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${properties})

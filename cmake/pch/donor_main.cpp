@@ -1,0 +1,2 @@
+// Compiled only so that its target precompiles the shared headers (cmake/TqPrecompiled.cmake).
+int main() { return 0; }
