@@ -73,7 +73,7 @@ std::optional<Probe> probeFfmpeg(const std::filesystem::path& file) {
     return result;
 }
 
-// libsndfile's view, for files FFmpeg does not open.
+// libsndfile's view: linear PCM in its containers, and files FFmpeg does not open.
 Probe probeSndfile(const std::filesystem::path& file) {
     Probe probe;
     SF_INFO info{};
@@ -165,8 +165,12 @@ SourceAudioFormat SourceAudioFormat::read(const std::filesystem::path& file) {
     SourceAudioFormat format;
     format.rate = reader->rate();
     format.channels = reader->channels();
-    std::optional<Probe> probed = probeFfmpeg(file);
-    const Probe probe = probed ? *probed : probeSndfile(file);
+    // Linear PCM in the containers libsndfile reads (WAV, AIFF, CAF and the like) is described by
+    // libsndfile, as FFmpeg would describe it; only the rest loads FFmpeg (a hundred libraries,
+    // which opening a WAV would otherwise wait for).
+    Probe probe = probeSndfile(file);
+    if (!probe.pcm)
+        if (std::optional<Probe> probed = probeFfmpeg(file)) probe = *probed;
     format.bits = probe.bits;
     format.floating = probe.floating;
     format.pcm = probe.pcm;

@@ -32,22 +32,25 @@ template <bool withSum> [[gnu::always_inline]] inline void scanKernel(const floa
     float minimum = into.minimum, maximum = into.maximum;
     double sum = 0;
     if (n >= 32) {
-        Floats lo0 = minimum - Floats{}, lo1 = lo0, hi0 = maximum - Floats{}, hi1 = hi0;
+        // Extremes in four eight-float accumulators (min and max are exact in any order); the sums
+        // take eight more vector registers, so together they stay in registers at every width.
+        Eight lo0 = minimum - Eight{}, lo1 = lo0, hi0 = maximum - Eight{}, hi1 = hi0;
         Doubles s0 = {}, s1 = {}, s2 = {}, s3 = {};
         for (; i + 32 <= n; i += 32) {
-            Floats a, b;
-            std::memcpy(&a, p + i, sizeof a);
-            std::memcpy(&b, p + i + 16, sizeof b);
-            lo0 = a < lo0 ? a : lo0;
-            lo1 = b < lo1 ? b : lo1;
-            hi0 = a > hi0 ? a : hi0;
-            hi1 = b > hi1 ? b : hi1;
+            Eight a0, a1, b0, b1;
+            std::memcpy(&a0, p + i, sizeof a0);
+            std::memcpy(&a1, p + i + 8, sizeof a1);
+            std::memcpy(&b0, p + i + 16, sizeof b0);
+            std::memcpy(&b1, p + i + 24, sizeof b1);
+            lo0 = a0 < lo0 ? a0 : lo0;
+            lo1 = a1 < lo1 ? a1 : lo1;
+            hi0 = a0 > hi0 ? a0 : hi0;
+            hi1 = a1 > hi1 ? a1 : hi1;
+            lo0 = b0 < lo0 ? b0 : lo0;
+            lo1 = b1 < lo1 ? b1 : lo1;
+            hi0 = b0 > hi0 ? b0 : hi0;
+            hi1 = b1 > hi1 ? b1 : hi1;
             if constexpr (withSum) {
-                Eight a0, a1, b0, b1;
-                std::memcpy(&a0, p + i, sizeof a0);
-                std::memcpy(&a1, p + i + 8, sizeof a1);
-                std::memcpy(&b0, p + i + 16, sizeof b0);
-                std::memcpy(&b1, p + i + 24, sizeof b1);
                 const Doubles da0 = __builtin_convertvector(a0, Doubles),
                               da1 = __builtin_convertvector(a1, Doubles);
                 const Doubles db0 = __builtin_convertvector(b0, Doubles),
@@ -59,12 +62,7 @@ template <bool withSum> [[gnu::always_inline]] inline void scanKernel(const floa
             }
         }
         // Halves against halves: a tree, so no lane waits on all the others.
-        const Floats lo = lo1 < lo0 ? lo1 : lo0, hi = hi1 > hi0 ? hi1 : hi0;
-        const Eight loA = __builtin_shufflevector(lo, lo, 0, 1, 2, 3, 4, 5, 6, 7);
-        const Eight loB = __builtin_shufflevector(lo, lo, 8, 9, 10, 11, 12, 13, 14, 15);
-        const Eight hiA = __builtin_shufflevector(hi, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-        const Eight hiB = __builtin_shufflevector(hi, hi, 8, 9, 10, 11, 12, 13, 14, 15);
-        const Eight lo8 = loB < loA ? loB : loA, hi8 = hiB > hiA ? hiB : hiA;
+        const Eight lo8 = lo1 < lo0 ? lo1 : lo0, hi8 = hi1 > hi0 ? hi1 : hi0;
         const Four lo4A = __builtin_shufflevector(lo8, lo8, 0, 1, 2, 3);
         const Four lo4B = __builtin_shufflevector(lo8, lo8, 4, 5, 6, 7);
         const Four hi4A = __builtin_shufflevector(hi8, hi8, 0, 1, 2, 3);

@@ -165,8 +165,9 @@ int64_t readBlocks(AudioFileReader& reader, uint64_t budget, const std::vector<f
             break;
         }
         if (!exact && got > budgetFrames - position) refuseShape();
-        for (float* read : targets)
-            if (holdsNonFinite(read, got)) throw corruptFileError();
+        if (!reader.samplesAreFinite())
+            for (float* read : targets)
+                if (holdsNonFinite(read, got)) throw corruptFileError();
         take(got, position);
         position += got;
     }

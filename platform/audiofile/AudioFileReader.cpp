@@ -49,6 +49,20 @@ void checkReadable(const std::filesystem::path& file) {
 // libsndfile
 
 // Formats in which libsndfile seeks to the exact frame: uncompressed samples and FLAC.
+// Linear integer samples, which libsndfile scales to finite floats.
+bool holdsIntegers(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool seeksExactly(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
@@ -67,7 +81,8 @@ bool seeksExactly(int format) {
 class SndfileReader final : public AudioFileReader {
   public:
     SndfileReader(SNDFILE* handle, const SF_INFO& info, std::filesystem::path file)
-        : handle(handle), file(std::move(file)), splittable(seeksExactly(info.format)) {
+        : handle(handle), file(std::move(file)), splittable(seeksExactly(info.format)),
+          integerSamples(holdsIntegers(info.format)) {
         channelCount = info.channels;
         sampleRate = info.samplerate;
         frameCount = info.frames;
@@ -78,6 +93,7 @@ class SndfileReader final : public AudioFileReader {
     ~SndfileReader() override { sf_close(handle); }
 
     const char* backend() const override { return "sndfile"; }
+    bool samplesAreFinite() const override { return integerSamples; }
 
     // A file of known length in a format that seeks exactly is read as consecutive ranges, each
     // through a handle of its own on its own thread: together exactly the frames of one read
@@ -164,6 +180,7 @@ class SndfileReader final : public AudioFileReader {
     SNDFILE* handle;
     std::filesystem::path file;
     bool splittable;
+    bool integerSamples;
     int64_t delivered = 0;
     std::vector<float> interleaved;
 };

@@ -28,6 +28,9 @@ class AudioFileReader {
     bool endsEarly() const { return truncated; }
     // Which library reads the file: "sndfile" or "ffmpeg".
     virtual const char* backend() const = 0;
+    // Every sample read is finite by construction (integer samples scaled by the library), so a
+    // check for NaN and infinity can be left out.
+    virtual bool samplesAreFinite() const { return false; }
 
     // Reads up to `count` frames into out[0 .. channels()-1], each with room for `count` floats.
     // Returns the frames read; 0 at the end of the file. Throws FileError on a read error.

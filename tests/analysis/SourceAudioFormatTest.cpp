@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 using tq::SourceAudioFormat;
 using tqtest::runTool;
@@ -86,6 +88,7 @@ TEST(SourceAudioFormatRead, LinearPcmWaveFiles) {
          true,
          "44.1 kHz · 32-bit float · 2822.4 kb/s"},
         {"pcm16-96000-stereo.aiff", {"-b", "16"}, 96000, 2, 16, false, "96 kHz · 16-bit PCM · 3072.0 kb/s"},
+        {"pcm8-22050-mono.wav", {"-b", "8"}, 22050, 1, 8, false, "22.05 kHz · 8-bit PCM · 176.4 kb/s"},
     };
     for (const Case& c : cases) {
         const auto file = scratch / c.name;
@@ -110,6 +113,10 @@ TEST(SourceAudioFormatRead, LinearPcmWaveFiles) {
         EXPECT_EQ(probe["channels"].get<int64_t>(), c.channels);
         EXPECT_EQ(probe["bits_per_sample"].get<int64_t>(), c.bits);
     }
+    // Describing linear PCM never loads FFmpeg (opening a WAV waited for its hundred libraries).
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+    EXPECT_EQ(mapped.find("libavformat"), std::string::npos);
 }
 
 TEST(SourceAudioFormatRead, CompressedFilesTakeTheBitRateFfprobeReports) {

@@ -678,6 +678,17 @@ void PluginLibraryPanel::paintEvent(QPaintEvent* event) {
 
 void PluginLibraryPanel::startFirstScan() {
     if (scanStarted_) return;
+    // Files being read (those handed over at launch, say) have the cores first: the list waits
+    // until they are in, as adding an effect does.
+    if (studio_.busy()) {
+        if (!waitingForStudio_) {
+            waitingForStudio_ = true;
+            connect(&studio_, &Studio::busyChanged, this, [this] {
+                if (!studio_.busy()) QTimer::singleShot(100, this, &PluginLibraryPanel::startFirstScan);
+            });
+        }
+        return;
+    }
     scanStarted_ = true;
     vst_.scanInstalled(false);
     // Off the main thread.

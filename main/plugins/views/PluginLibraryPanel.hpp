@@ -95,6 +95,7 @@ class PluginLibraryPanel : public QWidget {
     bool appeared_ = false;
     // Whether the first scan of the installed effects has started (after the panel appeared).
     bool scanStarted_ = false;
+    bool waitingForStudio_ = false;
     bool issuesOpen_ = false;
 
     QLineEdit* search_ = nullptr;
