@@ -304,7 +304,7 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
     controls->setSpacing(0);
     QToolButton* browse = plainSymbolButton(QStringLiteral("folder.badge.gearshape"),
                                             QStringLiteral("Browse computer"), filesBody);
-    browse->setEnabled(false); // the computer browser is not part of this program yet
+    connect(browse, &QToolButton::clicked, this, [&studio] { studio.showComputerBrowser(); });
     controls->addWidget(browse);
     controls->addWidget(new RecentItemsMenu(studio, filesBody), 1);
     QToolButton* add = plainSymbolButton(QStringLiteral("plus"), QStringLiteral("Open audio"), filesBody);

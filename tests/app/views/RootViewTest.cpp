@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -264,7 +265,15 @@ TEST(RootView, SidebarToolsAndTheFormatButtonOpenTheAnalysisTools) {
     QTest::mouseClick(sidebar->button(QStringLiteral("Analyse")), Qt::LeftButton);
     QTest::mouseClick(sidebar->button(QStringLiteral("Spatial")), Qt::LeftButton);
     QTest::mouseClick(w.root->editorArea()->formatButton(), Qt::LeftButton);
-    EXPECT_EQ(presented, (std::vector<QString>{"Wave analysis", "Channels & Ambisonics", "File properties"}));
+    // The files panel's folder button opens the computer browser, as File ▸ Browse Computer… does.
+    QToolButton* browse = nullptr;
+    for (auto* button : w.root->libraryPane()->findChildren<QToolButton*>())
+        if (button->accessibleName() == QStringLiteral("Browse computer")) browse = button;
+    ASSERT_TRUE(browse);
+    EXPECT_TRUE(browse->isEnabled());
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(presented, (std::vector<QString>{"Wave analysis", "Channels & Ambisonics", "File properties",
+                                               "Browse computer"}));
     windows.presentDocked = previous;
 }
 
