@@ -1,5 +1,7 @@
 #include "main/directfx/DirectPeakEnvelope.hpp"
 
+#include "main/audio/clip/Avx2Kernel.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,18 +35,9 @@ using Floats = float __attribute__((vector_size(32)));
     highest = h;
 }
 
-// Built for AVX2 and for the baseline, chosen once at run time (as in SamplePeak.cpp).
-[[gnu::target("avx2")]] void blockRangeAvx2(const float* samples, int64_t count, float& lowest,
-                                            float& highest) {
-    return blockRangeKernel(samples, count, lowest, highest);
-}
-void blockRangeBaseline(const float* samples, int64_t count, float& lowest, float& highest) {
-    return blockRangeKernel(samples, count, lowest, highest);
-}
 void blockRange(const float* samples, int64_t count, float& lowest, float& highest) {
-    using Kernel = void (*)(const float* samples, int64_t count, float& lowest, float& highest);
-    static const Kernel kernel = __builtin_cpu_supports("avx2") ? blockRangeAvx2 : blockRangeBaseline;
-    return kernel(samples, count, lowest, highest);
+    return runAvx2OrBaseline<blockRangeKernel, void, const float*, int64_t, float&, float&>(samples, count,
+                                                                                            lowest, highest);
 }
 
 constexpr int64_t pollFrames = 4096;

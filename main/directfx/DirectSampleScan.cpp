@@ -1,5 +1,7 @@
 #include "main/directfx/DirectSampleScan.hpp"
 
+#include "main/audio/clip/Avx2Kernel.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -33,17 +35,8 @@ using Bits = uint32_t __attribute__((vector_size(32)));
     return top;
 }
 
-// Built for AVX2 and for the baseline, chosen once at run time (as in SamplePeak.cpp).
-[[gnu::target("avx2")]] uint32_t blockMagnitudeAvx2(const float* samples, int64_t count) {
-    return blockMagnitudeKernel(samples, count);
-}
-uint32_t blockMagnitudeBaseline(const float* samples, int64_t count) {
-    return blockMagnitudeKernel(samples, count);
-}
 uint32_t blockMagnitude(const float* samples, int64_t count) {
-    using Kernel = uint32_t (*)(const float* samples, int64_t count);
-    static const Kernel kernel = __builtin_cpu_supports("avx2") ? blockMagnitudeAvx2 : blockMagnitudeBaseline;
-    return kernel(samples, count);
+    return runAvx2OrBaseline<blockMagnitudeKernel, uint32_t, const float*, int64_t>(samples, count);
 }
 
 constexpr uint32_t largestFinite = 0x7f7fffffu;

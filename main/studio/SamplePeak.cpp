@@ -1,5 +1,7 @@
 #include "main/studio/SamplePeak.hpp"
 
+#include "main/audio/clip/Avx2Kernel.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -49,19 +51,8 @@ using Bits = uint32_t __attribute__((vector_size(32)));
     return top;
 }
 
-// The kernel built for AVX2 and for the baseline; chosen once at run time by what the processor has
-// (a plain check, not an ifunc: an ifunc resolver runs during relocation, before a sanitizer's
-// runtime is ready).
-[[gnu::target("avx2")]] uint32_t blockMaximumAvx2(const float* samples, int64_t count) {
-    return blockMaximumKernel(samples, count);
-}
-uint32_t blockMaximumBaseline(const float* samples, int64_t count) {
-    return blockMaximumKernel(samples, count);
-}
 uint32_t blockMaximum(const float* samples, int64_t count) {
-    using Kernel = uint32_t (*)(const float* samples, int64_t count);
-    static const Kernel kernel = __builtin_cpu_supports("avx2") ? blockMaximumAvx2 : blockMaximumBaseline;
-    return kernel(samples, count);
+    return runAvx2OrBaseline<blockMaximumKernel, uint32_t, const float*, int64_t>(samples, count);
 }
 
 // A frame index from seconds × rate, truncated; none when not finite.

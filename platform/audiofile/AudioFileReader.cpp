@@ -48,7 +48,6 @@ void checkReadable(const std::filesystem::path& file) {
 // ---------------------------------------------------------------------------------------------
 // libsndfile
 
-// Formats in which libsndfile seeks to the exact frame: uncompressed samples and FLAC.
 // Linear integer samples, which libsndfile scales to finite floats.
 bool holdsIntegers(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -63,19 +62,11 @@ bool holdsIntegers(int format) {
     }
 }
 
+// Formats in which libsndfile seeks to the exact frame: uncompressed samples and FLAC.
 bool seeksExactly(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return true;
-    default:
-        return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
-    }
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return holdsIntegers(format) || subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE ||
+           (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
 }
 
 class SndfileReader final : public AudioFileReader {
