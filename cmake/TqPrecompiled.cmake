@@ -101,8 +101,8 @@ function(tq_reaches target module out)
   set(${out} ${answer} PARENT_SCOPE)
 endfunction()
 
-# Every test program that reaches the view libraries' Qt modules (Widgets and Svg) reuses the tests' header. Run once
-# every target exists (the libraries a test links may be defined after it).
+# Every test program that reaches the view libraries' Qt modules (Widgets and Svg) reuses the
+# tests' header. Run once every target exists (the libraries a test links may be defined after it).
 function(tq_share_test_headers)
   get_property(tests GLOBAL PROPERTY TQ_TEST_PROGRAMS)
   foreach(test IN LISTS tests)
