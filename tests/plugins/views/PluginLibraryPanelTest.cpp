@@ -287,4 +287,31 @@ TEST_F(PluginLibraryPanelTest, TheEditorWithoutAUIShowsItsMessageAndNoScrollArea
     save(editor, "rack-plugin-editor.png");
 }
 
+// Files being read have the cores first: a panel that appears while the studio is busy looks for
+// the installed effects only once it is not.
+TEST(PluginLibraryPanelFirstScan, WaitsWhileTheStudioIsBusy) {
+    testsupport::ScratchFolder scratch{"tq-plugin-views."};
+    const std::string folder = scratch.path() + "/vst3";
+    std::filesystem::create_directories(folder);
+    EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    EnvGuard path{"TQ_VST3_PATH", folder};
+    std::filesystem::remove(vst3CataloguePath());
+    Studio studio;
+    studio.timer()->stop();
+    studio.setBusy(true);
+    PluginLibraryPanel panel(studio, studio.vstPlugins(), studio.rackPlugins());
+    panel.resize(420, 420);
+    panel.show();
+    // Past the first paint and the half-second fallback.
+    QTest::qWait(800);
+    EXPECT_FALSE(studio.vstPlugins().scanning);
+    EXPECT_FALSE(studio.rackPlugins().scanningInBackground());
+    EXPECT_TRUE(studio.rackPlugins().components.empty());
+    studio.setBusy(false);
+    EXPECT_TRUE(waitUntil([&] {
+        return !studio.rackPlugins().components.empty() && !studio.rackPlugins().scanningInBackground() &&
+               !studio.vstPlugins().scanning;
+    }));
+}
+
 } // namespace
