@@ -32,10 +32,6 @@ set(TQ_PCH_WIDGETS
   <QWidget>)
 set(TQ_PCH_TESTING <fstream> <random> <regex> <sstream> <thread> <gtest/gtest.h> <gmock/gmock.h>)
 
-# Test sources are compiled without optimisation: they mostly call the program's libraries, which
-# keep theirs, and a test source's GoogleTest code takes a third less time to compile that way.
-set(TQ_TEST_COMPILE_OPTIONS -O0)
-
 if(TQ_PCH_ENABLED)
   set(donor_source ${CMAKE_SOURCE_DIR}/cmake/pch/donor.cpp)
   add_library(tq_pch_view STATIC ${donor_source})

@@ -3,6 +3,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(TQ_TEST_ENV ${CMAKE_SOURCE_DIR}/tools/test-env)
+# Test sources are compiled without optimisation: they mostly call the program's libraries, which
+# keep theirs, and a test source's GoogleTest code takes a third less time to compile that way.
+set(TQ_TEST_COMPILE_OPTIONS -O0)
 
 #   tq_add_test(NAME <suite> SOURCES ... [LINK ...] [LABELS ...] [TIMEOUT s])
 # Builds tests/<suite> and registers every GoogleTest case with ctest. Each case runs through

@@ -15,7 +15,6 @@ struct Scan {
     double sum = 0;
 };
 
-typedef float Floats __attribute__((vector_size(16 * sizeof(float))));
 typedef float Eight __attribute__((vector_size(8 * sizeof(float))));
 typedef float Four __attribute__((vector_size(4 * sizeof(float))));
 typedef double Doubles __attribute__((vector_size(8 * sizeof(double))));

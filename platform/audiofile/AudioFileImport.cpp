@@ -273,10 +273,13 @@ AudioFileShape scanAudioFile(const std::filesystem::path& file) {
     // Where the format allows, the reading is shared among a few threads: the same frames and
     // checks, sooner.
     const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    const auto threaded = reader->readThrough(threads, [c](const float* const* samples, int64_t count) {
-        for (int ch = 0; ch < c; ++ch)
-            if (holdsNonFinite(samples[ch], count)) throw corruptFileError();
-    });
+    const bool finite = reader->samplesAreFinite();
+    const auto threaded =
+        reader->readThrough(threads, [c, finite](const float* const* samples, int64_t count) {
+            if (finite) return;
+            for (int ch = 0; ch < c; ++ch)
+                if (holdsNonFinite(samples[ch], count)) throw corruptFileError();
+        });
     if (threaded) {
         if (!reader->lengthIsExact()) {
             if (*threaded == 0 || *threaded > int64_t((budget / uint64_t(c)) / 4)) refuseShape();

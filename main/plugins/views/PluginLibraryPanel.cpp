@@ -681,14 +681,13 @@ void PluginLibraryPanel::startFirstScan() {
     // Files being read (those handed over at launch, say) have the cores first: the list waits
     // until they are in, as adding an effect does.
     if (studio_.busy()) {
-        if (!waitingForStudio_) {
-            waitingForStudio_ = true;
-            connect(&studio_, &Studio::busyChanged, this, [this] {
+        if (!waitForStudio_)
+            waitForStudio_ = connect(&studio_, &Studio::busyChanged, this, [this] {
                 if (!studio_.busy()) QTimer::singleShot(100, this, &PluginLibraryPanel::startFirstScan);
             });
-        }
         return;
     }
+    disconnect(waitForStudio_);
     scanStarted_ = true;
     vst_.scanInstalled(false);
     // Off the main thread.

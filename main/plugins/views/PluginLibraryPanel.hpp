@@ -95,7 +95,8 @@ class PluginLibraryPanel : public QWidget {
     bool appeared_ = false;
     // Whether the first scan of the installed effects has started (after the panel appeared).
     bool scanStarted_ = false;
-    bool waitingForStudio_ = false;
+    // Set while the first scan waits for the studio to finish what it is busy with.
+    QMetaObject::Connection waitForStudio_;
     bool issuesOpen_ = false;
 
     QLineEdit* search_ = nullptr;
