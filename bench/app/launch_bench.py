@@ -7,8 +7,10 @@ A 10-minute 48 kHz stereo 24-bit WAV (made by sox) goes on Marrowdeck's command 
 TQ_LAUNCH_TIMING set the program prints when its window was first shown and when the waveform of
 the file was first drawn; the script takes both from its own start of the process, beside a bare Qt
 Widgets window timed the same way (bench_app_bare_window) and the file reader alone on the same
-file (bench_app_read_alone). Then, idle: the resident memory without a document and with the file,
-and the CPU used over a few seconds while nothing plays. Medians over RUNS (3 by default).
+file (bench_app_read_alone). Each run starts a second after the previous one ended, so that none
+is timed while the machine still tidies up after the last. Then, idle: the resident memory without
+a document and with the file, and the CPU used over a few seconds while nothing plays. Medians over
+RUNS (3 by default).
 
 The window and the waveform are timed with three sound servers: a healthy one (a private JACK
 dummy server of the script's own, named as the program's default server), the same kind of server
@@ -36,6 +38,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xvfb import start_display  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
+SETTLE = 1.0  # seconds between the end of one run and the start of the next
 
 
 class Run:
@@ -85,6 +88,10 @@ class Run:
     def end(self):
         self.process.send_signal(signal.SIGKILL)
         self.process.wait()
+        # The X server, the sound server and the kernel are still tidying up after the process
+        # (its windows, its client, hundreds of megabytes of pages) for a while after it is gone;
+        # the next launch is timed on a settled machine, as a user's would be.
+        time.sleep(SETTLE)
 
 
 class Ended(Exception):

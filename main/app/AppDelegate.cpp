@@ -33,6 +33,13 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::launch() {
+    // The logos that the empty workspace and the footer show are drawn from their vector sources
+    // on the thread pool while the window is built; a view that needs one first waits only for
+    // what is left of it.
+    QThreadPool::globalInstance()->start([] {
+        BrandImages::brindlewick();
+        BrandImages::lorvane();
+    });
     studio_ = std::make_unique<Studio>();
 
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());

@@ -16,9 +16,12 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,7 +34,11 @@ int startInteractive(int argc, char** argv) {
     // Read before Qt takes its options out of argv.
     const QStringList files = tq::handedOverFiles(std::vector<std::string>(argv, argv + argc));
     tq::useOffscreenPlatformWithoutDisplay();
+    // The first text the window measures waits for fontconfig to read its configuration and
+    // caches (several milliseconds); that is done beside QApplication's own start instead.
+    std::thread fonts([] { FcInit(); });
     QApplication application(qtArgumentCount, argv);
+    fonts.join();
 
     tq::AppDelegate::contentFactory() = &tq::RootView::make;
     tq::AppDelegate delegate;

@@ -49,7 +49,8 @@ void makePlannerThreadSafe() {
 LiveSpectrumModel::LiveSpectrumModel(const QString& source, QObject* parent)
     : QObject(parent), meters_(new StereoMeterModel(this)), inputMeters_(new StereoMeterModel(this)),
       source_(source), queueData_(std::size_t(kPullFrames) * 4) {
-    rebuild();
+    // Planning a large transform takes milliseconds; a model made at launch waits until it is used.
+    rebuildBuffers();
 }
 
 LiveSpectrumModel::~LiveSpectrumModel() {
@@ -89,7 +90,17 @@ void LiveSpectrumModel::clear() {
 }
 
 void LiveSpectrumModel::rebuild() {
+    rebuildBuffers();
+    makePlan();
+}
+
+void LiveSpectrumModel::makePlan() {
     makePlannerThreadSafe();
+    // Bins 0 … N/2 of the real transform are those of the complex transform of the same input.
+    plan_ = fftwf_plan_dft_r2c_1d(size_, real_, reinterpret_cast<fftwf_complex*>(spectrum_), FFTW_ESTIMATE);
+}
+
+void LiveSpectrumModel::rebuildBuffers() {
     destroyPlan();
     const int n = size_;
     const std::size_t bins = std::size_t(n / 2 + 1);
@@ -97,8 +108,6 @@ void LiveSpectrumModel::rebuild() {
     spectrum_ = reinterpret_cast<float*>(fftwf_alloc_complex(bins));
     std::fill_n(real_, n, 0.0f);
     std::fill_n(spectrum_, 2 * bins, 0.0f);
-    // Bins 0 … N/2 of the real transform are those of the complex transform of the same input.
-    plan_ = fftwf_plan_dft_r2c_1d(n, real_, reinterpret_cast<fftwf_complex*>(spectrum_), FFTW_ESTIMATE);
     for (auto& channel : history_)
         channel.assign(std::size_t(n), 0.0f);
     spectrumWindowValues(windowType_, n, window_);
@@ -162,6 +171,7 @@ void LiveSpectrumModel::consume(TqSpectrumRing* ring) {
     filled_ = std::min(filled_ + h, n);
     if (filled_ < n || frozen_) return;
 
+    if (!plan_) makePlan(); // a model analysed without ever being rebuilt or begun
     for (auto& pair : power_)
         std::fill(pair.begin(), pair.end(), 0.0f);
     for (int c = 0; c < 4; ++c) {

@@ -130,6 +130,10 @@ class LiveSpectrumModel : public QObject {
     void storeWindowType(SpectrumWindow value) { windowType_ = value; }
     void smoothInto(const std::vector<float>& power, std::vector<float>& out) const;
     void destroyPlan();
+    // rebuild() without the transform's plan, which is made when the model is first rebuilt or
+    // begun (or, failing that, by the first analysis).
+    void rebuildBuffers();
+    void makePlan();
 
     std::uint64_t analysisRevision_ = 0;
     int latestSampleCount_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // BrandImages: the product logo ("Tonquill") and the maker's logo ("Lorvane") from the program's
-// artwork resources, each loaded once on first use; absent when the resource is missing or cannot
-// be read (views then lay out without them). Main thread only.
+// artwork resources, each loaded once on first use (from any thread: a second caller waits for the
+// first); absent when the resource is missing or cannot be read (views then lay out without them).
 #include <QImage>
 #include <QString>
 
