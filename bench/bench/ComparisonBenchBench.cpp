@@ -16,6 +16,7 @@
 #include "main/plugins/RackRender.hpp"
 #include "main/plugins/VST3Scan.hpp"
 #include "main/studio/Studio.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(vst3Folder());
     hosttest::copyTree(hosttest::fixture("TqGain"), vst3Folder() + "/TqGain.vst3");
     setenv("TQ_VST3_PATH", vst3Folder().c_str(), 1);
-    setenv("TQ_TOOL_DIR", TQ_BIN_DIR, 1);
+    setenv("TQ_TOOL_DIR", tq::testsupport::binDir().c_str(), 1);
     QGuiApplication app(argc, argv);
     if (scanVST3Bundles({}, false).catalogue.size() != 1) {
         std::fprintf(stderr, "the VST3 gain fixture did not scan\n");

@@ -3,6 +3,7 @@
 // floats plus the 1024-frame cut. TQ_QA_FIXTURE names a described 24-bit WAV (the large-import
 // fixture described by make_qa_fixture.py); without it a fixture of TQ_QA_FIXTURE_SECONDS (60 by
 // default) of six channels at 96 kHz is generated in a scratch folder.
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <benchmark/benchmark.h>
@@ -45,8 +46,8 @@ void BM_LargeGeneratedPeak(benchmark::State& state) {
         fixture = scratch->file("generated-large.wav");
         const char* seconds = std::getenv("TQ_QA_FIXTURE_SECONDS");
         const ts::ProcessResult made =
-            ts::runProcess({"/usr/bin/python3", TQ_SOURCE_DIR "/tests/diagnostics/qa/make_qa_fixture.py", "write",
-                            fixture, seconds && *seconds ? seconds : "60"});
+            ts::runProcess({"/usr/bin/python3", ts::sourceDir() + "/tests/diagnostics/qa/make_qa_fixture.py",
+                            "write", fixture, seconds && *seconds ? seconds : "60"});
         if (made.exitCode != 0) {
             state.SkipWithError(("fixture: " + made.error).c_str());
             return;
@@ -56,7 +57,7 @@ void BM_LargeGeneratedPeak(benchmark::State& state) {
     const double samplesMB =
         double(description.at("frames").get<std::int64_t>()) * double(description.at("channels").get<std::int64_t>()) * 4 /
         (1024 * 1024);
-    const std::string marrowdeck = TQ_BIN_DIR "/Marrowdeck";
+    const std::string marrowdeck = ts::binDir() + "/Marrowdeck";
     double idle = 0, peak = 0;
     for (auto _ : state) {
         idle = peakOf({marrowdeck, "--qa-case", "empty-audio"}).first;

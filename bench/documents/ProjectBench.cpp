@@ -2,6 +2,7 @@
 // of stereo 48 kHz read from a 16-bit WAV, and 2 minutes of float noise (every sample distinct).
 // Counters: seconds of each side, the file's size, and the memory each needs above the audio.
 #include "main/documents/Project.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +76,7 @@ void ProjectSaveAndOpen(benchmark::State& state) {
         openExtra = statusBytes("VmHWM:") - base;
         benchmark::DoNotOptimize(read.edited.size());
     }
-    const ProcessResult python = runProcess({"python3", std::string(TQ_BENCH_DIR) + "/plistlib_project.py",
+    const ProcessResult python = runProcess({"python3", sourceDir() + "/bench/documents/plistlib_project.py",
                                              file, folder.file("plistlib.brdlwk")});
     const nlohmann::json other = nlohmann::json::parse(python.output.empty() ? "{}" : python.output);
     state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;

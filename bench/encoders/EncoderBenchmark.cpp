@@ -1,4 +1,5 @@
 #include "bench/encoders/EncoderBenchmark.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <cmath>
@@ -62,7 +63,7 @@ std::string scratchPath(const std::string& name) {
 }
 
 std::string helperPath(const std::string& name) {
-    return std::string(TQ_BIN_DIR) + "/" + name;
+    return tq::testsupport::binDir() + "/" + name;
 }
 
 void timeCommand(benchmark::State& state, std::vector<std::string> command, const std::string& outputName) {

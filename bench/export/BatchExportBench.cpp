@@ -10,6 +10,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "tests/platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ double residentMiB() {
 
 struct Fixtures {
     Fixtures() {
-        ::setenv("TQ_TOOL_DIR", TQ_BIN_DIR, 0);
+        ::setenv("TQ_TOOL_DIR", tq::testsupport::binDir().c_str(), 0);
         for (int i = 0; i < kFiles; ++i) {
             const auto file = scratch / ("minute-" + std::to_string(i) + ".wav");
             test::musicLike(48000, 60, 0.05f + 0.001f * float(i)).writeWav(file, false);

@@ -3,6 +3,7 @@
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/export/AudioEncode.hpp"
 #include "tests/platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,7 @@ const tq::AudioClip& tenMinutes() {
 
 struct Folder {
     Folder() {
-        ::setenv("TQ_TOOL_DIR", TQ_BIN_DIR, 0);
+        ::setenv("TQ_TOOL_DIR", tq::testsupport::binDir().c_str(), 0);
         // The float source, and a 24-bit and a 16-bit copy for the tools that take no float input.
         tqtest::writeBytes(scratch / "source_f32.wav", tenMinutes().wav(true));
         tqtest::runTool({"sox", (scratch / "source_f32.wav").string(), "-b", "24",

@@ -8,6 +8,7 @@
 
 #include "bench/audio/dsp/BenchAudio.hpp"
 #include "bench/loudness/BenchChild.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -84,8 +85,9 @@ void BM_Evaluation(benchmark::State& state) {
     const int seconds = int(state.range(0));
     const std::string file = wavFile(seconds);
     for (auto _ : state) {
-        const tq::bench::ChildRun run = tq::bench::runChild(
-            {TQ_BIN_DIR "/Marrowdeck", "--evaluate-audio-for-qa", file, scratch() + "/report.json"});
+        const tq::bench::ChildRun run =
+            tq::bench::runChild({tq::testsupport::binDir() + "/Marrowdeck", "--evaluate-audio-for-qa", file,
+                                 scratch() + "/report.json"});
         if (!run.ok) {
             state.SkipWithError("Marrowdeck failed");
             return;

@@ -5,6 +5,7 @@
 // project holding it against python3's plistlib; and the memory a hundred edits add.
 #include "main/documents/Project.hpp"
 #include "main/sections/SectionTimeline.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <benchmark/benchmark.h>
@@ -139,7 +140,7 @@ void SaveAndOpenAgainstPlistlib(benchmark::State& state) {
         if (!read.sections || read.sectionsDropped) state.SkipWithError("the arrangement did not survive");
     }
     const auto python = testsupport::runProcess(
-        {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/bench/documents/plistlib_project.py", file,
+        {"/usr/bin/python3", tq::testsupport::sourceDir() + "/bench/documents/plistlib_project.py", file,
          folder.file("plistlib.brdlwk")});
     const nlohmann::json other = nlohmann::json::parse(python.output.empty() ? "{}" : python.output);
     state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;

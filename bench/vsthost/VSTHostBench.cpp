@@ -4,6 +4,7 @@
 // as long). Needs the test effect TqProbe (built with the tests).
 #include "main/plugins/AudioTool.hpp"
 #include "main/plugins/VST3Render.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@ using namespace tq;
 namespace {
 
 const char* const probeClass = "7451E040000000010000000200000003";
+const std::string probeBundle = tq::testsupport::hostFixtureDir() + "/TqProbe.vst3";
 
 struct Material {
     ScratchFolder scratch;
@@ -24,7 +26,7 @@ struct Material {
     std::string input = scratch.file("input.wav");
     std::string state = scratch.file("state");
     std::vector<VSTCatalogEntry> catalogue;
-    std::string folder = std::filesystem::path(TQ_PROBE_BUNDLE).parent_path().string();
+    std::string folder = std::filesystem::path(probeBundle).parent_path().string();
 
     Material() {
         const size_t frames = 600 * 48000;
@@ -41,11 +43,11 @@ struct Material {
         const std::vector<uint8_t> wav = clip.wav(true);
         std::ofstream(input, std::ios::binary)
             .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
-        setenv("TQ_TOOL_DIR", TQ_BIN_DIR, 1);
+        setenv("TQ_TOOL_DIR", tq::testsupport::binDir().c_str(), 1);
         setenv("TQ_VST3_PATH", folder.c_str(), 1);
-        runAudioTool(std::string(TQ_BIN_DIR) + "/TonquillVSTHost",
-                     {"state", TQ_PROBE_BUNDLE, probeClass, state}, 30);
-        catalogue = {{TQ_PROBE_BUNDLE, {"Probe Effect", probeClass, std::nullopt, std::nullopt}}};
+        runAudioTool(tq::testsupport::binDir() + "/TonquillVSTHost",
+                     {"state", probeBundle, probeClass, state}, 30);
+        catalogue = {{probeBundle, {"Probe Effect", probeClass, std::nullopt, std::nullopt}}};
     }
 };
 
@@ -64,8 +66,8 @@ void BM_SoxCopy(benchmark::State& state) {
 void BM_HelperRender(benchmark::State& state) {
     Material& m = material();
     for (auto _ : state) {
-        runAudioTool(std::string(TQ_BIN_DIR) + "/TonquillVSTHost",
-                     {"render", TQ_PROBE_BUNDLE, probeClass, m.state, m.input, m.scratch.file("helper.wav")},
+        runAudioTool(tq::testsupport::binDir() + "/TonquillVSTHost",
+                     {"render", probeBundle, probeClass, m.state, m.input, m.scratch.file("helper.wav")},
                      600);
     }
 }
@@ -74,7 +76,7 @@ void BM_RenderVST3(benchmark::State& state) {
     Material& m = material();
     std::ifstream stateFile(m.state, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(stateFile)), std::istreambuf_iterator<char>());
-    const VST3Descriptor slot{TQ_PROBE_BUNDLE, probeClass, "Probe Effect", Bytes(bytes.begin(), bytes.end())};
+    const VST3Descriptor slot{probeBundle, probeClass, "Probe Effect", Bytes(bytes.begin(), bytes.end())};
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderVST3(slot, m.clip, m.catalogue));
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace tq {
 
@@ -310,9 +311,13 @@ BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> 
     l.items[0].children = std::move(keys);
     l.splices = nullptr;
 
+    // A channel shared by several lists (the edited audio of an unchanged file is the original's)
+    // adds no new bit pattern after its first list.
+    std::unordered_set<const Samples*> seen;
     for (const Samples* samples : l.allSamples)
-        for (float sample : *samples)
-            l.floats.insert(std::bit_cast<std::uint32_t>(sample));
+        if (seen.insert(samples).second)
+            for (float sample : *samples)
+                l.floats.insert(std::bit_cast<std::uint32_t>(sample));
     l.floatBase = l.items.size();
     l.objects = l.floatBase + l.floats.order.size();
     l.refSize = bytesFor(l.objects - 1);

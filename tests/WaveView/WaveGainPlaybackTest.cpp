@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <functional>
 
 using namespace tq;
 
@@ -24,6 +25,18 @@ float loudestMeter(Studio& studio, double seconds) {
         loudest = std::max(loudest, studio.meter());
     }
     return loudest;
+}
+
+// Ticks until a meter reading passes `reached`, at most `seconds`: a changed preview is heard once
+// its render is done, which a loaded machine delays.
+bool meterReaches(Studio& studio, const std::function<bool(float)>& reached, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        QTest::qWait(20);
+        studio.tick();
+        if (reached(studio.meter())) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -52,11 +65,13 @@ TEST_F(WaveCanvasFixture, GainBoxDragIsHeardAndEscapeUndoesThePreview) {
     QTest::mouseMove(window, at(200, 245)); // 15 points down: −3 dB
     QTest::mouseMove(window, at(200, 260)); // 30 points down: −6 dB
     EXPECT_EQ(studio->selectionGainDB(), -6);
+    ASSERT_TRUE(meterReaches(*studio, [&](float meter) { return meter < before * 0.6f; }));
     const float lowered = loudestMeter(*studio, 0.4);
     EXPECT_NEAR(20 * std::log10(double(lowered) / double(before)), -6, 0.1);
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_EQ(studio->selectionGainDB(), 0);
+    ASSERT_TRUE(meterReaches(*studio, [&](float meter) { return meter > before * 0.9f; }));
     EXPECT_NEAR(loudestMeter(*studio, 0.4), before, 1e-6);
     QTest::mouseRelease(window, Qt::LeftButton, {}, at(200, 260));
     studio->stop();

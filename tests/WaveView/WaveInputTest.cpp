@@ -5,6 +5,7 @@
 #include "main/waveform/WaveFadeShape.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QDir>
 #include <QNativeGestureEvent>
@@ -259,8 +260,8 @@ TEST_F(WaveInput, FadeHandlesAndTheGainBoxPreviewWithoutEditing) {
     press(200, 230);
     move(210, 220);
     move(210, 215);
-    QDir().mkpath(TQ_BUILD_DIR "/review");
-    canvas().grab().save(TQ_BUILD_DIR "/review/gain-drag-in-progress.png");
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    canvas().grab().save(QString::fromStdString(tq::testsupport::reviewDir() + "/gain-drag-in-progress.png"));
     release(210, 215);
     EXPECT_NEAR(studio->selectionGainDB(), 3, 1e-9);
     EXPECT_TRUE(same(studio->selection(), 0, 4));

@@ -10,6 +10,7 @@
 #include "main/workspace/views/StripButton.hpp"
 #include "main/workspace/views/WaveEditingStrip.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -27,8 +28,8 @@ using namespace tq;
 namespace {
 
 void review(QWidget& widget, const QString& name) {
-    QDir().mkpath(TQ_BUILD_DIR "/review");
-    widget.grab().save(TQ_BUILD_DIR "/review/" + name + ".png");
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    widget.grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + name + ".png");
 }
 
 template <class T> std::vector<T*> inOrder(QWidget& parent, const QString& accessibleName) {
@@ -375,7 +376,8 @@ TEST_F(WavePanels, TheEditingStripLeadsWithTheQuickControls) {
     studio->setShowEnvelope(true);
     QCoreApplication::processEvents();
     const QImage picture = strip.grab().toImage();
-    picture.scaled(picture.size() * 2).save(TQ_BUILD_DIR "/review/editing-strip.png");
+    picture.scaled(picture.size() * 2)
+        .save(QString::fromStdString(tq::testsupport::reviewDir() + "/editing-strip.png"));
     auto* quick = strip.row()->findChild<WaveQuickControls*>();
     ASSERT_TRUE(quick);
     EXPECT_EQ(quick->mapTo(strip.row(), QPoint()).x(), 0);

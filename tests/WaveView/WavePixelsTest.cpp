@@ -5,6 +5,7 @@
 #include "main/waveform/WaveFadeShape.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QDir>
 
@@ -167,7 +168,7 @@ TEST_F(WaveCanvasFixture, RendersEveryModeForReview) {
     studio->setSelection(TimeRange{4, 6.5});
     studio->setPlayhead(2.4);
     studio->setSelectionGainDB(4);
-    const QString folder = QStringLiteral(TQ_BUILD_DIR) + "/review";
+    const QString folder = QString::fromStdString(tq::testsupport::reviewDir());
     QDir().mkpath(folder);
     for (const char* mode : {"Waveform", "Rectified", "Peak / RMS", "Hybrid", "Spectral"}) {
         studio->setMode(mode);

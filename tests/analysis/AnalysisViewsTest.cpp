@@ -18,6 +18,7 @@
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "studio/rack/StudioRackTestSupport.hpp"
 #include "support/TestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,8 +39,8 @@ namespace ts = tq::testsupport;
 namespace {
 
 void review(QWidget& widget, const QString& name) {
-    QDir().mkpath(TQ_BUILD_DIR "/review");
-    widget.grab().save(TQ_BUILD_DIR "/review/" + name + ".png");
+    QDir().mkpath(QString::fromStdString(ts::reviewDir()));
+    widget.grab().save(QString::fromStdString(ts::reviewDir()) + "/" + name + ".png");
 }
 
 void showAt(QWidget& widget, int width, int height) {
@@ -391,7 +392,7 @@ TEST_F(AnalysisViews, AnalysisShowsStereoMonoSilenceAndThreeChannelReports) {
         QPixmap whole(content->size());
         whole.fill(panel());
         content->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
-        whole.save(TQ_BUILD_DIR "/review/wave-analysis-expanded-whole.png");
+        whole.save(QString::fromStdString(ts::reviewDir() + "/wave-analysis-expanded-whole.png"));
     }
     view.resize(880, 650);
     expectTextsFit(view, "analysis expanded");

@@ -5,6 +5,7 @@
 #include "main/analysis/LevelBins.hpp"
 #include "support/TestSignals.hpp"
 #include "support/TestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -99,7 +100,7 @@ nlohmann::json reference(const AudioClip& clip, double offset, const ts::Scratch
         bytes.append(reinterpret_cast<const char*>(channel->data()), channel->size() * sizeof(float));
     ts::writeFile(raw, bytes);
     const ts::ProcessResult run =
-        ts::runProcess({"/usr/bin/python3", TQ_SOURCE_DIR "/tests/analysis/detailed_reference.py", raw,
+        ts::runProcess({"/usr/bin/python3", ts::sourceDir() + "/tests/analysis/detailed_reference.py", raw,
                         std::to_string(clip.channelCount()), "48000", std::to_string(offset)});
     EXPECT_EQ(run.exitCode, 0) << run.error;
     return nlohmann::json::parse(run.output);

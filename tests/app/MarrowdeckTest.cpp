@@ -2,6 +2,7 @@
 // real table of modes.
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/audio/clip/AudioClip.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -39,7 +40,7 @@ ProgramRun runMarrowdeck(const QStringList& arguments, const std::map<QString, Q
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!folder.empty()) process.setWorkingDirectory(QString::fromStdString(folder));
-    process.start(TQ_BIN_DIR "/Marrowdeck", arguments);
+    process.start(QString::fromStdString(tq::testsupport::binDir() + "/Marrowdeck"), arguments);
     ProgramRun run;
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = process.exitCode();
@@ -293,7 +294,7 @@ TEST(Marrowdeck, WithoutARecognisedSwitchTheEditorStartsAndKeepsRunning) {
             environment.remove(name);
         process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());
-        process.start(TQ_BIN_DIR "/Marrowdeck", arguments);
+        process.start(QString::fromStdString(tq::testsupport::binDir() + "/Marrowdeck"), arguments);
         ASSERT_TRUE(process.waitForStarted());
         EXPECT_FALSE(process.waitForFinished(3000)) << process.readAllStandardError().toStdString();
         EXPECT_EQ(process.state(), QProcess::Running);

@@ -5,6 +5,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/documents/Project.hpp"
 #include "main/studio/Studio.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QTimer>
@@ -19,7 +20,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const std::string kTool = std::string(TQ_SOURCE_DIR) + "/tests/documents/plist_tool.py";
+const std::string kTool = testsupport::sourceDir() + "/tests/documents/plist_tool.py";
 
 std::string failure(const std::function<void()>& body) {
     try {

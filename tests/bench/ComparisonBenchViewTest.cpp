@@ -16,6 +16,7 @@
 #include "main/workspace/views/UnifiedCommandBar.hpp"
 #include "tests/bench/SteppedBenchExecutor.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QComboBox>
 #include <QDir>
@@ -315,8 +316,8 @@ TEST_F(BenchView, DockAndWindowLayoutsFitLongNamesAndFiveButtons) {
     const int width = view->auditionButtons()[0].button->width();
     for (const auto& entry : view->auditionButtons())
         EXPECT_NEAR(entry.button->width(), width, 2);
-    QDir().mkpath(QStringLiteral(TQ_BUILD_DIR "/review"));
-    view->grab().save(QStringLiteral(TQ_BUILD_DIR "/review/compare-bench-dock.png"));
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    view->grab().save(QString::fromStdString(tq::testsupport::reviewDir() + "/compare-bench-dock.png"));
 
     // In a window: padding 22, a minimum of 680 × 440 and buttons at least 65 high.
     QTest::mouseClick(view->shuffleButton(), Qt::LeftButton);
@@ -329,9 +330,10 @@ TEST_F(BenchView, DockAndWindowLayoutsFitLongNamesAndFiveButtons) {
     const QWidget* content = view->captureButton()->parentWidget();
     EXPECT_GE(content->minimumWidth(), 680);
     EXPECT_GE(content->minimumHeight(), 440);
-    view->grab().save(QStringLiteral(TQ_BUILD_DIR "/review/compare-bench-window-blind.png"));
+    view->grab().save(
+        QString::fromStdString(tq::testsupport::reviewDir() + "/compare-bench-window-blind.png"));
     QTest::mouseClick(view->revealButton(), Qt::LeftButton);
-    view->grab().save(QStringLiteral(TQ_BUILD_DIR "/review/compare-bench-window.png"));
+    view->grab().save(QString::fromStdString(tq::testsupport::reviewDir() + "/compare-bench-window.png"));
 }
 
 TEST_F(BenchView, TheWindowsWaysInOpenTheBench) {

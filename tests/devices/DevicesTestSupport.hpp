@@ -6,6 +6,7 @@
 #include "main/devices/LiveVSTStore.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
 #include "tests/live/VSTHost/fixtures/FixtureIDs.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <jack/jack.h>
@@ -23,8 +24,8 @@ namespace tq::devicestest {
 // VST3 folder and the catalogue (in the test's private data folder) lists it.
 inline RackEffect installedVST3(const testsupport::ScratchFolder&, const std::string& name,
                                 const std::string& classID) {
-    setenv("TQ_VST3_PATH", TQ_VST3_FIXTURE_DIR, 1);
-    const std::string bundle = std::string(TQ_VST3_FIXTURE_DIR) + "/" + name + ".vst3";
+    setenv("TQ_VST3_PATH", testsupport::vst3FixtureDir().c_str(), 1);
+    const std::string bundle = testsupport::vst3FixtureDir() + "/" + name + ".vst3";
     std::vector<VSTCatalogEntry> catalogue = loadVST3Catalogue();
     const VSTCatalogEntry entry{bundle, VST3Class{name, classID, std::nullopt, std::nullopt}};
     if (std::find(catalogue.begin(), catalogue.end(), entry) == catalogue.end()) catalogue.push_back(entry);

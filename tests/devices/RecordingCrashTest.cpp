@@ -1,6 +1,7 @@
 // A take survives its process: the recorder is killed with SIGKILL mid-take, and the file it
 // leaves is read by sndfile-info and sox, at least as long as the last elapsed it printed.
 #include "tests/devices/RecordingTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@ namespace {
 TEST(RecordingCrash, KilledRecorderLeavesAReadableTake) {
     recordingtest::PrivateJack jack(2);
     testsupport::ScratchFolder logs("tq-crash.");
-    const pid_t child = testsupport::startProcess({TQ_CRASH_CHILD}, logs.path());
+    const pid_t child =
+        testsupport::startProcess({testsupport::binDir() + "/recording_crash_child"}, logs.path());
     ASSERT_GT(child, 0);
     const auto lastElapsed = [&] {
         const std::string out = testsupport::readFile(logs.path() + "/.stdout");

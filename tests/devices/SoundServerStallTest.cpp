@@ -13,6 +13,7 @@
 #include "platform/devices/PortAudioSystem.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/devices/EventLoopWait.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QLabel>
@@ -179,7 +180,7 @@ TEST(SoundServerStall, DeviceFreeModesFinishAsWithoutAServer) {
     StoppableJack jack;
     jack.stop();
     support::ScratchFolder scratch("tq-stall-modes.");
-    const std::string program = std::string(TQ_BIN_DIR) + "/Marrowdeck";
+    const std::string program = tq::testsupport::binDir() + "/Marrowdeck";
     const std::vector<std::vector<std::string>> modes = {
         {program, "--render-workspace-preview", scratch.file("preview.png")},
         {program, "--test-true-peak"},

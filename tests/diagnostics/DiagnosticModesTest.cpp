@@ -2,6 +2,7 @@
 // its exit code, and the fixture report read back as JSON.
 #include "main/audio/clip/AudioClip.hpp"
 #include "tests/platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,7 @@ using namespace tq;
 
 namespace {
 
-const std::string kProgram = std::string(TQ_BIN_DIR) + "/Marrowdeck";
+const std::string kProgram = tq::testsupport::binDir() + "/Marrowdeck";
 
 // Standard output lines of a mode, without Qt's own warnings on standard error.
 std::vector<std::string> lines(const std::string& output) {
@@ -222,7 +223,7 @@ TEST(LoudnessModes, RefusedFixturesEndWithTheErrorAndLeaveTheReportAlone) {
 // later change to how it is computed must leave every byte but the timing as it was.
 TEST(LoudnessModes, FixtureReportsStayByteForByteTheSame) {
     const std::filesystem::path pinned =
-        std::filesystem::path(TQ_SOURCE_DIR) / "tests/diagnostics/fixture/reports";
+        std::filesystem::path(tq::testsupport::sourceDir()) / "tests/diagnostics/fixture/reports";
     const struct {
         const char* name;
         AudioClip clip;

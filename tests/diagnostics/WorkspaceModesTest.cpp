@@ -1,6 +1,7 @@
 // The workspace and settings-history modes run as the real program: exact output lines, exit 0,
 // and the user's settings folder byte for byte as before, also when the stored workspace holds a
 // layout that cannot be read or a key binding that is not text.
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QByteArray>
@@ -98,7 +99,7 @@ TEST_P(WorkspaceModes, PassWithoutTouchingTheUsersSettings) {
     ASSERT_FALSE(before.empty());
 
     const tq::testsupport::ProcessResult run =
-        tq::testsupport::runProcess({std::string(TQ_BIN_DIR) + "/Marrowdeck", GetParam().mode});
+        tq::testsupport::runProcess({tq::testsupport::binDir() + "/Marrowdeck", GetParam().mode});
     EXPECT_EQ(run.exitCode, 0) << run.error;
     std::vector<std::string> lines;
     std::istringstream output(run.output);

@@ -5,6 +5,7 @@
 #include "main/documents/BinaryPlist.hpp"
 #include "main/documents/ProjectFile.hpp"
 #include "main/sections/SectionTimeline.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ using namespace testsupport;
 
 using json = nlohmann::ordered_json;
 
-const std::string tool = std::string(TQ_SOURCE_DIR) + "/tests/documents/plist_tool.py";
+const std::string tool = testsupport::sourceDir() + "/tests/documents/plist_tool.py";
 
 json dump(const std::string& file) {
     const ProcessResult result = runProcess({"python3", tool, "dump", file});

@@ -2,7 +2,6 @@
 // its point menu, the add-point row, the compact EQ's grid, fields and bindings, the type picker,
 // the detached controls' cards, the spectrum backdrop and controls by sampled pixels, and the
 // renders in <build>/review.
-#include "main/history/ParameterEventFilter.hpp"
 #include "main/effectpane/views/CompactEQ.hpp"
 #include "main/effectpane/views/DetachedEQControls.hpp"
 #include "main/effectpane/views/EQAddPoint.hpp"
@@ -10,6 +9,7 @@
 #include "main/effectpane/views/EQPointMouseView.hpp"
 #include "main/effectpane/views/EQTypePicker.hpp"
 #include "main/effectpane/views/ParametricGraph.hpp"
+#include "main/history/ParameterEventFilter.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/ParameterSlider.hpp"
 #include "main/spectrum/views/EQAnalyserViews.hpp"
@@ -17,6 +17,7 @@
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/StableReadout.hpp"
 #include "tests/studio/StudioFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/workspace/Pictures.hpp"
 
 #include <QContextMenuEvent>
@@ -461,7 +462,8 @@ TEST_F(EQViews, BackdropTracesAndSpectrumControls) {
         QPainter painter(&image);
         backdrop.paintTraces(painter, QSizeF(600, 96));
         painter.end();
-        image.save(QStringLiteral(TQ_BUILD_DIR "/review/%1.png").arg(QString::fromUtf8(name)));
+        image.save(
+            QString::fromStdString(tq::testsupport::reviewDir() + "/%1.png").arg(QString::fromUtf8(name)));
         return image;
     };
     QImage picture = draw("eq-backdrop-traces");

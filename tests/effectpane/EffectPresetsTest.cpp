@@ -6,6 +6,7 @@
 #include "main/workspace/Dialogs.hpp"
 #include "tests/live/VSTHost/fixtures/FixtureIDs.hpp"
 #include "tests/studio/StudioFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <sys/stat.h>
@@ -158,7 +159,7 @@ TEST_F(EffectPresets, RefusedFilesLeaveTheRackAsItWas) {
 
 TEST_F(EffectPresets, PlugInSlotsTakeANewIdentityThatTheInspectorFollows) {
     RackEffect vst(EffectKind::vst3);
-    vst.vst3 = VST3Descriptor{std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3", TQ_GAIN_CLASS, "TqGain",
+    vst.vst3 = VST3Descriptor{testsupport::vst3FixtureDir() + "/TqGain.vst3", TQ_GAIN_CLASS, "TqGain",
                               SharedBytes(std::vector<std::uint8_t>{1, 2, 3})};
     studio->setRack({vst});
     studio->setExpandedEffect(vst.id);

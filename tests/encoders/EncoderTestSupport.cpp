@@ -1,4 +1,5 @@
 #include "encoders/EncoderTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ RunResult run(const std::vector<std::string>& command) {
 }
 
 std::string helper(const std::string& name) {
-    return std::string(TQ_BIN_DIR) + "/" + name;
+    return tq::testsupport::binDir() + "/" + name;
 }
 
 void writeSine(const std::string& path, int rate, int channels, std::int64_t frames, double frequency,

@@ -2,6 +2,7 @@
 // ffprobe and sox; the refusals; the ambisonic mark; and what a failure leaves behind.
 #include "main/export/AudioEncode.hpp"
 #include "export/ExportTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 
@@ -405,7 +406,8 @@ TEST_F(ExportEncode, ArgumentsPassedToTheHelpers) {
     for (const char* name : {"TonquillConvert", "TonquillMP3", "TonquillOgg"}) {
         const auto wrapper = tools / name;
         std::ofstream(wrapper) << "#!/bin/sh\n{ printf '" << name << "'; printf ' [%s]' \"$@\"; echo; } >> '"
-                               << log.string() << "'\nexec '" << TQ_BIN_DIR << "/" << name << "' \"$@\"\n";
+                               << log.string() << "'\nexec '" << tq::testsupport::binDir() << "/" << name
+                               << "' \"$@\"\n";
         std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
     }
     ::setenv("TQ_TOOL_DIR", tools.c_str(), 1);

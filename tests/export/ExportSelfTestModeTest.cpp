@@ -3,6 +3,7 @@
 // and when a hard check ends it (an Ogg decoder that accepts the corrupt file stands in for the
 // real one there; every other call goes to the real helper).
 #include "ExportTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <fstream>
 
@@ -28,12 +29,13 @@ class ExportSelfTestMode : public ExportTest {
         std::ofstream(settingsFile) << kSaved;
         std::filesystem::create_directories(tools);
         for (const char* helper : {"TonquillConvert", "TonquillMP3"})
-            std::filesystem::create_symlink(std::filesystem::path(TQ_BIN_DIR) / helper, tools / helper);
+            std::filesystem::create_symlink(std::filesystem::path(tq::testsupport::binDir()) / helper,
+                                            tools / helper);
     }
 
     // TonquillOgg as built, or one whose decode turns the nine bytes "bad input" into a valid WAV.
     void oggHelper(bool lying) {
-        const auto real = std::filesystem::path(TQ_BIN_DIR) / "TonquillOgg";
+        const auto real = std::filesystem::path(tq::testsupport::binDir()) / "TonquillOgg";
         if (!lying) {
             std::filesystem::create_symlink(real, tools / "TonquillOgg");
             return;
@@ -53,7 +55,7 @@ class ExportSelfTestMode : public ExportTest {
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("TQ_TOOL_DIR", tools.c_str(), 1);
         ::unsetenv("LV2_PATH");
-        return tq::testsupport::runProcess({std::string(TQ_BIN_DIR) + "/Marrowdeck", "--test-export"},
+        return tq::testsupport::runProcess({tq::testsupport::binDir() + "/Marrowdeck", "--test-export"},
                                            tq::testsupport::ErrorStream::merged);
     }
 };

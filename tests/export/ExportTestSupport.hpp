@@ -4,6 +4,7 @@
 // ffprobe's view of a file.
 #include "main/audio/clip/AudioClip.hpp"
 #include "platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace tqtest {
 class ExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("TQ_TOOL_DIR", TQ_BIN_DIR, 1);
+        ::setenv("TQ_TOOL_DIR", tq::testsupport::binDir().c_str(), 1);
         temporary = scratch.dir / "tmp";
         std::filesystem::create_directories(temporary);
         ::setenv("TMPDIR", temporary.c_str(), 1);

@@ -6,6 +6,7 @@
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/views/SettingsHistoryButtons.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QDir>
 #include <QPushButton>
@@ -131,7 +132,7 @@ TEST_F(SettingsHistoryButtons, RenderForReview) {
     EXPECT_EQ(shown.undoButton()->geometry().center().y(), shown.redoButton()->geometry().center().y());
     EXPECT_LT(shown.undoButton()->geometry().right(), shown.redoButton()->geometry().left());
 
-    const QString folder = QStringLiteral(TQ_BUILD_DIR) + QStringLiteral("/review");
+    const QString folder = QString::fromStdString(tq::testsupport::reviewDir());
     QDir().mkpath(folder);
     ASSERT_TRUE(image.save(folder + QStringLiteral("/settings-history-buttons.png")));
 }

@@ -5,6 +5,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
 #include "tests/encoders/EncoderTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ struct Program {
 };
 
 std::vector<Program> programs(const std::string& missingState) {
-    const std::string gain = std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3";
+    const std::string gain = tq::testsupport::vst3FixtureDir() + "/TqGain.vst3";
     return {
         {"TonquillOgg opus", ".opus",
          [](auto& in, auto& out) {
@@ -352,7 +353,7 @@ TEST(HostileInput, TheApplicationsReaderRefusesEveryCutBeforeTheFirstSample) {
 // hand out; render leaves no output and a kept file as it was, and state leaves the state file.
 TEST(HostileInput, TheVSTHostRefusesEveryDamagedStateFile) {
     ScratchFolder work, outputs;
-    const std::string gain = std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3";
+    const std::string gain = tq::testsupport::vst3FixtureDir() + "/TqGain.vst3";
     const std::string in = work / "whole.wav";
     writeSine(in, 48000, 2, kFrames, 440, 0.5, -1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string saved = work / "saved.plist";

@@ -2,6 +2,7 @@
 #include "main/loops/LoopConstruction.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/musical/PitchDetection.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -129,7 +130,7 @@ TEST(SeamSearch, AgreesWithNumpyTranscription) {
             out.write(reinterpret_cast<const char*>(channel->data()), std::streamsize(channel->size() * 4));
         out.close();
         const auto result = testsupport::runProcess(
-            {"/usr/bin/python3", TQ_SOURCE_DIR "/tests/loops/seam_search.py", raw,
+            {"/usr/bin/python3", testsupport::sourceDir() + "/tests/loops/seam_search.py", raw,
              std::to_string(c.clip.channelCount()), std::to_string(int(c.clip.rate)), std::to_string(c.start),
              std::to_string(c.end), std::to_string(c.search)});
         ASSERT_EQ(result.exitCode, 0) << result.error;

@@ -14,6 +14,7 @@
 #include "main/workspace/views/ValueSlider.hpp"
 #include "tests/musical/MusicAudioSupport.hpp"
 #include "tests/studio/StudioFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -274,8 +275,9 @@ TEST_F(MusicalPanel, BothLayoutsAreDrawnForReview) {
     openTone(1);
     show(false);
     EXPECT_NE(view->findChild<QScrollArea*>(), nullptr);
-    QDir().mkpath(TQ_REVIEW_DIR);
-    ASSERT_TRUE(view->grab().save(QString(TQ_REVIEW_DIR) + "/musical-tools.png"));
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    ASSERT_TRUE(
+        view->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/musical-tools.png"));
     show(true);
     QScrollArea* strip = view->findChild<QScrollArea*>();
     ASSERT_NE(strip, nullptr);
@@ -299,7 +301,8 @@ TEST_F(MusicalPanel, BothLayoutsAreDrawnForReview) {
     studio->setStatus(
         "A long status line that the compact strip has no room for, so it is cut off at the right");
     EXPECT_EQ(view->statusText()->accessibleName(), studio->status());
-    ASSERT_TRUE(holder->grab().save(QString(TQ_REVIEW_DIR) + "/musical-tools-compact.png"));
+    ASSERT_TRUE(holder->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) +
+                                    "/musical-tools-compact.png"));
 }
 
 TEST_F(MusicalPanel, AGridSetInThePanelIsSavedAndOpenedAgain) {

@@ -14,6 +14,7 @@
 #include "main/workspace/HoverDefinitions.hpp"
 #include "platform/lv2/LV2World.hpp"
 #include "tests/live/VSTHost/fixtures/FixtureIDs.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -55,7 +56,7 @@ class EffectCard : public racktests::RackViewFixture {
     static RackEffect vst3Gain() {
         RackEffect slot(EffectKind::vst3);
         slot.vst3 =
-            VST3Descriptor{std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3", TQ_GAIN_CLASS, "TqGain", {}};
+            VST3Descriptor{tq::testsupport::vst3FixtureDir() + "/TqGain.vst3", TQ_GAIN_CLASS, "TqGain", {}};
         return slot;
     }
 };

@@ -3,6 +3,7 @@
 #pragma once
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "tests/studio/StudioFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +30,9 @@ template <class Condition> bool waitUntil(Condition done, double seconds = 10) {
 inline QImage keep(QWidget& widget, const std::string& name) {
     widget.ensurePolished();
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(QStringLiteral(TQ_BUILD_DIR "/review"));
-    image.save(QStringLiteral(TQ_BUILD_DIR "/review/%1.png").arg(QString::fromStdString(name)));
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    image.save(
+        QString::fromStdString(tq::testsupport::reviewDir() + "/%1.png").arg(QString::fromStdString(name)));
     return image;
 }
 

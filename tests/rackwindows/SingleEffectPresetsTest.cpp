@@ -6,6 +6,7 @@
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/studio/StudioFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 #include "tests/workspace/Pictures.hpp"
 
@@ -218,8 +219,8 @@ TEST_F(SingleEffectPresetsTest, RendersTheOpenMenuWithPersonalPresets) {
     painter.drawImage(0, 0, button);
     painter.drawImage(10, button.height() + 2, list);
     painter.end();
-    QDir().mkpath(TQ_BUILD_DIR "/review");
-    picture.save(TQ_BUILD_DIR "/review/presets-menu.png");
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    picture.save(QString::fromStdString(tq::testsupport::reviewDir() + "/presets-menu.png"));
     EXPECT_GT(list.height(), 200);
     EXPECT_EQ(presets->text(), "Default");
 }

@@ -11,6 +11,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QFile>
@@ -206,17 +207,18 @@ class ManualAssets : public ::testing::Test {
         const fs::path assets = fs::path(work.path()) / "assets";
         fs::copy(folder, assets);
         const std::string pdf = work.file("manual.pdf");
-        const auto build = runProcess({"python3", TQ_SOURCE_DIR "/manual/make_manual.py", assets.string(), pdf,
-                                       "--version", BRINDLEWICK_VERSION});
+        const auto build = runProcess({"python3", tq::testsupport::sourceDir() + "/manual/make_manual.py",
+                                       assets.string(), pdf, "--version", BRINDLEWICK_VERSION});
         ASSERT_EQ(build.exitCode, 0) << build.output << build.error;
-        const std::vector<std::string> command{"python3", TQ_SOURCE_DIR "/tests/renderers/check_manual.py", assets.string(),
-                                         pdf, TQ_SOURCE_DIR "/manual/chapters"};
+        const std::vector<std::string> command{
+            "python3", tq::testsupport::sourceDir() + "/tests/renderers/check_manual.py", assets.string(),
+            pdf, tq::testsupport::sourceDir() + "/manual/chapters"};
         const auto check = runProcess(command);
         EXPECT_EQ(check.exitCode, 0) << check.output << check.error;
 
         // For a person to look at: the pictures, the title page, the first workspace page and the
         // first page of the effect reference.
-        const fs::path review = fs::path(TQ_BUILD_DIR) / "review" / "manual";
+        const fs::path review = fs::path(tq::testsupport::reviewDir()) / "manual";
         fs::create_directories(review);
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".png")

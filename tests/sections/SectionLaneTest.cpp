@@ -9,6 +9,7 @@
 #include "main/sections/SectionDragState.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -278,8 +279,9 @@ TEST_F(SectionLaneTest, RendersThreeSectionsDuringATrim) {
     moveTo(at + QPointF(-12, 0));
     moveTo(at + QPointF(-24, 0));
     ASSERT_TRUE(lane->trimText()->isVisible());
-    QDir().mkpath(TQ_REVIEW_DIR);
-    ASSERT_TRUE(editor->editorBox()->grab().save(QString(TQ_REVIEW_DIR) + "/section-lane.png"));
+    QDir().mkpath(QString::fromStdString(testsupport::reviewDir()));
+    ASSERT_TRUE(editor->editorBox()->grab().save(QString::fromStdString(testsupport::reviewDir()) +
+                                                 "/section-lane.png"));
     const QImage image = row().grab().toImage().convertToFormat(QImage::Format_RGB32);
     const double ratio = row().grab().devicePixelRatio();
     auto pixel = [&](QPointF p) { return QColor(image.pixel((p * ratio).toPoint())); };

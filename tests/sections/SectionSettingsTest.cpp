@@ -11,6 +11,7 @@
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -155,8 +156,9 @@ TEST_F(SectionSettingsTest, BothLayoutsAndTheOneExpandedWindow) {
             if (label->isVisible() && !label->wordWrap()) {
                 EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
             }
-        QDir().mkpath(TQ_REVIEW_DIR);
-        ASSERT_TRUE(compact->grab().save(QString(TQ_REVIEW_DIR) + "/section-settings-compact.png"));
+        QDir().mkpath(QString::fromStdString(testsupport::reviewDir()));
+        ASSERT_TRUE(compact->grab().save(QString::fromStdString(testsupport::reviewDir()) +
+                                         "/section-settings-compact.png"));
     }
     {
         auto expanded = open(false);
@@ -171,7 +173,8 @@ TEST_F(SectionSettingsTest, BothLayoutsAndTheOneExpandedWindow) {
         }
         EXPECT_TRUE(titled);
         EXPECT_LE(expanded->updateButton()->geometry().bottom(), SectionSettings::toolHeight);
-        ASSERT_TRUE(expanded->grab().save(QString(TQ_REVIEW_DIR) + "/section-settings-expanded.png"));
+        ASSERT_TRUE(expanded->grab().save(QString::fromStdString(testsupport::reviewDir()) +
+                                          "/section-settings-expanded.png"));
     }
 
     // From the lane's "Settings…" into the dock, then Expand twice: one window, reused.

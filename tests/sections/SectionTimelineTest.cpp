@@ -4,6 +4,7 @@
 #include "main/audio/clip/FileError.hpp"
 #include "main/sections/SectionCoding.hpp"
 #include "main/sections/SelectionGainState.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -391,7 +392,7 @@ TEST(SectionTimeline, RenderMatchesTheIndependentTranscriptionBitForBit) {
         const std::vector<std::uint8_t> bytes = encodedSectionTimeline(timeline);
         testsupport::writeFile(stored, std::string(bytes.begin(), bytes.end()));
         const auto result = testsupport::runProcess(
-            {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/sections/render_reference.py", stored,
+            {"/usr/bin/python3", testsupport::sourceDir() + "/tests/sections/render_reference.py", stored,
              raw});
         ASSERT_EQ(result.exitCode, 0) << result.error;
         const std::string reference = testsupport::readFile(raw);

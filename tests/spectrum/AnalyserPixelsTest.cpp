@@ -3,6 +3,7 @@
 // left-only sine's dots lie on the rising diagonal; the correlation marker reaches both edges;
 // the meters fill and turn red where their scales say; a clip marks the top of the history.
 #include "tests/spectrum/AnalyserTestSignals.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/LevelMeterViews.hpp"
@@ -45,8 +46,8 @@ int topmost(const QImage& image, int x, QColor colour, int tolerance) {
 }
 
 void save(const QImage& image, const QString& name) {
-    QDir().mkpath(TQ_REVIEW_DIR);
-    image.save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
+    QDir().mkpath(QString::fromStdString(testsupport::reviewDir()));
+    image.save(QString::fromStdString(testsupport::reviewDir()) + "/" + name + ".png");
 }
 
 TEST(SpectrumPixels, ASineDrawsTheAfterCurveAndFillAtItsFrequencyAndLevel) {

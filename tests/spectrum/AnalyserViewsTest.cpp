@@ -1,8 +1,9 @@
 // The spectrum and meter views on the offscreen platform with a real Studio: the FFT pickers as
 // settings steps, the live spectrum's switches and windows, the meters' buttons and windows, the
 // repaint discipline, the main window's strip and meters, text that fits, and the review pictures.
-#include "tests/support/WidgetInput.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
+#include "tests/support/TestPaths.hpp"
+#include "tests/support/WidgetInput.hpp"
 #include "tests/workspace/SettingsFile.hpp"
 
 #include "main/app/ToolWindows.hpp"
@@ -40,8 +41,8 @@ namespace {
 using windowtest::stereoDocument;
 
 void review(QWidget& widget, const QString& name) {
-    QDir().mkpath(TQ_REVIEW_DIR);
-    widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
+    QDir().mkpath(QString::fromStdString(testsupport::reviewDir()));
+    widget.grab().save(QString::fromStdString(testsupport::reviewDir()) + "/" + name + ".png");
 }
 
 // Counts the paints of a widget and everything inside it.

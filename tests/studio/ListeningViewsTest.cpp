@@ -4,6 +4,7 @@
 #include "main/studio/views/ListeningControls.hpp"
 #include "main/studio/views/ShortcutReference.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QDir>
 #include <QLabel>
@@ -20,13 +21,13 @@ namespace {
 
 // Renders the view as a panel shows it: on the panel colour.
 void saveReview(QWidget& widget, const QString& name) {
-    QDir().mkpath(TQ_BUILD_DIR "/review");
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(panel());
     QPainter painter(&image);
     widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    image.save(QStringLiteral(TQ_BUILD_DIR "/review/") + name);
+    image.save(QString::fromStdString(tq::testsupport::reviewDir() + "/") + name);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "main/plugins/VST3Catalogue.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/live/VSTHost/VSTTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
 
 #include <QTest>
@@ -348,11 +349,11 @@ TEST_F(StudioPlayback, LiveVST3InstancesLastAcrossRuns) {
 TEST_F(StudioPlayback, UnscannedBundleLoadsNothing) {
     vsttest::ScratchFolder folder;
     vsttest::FixtureLog log(folder);
-    setenv("TQ_VST3_PATH", TQ_VST3_FIXTURE_DIR, 1);
+    setenv("TQ_VST3_PATH", tq::testsupport::vst3FixtureDir().c_str(), 1);
     saveVST3Catalogue({});
     RackEffect slot(EffectKind::vst3);
     slot.vst3 =
-        VST3Descriptor{std::string(TQ_VST3_FIXTURE_DIR) + "/TqGain.vst3", TQ_GAIN_CLASS, "TqGain", {}};
+        VST3Descriptor{tq::testsupport::vst3FixtureDir() + "/TqGain.vst3", TQ_GAIN_CLASS, "TqGain", {}};
     open(steady(1));
     studio->setRack({slot});
     studio->togglePlay();

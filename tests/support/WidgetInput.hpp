@@ -1,7 +1,9 @@
 #pragma once
 // Helpers the widget suites share: a click made through the widget's window, the way a user's click
 // arrives (so the event monitor and the settings history see it), and a rendering saved into the
-// build's review folder (suites that render define TQ_REVIEW_DIR).
+// build's review folder.
+#include "tests/support/TestPaths.hpp"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTest>
@@ -18,14 +20,12 @@ inline void click(QWidget* widget, QPoint at = {}) {
     QCoreApplication::processEvents();
 }
 
-#ifdef TQ_REVIEW_DIR
 // Saves what `widget` shows as review/<name>.png, once its queued layout work has run (a scroll
 // area hides a bar it no longer needs only then).
 inline void review(QWidget& widget, const QString& name) {
     QCoreApplication::processEvents();
-    QDir().mkpath(TQ_REVIEW_DIR);
-    widget.grab().save(QString(TQ_REVIEW_DIR) + "/" + name + ".png");
+    QDir().mkpath(QString::fromStdString(reviewDir()));
+    widget.grab().save(QString::fromStdString(reviewDir()) + "/" + name + ".png");
 }
-#endif
 
 } // namespace tq::testsupport

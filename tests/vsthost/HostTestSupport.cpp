@@ -1,4 +1,5 @@
 #include "HostTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <plist/plist.h>
 
@@ -12,15 +13,15 @@
 namespace tq::hosttest {
 
 std::string fixture(const std::string& name) {
-    return std::string(TQ_VST3_FIXTURE_DIR) + "/" + name + ".vst3";
+    return tq::testsupport::vst3FixtureDir() + "/" + name + ".vst3";
 }
 
 std::string probeBundle() {
-    return std::string(TQ_HOST_FIXTURE_DIR) + "/TqProbe.vst3";
+    return tq::testsupport::hostFixtureDir() + "/TqProbe.vst3";
 }
 
 std::string helperPath() {
-    return std::string(TQ_BIN_DIR) + "/TonquillVSTHost";
+    return tq::testsupport::binDir() + "/TonquillVSTHost";
 }
 
 EnvGuard::EnvGuard(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {

@@ -6,6 +6,7 @@
 #include "main/audio/model/EffectCoding.hpp"
 #include "main/audio/model/JsonContainer.hpp"
 #include "main/plugins/VST3Scan.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,7 +46,7 @@ class VST3Side : public ::testing::Test {
   protected:
     ScratchFolder scratch;
     std::string folder = scratch.file("vst3");
-    EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    EnvGuard tools{"TQ_TOOL_DIR", tq::testsupport::binDir()};
     EnvGuard path{"TQ_VST3_PATH", folder};
     EnvGuard log{"TQ_FIXTURE_LOG", scratch.file("fixture.log")};
     std::string cataloguePath = scratch.file("catalogue/VST3 Catalogue.json");

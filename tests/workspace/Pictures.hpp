@@ -1,6 +1,8 @@
 // Picture checks of views: grabbing a widget over a known background, comparing sampled pixels
 // with a tolerance, and keeping the render in <build>/review/ for a person to look at.
 #pragma once
+#include "tests/support/TestPaths.hpp"
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -22,8 +24,9 @@ inline QImage grab(QWidget& widget, const QColor& background, const std::string&
     widget.ensurePolished();
     if (!widget.testAttribute(Qt::WA_Resized)) widget.resize(widget.sizeHint());
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(QStringLiteral(TQ_BUILD_DIR "/review"));
-    image.save(QStringLiteral(TQ_BUILD_DIR "/review/%1.png").arg(QString::fromStdString(name)));
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    image.save(
+        QString::fromStdString(tq::testsupport::reviewDir() + "/%1.png").arg(QString::fromStdString(name)));
     return image;
 }
 

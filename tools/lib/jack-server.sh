@@ -7,5 +7,14 @@ if command -v jackd >/dev/null && ! jack_lsp >/dev/null 2>&1; then
   jack_pid=$!
   for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 fi
-stop_jack_server() { [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null || true; }
+# It waits for the server to end (at most 10 s, then kills it): a run started right after this one
+# would otherwise find the name still taken ("server already active") and run without a server.
+stop_jack_server() {
+  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null || return 0
+  (sleep 10; kill -KILL "$jack_pid" 2>/dev/null) &
+  local guard=$!
+  wait "$jack_pid" 2>/dev/null || true
+  kill "$guard" 2>/dev/null || true
+  return 0
+}
 trap stop_jack_server EXIT

@@ -7,6 +7,7 @@
 #include "main/app/AppMenus.hpp"
 #include "main/workspace/Dialogs.hpp"
 
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QAction>
@@ -31,7 +32,8 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
     std::filesystem::create_directories(config);
     std::filesystem::create_directories(home.file("share/brindlewick"));
     // The manual the build made (the `manual` target, part of the default build).
-    const std::string built = std::filesystem::path(TQ_BUILD_DIR "/share/brindlewick").lexically_normal().string();
+    const std::string built =
+        std::filesystem::path(support::buildDir() + "/share/brindlewick").lexically_normal().string();
     const std::string manual = built + "/" + tq::AppMenus::manualFileName;
     ASSERT_TRUE(std::filesystem::is_regular_file(manual)) << manual << " is not built";
     const std::string record = home.file("record.sh"), recorded = home.file("recorded.txt");

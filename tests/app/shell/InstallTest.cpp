@@ -1,5 +1,6 @@
 // The installed program: `cmake --install` into a scratch prefix, then the desktop entry, the
 // project file type and the programs checked by the desktop's own tools.
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ TEST(Install, DesktopEntryFileTypeIconAndProgramsLandInThePrefix) {
     support::ScratchFolder prefix("tq-install.");
     for (const char* component : {"brindlewick", "live"}) {
         const auto install = support::runProcess(
-            {"cmake", "--install", TQ_BUILD_DIR, "--prefix", prefix.path(), "--component", component});
+            {"cmake", "--install", support::buildDir(), "--prefix", prefix.path(), "--component", component});
         ASSERT_EQ(install.exitCode, 0) << install.output << install.error;
     }
     const std::string share = prefix.path() + "/share";

@@ -6,6 +6,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,8 +66,8 @@ struct Window {
 
     QRect in(QWidget* widget) const { return QRect(widget->mapTo(root, QPoint(0, 0)), widget->size()); }
     void save(const QString& name) {
-        QDir().mkpath(TQ_REVIEW_DIR);
-        root->grab().save(QString(TQ_REVIEW_DIR) + "/" + name);
+        QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+        root->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + name);
     }
 };
 

@@ -1,5 +1,6 @@
 // The workspace preview mode run as the real program: its picture, its exit codes and a user's
 // stored workspace left byte for byte as it was.
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QFile>
@@ -27,7 +28,8 @@ PreviewRun preview(const ScratchFolder& home, const QStringList& arguments) {
     environment.insert("XDG_DATA_HOME", QString::fromStdString(home.path() + "/data"));
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(TQ_BIN_DIR "/Marrowdeck", QStringList{"--render-workspace-preview"} + arguments);
+    process.start(QString::fromStdString(tq::testsupport::binDir() + "/Marrowdeck"),
+                  QStringList{"--render-workspace-preview"} + arguments);
     PreviewRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = process.exitCode();

@@ -3,6 +3,7 @@
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ void PrintTo(const OggCase& format, std::ostream* out) {
 class OggRead : public AudioClipRead, public testing::WithParamInterface<OggCase> {};
 
 TEST_P(OggRead, decodesThroughTheHelper) {
-    const std::filesystem::path tools = TQ_BIN_DIR;
+    const std::filesystem::path tools = tq::testsupport::binDir();
     if (!std::filesystem::exists(tools / "TonquillOgg")) GTEST_SKIP() << "TonquillOgg is not built";
     useTools(tools);
     const OggCase& format = GetParam();
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, OggRead,
                          });
 
 TEST_F(AudioClipRead, helperFailureIsThrownAndCleanedUp) {
-    const std::filesystem::path tools = TQ_BIN_DIR;
+    const std::filesystem::path tools = tq::testsupport::binDir();
     if (!std::filesystem::exists(tools / "TonquillOgg")) GTEST_SKIP() << "TonquillOgg is not built";
     useTools(tools);
     tqtest::writeBytes(scratch / "bad.ogg", {'b', 'a', 'd', ' ', 'i', 'n', 'p', 'u', 't', '\n'});

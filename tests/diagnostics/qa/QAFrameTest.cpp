@@ -5,6 +5,7 @@
 #include "main/diagnostics/HardCheck.hpp"
 #include "main/diagnostics/qa/QASuite.hpp"
 #include "main/diagnostics/qa/QASuites.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ namespace ts = tq::testsupport;
 
 namespace {
 
-const std::string kMarrowdeck = TQ_BIN_DIR "/Marrowdeck";
-const std::string kGenerator = TQ_SOURCE_DIR "/tests/diagnostics/qa/make_qa_fixture.py";
+const std::string kMarrowdeck = ts::binDir() + "/Marrowdeck";
+const std::string kGenerator = ts::sourceDir() + "/tests/diagnostics/qa/make_qa_fixture.py";
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -168,7 +169,7 @@ TEST(QAServices, MissingEqualizerBlocks) {
 TEST(QAExport, MissingEncoderFails) {
     ts::ScratchFolder tools("tq-qa-tools.");
     for (const char* helper : {"TonquillConvert", "TonquillOgg", "TonquillVSTHost"})
-        std::filesystem::create_symlink(std::string(TQ_BIN_DIR) + "/" + helper, tools.file(helper));
+        std::filesystem::create_symlink(ts::binDir() + "/" + helper, tools.file(helper));
     const QARunResult run = runQA({"--qa-case", "export-mp3"}, {"TQ_TOOL_DIR=" + tools.path()});
     EXPECT_EQ(run.process.exitCode, 1);
     ASSERT_FALSE(run.lines.empty());

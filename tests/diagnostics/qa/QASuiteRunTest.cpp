@@ -4,6 +4,7 @@
 // carry numbers equal to those python3 builds from the same values.
 #include "main/audio/model/EffectKind.hpp"
 #include "main/audio/model/EffectStartingPoint.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ std::int64_t writePresetTable(const std::string& file) {
 
 std::vector<std::string> pythonNames(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {"/usr/bin/python3",
-                                        TQ_SOURCE_DIR "/tests/diagnostics/qa/qa_names.py"};
+                                        ts::sourceDir() + "/tests/diagnostics/qa/qa_names.py"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const ts::ProcessResult result = ts::runProcess(command);
     EXPECT_EQ(result.exitCode, 0) << result.error;
@@ -80,7 +81,7 @@ TEST(QASuiteRun, OneLinePerCheckAndTheCount) {
     if (name == "music-invalid") numbered = pythonNames({"music"});
     if (name == "audio-output-routing") numbered = pythonNames({"routing"});
 
-    const ts::ProcessResult result = ts::runProcess({TQ_BIN_DIR "/Marrowdeck", "--qa-case", name});
+    const ts::ProcessResult result = ts::runProcess({ts::binDir() + "/Marrowdeck", "--qa-case", name});
     ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
     const std::vector<std::string> output = lines(result.output);
     std::vector<std::string> passed;

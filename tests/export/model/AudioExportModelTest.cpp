@@ -3,6 +3,7 @@
 #include "ExportModelFixture.hpp"
 
 #include "main/workspace/ApplicationSettings.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <regex>
 #include <set>
@@ -147,7 +148,8 @@ TEST_F(ExportModel, AllFormatsListsAFailingFormatAndWritesTheOthers) {
     const auto tools = scratch / "tools";
     std::filesystem::create_directories(tools);
     for (const char* helper : {"TonquillConvert", "TonquillOgg"})
-        std::filesystem::create_symlink(std::filesystem::path(TQ_BIN_DIR) / helper, tools / helper);
+        std::filesystem::create_symlink(std::filesystem::path(tq::testsupport::binDir()) / helper,
+                                        tools / helper);
     ::setenv("TQ_TOOL_DIR", tools.c_str(), 1);
     open({document("Song.wav", tones(1.0, 44100))});
     const auto folder = scratch / "all";

@@ -10,6 +10,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "tests/platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -42,7 +43,7 @@ inline void expectSameSamples(const tq::AudioClip& a, const tq::AudioClip& b) {
 class ExportModelFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("TQ_TOOL_DIR", TQ_BIN_DIR, 1);
+        ::setenv("TQ_TOOL_DIR", tq::testsupport::binDir().c_str(), 1);
         studio = std::make_unique<tq::Studio>();
         studio->timer()->stop();
         studio->setRecents(std::make_shared<tq::RecentItems>(nullptr));

@@ -1,11 +1,12 @@
 #include "VSTTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <cstdlib>
 
 namespace tq::vsttest {
 
 std::string bundle(const std::string& name) {
-    return std::string(TQ_VST3_FIXTURE_DIR) + "/" + name + ".vst3";
+    return tq::testsupport::vst3FixtureDir() + "/" + name + ".vst3";
 }
 
 FixtureLog::FixtureLog(const ScratchFolder& folder) : path_(folder.file("fixture.log")) {

@@ -5,6 +5,7 @@
 #include "main/audio/clip/FileError.hpp"
 #include "platform/audiofile/AudioFileReader.hpp"
 #include "platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -472,7 +473,7 @@ TEST_P(LengthAgreesWithProbe, toTheSample) {
     for (const auto& arg : length.tool)
         command.push_back(arg == "IN"               ? master.string()
                           : arg == "OUT"            ? file.string()
-                          : arg.starts_with("BIN/") ? std::string(TQ_BIN_DIR) + arg.substr(3)
+                          : arg.starts_with("BIN/") ? tq::testsupport::binDir() + arg.substr(3)
                                                     : arg);
     const auto made = runTool(command);
     ASSERT_EQ(made.status, 0) << made.output;

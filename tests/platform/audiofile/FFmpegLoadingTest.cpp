@@ -1,10 +1,11 @@
 // FFmpeg is loaded when a file first needs it: the program does not link it, files that libsndfile
 // reads never load it, and a file that needs it is refused with the reason when it cannot be
 // loaded (a child process of this test, whose library path leads to damaged FFmpeg libraries).
+#include "ToolRun.hpp"
 #include "main/audio/clip/FileError.hpp"
 #include "platform/audiofile/AudioFileReader.hpp"
 #include "platform/audiofile/FFmpegCalls.hpp"
-#include "ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ std::pair<std::filesystem::path, std::filesystem::path> makeFiles(const Scratch&
 
 TEST(FFmpegLoading, TheProgramAndTheReaderDoNotLinkFFmpeg) {
     const std::string avformat = soname("avformat", LIBAVFORMAT_VERSION_MAJOR);
-    const std::string program = needed(std::string(TQ_BIN_DIR) + "/Marrowdeck");
+    const std::string program = needed(tq::testsupport::binDir() + "/Marrowdeck");
     ASSERT_NE(program.find("NEEDED"), std::string::npos) << program;
     EXPECT_EQ(program.find("libavformat"), std::string::npos) << program;
     EXPECT_EQ(program.find("libavcodec"), std::string::npos) << program;

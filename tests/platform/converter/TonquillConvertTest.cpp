@@ -1,6 +1,7 @@
 // The converter program as the export runs it: a real child process on generated WAV files,
 // checked with ffprobe, sox and FFmpeg's own decoder.
 #include "platform/audiofile/ToolRun.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using tqtest::runTool;
 using tqtest::Scratch;
 const auto probe = tqtest::probeAudio;
 
-const std::string kConvert = std::string(TQ_BIN_DIR) + "/TonquillConvert";
+const std::string kConvert = tq::testsupport::binDir() + "/TonquillConvert";
 
 // A 32-bit float WAV written byte by byte: channel c holds `value(c, i)`.
 template <class F>

@@ -1,6 +1,7 @@
 // The symbol table: every icon renders, tinted, and every symbol name the program's sources use
 // has one.
 #include "platform/icons/SymbolTable.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,8 +55,8 @@ TEST(SymbolTable, ContactSheetForReview) {
         tq::SymbolTable::paint(painter, QRectF((i % columns) * cell + 8, (i / columns) * cell + 8, 24, 24),
                                names[i], QColor(222, 232, 235));
     painter.end();
-    QDir().mkpath(QStringLiteral(TQ_BUILD_DIR "/review"));
-    EXPECT_TRUE(sheet.save(QStringLiteral(TQ_BUILD_DIR "/review/symbols.png")));
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    EXPECT_TRUE(sheet.save(QString::fromStdString(tq::testsupport::reviewDir() + "/symbols.png")));
 }
 
 TEST(SymbolTable, PaintsCentredInTheRect) {
@@ -75,8 +76,8 @@ TEST(SymbolTable, EverySymbolNameInTheSourcesHasAnIcon) {
         R"re((?:setProperty\("symbol",\s*|SymbolTable::\w+\([^"\n]*|PanelHeading\([^,\n]+,\s*|[Ss]ymbol\w*\s*[=(,{]\s*)(?:QStringLiteral\()?"([a-z][a-z0-9.]*)")re"));
     std::set<QString> used;
     for (const char* folder : {"main", "platform"}) {
-        QDirIterator files(QStringLiteral(TQ_SOURCE_DIR "/") + folder, {"*.cpp", "*.hpp"}, QDir::Files,
-                           QDirIterator::Subdirectories);
+        QDirIterator files(QString::fromStdString(tq::testsupport::sourceDir() + "/") + folder,
+                           {"*.cpp", "*.hpp"}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
             if (!file.open(QIODevice::ReadOnly)) continue;

@@ -2,6 +2,7 @@
 // Points LV2_PATH at the fixture bundle and the system plug-ins before the process's LV2 world
 // is first loaded (it reads the path once). Included by every suite that loads LV2 plug-ins.
 #include "platform/lv2/EffectUnit.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,7 @@
 namespace tq::testing {
 
 inline const bool lv2FixturesOnPath = [] {
-    setenv("LV2_PATH", TQ_LV2_FIXTURES ":/usr/lib/lv2:/usr/local/lib/lv2", 1);
+    setenv("LV2_PATH", (tq::testsupport::lv2FixtureDir() + ":/usr/lib/lv2:/usr/local/lib/lv2").c_str(), 1);
     return true;
 }();
 

@@ -5,6 +5,7 @@
 #include "HostTestSupport.hpp"
 #include "main/studio/Studio.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -26,7 +27,7 @@ class VST3ManagerTest : public ::testing::Test {
   protected:
     testsupport::ScratchFolder scratch{"tq-vst3-manager."};
     std::string folder = scratch.path() + "/vst3";
-    EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    EnvGuard tools{"TQ_TOOL_DIR", tq::testsupport::binDir()};
     EnvGuard path{"TQ_VST3_PATH", folder};
     std::unique_ptr<Studio> studio;
 

@@ -7,6 +7,7 @@
 #include "main/plugins/VST3Scan.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
 #include "platform/lv2/LV2Unit.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class RackVST3Slots : public ::testing::Test {
   protected:
     ScratchFolder scratch;
     std::string folder = scratch.file("vst3");
-    EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    EnvGuard tools{"TQ_TOOL_DIR", tq::testsupport::binDir()};
     EnvGuard path{"TQ_VST3_PATH", folder};
 
     void SetUp() override {

@@ -15,6 +15,7 @@
 #include "main/workspace/views/SegmentedControl.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -34,15 +35,15 @@ using racktest::waitUntil;
 namespace {
 
 void save(QWidget& widget, const std::string& name) {
-    std::filesystem::create_directories(TQ_BUILD_DIR "/review");
-    widget.grab().save(QString::fromStdString(TQ_BUILD_DIR "/review/" + name));
+    std::filesystem::create_directories(tq::testsupport::reviewDir());
+    widget.grab().save(QString::fromStdString(tq::testsupport::reviewDir() + "/" + name));
 }
 
 class PluginLibraryPanelTest : public ::testing::Test {
   protected:
     testsupport::ScratchFolder scratch{"tq-plugin-views."};
     std::string folder = scratch.path() + "/vst3";
-    EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    EnvGuard tools{"TQ_TOOL_DIR", tq::testsupport::binDir()};
     EnvGuard path{"TQ_VST3_PATH", folder};
     std::unique_ptr<Studio> studio;
     std::unique_ptr<PluginLibraryPanel> panel;
@@ -293,7 +294,7 @@ TEST(PluginLibraryPanelFirstScan, WaitsWhileTheStudioIsBusy) {
     testsupport::ScratchFolder scratch{"tq-plugin-views."};
     const std::string folder = scratch.path() + "/vst3";
     std::filesystem::create_directories(folder);
-    EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    EnvGuard tools{"TQ_TOOL_DIR", tq::testsupport::binDir()};
     EnvGuard path{"TQ_VST3_PATH", folder};
     std::filesystem::remove(vst3CataloguePath());
     Studio studio;

@@ -2,6 +2,7 @@
 // "--test-plugin-browser" run as the real program, which writes no setting.
 #include "main/diagnostics/DiagnosticModes.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ TEST(PluginModes, ChainMembersPrintTheirLines) {
 TEST(PluginModes, BrowserModePassesAndLeavesTheSettingsAlone) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(config);
-    const auto result = testsupport::runProcess({TQ_BIN_DIR "/Marrowdeck", "--test-plugin-browser"});
+    const auto result =
+        testsupport::runProcess({testsupport::binDir() + "/Marrowdeck", "--test-plugin-browser"});
     EXPECT_EQ(result.exitCode, 0) << result.error;
     EXPECT_EQ(result.output, "PASS: producer grouping, multi-category classification, group selection, "
                              "format/search intersection, all built-ins visible exactly once\n");

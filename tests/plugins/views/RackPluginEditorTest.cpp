@@ -12,6 +12,7 @@
 #include "main/studio/Studio.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QScreen>
@@ -102,9 +103,11 @@ TEST_F(RackPluginEditorTest, OpenShowsTheUIAndReopeningReusesWindowModelAndUI) {
     EXPECT_EQ(shown->windowTitle(), "Lorvane Brindlewick · Fixture Band EQ");
     EXPECT_FALSE(ToolWindows::shared().window(RackPluginManager::browserTitle));
     QTest::qWait(200);
-    std::filesystem::create_directories(TQ_BUILD_DIR "/review");
+    std::filesystem::create_directories(tq::testsupport::reviewDir());
     // From the X server: the UI is a foreign window that a widget grab cannot see.
-    shown->screen()->grabWindow(shown->winId()).save(TQ_BUILD_DIR "/review/rack-plugin-editor-band-eq.png");
+    shown->screen()
+        ->grabWindow(shown->winId())
+        .save(QString::fromStdString(tq::testsupport::reviewDir() + "/rack-plugin-editor-band-eq.png"));
 
     // The user's size stays; window, model and UI are the same ones.
     shown->resize(700, 420);
@@ -185,11 +188,11 @@ TEST_F(RackPluginEditorTest, AnInstalledThirdPartyUIOpens) {
     const RackPluginEditorModel& model = manager().editors.at(id);
     ASSERT_TRUE(controller(id)) << model.message.toStdString();
     QTest::qWait(500);
-    std::filesystem::create_directories(TQ_BUILD_DIR "/review");
+    std::filesystem::create_directories(tq::testsupport::reviewDir());
     window(id)
         ->screen()
         ->grabWindow(window(id)->winId())
-        .save(TQ_BUILD_DIR "/review/rack-plugin-editor-x42.png");
+        .save(QString::fromStdString(tq::testsupport::reviewDir() + "/rack-plugin-editor-x42.png"));
 }
 
 } // namespace

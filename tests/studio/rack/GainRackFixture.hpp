@@ -4,6 +4,7 @@
 #include "HostTestSupport.hpp"
 #include "StudioRackTestSupport.hpp"
 #include "main/plugins/VST3Scan.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <filesystem>
@@ -31,7 +32,7 @@ class GainRackFixture : public RackFixture {
 
     tq::testsupport::ScratchFolder scratch{"tq-rack-vst3."};
     std::string folder = scratch.path() + "/vst3";
-    tq::hosttest::EnvGuard tools{"TQ_TOOL_DIR", TQ_BIN_DIR};
+    tq::hosttest::EnvGuard tools{"TQ_TOOL_DIR", tq::testsupport::binDir()};
     tq::hosttest::EnvGuard path{"TQ_VST3_PATH", folder};
 };
 
