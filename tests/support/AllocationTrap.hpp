@@ -29,8 +29,9 @@
 namespace tq::testsupport::allocationtrap {
 
 constexpr bool works = TQ_ALLOCATION_TRAP_WORKS;
-// Set on the thread whose calls count.
-inline thread_local bool armed = false;
+// Set on the thread whose calls count. Eight-byte aligned, as a lone single-byte thread-local can
+// be laid out by mold outside the writable segment's pages (see LiveVSTTests.cpp).
+alignas(8) inline thread_local bool armed = false;
 // Cleared to stop counting on every thread (a render thread's own exit is no callback).
 inline std::atomic<bool> counting{true};
 inline std::atomic<int> allocations{0};

@@ -20,10 +20,15 @@ using namespace tq::vsttest;
 // allocations too. (GCC cannot see that this operator new is malloc underneath.)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
-thread_local bool trapArmed = false;
+// The thread-locals are eight-byte aligned: mold (1.10) lays a program's thread-local block, when
+// it is only a few single bytes, just before the writable segment; where that segment begins on a
+// page boundary (which depends on the length of the build folder's path), the block lands on an
+// unmapped page and the loader refuses to start the program ("cannot apply additional memory
+// protection after relocation").
+alignas(8) thread_local bool trapArmed = false;
 std::atomic<int> trappedAllocations{0};
 // While set, every operator new on this thread fails, as when memory runs out.
-thread_local bool allocationsFail = false;
+alignas(8) thread_local bool allocationsFail = false;
 } // namespace
 
 void* operator new(std::size_t size) {
