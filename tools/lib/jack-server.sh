@@ -11,7 +11,7 @@ fi
 # would otherwise find the name still taken ("server already active") and run without a server.
 stop_jack_server() {
   [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null || return 0
-  (sleep 10; kill -KILL "$jack_pid" 2>/dev/null) &
+  (sleep 10; kill -KILL "$jack_pid") >/dev/null 2>&1 &
   local guard=$!
   wait "$jack_pid" 2>/dev/null || true
   kill "$guard" 2>/dev/null || true
