@@ -1,4 +1,5 @@
-// The one test object compiled with the build's folders (tests/support/CMakeLists.txt names them).
+// The one test object compiled with the build's folders (tests/support/CMakeLists.txt names the
+// build and source folders; the others lie in the build folder).
 #include "tests/support/TestPaths.hpp"
 
 namespace tq::testsupport {
@@ -8,33 +9,33 @@ const std::string& buildDir() {
     return folder;
 }
 
-const std::string& binDir() {
-    static const std::string folder = TQ_BIN_DIR;
-    return folder;
-}
-
 const std::string& sourceDir() {
     static const std::string folder = TQ_SOURCE_DIR;
     return folder;
 }
 
+const std::string& binDir() {
+    static const std::string folder = buildDir() + "/bin";
+    return folder;
+}
+
 const std::string& reviewDir() {
-    static const std::string folder = TQ_REVIEW_DIR;
+    static const std::string folder = buildDir() + "/review";
     return folder;
 }
 
 const std::string& vst3FixtureDir() {
-    static const std::string folder = TQ_VST3_FIXTURE_DIR;
+    static const std::string folder = buildDir() + "/vst3-fixtures";
     return folder;
 }
 
 const std::string& hostFixtureDir() {
-    static const std::string folder = TQ_HOST_FIXTURE_DIR;
+    static const std::string folder = buildDir() + "/vst3-host-fixtures";
     return folder;
 }
 
 const std::string& lv2FixtureDir() {
-    static const std::string folder = TQ_LV2_FIXTURES;
+    static const std::string folder = buildDir() + "/lv2-fixtures";
     return folder;
 }
 

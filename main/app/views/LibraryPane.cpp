@@ -94,19 +94,16 @@ QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
     // Only the scroll bars carry a style sheet: one on the area would restyle every widget inside
     // it (and re-polish the whole subtree whenever one is added). The area paints nothing itself
     // (no frame, its viewport unfilled).
-    const QString handle = withOpacity(textColor(), 0.25).name(QColor::HexArgb);
-    scroll->verticalScrollBar()->setStyleSheet(
+    const QString bars =
         QStringLiteral("QScrollBar:vertical{background:transparent;width:8px;margin:2px}"
                        "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px}"
-                       "QScrollBar::add-line,QScrollBar::sub-line{height:0;width:0}"
-                       "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
-            .arg(handle));
-    scroll->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:horizontal{background:transparent;height:8px;margin:2px}"
+                       "QScrollBar:horizontal{background:transparent;height:8px;margin:2px}"
                        "QScrollBar::handle:horizontal{background:%1;border-radius:3px;min-width:24px}"
                        "QScrollBar::add-line,QScrollBar::sub-line{height:0;width:0}"
                        "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
-            .arg(handle));
+            .arg(withOpacity(textColor(), 0.25).name(QColor::HexArgb));
+    scroll->verticalScrollBar()->setStyleSheet(bars);
+    scroll->horizontalScrollBar()->setStyleSheet(bars);
     return scroll;
 }
 
