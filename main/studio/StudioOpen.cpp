@@ -113,8 +113,6 @@ void Studio::open() {
 void Studio::load(const QList<QUrl>& urls) {
     if (busy() || urls.isEmpty()) return;
     stop();
-    setBusy(true);
-    setStatus(QStringLiteral("Opening audio…"));
     QPointer<Studio> self(this);
     auto progress = [self](const QString& text) {
         QMetaObject::invokeMethod(
@@ -153,6 +151,10 @@ void Studio::load(const QList<QUrl>& urls) {
                     QStringLiteral("Opened %1 audio file(s). Switch files using the tabs above the waveform.")
                         .arg(result.files.size()));
         });
+    // The read is under way before the window turns busy (disabling the whole window restyles
+    // every widget in it); the job's answer is queued behind both.
+    setBusy(true);
+    setStatus(QStringLiteral("Opening audio…"));
 }
 
 void Studio::openRecent(const RecentEntry& entry) {
