@@ -152,6 +152,8 @@ TEST(QAServices, MissingEqualizerBlocks) {
     std::error_code linkError;
     std::filesystem::create_hard_link(kMarrowdeck, copy.file("bin/Marrowdeck"), linkError);
     if (linkError) std::filesystem::copy_file(kMarrowdeck, copy.file("bin/Marrowdeck"));
+    // The copy finds the live library in its own lib/, as installed.
+    std::filesystem::create_symlink(ts::buildDir() + "/lib/libTonquillLive.so", copy.file("lib/libTonquillLive.so"));
     ts::ScratchFolder temporary("tq-qa-tmp.");
     ts::ScratchFolder runtime("tq-qa-runtime.");
     const ts::ProcessResult result = ts::runProcess(
