@@ -41,6 +41,7 @@ void AppDelegate::launch() {
         BrandImages::lorvane();
     });
     studio_ = std::make_unique<Studio>();
+    if (preloadDocuments && !pendingOpenURLs_.isEmpty()) preloadDocuments(pendingOpenURLs_);
 
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileName));

@@ -36,6 +36,9 @@ class AppDelegate : public QObject {
     // both unset until their code exists.
     std::function<void(AppDelegate&)> buildMenus;
     std::function<void(const QStringList&)> openDocuments;
+    // Given the files handed over before launch() once the studio exists, so that their read can
+    // begin while the window is built (openDocuments still opens them once it has been drawn).
+    std::function<void(const QStringList&)> preloadDocuments;
 
     void launch();
     // Files handed over by the system: queued before launch and until the main window has first

@@ -46,13 +46,25 @@ QStringList handedOverFiles(const std::vector<std::string>& arguments, const QSt
     return files;
 }
 
-void openPendingDocuments(Studio& studio, const QStringList& files) {
-    if (files.isEmpty()) return;
+namespace {
+
+QList<QUrl> fileURLs(const QStringList& files) {
     QList<QUrl> urls;
     for (const QString& file : files)
         urls << QUrl::fromLocalFile(file);
+    return urls;
+}
+
+} // namespace
+
+void openPendingDocuments(Studio& studio, const QStringList& files) {
+    if (files.isEmpty()) return;
     // A drop and a hand-over open alike: projects one by one, then one load of the rest.
-    studio.loadDroppedFiles(urls);
+    studio.loadDroppedFiles(fileURLs(files));
+}
+
+void preloadPendingDocuments(Studio& studio, const QStringList& files) {
+    if (!files.isEmpty()) studio.preloadDroppedFiles(fileURLs(files));
 }
 
 } // namespace tq

@@ -24,5 +24,7 @@ QStringList handedOverFiles(const std::vector<std::string>& arguments,
 // Opens handed-over files: every project file on its own (openProject), in order, then all the
 // other files together in one load, so they become tabs in the order given. Nothing for none.
 void openPendingDocuments(Studio& studio, const QStringList& files);
+// Starts reading the audio files among them ahead of that (Studio::preloadDroppedFiles).
+void preloadPendingDocuments(Studio& studio, const QStringList& files);
 
 } // namespace tq

@@ -46,6 +46,9 @@ int startInteractive(int argc, char** argv) {
     delegate.openDocuments = [&delegate](const QStringList& handed) {
         tq::openPendingDocuments(*delegate.studio(), handed);
     };
+    delegate.preloadDocuments = [&delegate](const QStringList& handed) {
+        tq::preloadPendingDocuments(*delegate.studio(), handed);
+    };
     delegate.open(files);
     tq::installLaunchTiming(delegate);
     delegate.launch();

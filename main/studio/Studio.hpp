@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -213,6 +214,12 @@ class Studio : public QObject {
     bool documentHoldsWork(const Uuid& id) const;
     // Local file URLs of one drop, in drop order: projects open one by one, then one load().
     void loadDroppedFiles(const QList<QUrl>& urls);
+    // Starts reading the audio files among `urls` that loadDroppedFiles() of the same URLs will
+    // soon load (the files handed over at launch, read while the window is being built): on a
+    // thread of its own at a lower priority, its memory mapped as written, so that it takes only
+    // what the window leaves. That load() takes the read over instead of reading again; a load()
+    // of other files reads them itself. Once only, and not while busy.
+    void preloadDroppedFiles(const QList<QUrl>& urls);
     void openRecent(const RecentEntry& entry);
 
 
@@ -958,6 +965,11 @@ class Studio : public QObject {
     QuickActionModel* quickActions_ = nullptr;
     ComparisonBench* comparisonController_ = nullptr;
     RackViewUpdates* rackViewUpdates_ = nullptr;
+    // The read preloadDroppedFiles() started, until a load() takes it over; and its thread, last,
+    // so that it is stopped and joined before anything else goes.
+    struct Preload;
+    std::shared_ptr<Preload> preload_;
+    std::jthread preloadThread_;
 };
 
 } // namespace tq

@@ -12,7 +12,16 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -68,17 +77,21 @@ PeakIndexes buildPeaks(const AudioClip& clip) {
     return indexes;
 }
 
-LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QString&)>& progress) {
+LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QString&)>& progress,
+                     bool background = false) {
     LoadResult result;
     for (const QUrl& url : urls) {
         const QString name = url.fileName();
         const std::filesystem::path path = url.toLocalFile().toStdString();
         LoadedFile file{url, {}, std::nullopt, std::nullopt, {}};
         try {
-            file.clip = AudioClip::read(path, [&](double fraction) {
-                progress(QStringLiteral("Opening ") + name + QStringLiteral(" · ") +
-                         QString::number(int(fraction * 100)) + QStringLiteral("%"));
-            });
+            file.clip = AudioClip::read(
+                path,
+                [&](double fraction) {
+                    progress(QStringLiteral("Opening ") + name + QStringLiteral(" · ") +
+                             QString::number(int(fraction * 100)) + QStringLiteral("%"));
+                },
+                background);
         } catch (const std::exception& error) {
             result.failures << name + QStringLiteral(": ") + QString::fromStdString(error.what());
             continue;
@@ -95,6 +108,64 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
     return result;
 }
 
+// A load's end, on the main thread: the files read become tabs together, the last one active.
+void addLoaded(Studio& studio, LoadResult& result) {
+    studio.setBusy(false);
+    std::vector<Session> sessions = studio.sessions();
+    for (LoadedFile& file : result.files) {
+        WaveIndexStore::shared().prime(file.clip.channels, file.peaks);
+        studio.recents().record(file.url, false);
+        Session document;
+        document.name = file.url.fileName();
+        document.original = file.clip;
+        document.clip = file.clip;
+        document.sourceFormat = std::move(file.sourceFormat);
+        if (file.spatialFormat &&
+            supportsChannels(*file.spatialFormat, int64_t(file.clip.channelCount())))
+            document.spatialFormat = file.spatialFormat;
+        sessions.push_back(std::move(document));
+    }
+    if (!result.files.empty()) {
+        studio.setSessions(std::move(sessions));
+        studio.choose(int(studio.sessions().size()) - 1, true);
+    }
+    if (!result.failures.isEmpty())
+        studio.setStatus(result.failures.join(QStringLiteral(" · ")));
+    else
+        studio.setStatus(
+            QStringLiteral("Opened %1 audio file(s). Switch files using the tabs above the waveform.")
+                .arg(result.files.size()));
+}
+
+// The local files of a drop, in drop order.
+QList<QUrl> localFiles(const QList<QUrl>& urls) {
+    QList<QUrl> files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files << url;
+    return files;
+}
+
+// Lowers the calling thread's priority by ten steps (a thread may always lower its own).
+void lowerThreadPriority() {
+    const auto thread = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(nice + 10, 19));
+}
+
+} // namespace
+
+// A read started by preloadDroppedFiles(). `finished` is set when it has ended; `whenFinished` by
+// the load() that takes it over, which then runs on the main thread.
+struct Studio::Preload {
+    QList<QUrl> urls;
+    std::mutex mutex;
+    std::function<void(Studio&)> finished;
+    std::function<void()> whenFinished;
+    std::atomic<bool> adopted{false};
+};
+
+namespace {
 } // namespace
 
 void Studio::open() {
@@ -114,47 +185,66 @@ void Studio::load(const QList<QUrl>& urls) {
     if (busy() || urls.isEmpty()) return;
     stop();
     QPointer<Studio> self(this);
-    auto progress = [self](const QString& text) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, text] {
-                if (self) self->setStatus(text);
-            },
-            Qt::QueuedConnection);
-    };
-    runJob<LoadResult>(
-        this, [urls, progress] { return readFiles(urls, progress); },
-        [](Studio& studio, LoadResult& result) {
-            studio.setBusy(false);
-            std::vector<Session> sessions = studio.sessions();
-            for (LoadedFile& file : result.files) {
-                WaveIndexStore::shared().prime(file.clip.channels, file.peaks);
-                studio.recents().record(file.url, false);
-                Session document;
-                document.name = file.url.fileName();
-                document.original = file.clip;
-                document.clip = file.clip;
-                document.sourceFormat = std::move(file.sourceFormat);
-                if (file.spatialFormat &&
-                    supportsChannels(*file.spatialFormat, int64_t(file.clip.channelCount())))
-                    document.spatialFormat = file.spatialFormat;
-                sessions.push_back(std::move(document));
-            }
-            if (!result.files.empty()) {
-                studio.setSessions(std::move(sessions));
-                studio.choose(int(studio.sessions().size()) - 1, true);
-            }
-            if (!result.failures.isEmpty())
-                studio.setStatus(result.failures.join(QStringLiteral(" · ")));
-            else
-                studio.setStatus(
-                    QStringLiteral("Opened %1 audio file(s). Switch files using the tabs above the waveform.")
-                        .arg(result.files.size()));
-        });
+    if (const std::shared_ptr<Preload> preload = std::exchange(preload_, {}); preload && preload->urls == urls) {
+        // Read since the launch: its end hands the files over as a read of our own would.
+        const std::lock_guard lock(preload->mutex);
+        preload->adopted = true;
+        auto hand = [self, preload] {
+            if (self) preload->finished(*self);
+        };
+        if (preload->finished)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), hand, Qt::QueuedConnection);
+        else
+            preload->whenFinished = hand;
+    } else {
+        auto progress = [self](const QString& text) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, text] {
+                    if (self) self->setStatus(text);
+                },
+                Qt::QueuedConnection);
+        };
+        runJob<LoadResult>(this, [urls, progress] { return readFiles(urls, progress); }, addLoaded);
+    }
     // The read is under way before the window turns busy (disabling the whole window restyles
     // every widget in it); the job's answer is queued behind both.
     setBusy(true);
     setStatus(QStringLiteral("Opening audio…"));
+}
+
+void Studio::preloadDroppedFiles(const QList<QUrl>& urls) {
+    if (busy() || preload_ || preloadThread_.joinable()) return;
+    QList<QUrl> audio;
+    for (const QUrl& url : localFiles(urls))
+        if (!ProjectFile::isProject(url)) audio << url;
+    if (audio.isEmpty()) return;
+    auto preload = std::make_shared<Preload>();
+    preload->urls = audio;
+    preload_ = preload;
+    QPointer<Studio> self(this);
+    preloadThread_ = std::jthread([preload, self](std::stop_token stop) {
+        lowerThreadPriority();
+        // Progress is shown once a load() has taken the read over; a studio going away stops it.
+        const auto progress = [&](const QString& text) {
+            if (stop.stop_requested()) throw std::runtime_error("stopped");
+            if (preload->adopted)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, text] {
+                        if (self) self->setStatus(text);
+                    },
+                    Qt::QueuedConnection);
+        };
+        auto result = std::make_shared<LoadResult>(readFiles(preload->urls, progress, true));
+        std::function<void()> then;
+        {
+            const std::lock_guard lock(preload->mutex);
+            preload->finished = [result](Studio& studio) { addLoaded(studio, *result); };
+            then = std::move(preload->whenFinished);
+        }
+        if (then) QMetaObject::invokeMethod(QCoreApplication::instance(), then, Qt::QueuedConnection);
+    });
 }
 
 void Studio::openRecent(const RecentEntry& entry) {
@@ -173,9 +263,7 @@ void Studio::openRecent(const RecentEntry& entry) {
 
 void Studio::loadDroppedFiles(const QList<QUrl>& urls) {
     // Only local files: a dropped web address or remote location is never fetched.
-    QList<QUrl> files;
-    for (const QUrl& url : urls)
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files << url;
+    const QList<QUrl> files = localFiles(urls);
     if (files.isEmpty()) {
         setStatus(QStringLiteral("No readable audio file URLs were dropped."));
         return;

@@ -179,7 +179,7 @@ int64_t readBlocks(AudioFileReader& reader, uint64_t budget, const std::vector<f
 }
 
 AudioClip importInto(const std::filesystem::path& file, const std::function<void(double)>& progress,
-                     uint64_t budget, std::vector<Samples> storage) {
+                     uint64_t budget, std::vector<Samples> storage, ImportMemory memory = ImportMemory::ahead) {
     if (budget == 0) budget = importMemoryBudget(physicalMemoryBytes());
     auto reader = AudioFileReader::open(file);
     const int c = reader->channels();
@@ -208,7 +208,7 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
         }
         // Declared after the channels, so it is stopped and joined before they can go away; the
         // appends below stay within the reserved capacity, so the buffers never move.
-        const Prefault prefault(samples, size_t(total));
+        const Prefault prefault(samples, memory == ImportMemory::ahead ? size_t(total) : 0);
         const int64_t blockFrames = std::min(total, kBlockFrames);
         std::vector<float> block(size_t(blockFrames) * size_t(c));
         for (int ch = 0; ch < c; ++ch)
@@ -257,8 +257,8 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
 } // namespace
 
 AudioClip importAudioFile(const std::filesystem::path& file, const std::function<void(double)>& progress,
-                          uint64_t budget) {
-    return importInto(file, progress, budget, {});
+                          uint64_t budget, ImportMemory memory) {
+    return importInto(file, progress, budget, {}, memory);
 }
 
 AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples> storage) {

@@ -28,8 +28,14 @@ bool importFits(int64_t frames, int channels, double rate, uint64_t budget);
 // over the budget; FileError for an unreadable file, a non-finite sample or a file that ends
 // before its announced length. `progress` gets fractions 0...1, at most once per whole percent,
 // never decreasing, the last one 1.0. `budget` 0 means the machine's own budget.
+//
+// `memory`: `ahead` has a second thread map the channels' memory ahead of the reader (the kernel
+// clears each new page on its first touch, which then runs beside the decoding); `asWritten` leaves
+// that to the reader, for a read that should not compete with the rest of the program (mapping
+// ahead holds the address space's lock that every other thread's allocations wait for).
+enum class ImportMemory { ahead, asWritten };
 AudioClip importAudioFile(const std::filesystem::path& file, const std::function<void(double)>& progress = {},
-                          uint64_t budget = 0);
+                          uint64_t budget = 0, ImportMemory memory = ImportMemory::ahead);
 
 // Empty channel buffers with room for `frames` samples each, their memory already mapped. For a
 // caller that knows the shape of a file before it exists (the output of a helper process): made

@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <QSignalSpy>
+#include <QThread>
 
 namespace tq {
 namespace {
@@ -239,6 +240,55 @@ TEST_F(StudioFiles, DropsOpenProjectsFirstThenOneLoad) {
 
     studio->loadDroppedFiles({QUrl("https://example.org/a.wav")});
     EXPECT_EQ(studio->status(), "No readable audio file URLs were dropped.");
+}
+
+// Files handed over at launch are read ahead (preloadDroppedFiles) while the window is built; the
+// load of the same drop takes that read over and ends as a load of its own would: the same tabs,
+// statuses and failures, whether the read has ended by then or not. A load of other files, or of a
+// drop whose files are not all audio, reads for itself.
+TEST_F(StudioFiles, AHandedOverReadIsTakenOverByItsLoad) {
+    const QUrl a = wav("a.wav"), b = wav("b.wav", 2);
+    writeFile(folder.file("bad.wav"), "not audio");
+    const QList<QUrl> drop{a, QUrl("https://example.org/x.wav"), b, QUrl::fromLocalFile(path("bad.wav"))};
+    for (const bool readEnded : {false, true}) {
+        SCOPED_TRACE(readEnded ? "read ended before the load" : "load during the read");
+        studio = std::make_unique<Studio>();
+        studio->setRecents(recents);
+        studio->preloadDroppedFiles(drop);
+        EXPECT_FALSE(studio->busy()) << "the window stays usable until the files are opened";
+        if (readEnded) QThread::msleep(300);
+        QStringList statuses;
+        QObject::connect(studio.get(), &Studio::statusChanged, [&] { statuses << studio->status(); });
+        studio->loadDroppedFiles(drop);
+        EXPECT_TRUE(studio->busy());
+        ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+        EXPECT_EQ(names(), (QStringList{"a.wav", "b.wav"}));
+        EXPECT_EQ(studio->current(), 1);
+        EXPECT_EQ(studio->active().clip.channelCount(), 2u);
+        EXPECT_EQ(statuses.front(), "Opening audio…");
+        EXPECT_TRUE(studio->status().startsWith("bad.wav: ")) << studio->status().toStdString();
+    }
+
+    // Another drop than the one read ahead is read for itself; the read ahead is dropped.
+    studio = std::make_unique<Studio>();
+    studio->preloadDroppedFiles({a});
+    loadAndWait({b});
+    EXPECT_EQ(names(), (QStringList{"b.wav"}));
+    studio->loadDroppedFiles({a});
+    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    EXPECT_EQ(names(), (QStringList{"b.wav", "a.wav"}));
+}
+
+// A studio that goes away while it still reads ahead stops the read and does not wait for it.
+TEST_F(StudioFiles, AStudioGoingAwayStopsItsReadAhead) {
+    const std::string file = folder.file("long.wav");
+    clip(2, 48000 * 120, 0.25f, 48000).writeWav(file, true);
+    for (int round = 0; round < 3; ++round) {
+        studio->preloadDroppedFiles({QUrl::fromLocalFile(QString::fromStdString(file))});
+        studio = std::make_unique<Studio>();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(studio->sessions().empty());
 }
 
 TEST_F(StudioFiles, RecentEntriesReopenOrReportAMissingFile) {

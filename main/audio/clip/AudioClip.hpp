@@ -90,9 +90,11 @@ class AudioClip {
     // Reads an audio file: Ogg/Opus through the Ogg helper, everything else through the platform
     // reader, as 32-bit float at the file's own rate. Throws on every failure; never returns a
     // partial clip. `progress` gets fractions 0...1, at most once per whole percent, on the
-    // caller's thread. Defined in main/audio/io (link tq_audio_io).
-    static AudioClip read(const std::filesystem::path& file,
-                          const std::function<void(double)>& progress = {});
+    // caller's thread. `background`: the read yields to the rest of the program, mapping its
+    // memory as it writes it instead of on a second thread ahead of it. Defined in main/audio/io
+    // (link tq_audio_io).
+    static AudioClip read(const std::filesystem::path& file, const std::function<void(double)>& progress = {},
+                          bool background = false);
 };
 
 } // namespace tq

@@ -21,13 +21,15 @@ bool takesOggPath(const std::filesystem::path& file) {
 
 } // namespace
 
-AudioClip AudioClip::read(const std::filesystem::path& file, const std::function<void(double)>& progress) {
-    if (!takesOggPath(file)) return importAudioFile(file, progress);
+AudioClip AudioClip::read(const std::filesystem::path& file, const std::function<void(double)>& progress,
+                          bool background) {
+    const ImportMemory memory = background ? ImportMemory::asWritten : ImportMemory::ahead;
+    if (!takesOggPath(file)) return importAudioFile(file, progress, 0, memory);
     // The folder and the decoded file in it go away on every way out.
     ScratchFolder scratch;
     const std::string decoded = scratch.file("decoded.wav");
     runAudioTool(bundledTool("TonquillOgg"), {"decode", file.string(), decoded}, 600);
-    return importAudioFile(decoded, progress);
+    return importAudioFile(decoded, progress, 0, memory);
 }
 
 } // namespace tq
