@@ -100,11 +100,11 @@ void AppDelegate::launch() {
     showServerState();
 
     // The brand pictures, the splash and the handed-over documents come once the window has been
-    // drawn: drawing the pictures (the splash's from its vector source at 1360 px), building the
-    // splash and reading the documents would take the time and the cores that the window's first
-    // frame needs. A document handed over meanwhile queues behind them. The pictures are drawn on
-    // the thread pool while the documents' read starts; the logo becomes the application's icon
-    // when it is drawn.
+    // drawn: drawing the pictures (the splash's from its vector source at 1360 px) and building the
+    // splash would take the time and the cores that the window's first frame needs. The documents'
+    // read began with the launch at a lower priority (preloadDocuments); opening them takes it
+    // over. A document handed over meanwhile queues behind them. The pictures are drawn on the
+    // thread pool; the logo becomes the application's icon when it is drawn.
     waitingForWindow_ = true;
     afterFirstExpose(window, [this, window = QPointer<QWidget>(window)] {
         QThreadPool::globalInstance()->start([] {
