@@ -165,9 +165,6 @@ struct Studio::Preload {
     std::atomic<bool> adopted{false};
 };
 
-namespace {
-} // namespace
-
 void Studio::open() {
     if (busy()) return;
     FilePanelRequest request;
