@@ -36,7 +36,14 @@ Studio::Studio(QObject* parent)
     installParameterHistory();
 }
 
-Studio::~Studio() = default;
+Studio::~Studio() {
+    if (!preloadThread_.joinable()) return;
+    preloadThread_.request_stop();
+    if (preloadEnded_.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
+        preloadThread_.join();
+    else
+        preloadThread_.detach(); // it holds nothing of ours, only the read's own state
+}
 
 void Studio::setSessions(std::vector<Session> sessions) {
     documents_.sessions = std::move(sessions);

@@ -49,6 +49,7 @@
 #endif
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -965,11 +966,13 @@ class Studio : public QObject {
     QuickActionModel* quickActions_ = nullptr;
     ComparisonBench* comparisonController_ = nullptr;
     RackViewUpdates* rackViewUpdates_ = nullptr;
-    // The read preloadDroppedFiles() started, until a load() takes it over; and its thread, last,
-    // so that it is stopped and joined before anything else goes.
+    // The read preloadDroppedFiles() started, until a load() takes it over; its thread, and when
+    // that thread has ended. The destructor stops the thread and waits a second at most for it (a
+    // read stuck on a stalled file system never holds the program's exit).
     struct Preload;
     std::shared_ptr<Preload> preload_;
     std::jthread preloadThread_;
+    std::shared_future<void> preloadEnded_;
 };
 
 } // namespace tq

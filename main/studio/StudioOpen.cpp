@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <future>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -220,7 +221,11 @@ void Studio::preloadDroppedFiles(const QList<QUrl>& urls) {
     preload->urls = audio;
     preload_ = preload;
     QPointer<Studio> self(this);
-    preloadThread_ = std::jthread([preload, self](std::stop_token stop) {
+    auto ended = std::make_shared<std::promise<void>>();
+    preloadEnded_ = ended->get_future().share();
+    preloadThread_ = std::jthread([preload, self, ended](std::stop_token stop) {
+        // Said on every way out, so that the studio's destructor knows whether to wait.
+        const std::shared_ptr<void> sayEnded(nullptr, [ended](void*) { ended->set_value(); });
         lowerThreadPriority();
         // Progress is shown once a load() has taken the read over; a studio going away stops it.
         const auto progress = [&](const QString& text) {
