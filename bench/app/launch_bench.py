@@ -8,7 +8,8 @@ TQ_LAUNCH_TIMING set the program prints when its window was first shown and when
 the file was first drawn; the script takes both from its own start of the process, beside a bare Qt
 Widgets window timed the same way (bench_app_bare_window) and the file reader alone on the same
 file (bench_app_read_alone). Each run starts a second after the previous one ended, so that none
-is timed while the machine still tidies up after the last. Then, idle: the resident memory without
+is timed while the machine still tidies up after the last, and right after a gigabyte of memory has
+been touched and released (see prime_memory). Then, idle: the resident memory without
 a document and with the file, and the CPU used over a few seconds while nothing plays. Medians over
 RUNS (3 by default).
 
@@ -24,6 +25,7 @@ drawn within 2 x the reader alone (the window, the read and the peak index overl
 the idle RSS without a document and with the file against the bare window's, and the CPU used
 while nothing plays (goal under 1 % of a core).
 """
+import ctypes
 import os
 import shutil
 import signal
@@ -39,6 +41,37 @@ from xvfb import start_display  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 SETTLE = 1.0  # seconds between the end of one run and the start of the next
+PRIME_BYTES = 1 << 30
+
+
+def prime_memory():
+    """Touches a gigabyte of fresh memory and releases it, just before a timed start.
+
+    A virtual machine that hands its free memory back to the host (the balloon device's free page
+    reporting, which this project's build machines have) pays several times more for the first
+    touch of that memory than a real machine does, and how much of it has been handed back depends
+    on how long the machine sat idle before: the reader alone, run right after a program released
+    400 MB, read up to twice as fast as the same read inside a launch that followed seven idle
+    seconds. Every timed start (the bare window, the reader, each launch) is preceded by this, so
+    that all of them start from memory the machine holds, as on a real one. TQ_BENCH_NO_PRIME=1
+    leaves it out."""
+    if os.environ.get("TQ_BENCH_NO_PRIME") == "1":
+        return
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.mmap.restype = ctypes.c_void_p
+    libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]
+    libc.madvise.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int]
+    libc.munmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+    huge = 2 << 20
+    size = PRIME_BYTES + huge
+    area = libc.mmap(None, size, 3, 0x22, -1, 0)  # read and write, private and anonymous
+    if area in (None, ctypes.c_void_p(-1).value):
+        return
+    aligned = (area + huge - 1) & ~(huge - 1)
+    libc.madvise(aligned, PRIME_BYTES, 14)  # MADV_HUGEPAGE, as the reader's channels are
+    if libc.madvise(aligned, PRIME_BYTES, 23) != 0:  # MADV_POPULATE_WRITE
+        ctypes.memset(aligned, 1, PRIME_BYTES)
+    libc.munmap(area, size)
 
 
 class Run:
@@ -46,6 +79,7 @@ class Run:
 
     def __init__(self, command, env):
         self.marks = {}
+        prime_memory()
         self.started = time.time()
         self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -206,6 +240,7 @@ def main():
                 finally:
                     run.end()
 
+            prime_memory()
             out = subprocess.run([reader, long_wav], check=True, capture_output=True, text=True).stdout
             for line in out.splitlines():
                 key, value = line.split()
@@ -217,19 +252,23 @@ def main():
         m = {key: statistics.median(values) for key, values in results.items()}
         mb = 1024.0 * 1024.0
         ms = lambda seconds: "%.0f ms" % (seconds * 1000)  # noqa: E731
+        # The spread of each timed case over the runs, after its row.
+        spread = lambda key: "  [%.0f-%.0f]" % (min(results[key]) * 1000, max(results[key]) * 1000)  # noqa: E731
         bare_ms, reader_ms = m["bare window"], m["reader"]
-        rows = [("bare window shown", ms(bare_ms), ""),
-                ("reader alone", ms(reader_ms), ""),
+        rows = [("bare window shown", ms(bare_ms), spread("bare window")),
+                ("reader alone", ms(reader_ms), spread("reader")),
                 ("window shown, no file", ms(m["window"]),
-                 "%.1f x bare (goal <= 3 x: %s)" % (m["window"] / bare_ms, ms(3 * bare_ms)))]
+                 "%.1f x bare (goal <= 3 x: %s)" % (m["window"] / bare_ms, ms(3 * bare_ms)) + spread("window"))]
         for key in SERVERS:
             window = m["window+file " + key]
             rows.append(("window shown, server %s" % key, ms(window),
-                         "%.1f x bare (goal <= 3 x: %s)" % (window / bare_ms, ms(3 * bare_ms))))
+                         "%.1f x bare (goal <= 3 x: %s)" % (window / bare_ms, ms(3 * bare_ms))
+                         + spread("window+file " + key)))
         for key in SERVERS:
             waveform = m["waveform " + key]
             rows.append(("waveform drawn, server %s" % key, ms(waveform),
-                         "%.1f x reader (goal <= 2 x: %s)" % (waveform / reader_ms, ms(2 * reader_ms))))
+                         "%.1f x reader (goal <= 2 x: %s)" % (waveform / reader_ms, ms(2 * reader_ms))
+                         + spread("waveform " + key)))
         rows += [
             ("idle RSS, bare window", "%.1f MB" % (m["bare rss"] / mb), ""),
             ("idle RSS, no document", "%.1f MB" % (m["rss"] / mb), ""),
