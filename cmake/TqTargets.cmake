@@ -65,8 +65,10 @@ if(TQ_SANITIZE OR TQ_FUZZ)
   endif()
   if(TQ_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # clang links its sanitizer runtime statically into programs only; the shared libraries and
-    # plug-in modules, linked with --no-undefined, take the shared runtime.
+    # plug-in modules, linked with --no-undefined, take the shared runtime (as GCC's builds do).
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
       OUTPUT_VARIABLE TQ_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
     get_filename_component(TQ_ASAN_RUNTIME_DIR ${TQ_ASAN_RUNTIME} DIRECTORY)

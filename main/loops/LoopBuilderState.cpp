@@ -262,7 +262,7 @@ void LoopBuilderState::match() {
             }
             return outcome;
         },
-        [token, job](LoopBuilderState& state, Outcome& outcome) {
+        [token = token, job = job](LoopBuilderState& state, Outcome& outcome) {
             if (!state.acceptJob(job, token)) return;
             if (!outcome.error.isEmpty()) {
                 state.setMessage(outcome.error);
@@ -288,7 +288,8 @@ void LoopBuilderState::prepare(std::function<void(const AudioClip&)> completion)
     const LoopRecipe recipe = recipe_;
     runQueued<BuildOutcome>(
         *QThreadPool::globalInstance(), this, [source, recipe] { return buildOutcome(source, recipe); },
-        [token, job, completion = std::move(completion)](LoopBuilderState& state, BuildOutcome& outcome) {
+        [token = token, job = job, completion = std::move(completion)](LoopBuilderState& state,
+                                                                       BuildOutcome& outcome) {
             if (!state.acceptJob(job, token)) return;
             if (!outcome.loop) {
                 state.setMessage(outcome.error);

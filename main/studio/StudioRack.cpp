@@ -244,7 +244,7 @@ void Studio::renderRack(bool apply) {
             // Units made for slots still in the rack serve the next render and the editors.
             for (auto& [id, unit] : outcome.created)
                 if (std::any_of(studio.rack().begin(), studio.rack().end(),
-                                [&](const RackEffect& slot) { return slot.id == id; }))
+                                [&slotId = id](const RackEffect& slot) { return slot.id == slotId; }))
                     studio.rackPlugins().registerUnit(unit, id);
             if (studio.rackRevision() != revisionAtStart) {
                 studio.setStatus(

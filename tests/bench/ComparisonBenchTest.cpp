@@ -326,7 +326,7 @@ TEST_F(ComparisonBenchTest, RendersThatChangeTheLayoutFailTheBuild) {
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
-        bench->renderCall = [change](const AudioClip& passage, const std::vector<RackEffect>&,
+        bench->renderCall = [change = change](const AudioClip& passage, const std::vector<RackEffect>&,
                                      const RackUnits&) { return change(passage); };
         bench->build();
         stepper->drain();

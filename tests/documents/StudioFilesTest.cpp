@@ -86,7 +86,7 @@ TEST_F(StudioFiles, LoadedAudioComesWithItsPeakPyramids) {
     EXPECT_EQ(store.channelBuilds(), builds);
     ASSERT_EQ(found->size(), 3u);
     for (size_t c = 0; c < channels.size(); ++c) {
-        const WavePeakIndex fresh(std::span<const float>(*channels[c]));
+        const WavePeakIndex fresh{std::span<const float>(*channels[c])};
         EXPECT_EQ((*found)[c]->count(), fresh.count());
         EXPECT_EQ((*found)[c]->lows, fresh.lows);
         EXPECT_EQ((*found)[c]->highs, fresh.highs);

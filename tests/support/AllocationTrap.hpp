@@ -10,21 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Sanitized.hpp"
+
 #include <atomic>
 #include <cstddef>
 #include <dlfcn.h>
 #include <pthread.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TQ_ALLOCATION_TRAP_WORKS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TQ_ALLOCATION_TRAP_WORKS 0
-#endif
-#endif
-#ifndef TQ_ALLOCATION_TRAP_WORKS
-#define TQ_ALLOCATION_TRAP_WORKS 1
-#endif
+#define TQ_ALLOCATION_TRAP_WORKS (!TQ_ADDRESS_SANITIZED)
 
 namespace tq::testsupport::allocationtrap {
 

@@ -729,12 +729,12 @@ QWidget* LoopBuilderPanel::joinControls(QWidget* parent) {
           std::pair{QStringLiteral("Protect peaks"), &LoopRecipe::preventClipping}}) {
         auto* made = new PanelCheckBox(title, group);
         made->setAccessibleName(title);
-        connect(made, &QCheckBox::clicked, this, [&s, member](bool on) {
+        connect(made, &QCheckBox::clicked, this, [&s, member = member](bool on) {
             LoopRecipe next = s.recipe();
             next.*member = on;
             s.setRecipe(next);
         });
-        refreshers.push_back([made, &s, member] { made->setChecked(s.recipe().*member); });
+        refreshers.push_back([made, &s, member = member] { made->setChecked(s.recipe().*member); });
         toggles->addWidget(made);
     }
     toggles->addStretch(1);

@@ -165,7 +165,7 @@ MetadataDock::MetadataDock(MetadataModel& model, QWidget* parent) : QWidget(pare
         {&M::busyChanged, busy},
     };
     for (const auto& [signal, part] : watched)
-        connect(&model, signal, this, [this, part] { refreshPart(part); });
+        connect(&model, signal, this, [this, part = part] { refreshPart(part); });
     for (int part = 0; part < count; ++part)
         refreshPart(Part(part));
 }

@@ -69,7 +69,7 @@ MetadataView::MetadataView(MetadataModel& model, QWidget* parent)
         {&M::artworkNameChanged, artwork},
     };
     for (const auto& [signal, part] : watched)
-        connect(&model, signal, this, [this, part] { refreshPart(part); });
+        connect(&model, signal, this, [this, part = part] { refreshPart(part); });
     sync();
 }
 

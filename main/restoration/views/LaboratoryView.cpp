@@ -143,6 +143,13 @@ LaboratoryView::LaboratoryView(Studio& studio, QWidget* parent) : QWidget(parent
     build(false);
 }
 
+// A field that has the focus commits what was typed in it when it loses the focus, and the closing
+// of the window would take it only after this view's own part is gone (its fields' calls reach
+// this view): the focus goes while the view is whole.
+LaboratoryView::~LaboratoryView() {
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+}
+
 QString LaboratoryView::scopeText(const Studio& s) {
     if (!s.selection()) return QStringLiteral("Full file");
     return QStringLiteral("Selected region \u00b7 ") +

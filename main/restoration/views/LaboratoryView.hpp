@@ -48,6 +48,7 @@ class LaboratoryView : public QWidget {
     static constexpr std::size_t rackLimit = 12;
 
     explicit LaboratoryView(Studio& studio, QWidget* parent = nullptr);
+    ~LaboratoryView() override;
 
     void ensureLayout();
     bool compact() const { return compact_; }

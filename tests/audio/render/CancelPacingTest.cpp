@@ -4,6 +4,7 @@
 // without asking, and a copy or zero-fill of a whole channel shows up as a channel's worth of it.
 #include "RenderTestSupport.hpp"
 #include "main/audio/render/EffectRenderer.hpp"
+#include "tests/support/Sanitized.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ std::vector<Measure> measured(const AudioClip& input) {
 }
 
 TEST(RenderCancelPacing, NoKindFillsAChannelsWorthOfMemoryBetweenPolls) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TQ_ADDRESS_SANITIZED
     GTEST_SKIP() << "the allocator belongs to the sanitizer: its settings and resident pages are not measured";
 #endif
     const int64_t frames = int64_t(1) << 21; // 8 MiB a channel

@@ -6,6 +6,7 @@
 #include "platform/lv2/LV2Unit.hpp"
 #include "platform/lv2/LV2World.hpp"
 #include "platform/lv2/TimePitchUnit.hpp"
+#include "tests/support/Sanitized.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TQ_ADDRESS_SANITIZED
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -350,7 +351,7 @@ namespace {
 // refused with the routing message; none crashes, hangs or returns a partial result. x42's
 // plug-ins ask for atom buffers larger than the default, so this also covers port sizing.
 TEST(RenderAudioUnit, EveryInstalledEffectRendersOrIsRefusedCleanly) {
-#if defined(__SANITIZE_ADDRESS__)
+#if TQ_ADDRESS_SANITIZED
     // A few of the system's plug-ins keep memory after they are freed and unloaded. That memory is
     // theirs, and LeakSanitizer cannot name an unloaded module to suppress it, so leak checking
     // is off for this sweep alone; the mda and fixture renders of the other tests keep it.
