@@ -113,9 +113,15 @@ WorkspaceLayout WorkspacePreferences::jobLayout(const std::string& name) {
 void WorkspacePreferences::setValue(const WorkspaceLayout& layout) {
     value_ = layout;
     if (settings_) {
-        // A layout without a JSON form (a non-finite number) leaves the stored one as it was.
-        if (std::optional<std::string> text = value_.encode())
-            settings_->setValue(workspaceKey, QByteArray::fromStdString(*text));
+        // A layout without a JSON form (a non-finite number) leaves the stored one as it was. The
+        // same layout again (as the window's start sets it) is not stored again: every store
+        // rewrites the settings file, with a sync to disk, at the next turn of the event loop.
+        if (std::optional<std::string> text = value_.encode()) {
+            const QByteArray bytes = QByteArray::fromStdString(*text);
+            const QVariant stored = settings_->value(workspaceKey);
+            if (stored.typeId() != QMetaType::QByteArray || stored.toByteArray() != bytes)
+                settings_->setValue(workspaceKey, bytes);
+        }
     }
     emit valueChanged();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using tq::WorkspaceLayout;
 using tq::WorkspacePreferences;
 
@@ -32,6 +34,22 @@ TEST_F(Preferences, EveryAssignmentIsStoredAndASecondInstanceAgrees) {
     WorkspacePreferences second(other.get(), &otherTools);
     EXPECT_EQ(second.value(), first.value());
     EXPECT_EQ(second.value().leftWidth, 250);
+}
+
+TEST_F(Preferences, TheSameLayoutAgainLeavesTheFileUnwritten) {
+    // The window's start assigns the layout it read; rewriting the file for it would put a sync
+    // to disk before the window's first frame.
+    WorkspacePreferences preferences(settings.get(), &tools);
+    preferences.update([](WorkspaceLayout& layout) { layout.leftWidth = 250; });
+    settings->sync();
+    ASSERT_TRUE(std::filesystem::remove(file.path()));
+    preferences.setValue(preferences.value());
+    settings->sync();
+    EXPECT_FALSE(std::filesystem::exists(file.path()));
+    preferences.update([](WorkspaceLayout& layout) { layout.leftWidth = 260; });
+    settings->sync();
+    EXPECT_TRUE(std::filesystem::exists(file.path()));
+    EXPECT_EQ(WorkspacePreferences(file.open().get(), &tools).value().leftWidth, 260);
 }
 
 TEST_F(Preferences, UnreadableCurrentLayoutFallsBackToTheDefaultsSilently) {
