@@ -86,6 +86,38 @@ TEST_F(CommandBars, ArrangementsChangeAsTheWindowNarrows) {
     pictures::grab(bar, canvasColor(), "unified-command-bar-narrow");
 }
 
+TEST_F(CommandBars, NarrowerArrangementsAreBuiltWhenNeededAndFollowTheDocument) {
+    preferences().update([](WorkspaceLayout& l) { l.labels = true; });
+    UnifiedCommandBar bar(*studio);
+    bar.resize(1900, 90);
+    bar.show();
+    QCoreApplication::processEvents();
+    const auto undoButtons = [&] {
+        int count = 0;
+        for (QAbstractButton* each : bar.findChildren<QAbstractButton*>())
+            count += each->accessibleName() == "Undo";
+        return count;
+    };
+    EXPECT_EQ(undoButtons(), 1) << "a bar wide enough for one row builds only that row";
+
+    // The narrower ones, built before the document came, measure the tool group it brings: the
+    // bar never picks an arrangement wider than itself.
+    bar.resize(300, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undoButtons(), 3);
+    open(clip(1, 1000, 0.5f));
+    for (int width = 1900; width >= 300; width -= 50) {
+        bar.resize(width, 90);
+        QCoreApplication::processEvents();
+        const int chosen = bar.arrangement();
+        EXPECT_EQ(chosen, bar.arrangementFor(width)) << width;
+        if (chosen < 2) {
+            EXPECT_LE(bar.arrangementWidget(chosen)->sizeHint().width(), width) << width;
+        }
+        EXPECT_NE(button(bar.arrangementWidget(chosen), "Hand"), nullptr) << width;
+    }
+}
+
 TEST_F(CommandBars, WorkspaceCommands) {
     UnifiedCommandBar bar(*studio);
     bar.resize(1400, bar.sizeHint().height());

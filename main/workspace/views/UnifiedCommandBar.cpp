@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace tq {
 
 namespace {
@@ -104,20 +106,10 @@ UnifiedCommandBar::UnifiedCommandBar(Studio& studio, WorkspacePreferences* prefe
       preferences_(preferences ? preferences : &WorkspacePreferences::shared()),
       editor_(new EditorCommandBar(studio, preferences_, this)) {
     setAccessibleName(QStringLiteral("Command bar"));
-    for (int index = 0; index < 3; ++index) {
-        arrangements_[std::size_t(index)] = build(index);
-        arrangements_[std::size_t(index)]->hide();
-    }
-    const auto measure = [this] {
-        for (int index = 0; index < 3; ++index)
-            needs_[std::size_t(index)] = arrangements_[std::size_t(index)]->sizeHint().width();
-        choose(width());
-    };
+    // The narrower arrangements are built when a width first asks for them: a window wide enough
+    // for the single row (as the main window is at its start) never needs them.
     measure();
-    // The tool group comes and goes with the document, which changes the widths.
-    connect(&studio_, &Studio::changed, this, measure);
-    connect(&studio_, &Studio::sessionsChanged, this, measure);
-    connect(preferences_, &WorkspacePreferences::valueChanged, this, measure);
+    followWidths();
     connect(&studio_, &Studio::editorToolChanged, this, &UnifiedCommandBar::followTool);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -267,16 +259,53 @@ QWidget* UnifiedCommandBar::build(int index) {
     return arrangement;
 }
 
+void UnifiedCommandBar::measure() {
+    for (int index = 0; index < 3; ++index)
+        needs_[std::size_t(index)] =
+            arrangements_[std::size_t(index)] ? arrangements_[std::size_t(index)]->sizeHint().width() : -1;
+    // Until a layout or its owner gives the bar a width, it offers the single row.
+    choose(testAttribute(Qt::WA_Resized) ? width() : std::numeric_limits<int>::max());
+}
+
+void UnifiedCommandBar::followWidths() {
+    // The tool group comes and goes with the document, which changes the widths: they are measured
+    // after every arrangement's groups have followed the change, so after the latest one built.
+    for (const QMetaObject::Connection& connection : measuring_)
+        disconnect(connection);
+    measuring_ = {connect(&studio_, &Studio::changed, this, &UnifiedCommandBar::measure),
+                  connect(&studio_, &Studio::sessionsChanged, this, &UnifiedCommandBar::measure),
+                  connect(preferences_, &WorkspacePreferences::valueChanged, this, &UnifiedCommandBar::measure)};
+}
+
+QWidget* UnifiedCommandBar::arrangementWidget(int index) const {
+    const auto at = std::size_t(index);
+    if (!arrangements_[at]) {
+        // Built hidden and measured with what the bar shows now, as the ones built before were.
+        auto* self = const_cast<UnifiedCommandBar*>(this);
+        QWidget* arrangement = self->build(index);
+        arrangement->hide();
+        self->arrangements_[at] = arrangement;
+        self->needs_[at] = arrangement->sizeHint().width();
+        if (!measuring_[0]) return arrangement; // the constructor follows the widths once built
+        self->followWidths();
+    }
+    return arrangements_[at];
+}
+
 int UnifiedCommandBar::arrangementFor(int width) const {
-    if (width >= needs_[0]) return 0;
-    if (width >= needs_[1]) return 1;
+    for (int index = 0; index < 2; ++index) {
+        arrangementWidget(index);
+        if (width >= needs_[std::size_t(index)]) return index;
+    }
     return 2;
 }
 
 void UnifiedCommandBar::choose(int width) {
     const int chosen = arrangementFor(width);
+    arrangementWidget(chosen);
     for (int index = 0; index < 3; ++index) {
         QWidget* arrangement = arrangements_[std::size_t(index)];
+        if (!arrangement) continue;
         arrangement->setVisible(index == chosen);
         if (index == chosen) arrangement->setGeometry(rect());
     }
@@ -287,7 +316,7 @@ void UnifiedCommandBar::choose(int width) {
 }
 
 QSize UnifiedCommandBar::sizeHint() const {
-    return arrangements_[std::size_t(current_)]->sizeHint();
+    return arrangementWidget(current_)->sizeHint();
 }
 
 QSize UnifiedCommandBar::minimumSizeHint() const {

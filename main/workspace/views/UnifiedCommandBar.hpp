@@ -2,8 +2,9 @@
 // UnifiedCommandBar: the main window's toolbar: the undo pair, the FILE group, the editor's TOOLS
 // group (while a document is open) and the WORKSPACE group. Of three arrangements it shows the
 // first that fits its width: one balanced row (the tools centred, 6 points clear of each side),
-// two rows (the tools scrolling below), or two scrolling rows. The three are built once and only
-// the chosen one is shown, chosen afresh at every resize. The bar holds no state: buttons call the
+// two rows (the tools scrolling below), or two scrolling rows. Each is built once, when first
+// needed (a narrower one when a width does not fit the wider), and only the chosen one is shown,
+// chosen afresh at every resize. The bar holds no state: buttons call the
 // models' operations and follow their enabling rules. Choosing the envelope or spectral tool
 // brings the envelope and Fades inspector, or the spectral display, with it. Main thread only.
 #include <QWidget>
@@ -27,7 +28,8 @@ class UnifiedCommandBar : public QWidget {
     int arrangement() const { return current_; }
     // The arrangement chosen for a bar `width` wide.
     int arrangementFor(int width) const;
-    QWidget* arrangementWidget(int index) const { return arrangements_[std::size_t(index)]; }
+    // Builds the arrangement when it has not been yet.
+    QWidget* arrangementWidget(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -42,6 +44,8 @@ class UnifiedCommandBar : public QWidget {
     QWidget* fileGroup(QWidget* parent);
     QWidget* toolSlot(QWidget* parent);
     QWidget* workspaceGroup(QWidget* parent);
+    void measure();
+    void followWidths();
     void choose(int width);
     void rightDock();
     void meters();
@@ -53,6 +57,7 @@ class UnifiedCommandBar : public QWidget {
     std::array<QWidget*, 3> arrangements_{};
     std::array<int, 3> needs_{};
     int current_ = 0;
+    std::array<QMetaObject::Connection, 3> measuring_;
 };
 
 // A titled group of the bar: the title in capitals (8 heavy, in the colour), then `content`, on
