@@ -14,17 +14,22 @@
 #include "platform/devices/PortAudioSystem.hpp"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+int leave(int code);
 
 int startInteractive(int argc, char** argv) {
     // Qt reads only what precedes the files, so no file name is ever taken as a Qt option.
@@ -39,6 +44,17 @@ int startInteractive(int argc, char** argv) {
     std::thread fonts([] { FcInit(); });
     QApplication application(qtArgumentCount, argv);
     fonts.join();
+    // The first widget that names itself for accessibility has Qt's bridge connect to the session
+    // bus, and the main thread waits for the connection: a handshake with the bus, or without one
+    // the D-Bus library's attempt to start one (a child process, forked from a process that by then
+    // holds the file being read). The connection is made here, beside the window's construction;
+    // the bridge then finds it made.
+    std::promise<void> busDone;
+    std::future<void> bus = busDone.get_future();
+    std::thread busConnection([&busDone] {
+        QDBusConnection::sessionBus();
+        busDone.set_value();
+    });
 
     tq::AppDelegate::contentFactory() = &tq::RootView::make;
     tq::AppDelegate delegate;
@@ -52,7 +68,16 @@ int startInteractive(int argc, char** argv) {
     delegate.open(files);
     tq::installLaunchTiming(delegate);
     delegate.launch();
-    return application.exec();
+    const int code = application.exec();
+    // A bus that still has not answered (its calls time out after 25 s) is not waited for.
+    if (bus.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+        busConnection.detach();
+        leave(code);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    busConnection.join();
+    return code;
 }
 
 // Ends the sound system's session before the process ends; a session that does not end in time (a
