@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
@@ -36,9 +37,14 @@ void AppDelegate::launch() {
     // The logos that the empty workspace and the footer show are drawn from their vector sources
     // on the thread pool while the window is built; a view that needs one first waits only for
     // what is left of it.
+    // The menu bar's style icon (its overflow button) is read through the image format plug-ins,
+    // which Qt loads, every one, the first time an image file is read: they are loaded after the
+    // logos, while the root view is built. (Loading them at once held the main thread: a plug-in's
+    // loading holds the dynamic loader's lock that starting a thread also takes.)
     QThreadPool::globalInstance()->start([] {
         BrandImages::brindlewick();
         BrandImages::lorvane();
+        QImageReader::supportedImageFormats();
     });
     studio_ = std::make_unique<Studio>();
     if (preloadDocuments && !pendingOpenURLs_.isEmpty()) preloadDocuments(pendingOpenURLs_);
