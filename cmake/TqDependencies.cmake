@@ -1,6 +1,7 @@
 # Every third-party library the project links, found once and offered as imported targets.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+include(TqLazyLibraries)
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg Test DBus)
 
@@ -25,6 +26,9 @@ pkg_check_modules(OPUSENC REQUIRED IMPORTED_TARGET libopusenc)
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Loaded on their first call instead of at start: the window does not wait for them.
+tq_lazy_imported(PkgConfig::SNDFILE PkgConfig::LILV PkgConfig::SUIL PkgConfig::FFTW3F PkgConfig::SOXR
+                 PkgConfig::PORTAUDIO)
 find_package(nlohmann_json 3 REQUIRED)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
 find_path(MP3LAME_INCLUDE_DIR lame/lame.h REQUIRED)
