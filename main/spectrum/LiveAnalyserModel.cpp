@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,15 @@ namespace {
 void makePlannerThreadSafe() {
     static std::once_flag once;
     std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
+}
+
+// Transform buffers aligned as FFTW's own allocator aligns them (for its vector code), made without
+// FFTW: the library is loaded on its first call, and a model made at launch calls it only when it
+// first plans.
+float* transformBuffer(std::size_t floats) {
+    constexpr std::size_t kAlignment = 64;
+    const std::size_t bytes = (floats * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
+    return static_cast<float*>(std::aligned_alloc(kAlignment, bytes));
 }
 
 // log10 of a positive normal float, to a few units in the last place: the exponent, then the
@@ -62,8 +72,8 @@ LiveSpectrumModel::~LiveSpectrumModel() {
 void LiveSpectrumModel::destroyPlan() {
     if (plan_) fftwf_destroy_plan(plan_);
     plan_ = nullptr;
-    fftwf_free(real_);
-    fftwf_free(spectrum_);
+    std::free(real_);
+    std::free(spectrum_);
     real_ = nullptr;
     spectrum_ = nullptr;
 }
@@ -104,8 +114,8 @@ void LiveSpectrumModel::rebuildBuffers() {
     destroyPlan();
     const int n = size_;
     const std::size_t bins = std::size_t(n / 2 + 1);
-    real_ = fftwf_alloc_real(std::size_t(n));
-    spectrum_ = reinterpret_cast<float*>(fftwf_alloc_complex(bins));
+    real_ = transformBuffer(std::size_t(n));
+    spectrum_ = transformBuffer(2 * bins);
     std::fill_n(real_, n, 0.0f);
     std::fill_n(spectrum_, 2 * bins, 0.0f);
     for (auto& channel : history_)
