@@ -2,9 +2,15 @@
 
 #include "main/workspace/ApplicationSettings.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +20,14 @@ namespace {
 
 constexpr std::size_t perKind = 20;
 constexpr std::size_t loaded = 40;
+// How long a record waits before it is written.
+constexpr int saveDelayMs = 200;
+
+// The stores whose last record has not been written yet (main thread only).
+std::vector<RecentItems*>& unsavedStores() {
+    static std::vector<RecentItems*> stores;
+    return stores;
+}
 
 // Standardised, then with symbolic links resolved; a file that is gone keeps its clean path.
 QString canonicalPath(const QString& path) {
@@ -25,6 +39,14 @@ QString canonicalPath(const QString& path) {
 } // namespace
 
 RecentItems::RecentItems(QSettings* settings, QObject* parent) : QObject(parent), settings_(settings) {
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            writePending();
+        });
+    // What another store has recorded on the same settings is written before this one reads them.
+    const std::vector<RecentItems*> unsaved = unsavedStores();
+    for (RecentItems* other : unsaved)
+        if (other->settings_ == settings_) other->writePending();
     if (!settings_ || !settings_->contains(key())) return;
     try {
         const QByteArray bytes = settings_->value(key()).toByteArray();
@@ -43,6 +65,10 @@ RecentItems::RecentItems(QSettings* settings, QObject* parent) : QObject(parent)
     } catch (const nlohmann::json::exception&) {
         // Not JSON: the list starts empty and the stored value stays until the next save.
     }
+}
+
+RecentItems::~RecentItems() {
+    writePending();
 }
 
 std::shared_ptr<RecentItems> RecentItems::shared() {
@@ -67,17 +93,44 @@ void RecentItems::record(const QString& path, bool project) {
     }
     items_ = std::move(items);
     emit itemsChanged();
-    save();
+    if (!settings_) return;
+    // Without an event loop on this thread to run the timer, at once.
+    if (!QCoreApplication::instance() || thread() != QThread::currentThread()) return save();
+    unsaved_ = stored();
+    if (savePending_) return;
+    savePending_ = true;
+    unsavedStores().push_back(this);
+    QTimer::singleShot(saveDelayMs, this, [this] { writePending(); });
 }
 
-void RecentItems::save() {
-    if (!settings_) return;
+QByteArray RecentItems::stored() const {
     nlohmann::json array = nlohmann::json::array();
     for (const RecentEntry& entry : items_)
         array.push_back({{"path", entry.path.toStdString()}, {"project", entry.project}});
     const std::string text = array.dump();
-    settings_->setValue(key(), QByteArray(text.data(), qsizetype(text.size())));
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+void RecentItems::writePending() {
+    if (!savePending_) return;
+    savePending_ = false;
+    std::erase(unsavedStores(), this);
+    write(std::exchange(unsaved_, {}));
+}
+
+void RecentItems::write(const QByteArray& value) {
+    if (!settings_) return;
+    settings_->setValue(key(), value);
     settings_->sync();
+}
+
+void RecentItems::save() {
+    if (savePending_) {
+        savePending_ = false;
+        unsaved_.clear();
+        std::erase(unsavedStores(), this);
+    }
+    write(stored());
 }
 
 void RecentItems::clear() {

@@ -7,7 +7,9 @@
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 namespace tq {
@@ -76,6 +78,38 @@ TEST_F(StudioFiles, LoadAddsTabsTogetherReportsFailuresAndRecordsRecents) {
 
 // The waveform of a loaded file needs no build of its own: its peak pyramids were made with the
 // read, and they are those a build over its samples gives.
+// Writing the settings file waits for the disk: a load's recent entries are written once its
+// documents have come, not while they arrive, and then with no further call. A store read from the
+// same settings, or one that goes away, writes what is still waiting at once.
+TEST_F(StudioFiles, RecentEntriesAreWrittenAfterTheDocumentsArrive) {
+    const QString file = path("settings.ini");
+    QSettings settings(file, QSettings::IniFormat);
+    studio->setRecents(std::make_shared<RecentItems>(&settings));
+    const auto onDisk = [&] { return QByteArray::fromStdString(readFile(file.toStdString())); };
+    bool arrived = false;
+    QObject::connect(studio.get(), &Studio::sessionsChanged, [&] {
+        if (arrived || studio->sessions().size() != 2) return;
+        arrived = true;
+        EXPECT_EQ(studio->recents().items().size(), 2u);
+        EXPECT_FALSE(onDisk().contains("b.wav")) << "written while the documents arrived";
+    });
+    loadAndWait({wav("a.wav"), wav("b.wav")});
+    ASSERT_TRUE(arrived);
+    for (int i = 0; i < 500 && !onDisk().contains("b.wav"); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(onDisk().contains("a.wav") && onDisk().contains("b.wav"));
+
+    studio->recents().record(path("c.wav"), false);
+    const RecentItems reader(&settings);
+    ASSERT_EQ(reader.items().size(), 3u);
+    EXPECT_EQ(reader.items()[0].path, path("c.wav"));
+    {
+        RecentItems leaving(&settings);
+        leaving.record(path("d.wav"), false);
+    }
+    EXPECT_TRUE(onDisk().contains("d.wav"));
+}
+
 TEST_F(StudioFiles, LoadedAudioComesWithItsPeakPyramids) {
     loadAndWait({wav("three.wav", 3)});
     WaveIndexStore& store = WaveIndexStore::shared();
