@@ -108,7 +108,7 @@ void AppDelegate::launch() {
     // The brand pictures, the splash and the handed-over documents come once the window has been
     // drawn: drawing the pictures (the splash's from its vector source at 1360 px) and building the
     // splash would take the time and the cores that the window's first frame needs. The documents'
-    // read began with the launch at a lower priority (preloadDocuments); opening them takes it
+    // read began with the program at a lower priority (preloadDocuments); opening them takes it
     // over. A document handed over meanwhile queues behind them. The pictures are drawn on the
     // thread pool; the logo becomes the application's icon when it is drawn.
     waitingForWindow_ = true;

@@ -37,7 +37,8 @@ class AppDelegate : public QObject {
     std::function<void(AppDelegate&)> buildMenus;
     std::function<void(const QStringList&)> openDocuments;
     // Given the files handed over before launch() once the studio exists, so that their read can
-    // begin while the window is built (openDocuments still opens them once it has been drawn).
+    // begin while the window is built, or the studio take over the one begun at the program's start
+    // (openDocuments still opens them once it has been drawn).
     std::function<void(const QStringList&)> preloadDocuments;
 
     void launch();

@@ -67,4 +67,8 @@ void preloadPendingDocuments(Studio& studio, const QStringList& files) {
     if (!files.isEmpty()) studio.preloadDroppedFiles(fileURLs(files));
 }
 
+void preloadBeforeStudio(const QStringList& files) {
+    if (!files.isEmpty()) Studio::preloadBeforeStudio(fileURLs(files));
+}
+
 } // namespace tq

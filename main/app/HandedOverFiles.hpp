@@ -24,7 +24,11 @@ QStringList handedOverFiles(const std::vector<std::string>& arguments,
 // Opens handed-over files: every project file on its own (openProject), in order, then all the
 // other files together in one load, so they become tabs in the order given. Nothing for none.
 void openPendingDocuments(Studio& studio, const QStringList& files);
-// Starts reading the audio files among them ahead of that (Studio::preloadDroppedFiles).
+// Starts reading the audio files among them ahead of that (Studio::preloadDroppedFiles), or takes
+// over the read preloadBeforeStudio() began.
 void preloadPendingDocuments(Studio& studio, const QStringList& files);
+// Starts that read before the studio exists, from the program's start
+// (Studio::preloadBeforeStudio).
+void preloadBeforeStudio(const QStringList& files);
 
 } // namespace tq

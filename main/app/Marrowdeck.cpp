@@ -38,6 +38,9 @@ int startInteractive(int argc, char** argv) {
     int qtArgumentCount = interactive.qtArgumentCount;
     // Read before Qt takes its options out of argv.
     const QStringList files = tq::handedOverFiles(std::vector<std::string>(argv, argv + argc));
+    // Their read begins now, beside Qt's start and the window's construction (on a thread ten steps
+    // nicer than the program's); the studio takes it over once it exists.
+    tq::preloadBeforeStudio(files);
     tq::useOffscreenPlatformWithoutDisplay();
     // The first text the window measures waits for fontconfig to read its configuration and
     // caches (several milliseconds); that is done beside QApplication's own start instead.

@@ -219,8 +219,15 @@ class Studio : public QObject {
     // soon load (the files handed over at launch, read while the window is being built): on a
     // thread of its own at a lower priority, its memory mapped as written, so that it takes only
     // what the window leaves. That load() takes the read over instead of reading again; a load()
-    // of other files reads them itself. Once only, and not while busy.
+    // of other files reads them itself. Once only, and not while busy. A read of the same files
+    // that preloadBeforeStudio() began is taken over instead of starting another; one of other
+    // files is stopped.
     void preloadDroppedFiles(const QList<QUrl>& urls);
+    // The same read begun before any studio exists (the files handed over on the command line, read
+    // from the program's start, before Qt's application object); the studio whose
+    // preloadDroppedFiles() names the same files takes it over. Once while none waits to be taken
+    // over. Main thread only.
+    static void preloadBeforeStudio(const QList<QUrl>& urls);
     void openRecent(const RecentEntry& entry);
 
 
@@ -973,6 +980,11 @@ class Studio : public QObject {
     std::shared_ptr<Preload> preload_;
     std::jthread preloadThread_;
     std::shared_future<void> preloadEnded_;
+    // The read preloadBeforeStudio() began, until a studio takes it over.
+    struct LaunchPreload;
+    static LaunchPreload& launchPreload();
+    // Starts the read of `preload` on a thread of its own; `ended` is set when that thread ends.
+    static std::jthread startPreload(const std::shared_ptr<Preload>& preload, std::shared_future<void>& ended);
 };
 
 } // namespace tq

@@ -10,6 +10,7 @@
 #include "main/workspace/Dialogs.hpp"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <sys/resource.h>
@@ -154,17 +155,85 @@ void lowerThreadPriority() {
     if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(nice + 10, 19));
 }
 
+// The audio files among those of a drop that a read ahead reads: the local ones that are not
+// projects, in drop order.
+QList<QUrl> preloadable(const QList<QUrl>& urls) {
+    QList<QUrl> audio;
+    for (const QUrl& url : localFiles(urls))
+        if (!ProjectFile::isProject(url)) audio << url;
+    return audio;
+}
+
 } // namespace
 
-// A read started by preloadDroppedFiles(). `finished` is set when it has ended; `whenFinished` by
-// the load() that takes it over, which then runs on the main thread.
+// A read started by preloadDroppedFiles() or preloadBeforeStudio(). `studio` is the studio it reads
+// for (none yet while a read begun before any studio waits to be taken over); `finished` is set
+// when it has ended; `whenFinished` by the load() that takes it over, which then runs on the main
+// thread.
 struct Studio::Preload {
     QList<QUrl> urls;
     std::mutex mutex;
+    QPointer<Studio> studio;
     std::function<void(Studio&)> finished;
     std::function<void()> whenFinished;
     std::atomic<bool> adopted{false};
 };
+
+// The read preloadBeforeStudio() started, until a studio takes it over. One that no studio takes
+// is stopped and left to end by itself (it holds only its own state).
+struct Studio::LaunchPreload {
+    std::shared_ptr<Preload> preload;
+    std::jthread thread;
+    std::shared_future<void> ended;
+    ~LaunchPreload() { giveUp(); }
+    void giveUp() {
+        if (thread.joinable()) {
+            thread.request_stop();
+            thread.detach();
+        }
+        preload.reset();
+        ended = {};
+    }
+};
+
+Studio::LaunchPreload& Studio::launchPreload() {
+    static LaunchPreload waiting;
+    return waiting;
+}
+
+std::jthread Studio::startPreload(const std::shared_ptr<Preload>& preload, std::shared_future<void>& ended) {
+    auto done = std::make_shared<std::promise<void>>();
+    ended = done->get_future().share();
+    return std::jthread([preload, done](std::stop_token stop) {
+        // Said on every way out, so that the studio's destructor knows whether to wait.
+        const std::shared_ptr<void> sayEnded(nullptr, [done](void*) { done->set_value(); });
+        lowerThreadPriority();
+        // Progress is shown once a load() has taken the read over; a studio going away stops it.
+        const auto progress = [&](const QString& text) {
+            if (stop.stop_requested()) throw std::runtime_error("stopped");
+            if (!preload->adopted) return;
+            QPointer<Studio> studio;
+            {
+                const std::lock_guard lock(preload->mutex);
+                studio = preload->studio;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [studio, text] {
+                    if (studio) studio->setStatus(text);
+                },
+                Qt::QueuedConnection);
+        };
+        auto result = std::make_shared<LoadResult>(readFiles(preload->urls, progress, true));
+        std::function<void()> then;
+        {
+            const std::lock_guard lock(preload->mutex);
+            preload->finished = [result](Studio& studio) { addLoaded(studio, *result); };
+            then = std::move(preload->whenFinished);
+        }
+        if (then) QMetaObject::invokeMethod(QCoreApplication::instance(), then, Qt::QueuedConnection);
+    });
+}
 
 void Studio::open() {
     if (busy()) return;
@@ -213,40 +282,37 @@ void Studio::load(const QList<QUrl>& urls) {
 
 void Studio::preloadDroppedFiles(const QList<QUrl>& urls) {
     if (busy() || preload_ || preloadThread_.joinable()) return;
-    QList<QUrl> audio;
-    for (const QUrl& url : localFiles(urls))
-        if (!ProjectFile::isProject(url)) audio << url;
+    const QList<QUrl> audio = preloadable(urls);
+    LaunchPreload& launch = launchPreload();
+    if (launch.preload && launch.preload->urls == audio) {
+        // Begun before this studio existed: taken over as it stands.
+        {
+            const std::lock_guard lock(launch.preload->mutex);
+            launch.preload->studio = this;
+        }
+        preload_ = std::exchange(launch.preload, {});
+        preloadThread_ = std::move(launch.thread);
+        preloadEnded_ = std::exchange(launch.ended, {});
+        return;
+    }
+    // The files read before the studio existed are not these: that read is of no use.
+    launch.giveUp();
     if (audio.isEmpty()) return;
     auto preload = std::make_shared<Preload>();
     preload->urls = audio;
+    preload->studio = this;
     preload_ = preload;
-    QPointer<Studio> self(this);
-    auto ended = std::make_shared<std::promise<void>>();
-    preloadEnded_ = ended->get_future().share();
-    preloadThread_ = std::jthread([preload, self, ended](std::stop_token stop) {
-        // Said on every way out, so that the studio's destructor knows whether to wait.
-        const std::shared_ptr<void> sayEnded(nullptr, [ended](void*) { ended->set_value(); });
-        lowerThreadPriority();
-        // Progress is shown once a load() has taken the read over; a studio going away stops it.
-        const auto progress = [&](const QString& text) {
-            if (stop.stop_requested()) throw std::runtime_error("stopped");
-            if (preload->adopted)
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, text] {
-                        if (self) self->setStatus(text);
-                    },
-                    Qt::QueuedConnection);
-        };
-        auto result = std::make_shared<LoadResult>(readFiles(preload->urls, progress, true));
-        std::function<void()> then;
-        {
-            const std::lock_guard lock(preload->mutex);
-            preload->finished = [result](Studio& studio) { addLoaded(studio, *result); };
-            then = std::move(preload->whenFinished);
-        }
-        if (then) QMetaObject::invokeMethod(QCoreApplication::instance(), then, Qt::QueuedConnection);
-    });
+    preloadThread_ = startPreload(preload, preloadEnded_);
+}
+
+void Studio::preloadBeforeStudio(const QList<QUrl>& urls) {
+    LaunchPreload& launch = launchPreload();
+    if (launch.preload) return;
+    const QList<QUrl> audio = preloadable(urls);
+    if (audio.isEmpty()) return;
+    launch.preload = std::make_shared<Preload>();
+    launch.preload->urls = audio;
+    launch.thread = startPreload(launch.preload, launch.ended);
 }
 
 void Studio::openRecent(const RecentEntry& entry) {

@@ -313,6 +313,42 @@ TEST_F(StudioFiles, AHandedOverReadIsTakenOverByItsLoad) {
     EXPECT_EQ(names(), (QStringList{"b.wav", "a.wav"}));
 }
 
+// The files on the command line are read from the program's start, before the studio exists
+// (preloadBeforeStudio). The studio whose read ahead names the same files takes that read over:
+// its documents hold what that read found, though the file has changed since. One that reads ahead
+// other files drops it and reads its own.
+TEST_F(StudioFiles, AReadBegunBeforeTheStudioIsTakenOverByIt) {
+    const QUrl a = wav("a.wav"), b = wav("b.wav", 2);
+    studio.reset();
+    Studio::preloadBeforeStudio({a});
+    QThread::msleep(300);
+    clip(3, 4800, 0.5f, 48000).writeWav(folder.file("a.wav"), true);
+    studio = std::make_unique<Studio>();
+    studio->setRecents(recents);
+    studio->preloadDroppedFiles({a});
+    studio->loadDroppedFiles({a});
+    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    EXPECT_EQ(names(), (QStringList{"a.wav"}));
+    EXPECT_EQ(studio->active().clip.channelCount(), 1u) << "read again instead of taken over";
+
+    Studio::preloadBeforeStudio({a});
+    studio = std::make_unique<Studio>();
+    studio->setRecents(recents);
+    studio->preloadDroppedFiles({b});
+    studio->loadDroppedFiles({b});
+    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    EXPECT_EQ(names(), (QStringList{"b.wav"}));
+    EXPECT_EQ(studio->active().clip.channelCount(), 2u);
+    // The dropped read no longer waits: the next studio reading `a` ahead reads it as it is now.
+    clip(4, 4800, 0.5f, 48000).writeWav(folder.file("a.wav"), true);
+    studio = std::make_unique<Studio>();
+    studio->setRecents(recents);
+    studio->preloadDroppedFiles({a});
+    studio->loadDroppedFiles({a});
+    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    EXPECT_EQ(studio->active().clip.channelCount(), 4u);
+}
+
 // A studio that goes away while it still reads ahead stops the read and does not wait for it.
 TEST_F(StudioFiles, AStudioGoingAwayStopsItsReadAhead) {
     const std::string file = folder.file("long.wav");
