@@ -40,9 +40,7 @@ QString canonicalPath(const QString& path) {
 
 RecentItems::RecentItems(QSettings* settings, QObject* parent) : QObject(parent), settings_(settings) {
     if (const QCoreApplication* application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
-            writePending();
-        });
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { writePending(); });
     // What another store has recorded on the same settings is written before this one reads them.
     const std::vector<RecentItems*> unsaved = unsavedStores();
     for (RecentItems* other : unsaved)

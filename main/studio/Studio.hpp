@@ -984,7 +984,8 @@ class Studio : public QObject {
     struct LaunchPreload;
     static LaunchPreload& launchPreload();
     // Starts the read of `preload` on a thread of its own; `ended` is set when that thread ends.
-    static std::jthread startPreload(const std::shared_ptr<Preload>& preload, std::shared_future<void>& ended);
+    static std::jthread startPreload(const std::shared_ptr<Preload>& preload,
+                                     std::shared_future<void>& ended);
 };
 
 } // namespace tq
