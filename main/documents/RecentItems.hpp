@@ -46,8 +46,6 @@ class RecentItems : public QObject {
     void record(const QUrl& url, bool project) { record(url.toLocalFile(), project); }
     // Writes the list to the settings now (a record waiting to be written is then written too).
     void save();
-    // Whether a record waits to be written.
-    bool savePending() const { return savePending_; }
     void clear();
 
   signals:

@@ -76,8 +76,6 @@ TEST_F(StudioFiles, LoadAddsTabsTogetherReportsFailuresAndRecordsRecents) {
     EXPECT_EQ(studio->status(), "before");
 }
 
-// The waveform of a loaded file needs no build of its own: its peak pyramids were made with the
-// read, and they are those a build over its samples gives.
 // Writing the settings file waits for the disk: a load's recent entries are written once its
 // documents have come, not while they arrive, and then with no further call. A store read from the
 // same settings, or one that goes away, writes what is still waiting at once.
@@ -110,6 +108,8 @@ TEST_F(StudioFiles, RecentEntriesAreWrittenAfterTheDocumentsArrive) {
     EXPECT_TRUE(onDisk().contains("d.wav"));
 }
 
+// The waveform of a loaded file needs no build of its own: its peak pyramids were made with the
+// read, and they are those a build over its samples gives.
 TEST_F(StudioFiles, LoadedAudioComesWithItsPeakPyramids) {
     loadAndWait({wav("three.wav", 3)});
     WaveIndexStore& store = WaveIndexStore::shared();
