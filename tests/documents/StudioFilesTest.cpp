@@ -321,7 +321,9 @@ TEST_F(StudioFiles, AReadBegunBeforeTheStudioIsTakenOverByIt) {
     const QUrl a = wav("a.wav"), b = wav("b.wav", 2);
     studio.reset();
     Studio::preloadBeforeStudio({a});
-    QThread::msleep(300);
+    // Ample for a read of a tenth of a second of audio; the new file replaces the old one (a
+    // rename), so a read still under way would read the old one to its end all the same.
+    QThread::msleep(1000);
     clip(3, 4800, 0.5f, 48000).writeWav(folder.file("a.wav"), true);
     studio = std::make_unique<Studio>();
     studio->setRecents(recents);
