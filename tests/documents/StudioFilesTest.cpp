@@ -319,35 +319,32 @@ TEST_F(StudioFiles, AHandedOverReadIsTakenOverByItsLoad) {
 // other files drops it and reads its own.
 TEST_F(StudioFiles, AReadBegunBeforeTheStudioIsTakenOverByIt) {
     const QUrl a = wav("a.wav"), b = wav("b.wav", 2);
+    // A new studio that reads `file` ahead and opens it, as the launch does; false if it never
+    // finished.
+    const auto openReadAhead = [this](const QUrl& file) {
+        studio = std::make_unique<Studio>();
+        studio->setRecents(recents);
+        studio->preloadDroppedFiles({file});
+        studio->loadDroppedFiles({file});
+        return awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10));
+    };
     studio.reset();
     Studio::preloadBeforeStudio({a});
     // Ample for a read of a tenth of a second of audio; the new file replaces the old one (a
     // rename), so a read still under way would read the old one to its end all the same.
     QThread::msleep(1000);
     clip(3, 4800, 0.5f, 48000).writeWav(folder.file("a.wav"), true);
-    studio = std::make_unique<Studio>();
-    studio->setRecents(recents);
-    studio->preloadDroppedFiles({a});
-    studio->loadDroppedFiles({a});
-    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    ASSERT_TRUE(openReadAhead(a));
     EXPECT_EQ(names(), (QStringList{"a.wav"}));
     EXPECT_EQ(studio->active().clip.channelCount(), 1u) << "read again instead of taken over";
 
     Studio::preloadBeforeStudio({a});
-    studio = std::make_unique<Studio>();
-    studio->setRecents(recents);
-    studio->preloadDroppedFiles({b});
-    studio->loadDroppedFiles({b});
-    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    ASSERT_TRUE(openReadAhead(b));
     EXPECT_EQ(names(), (QStringList{"b.wav"}));
     EXPECT_EQ(studio->active().clip.channelCount(), 2u);
     // The dropped read no longer waits: the next studio reading `a` ahead reads it as it is now.
     clip(4, 4800, 0.5f, 48000).writeWav(folder.file("a.wav"), true);
-    studio = std::make_unique<Studio>();
-    studio->setRecents(recents);
-    studio->preloadDroppedFiles({a});
-    studio->loadDroppedFiles({a});
-    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    ASSERT_TRUE(openReadAhead(a));
     EXPECT_EQ(studio->active().clip.channelCount(), 4u);
 }
 
