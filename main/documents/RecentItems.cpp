@@ -94,9 +94,9 @@ void RecentItems::record(const QString& path, bool project) {
     if (!settings_) return;
     // Without an event loop on this thread to run the timer, at once.
     if (!QCoreApplication::instance() || thread() != QThread::currentThread()) return save();
+    const bool waiting = !unsaved_.isEmpty();
     unsaved_ = stored();
-    if (savePending_) return;
-    savePending_ = true;
+    if (waiting) return;
     unsavedStores().push_back(this);
     QTimer::singleShot(saveDelayMs, this, [this] { writePending(); });
 }
@@ -110,8 +110,7 @@ QByteArray RecentItems::stored() const {
 }
 
 void RecentItems::writePending() {
-    if (!savePending_) return;
-    savePending_ = false;
+    if (unsaved_.isEmpty()) return;
     std::erase(unsavedStores(), this);
     write(std::exchange(unsaved_, {}));
 }
@@ -123,8 +122,7 @@ void RecentItems::write(const QByteArray& value) {
 }
 
 void RecentItems::save() {
-    if (savePending_) {
-        savePending_ = false;
+    if (!unsaved_.isEmpty()) {
         unsaved_.clear();
         std::erase(unsavedStores(), this);
     }

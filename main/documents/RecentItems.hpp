@@ -54,8 +54,8 @@ class RecentItems : public QObject {
   private:
     std::vector<RecentEntry> items_;
     QSettings* settings_;
-    bool savePending_ = false;
-    // The stored form of the list as the last record left it, until it is written.
+    // The stored form of the list as the last record left it, until it is written (never empty:
+    // an empty list is "[]"); empty when nothing waits to be written.
     QByteArray unsaved_;
     QByteArray stored() const;
     void write(const QByteArray& value);
