@@ -93,9 +93,7 @@ const std::vector<Entry>& table() {
         {{"Seconds"}, "Time shown and typed in seconds."},
         {{"Samples"}, "Time shown and typed in samples at the file's sample rate, for exact positions."},
         {{"Adjustment"}, "Gain change that Apply gain will add to the selection, in decibels."},
-        {{"Apply gain"},
-         "Applies the adjustment to the selection, or to the whole file when nothing is selected, as one "
-         "undoable edit."},
+        {{"Apply gain"}, "Commit the chosen gain adjustment to the selected audio or full file."},
         {{"Use the entire selection"},
          "Fade across the whole selection instead of a fixed duration from its edges."},
         {{"Show on waveform"},

@@ -93,6 +93,7 @@ TEST(DefinitionText, QuotesThePanelsTextsWordForWord) {
         {"Azimuth", "Horizontal direction: 0° front, +90° left, −90° right."},
         {"Elevation", "Vertical direction: 0° horizontal, +90° up, −90° down."},
         // The loudness console.
+        {"Apply gain", "Commit the chosen gain adjustment to the selected audio or full file."},
         {"Undo", "Step backward or forward through committed edits in the active file’s history."},
         // The normalisation panel.
         {"Measurement", "Choose sample peak, RMS energy or integrated LUFS as the basis for normalisation."},
