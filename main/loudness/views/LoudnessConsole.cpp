@@ -228,8 +228,7 @@ void PresetStripButton::keyPressEvent(QKeyEvent* event) {
 
 bool LoudnessConsole::current(const Studio& s) {
     return s.reportRevision() == s.revision() && s.reportFile() && *s.reportFile() == s.active().id &&
-           sameValue(s.reportRange(), s.selection()) && s.reportChannel() == s.selectedChannel() &&
-           s.reportCompare() == s.compare() && s.reportPreview() == s.heardPreview();
+           sameValue(s.reportRange(), s.selection()) && s.reportChannel() == s.selectedChannel();
 }
 
 const LoudnessDeliveryPreset* LoudnessConsole::preset(const Studio& studio, const QString& choice) {

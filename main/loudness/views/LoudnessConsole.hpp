@@ -84,8 +84,8 @@ class LoudnessConsole : public QWidget {
   public:
     explicit LoudnessConsole(Studio& studio, QWidget* parent = nullptr);
 
-    // Whether the studio's report describes the audio now: same revision, document, selection,
-    // channel, A/B compare and heard preview as when it was published.
+    // Whether the studio's report describes the audio now: same revision, document, selection and
+    // channel as when it was published (the laboratory's freshness reads the same four).
     static bool current(const Studio& studio);
     // The active preset: the chosen one while the studio's settings still match it.
     static const LoudnessDeliveryPreset* preset(const Studio& studio, const QString& choice);

@@ -74,7 +74,7 @@ class LoudnessCurrent : public ::testing::Test {
     Studio studio;
 };
 
-TEST_F(LoudnessCurrent, AnyChangeOfWhatWasMeasuredOrHeardMakesTheReportStale) {
+TEST_F(LoudnessCurrent, AnyChangeOfWhatWasMeasuredMakesTheReportStale) {
     const AudioClip rendered = stereoDocument("r", 48000).clip;
     const struct {
         const char* name;
@@ -108,16 +108,17 @@ TEST_F(LoudnessCurrent, AnyChangeOfWhatWasMeasuredOrHeardMakesTheReportStale) {
          },
          false},
         {"a channel selected", {}, [](Studio& s) { s.setSelectedChannel(1); }, false},
-        {"compare switched on", {}, [](Studio& s) { s.setCompare(true); }, false},
+        // A/B compare and the heard preview are not part of what a report describes.
+        {"compare switched on", {}, [](Studio& s) { s.setCompare(true); }, true},
         {"measured in compare, compare off", [](Studio& s) { s.setCompare(true); },
-         [](Studio& s) { s.setCompare(false); }, false},
+         [](Studio& s) { s.setCompare(false); }, true},
         {"measured in compare, still on", [](Studio& s) { s.setCompare(true); }, {}, true},
         {"measured with the preview, preview off",
          [&](Studio& s) {
              s.setPreviewClip(rendered);
              s.setPreviewEnabled(true);
          },
-         [](Studio& s) { s.setPreviewEnabled(false); }, false},
+         [](Studio& s) { s.setPreviewEnabled(false); }, true},
         {"measured with the preview, rack changed since",
          [&](Studio& s) {
              s.setPreviewClip(rendered);
@@ -127,7 +128,7 @@ TEST_F(LoudnessCurrent, AnyChangeOfWhatWasMeasuredOrHeardMakesTheReportStale) {
              s.rackEdited();
              s.setPreviewClip(rendered);
          },
-         false},
+         true},
         {"measured with the preview, still heard",
          [&](Studio& s) {
              s.setPreviewClip(rendered);
