@@ -37,6 +37,16 @@ std::vector<RackEffect> swapped(const std::vector<RackEffect>& rack) {
 
 } // namespace
 
+double controlAuditExpected(const EffectParameter& parameter, double value) {
+    if (!std::isfinite(value)) value = parameter.initial;
+    if (value < parameter.range.lower) value = parameter.range.lower;
+    if (value > parameter.range.upper) value = parameter.range.upper;
+    if (!parameter.integral()) return value;
+    // The fraction a value has over its whole part is exact in binary, so the half is found exactly.
+    const double whole = std::trunc(value);
+    return std::abs(value - whole) >= 0.5 ? whole + std::copysign(1.0, value) : whole;
+}
+
 void effectControlAudit() {
     Studio studio;
     if (QTimer* timer = studio.timer()) timer->stop();
@@ -55,13 +65,13 @@ void effectControlAudit() {
 
             const double adjusted = lower + 0.63 * (upper - lower);
             value.set(adjusted);
-            expected.values[parameter.id] = parameter.normalized(adjusted);
+            expected.values[parameter.id] = controlAuditExpected(parameter, adjusted);
             hardCheck(studio.rack().size() == 2 && studio.rack()[0] == expected && studio.rack()[1] == b,
                       "control writes its own effect");
 
             assignRack(studio, swapped(studio.rack()));
             value.set(upper);
-            expected.values[parameter.id] = upper;
+            expected.values[parameter.id] = controlAuditExpected(parameter, upper);
             hardCheck(studio.rack().size() == 2 && studio.rack()[1] == expected && studio.rack()[0] == b,
                       "control follows its effect when the rack is reordered");
 

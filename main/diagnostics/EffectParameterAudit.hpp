@@ -73,5 +73,10 @@ void effectParameterAudit();
 // preset survives JSON; the modulation rates go below 1 Hz; whole-number parameters round. Throws
 // the JSON coding's errors; every other check is hard.
 void effectControlAudit();
+// What the control audit expects an effect to store after its control is set to `value`: the
+// initial value in place of one that is not finite, then clamped to the range, then, for a
+// whole-number parameter, rounded to the nearest whole number with halves away from zero. Worked
+// out here on its own, so that a fault in the parameter's own normalisation cannot pass itself.
+double controlAuditExpected(const EffectParameter& parameter, double value);
 
 } // namespace tq

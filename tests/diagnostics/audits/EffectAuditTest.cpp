@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +149,38 @@ TEST(EffectAudit, ControlAuditDrivesTheRealControls) {
         testing::internal::GetCapturedStdout(),
         "PASS: 195 shared docked/detached controls, accumulated adjustments, stable identity, invalid entry, "
         "sub-Hz precision and preset round trips.\n");
+}
+
+// The value the control audit expects, by its own rule: the initial value for one that is not
+// finite, the range's ends for values beyond them, and whole-number rows rounded halves away from
+// zero.
+TEST(EffectAudit, ControlAuditExpectsTheStoredValueByItsOwnRule) {
+    EffectParameter level;
+    level.id = "gain";
+    level.range = {-12, 12};
+    level.initial = 1.25;
+    EffectParameter whole;
+    whole.id = "harmonics";
+    ASSERT_TRUE(whole.integral());
+    ASSERT_FALSE(level.integral());
+    whole.range = {-4, 4};
+    whole.initial = 2;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const EffectParameter* row;
+        double value;
+        double expected;
+    } cases[] = {
+        {&level, nan, 1.25},    {&level, inf, 1.25}, {&level, -inf, 1.25},
+        {&level, -30, -12},     {&level, 30, 12},    {&level, 3.5, 3.5},
+        {&level, -0.37, -0.37}, {&whole, nan, 2},    {&whole, 2.5, 3},
+        {&whole, -2.5, -3},     {&whole, 2.49, 2},   {&whole, -2.49, -2},
+        {&whole, 0.5, 1},       {&whole, -0.5, -1},  {&whole, 0.49999999999999994, 0},
+        {&whole, 9, 4},         {&whole, -9, -4},    {&whole, 2.89, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tq::controlAuditExpected(*c.row, c.value), c.expected) << c.row->id << " " << c.value;
 }
 
 } // namespace
