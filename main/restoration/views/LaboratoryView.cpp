@@ -62,14 +62,12 @@ const LoudnessPreset kPresets[] = {
      "Set an integrated loudness target of \u221216 LUFS. Apply is a separate action."},
     {"Music \u00b7 \u221214 LUFS", "LUFS", -14,
      "Set an integrated loudness target of \u221214 LUFS. Apply is a separate action."},
-    {"Peak \u00b7 \u22121 dBFS", "Peak", -1,
-     "Set a sample-peak target of \u22121 dBFS. Apply is a separate action."},
+    {"Peak \u00b7 \u22121 dBFS", "Peak", -1, "Set a sample-peak target of \u22121 dBFS. Apply is a separate action."},
 };
 
 } // namespace
 
-MomentaryPlot::MomentaryPlot(std::vector<double> values, QWidget* parent)
-    : QWidget(parent), values_(std::move(values)) {
+MomentaryPlot::MomentaryPlot(std::vector<double> values, QWidget* parent) : QWidget(parent), values_(std::move(values)) {
     setFixedHeight(65);
     setMinimumWidth(20);
     setAccessibleName(QStringLiteral("Momentary loudness"));
@@ -131,13 +129,12 @@ LaboratoryView::LaboratoryView(Studio& studio, QWidget* parent) : QWidget(parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     connect(&studio, &Studio::reportChanged, this, [this] { ++reportGeneration_; });
-    for (auto signal :
-         {&Studio::changed, &Studio::sessionsChanged, &Studio::currentChanged, &Studio::busyChanged,
-          &Studio::statusChanged, &Studio::selectionChanged, &Studio::selectedChannelChanged,
-          &Studio::revisionChanged, &Studio::reportChanged, &Studio::reportLabelChanged,
-          &Studio::loudnessModeChanged, &Studio::peakCeilingChanged, &Studio::limitPeaksChanged,
-          &Studio::removeDCChanged, &Studio::noiseProfileChanged, &Studio::noiseReductionChanged,
-          &Studio::noiseStrengthChanged, &Studio::rackSlotsChanged, &Studio::compareChanged})
+    for (auto signal : {&Studio::changed, &Studio::sessionsChanged, &Studio::currentChanged, &Studio::busyChanged,
+                        &Studio::statusChanged, &Studio::selectionChanged, &Studio::selectedChannelChanged,
+                        &Studio::revisionChanged, &Studio::reportChanged, &Studio::reportLabelChanged,
+                        &Studio::loudnessModeChanged, &Studio::peakCeilingChanged, &Studio::limitPeaksChanged,
+                        &Studio::removeDCChanged, &Studio::noiseProfileChanged, &Studio::noiseReductionChanged,
+                        &Studio::noiseStrengthChanged, &Studio::rackSlotsChanged, &Studio::compareChanged})
         connect(&studio, signal, this, &LaboratoryView::sync);
     connect(&studio, &Studio::loudnessTargetChanged, this, [this] {
         normaliseTarget();
@@ -161,8 +158,8 @@ QString LaboratoryView::scopeText(const Studio& s) {
 
 bool LaboratoryView::reportFresh(const Studio& s) {
     ReportContext report{s.reportRevision(), s.reportFile(), s.reportRange(), s.reportChannel()};
-    ReportContext now{s.revision(), s.hasFile() ? std::optional<Uuid>(s.active().id) : std::nullopt,
-                      s.selection(), s.selectedChannel()};
+    ReportContext now{s.revision(), s.hasFile() ? std::optional<Uuid>(s.active().id) : std::nullopt, s.selection(),
+                      s.selectedChannel()};
     return reportIsFresh(s.report().has_value(), report, now);
 }
 
@@ -238,17 +235,15 @@ QWidget* LaboratoryView::reportView(const AudioReport& report) const {
          {"SAMPLE PEAK", QString::asprintf("%.2f dBFS", report.peak)},
          {"RMS", QString::asprintf("%.2f dBFS", report.rms)}});
     column->addWidget(new MomentaryPlot(report.momentary, block));
-    QLabel* plotCaption =
-        wrapped(QStringLiteral("Momentary loudness \u00b7 400 ms blocks \u00b7 \u221260 to 0 LUFS"),
-                textFont(TextStyle::caption2), muted(), block);
+    QLabel* plotCaption = wrapped(QStringLiteral("Momentary loudness \u00b7 400 ms blocks \u00b7 \u221260 to 0 LUFS"),
+                                  textFont(TextStyle::caption2), muted(), block);
     column->addWidget(plotCaption);
     row({{"CLIPPED SAMPLES", QString::number(report.clipped)},
          {"DC OFFSET", dcOffsetText(report.dc)},
          {"CORRELATION", correlationText(report.correlation)}});
-    column->addWidget(
-        wrapped(QStringLiteral(
-                    "Snapshot of the measured audio. Analyse again after changing the selection or effects."),
-                textFont(TextStyle::caption2), muted(), block));
+    column->addWidget(wrapped(
+        QStringLiteral("Snapshot of the measured audio. Analyse again after changing the selection or effects."),
+        textFont(TextStyle::caption2), muted(), block));
     return block;
 }
 
@@ -281,22 +276,19 @@ void LaboratoryView::build(bool compact) {
     connect(analyse_, &QPushButton::clicked, this, [this] {
         if (studio_) studio_->measureAudio();
     });
-    applyLoudness_ =
-        button(compact ? QStringLiteral("Apply loudness") : QStringLiteral("Apply loudness adjustment"),
-               std::make_shared<ActionButtonStyle>(ActionRole::process), page);
-    definition(
-        applyLoudness_,
-        compact ? QStringLiteral("Apply the measured gain needed to approach the selected loudness target.")
-                : QStringLiteral("Apply the measured gain needed to approach the target, subject to the "
-                                 "selected peak protection."));
+    applyLoudness_ = button(compact ? QStringLiteral("Apply loudness") : QStringLiteral("Apply loudness adjustment"),
+                            std::make_shared<ActionButtonStyle>(ActionRole::process), page);
+    definition(applyLoudness_,
+               compact ? QStringLiteral("Apply the measured gain needed to approach the selected loudness target.")
+                       : QStringLiteral("Apply the measured gain needed to approach the target, subject to the "
+                                        "selected peak protection."));
     connect(applyLoudness_, &QPushButton::clicked, this, [this] {
         if (studio_) studio_->normalizeLoudness();
     });
     mode_ = nullptr;
     modeBox_ = nullptr;
     if (compact) {
-        mode_ =
-            new SegmentedControl(QString(), {"LUFS", "RMS", "Peak"}, accent(), {"LUFS", "RMS", "Peak"}, page);
+        mode_ = new SegmentedControl(QString(), {"LUFS", "RMS", "Peak"}, accent(), {"LUFS", "RMS", "Peak"}, page);
         mode_->setAccessibleName(QStringLiteral("Mode"));
         connect(mode_, &SegmentedControl::chosen, this, [this](const QString& value) {
             if (studio_) studio_->setLoudnessMode(value);
@@ -313,22 +305,19 @@ void LaboratoryView::build(bool compact) {
         });
     }
     ceilingSlider_ = new ValueSlider(-12, 0, page);
-    ceilingSlider_->setAccessibleName(compact ? QStringLiteral("Ceiling")
-                                              : QStringLiteral("Sample-peak ceiling"));
+    ceilingSlider_->setAccessibleName(compact ? QStringLiteral("Ceiling") : QStringLiteral("Sample-peak ceiling"));
     connect(ceilingSlider_, &ValueSlider::moved, this, [this](double v) {
         if (studio_) studio_->setPeakCeiling(v);
     });
     ceilingValue_ = label(QString(), monospacedDigitFont(compact ? 10 : 12), textColor(), page);
-    limiting_ =
-        new PanelCheckBox(compact ? QStringLiteral("Allow limiting")
-                                  : QStringLiteral("Use limiting to approach the target (changes dynamics)"),
-                          page);
+    limiting_ = new PanelCheckBox(compact ? QStringLiteral("Allow limiting")
+                                          : QStringLiteral("Use limiting to approach the target (changes dynamics)"),
+                                  page);
     limiting_->setAccessibleName(limiting_->text());
     connect(limiting_, &QCheckBox::clicked, this, [this](bool on) {
         if (studio_) studio_->setLimitPeaks(on);
     });
-    dc_ = new PanelCheckBox(compact ? QStringLiteral("Remove DC")
-                                    : QStringLiteral("Remove DC offset before normalization"),
+    dc_ = new PanelCheckBox(compact ? QStringLiteral("Remove DC") : QStringLiteral("Remove DC offset before normalization"),
                             page);
     dc_->setAccessibleName(dc_->text());
     connect(dc_, &QCheckBox::clicked, this, [this](bool on) {
@@ -339,8 +328,7 @@ void LaboratoryView::build(bool compact) {
         defined(dc_, dc_->text().toStdString());
     }
     noisePlot_ = new NoiseProfilePlot(s.noiseProfile(), s.noiseStrength(), compact ? 72 : 150, page);
-    learn_ = button(QStringLiteral("Learn noise from selection"), std::make_shared<FunctionButton>(accent()),
-                    page);
+    learn_ = button(QStringLiteral("Learn noise from selection"), std::make_shared<FunctionButton>(accent()), page);
     defined(learn_, "Learn noise from selection");
     connect(learn_, &QPushButton::clicked, this, [this] {
         if (studio_) studio_->learnNoise();
@@ -364,26 +352,23 @@ void LaboratoryView::build(bool compact) {
     });
     dehum_ = button(compact ? QStringLiteral("De-hum") : QStringLiteral("Add de-hum to rack"),
                     std::make_shared<FunctionButton>(accent()), page);
-    definition(dehum_,
-               compact ? QStringLiteral("Append a de-hum effect to the active file\u2019s chain.")
-                       : QStringLiteral("Append a de-hum effect to attenuate mains hum and its harmonics."));
+    definition(dehum_, compact ? QStringLiteral("Append a de-hum effect to the active file\u2019s chain.")
+                               : QStringLiteral("Append a de-hum effect to attenuate mains hum and its harmonics."));
     connect(dehum_, &QPushButton::clicked, this, [this] {
         if (studio_) appendEffect(*studio_, EffectKind::dehum);
     });
     gate_ = button(compact ? QStringLiteral("Gate") : QStringLiteral("Add noise gate"),
                    std::make_shared<FunctionButton>(accent()), page);
-    definition(gate_, compact
-                          ? QStringLiteral("Append a noise gate to the active file\u2019s chain.")
-                          : QStringLiteral("Append a noise gate to attenuate sound below its threshold."));
+    definition(gate_, compact ? QStringLiteral("Append a noise gate to the active file\u2019s chain.")
+                              : QStringLiteral("Append a noise gate to attenuate sound below its threshold."));
     connect(gate_, &QPushButton::clicked, this, [this] {
         if (studio_) appendEffect(*studio_, EffectKind::gate);
     });
     status_ = wrapped(QString(), textFont(TextStyle::caption), accent(), page);
-    hint_ = wrapped(
-        compact ? QStringLiteral("Measure the current region to inspect its levels.")
-                : QStringLiteral("Measure peak, RMS, integrated loudness, DC offset, clipping and stereo "
-                                 "correlation."),
-        font, muted(), page);
+    hint_ = wrapped(compact ? QStringLiteral("Measure the current region to inspect its levels.")
+                            : QStringLiteral("Measure peak, RMS, integrated loudness, DC offset, clipping and stereo "
+                                             "correlation."),
+                    font, muted(), page);
     reportHolder_ = new QWidget(page);
     auto* holder = new QVBoxLayout(reportHolder_);
     holder->setContentsMargins(0, 0, 0, 0);
@@ -421,8 +406,7 @@ void LaboratoryView::build(bool compact) {
         v->addLayout(header);
         v->addWidget(reportHolder_);
         v->addWidget(divider(page));
-        v->addWidget(
-            label(QStringLiteral("Loudness shaping"), textFont(TextStyle::title2), textColor(), page));
+        v->addWidget(label(QStringLiteral("Loudness shaping"), textFont(TextStyle::title2), textColor(), page));
         auto* measure = new QHBoxLayout;
         measure->setSpacing(10);
         modeBox_->setFixedWidth(260);
@@ -474,18 +458,16 @@ void LaboratoryView::build(bool compact) {
         v->addLayout(ceiling);
         v->addWidget(limiting_);
         v->addWidget(dc_);
-        v->addWidget(
-            wrapped(QStringLiteral("With limiting off, gain is capped to preserve peak headroom. LUFS uses "
-                                   "K-weighting and two-stage gating; it is not a certified broadcast meter. "
-                                   "Ceiling is sample peak, not true peak."),
-                    font, muted(), page));
+        v->addWidget(wrapped(QStringLiteral("With limiting off, gain is capped to preserve peak headroom. LUFS uses "
+                                            "K-weighting and two-stage gating; it is not a certified broadcast meter. "
+                                            "Ceiling is sample peak, not true peak."),
+                             font, muted(), page));
         auto* applyRow = new QHBoxLayout;
         applyRow->addWidget(applyLoudness_);
         applyRow->addStretch(1);
         v->addLayout(applyRow);
         v->addWidget(divider(page));
-        v->addWidget(
-            label(QStringLiteral("Noise restoration"), textFont(TextStyle::title2), textColor(), page));
+        v->addWidget(label(QStringLiteral("Noise restoration"), textFont(TextStyle::title2), textColor(), page));
         v->addWidget(noisePlot_);
         auto* learnRow = new QHBoxLayout;
         learnRow->setSpacing(10);
@@ -496,11 +478,10 @@ void LaboratoryView::build(bool compact) {
         v->addLayout(learnRow);
         v->addLayout(sliderRow(QStringLiteral("Reduction"), reductionSlider_, reductionValue_, true));
         v->addLayout(sliderRow(QStringLiteral("Sensitivity"), strengthSlider_, strengthValue_, true));
-        v->addWidget(
-            wrapped(QStringLiteral("Learn from noise alone, then select the audio to clean. Spectral "
-                                   "attenuation works best on steady hiss; high settings may affect voice or "
-                                   "music. Compare with Original and undo as needed."),
-                    font, muted(), page));
+        v->addWidget(wrapped(QStringLiteral("Learn from noise alone, then select the audio to clean. Spectral "
+                                            "attenuation works best on steady hiss; high settings may affect voice or "
+                                            "music. Compare with Original and undo as needed."),
+                             font, muted(), page));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(10);
         buttons->addWidget(reduce_);
@@ -532,8 +513,7 @@ void LaboratoryView::build(bool compact) {
         header->addWidget(label(QStringLiteral("MEASURE"), boldCaption(), textColor(), measure));
         header->addStretch(1);
         header->addWidget(analyse_);
-        cancel_ = button(QStringLiteral("Cancel"), std::make_shared<ActionButtonStyle>(ActionRole::cancel),
-                         measure);
+        cancel_ = button(QStringLiteral("Cancel"), std::make_shared<ActionButtonStyle>(ActionRole::cancel), measure);
         definition(cancel_, QStringLiteral("Cancel the current pending operation."));
         connect(cancel_, &QPushButton::clicked, this, [this] {
             if (studio_) cancelLoudness(*studio_);
@@ -570,10 +550,9 @@ void LaboratoryView::build(bool compact) {
         applyRow->addWidget(applyLoudness_);
         applyRow->addStretch(1);
         c2->addLayout(applyRow);
-        c2->addWidget(
-            wrapped(QStringLiteral("Sample peaks, not true peaks. Service presets and comparison plot are in "
-                                   "Loudness."),
-                    font, muted(), levels));
+        c2->addWidget(wrapped(QStringLiteral("Sample peaks, not true peaks. Service presets and comparison plot are in "
+                                             "Loudness."),
+                              font, muted(), levels));
         c2->addStretch(1);
         auto [noise, c3] = makeColumn(350);
         c3->addWidget(label(QStringLiteral("NOISE RESTORATION"), boldCaption(), textColor(), noise));
@@ -618,8 +597,7 @@ void LaboratoryView::syncReport() {
     const Studio& s = *studio_;
     const bool show = s.report() && (!compact_ || reportFresh(s));
     // A new report or a new label rebuilds the block.
-    if (show == reportShown_ &&
-        (!show || (shownGeneration_ == reportGeneration_ && shownLabel_ == s.reportLabel())))
+    if (show == reportShown_ && (!show || (shownGeneration_ == reportGeneration_ && shownLabel_ == s.reportLabel())))
         return;
     delete report_;
     report_ = nullptr;
@@ -657,9 +635,9 @@ void LaboratoryView::sync() {
         if (scope_->text() != scope) scope_->setText(scope);
     }
     if (print_) {
-        const QString text = s.noiseProfile() ? QStringLiteral("Noise print ready \u00b7 %1 Hz")
-                                                    .arg(qlonglong(std::llround(s.noiseProfile()->rate)))
-                                              : QStringLiteral("No noise print");
+        const QString text = s.noiseProfile()
+                                 ? QStringLiteral("Noise print ready \u00b7 %1 Hz").arg(qlonglong(std::llround(s.noiseProfile()->rate)))
+                                 : QStringLiteral("No noise print");
         if (print_->text() != text) print_->setText(text);
     }
     if (status_->text() != s.status()) {

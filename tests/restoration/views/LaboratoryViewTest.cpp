@@ -17,9 +17,9 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QPainter>
 #include <QLocale>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -98,8 +98,7 @@ TEST_F(Laboratory, PresetsSetModeAndTargetAndLeaveTheAudio) {
     QStringList titles;
     for (QAction* a : items)
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"Broadcast · −23 LUFS", "Speech · −16 LUFS", "Music · −14 LUFS",
-                                   "Peak · −1 dBFS"}));
+    EXPECT_EQ(titles, (QStringList{"Broadcast · −23 LUFS", "Speech · −16 LUFS", "Music · −14 LUFS", "Peak · −1 dBFS"}));
     items[1]->trigger();
     EXPECT_EQ(studio->loudnessMode(), "LUFS");
     EXPECT_EQ(studio->loudnessTarget(), -16);
@@ -163,8 +162,7 @@ TEST_F(Laboratory, EachControlIsOneLabelledSettingsStep) {
         const char* label;
         std::function<void()> act;
     } rows[] = {
-        {"Normalisation mode",
-         [&] {
+        {"Normalisation mode", [&] {
              v->modeBox()->setFocus();
              QTest::keyClick(v->modeBox(), Qt::Key_Down);
          }},
@@ -172,10 +170,8 @@ TEST_F(Laboratory, EachControlIsOneLabelledSettingsStep) {
         {"Peak ceiling", [&] { click(v->ceilingSlider(), QPoint(5, v->ceilingSlider()->height() / 2)); }},
         {"Peak limiting", [&] { click(v->limitingToggle()); }},
         {"DC removal", [&] { click(v->dcToggle()); }},
-        {"Noise reduction",
-         [&] { click(v->reductionSlider(), QPoint(5, v->reductionSlider()->height() / 2)); }},
-        {"Noise sensitivity",
-         [&] { click(v->strengthSlider(), QPoint(5, v->strengthSlider()->height() / 2)); }},
+        {"Noise reduction", [&] { click(v->reductionSlider(), QPoint(5, v->reductionSlider()->height() / 2)); }},
+        {"Noise sensitivity", [&] { click(v->strengthSlider(), QPoint(5, v->strengthSlider()->height() / 2)); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
