@@ -141,8 +141,9 @@ class ManualRun {
 
   private:
     // Hosts `view` in an offscreen top-level window of the picture's size, lets it settle, grabs it
-    // and writes "<name>.png". Takes ownership of the view.
-    void shot(const std::string& name, QWidget* view);
+    // and writes "<name>.png". Takes ownership of the view. `shown`, when given, runs once the view
+    // has been shown and settled, before the grab.
+    void shot(const std::string& name, QWidget* view, const std::function<void()>& shown = {});
     void measuredSnapshot(LiveSpectrumModel& model);
     void setUp();
     void workspace();
@@ -176,7 +177,7 @@ class ManualRun {
     std::vector<nlohmann::json> reference_;
 };
 
-void ManualRun::shot(const std::string& name, QWidget* view) {
+void ManualRun::shot(const std::string& name, QWidget* view, const std::function<void()>& shown) {
     const ManualPicture& size = picture(name);
     auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setAttribute(Qt::WA_DontShowOnScreen);
@@ -195,6 +196,10 @@ void ManualRun::shot(const std::string& name, QWidget* view) {
     window->show();
     layout->activate();
     settle(name == "workspace" ? 3.0 : 0.3);
+    if (shown) {
+        shown();
+        settle(0.3);
+    }
     layout->activate();
     const QImage image = window->grab().toImage();
     if (image.isNull() || image.width() <= 0) throw pluginError("Manual image rendering failed");
@@ -360,9 +365,12 @@ void ManualRun::normalisation() {
 // the repair spectrum's snapshot.
 void ManualRun::restoration() {
     studio_->setDetailedReport(DetailedAnalysis::measure(clip_, "Demonstration audio", 0));
-    measuredSnapshot(studio_->repairSpectrum());
-    shot("restoration", new RepairMasterPanel(*studio_, studio_->repairSettings(), new RepairPreview,
-                                              FinishPresetLibrary::shared()));
+    // The panel's first show starts a fresh preview, which clears the repair spectrum: the snapshot
+    // is taken once it is up, so the picture shows the measured, frozen spectrum.
+    shot("restoration",
+         new RepairMasterPanel(*studio_, studio_->repairSettings(), new RepairPreview,
+                               FinishPresetLibrary::shared()),
+         [this] { measuredSnapshot(studio_->repairSpectrum()); });
 }
 
 void ManualRun::direct() {
