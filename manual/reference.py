@@ -30,6 +30,35 @@ def with_unit(text, unit):
     return f"{text} {unit}" if unit else text
 
 
+# Parameters the program offers as a picker: it stores the option's index, and the user reads the
+# option's name, so the manual names the options instead of printing indices.
+PICKER_OPTIONS = {"slope": ("12", "24", "48")}
+
+
+def picker_options(p):
+    options = PICKER_OPTIONS.get(p["key"])
+    if not options or not p["integral"] or len(options) != int(p["max"]) - int(p["min"]) + 1:
+        return None
+    return options
+
+
+def range_text(p):
+    options = picker_options(p)
+    if options:
+        return with_unit(", ".join(options[:-1]) + " or " + options[-1], p["unit"])
+    return with_unit(f"{number(p['min'])} to {number(p['max'])}", p["unit"])
+
+
+def value_text(p, value, unit=True):
+    """A stored value as the control shows it: a picker's option name, else the number."""
+    options = picker_options(p) if p else None
+    if options and float(value).is_integer() and 0 <= int(value) - int(p["min"]) < len(options):
+        text = options[int(value) - int(p["min"])]
+    else:
+        text = number(value)
+    return with_unit(text, p["unit"]) if unit and p else text
+
+
 def parameter_table(parameters):
     rows = [
         '<table class="parameters">',
@@ -40,12 +69,11 @@ def parameter_table(parameters):
         "<tbody>",
     ]
     for p in parameters:
-        span = f"{number(p['min'])} to {number(p['max'])}"
         rows.append(
             "<tr>"
             f"<td>{cell(p['title'])}</td>"
-            f"<td>{cell(with_unit(span, p['unit']))}</td>"
-            f"<td>{cell(with_unit(number(p['default']), p['unit']))}</td>"
+            f"<td>{cell(range_text(p))}</td>"
+            f"<td>{cell(value_text(p, p['default']))}</td>"
             f"<td>{'yes' if p['integral'] else 'no'}</td>"
             f"<td>{cell(p['definition']) if p['definition'] else '—'}</td>"
             "</tr>"
@@ -54,16 +82,22 @@ def parameter_table(parameters):
     return "\n".join(rows)
 
 
-def preset_table(presets, titles):
+def preset_table(presets, parameters):
     rows = ['<table class="presets">', "<thead><tr><th>Preset</th><th>Settings</th></tr></thead>", "<tbody>"]
     for preset in presets:
         values = ", ".join(
-            f"{titles.get(key, key)} {number(value)}" for key, value in sorted(preset["values"].items())
+            f"{parameters[key]['title'] if key in parameters else key} {preset_value(parameters.get(key), value)}"
+            for key, value in sorted(preset["values"].items())
         )
         values = values or "every parameter at its default"
         rows.append(f"<tr><td>{cell(preset['name'])}</td><td>{cell(values)}</td></tr>")
     rows.append("</tbody></table>")
     return "\n".join(rows)
+
+
+def preset_value(p, value):
+    # Numbers stay bare in the presets, as before; a picker's option carries its unit.
+    return value_text(p, value) if p and picker_options(p) else number(value)
 
 
 def markdown_text(text):
@@ -75,7 +109,7 @@ def markdown_text(text):
 
 
 def effect_section(effect):
-    titles = {p["key"]: p["title"] for p in effect["parameters"]}
+    parameters = {p["key"]: p for p in effect["parameters"]}
     name = markdown_text(effect["name"])
     lines = [
         f"## {name} {{.effect}}",
@@ -90,7 +124,7 @@ def effect_section(effect):
     else:
         lines += ["This effect has no parameters of its own.", ""]
     if effect["presets"]:
-        lines += [f"Presets of the {name}:", "", preset_table(effect["presets"], titles), ""]
+        lines += [f"Presets of the {name}:", "", preset_table(effect["presets"], parameters), ""]
     else:
         lines += [f"The {name} has no factory presets.", ""]
     return lines
