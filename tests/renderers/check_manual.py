@@ -65,7 +65,7 @@ def main():
             fail(f"the HTML misses {word!r}")
 
     # A picker's stored index never reaches the reader: the filters' slopes read as their options.
-    if "12, 24 or 48 dB/oct" not in text or "0 to 2 dB/oct" in text or "Slope 1," in text:
+    if "12, 24 or 48 dB/oct" not in text or "0 to 2 dB/oct" in text or re.search(r"Slope [012](?!\d)", text):
         fail("the filter slopes are not named by their options")
 
     # Every picture used once; every written picture used; every used picture written.
