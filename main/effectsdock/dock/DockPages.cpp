@@ -98,7 +98,7 @@ FadesPage::FadesPage(Studio& studio, QWidget* parent) : QWidget(parent), studio_
     setAccessibleName(QStringLiteral("Fades and gain envelope"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(16);
     column->addWidget(EffectsInspector::title(QStringLiteral("Fade designer"), QStringLiteral("waveform.path"),
                                               QStringLiteral("ENVELOPE"), this));
     column->addWidget(dockNote(QStringLiteral("Choose the curve. Set the length. Shape the edges."), 10, muted(), this));
@@ -266,7 +266,7 @@ EditsPage::EditsPage(Studio& studio, QWidget* parent) : QWidget(parent), studio_
     setAccessibleName(QStringLiteral("Edit commands"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(16);
     column->addWidget(EffectsInspector::title(QStringLiteral("Amplitude"), QStringLiteral("arrow.up.arrow.down"),
                                               QStringLiteral("GAIN"), this));
     auto* adjustment = new QHBoxLayout;

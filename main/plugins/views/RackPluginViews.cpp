@@ -204,9 +204,6 @@ void RackPluginEditor::refresh() {
         scroll_->setWidget(native_);
     }
     native_->setFixedSize(QSizeF(model_.width, model_.height).toSize());
-    // At most 200 high at least, but no more than a small editor needs: the window's size rule
-    // leaves the editor's height and 120 for the rest.
-    scroll_->setMinimumHeight(std::min(200, int(model_.height)));
     scroll_->show();
 }
 

@@ -101,6 +101,10 @@ TEST_F(RackPluginEditorTest, OpenShowsTheUIAndReopeningReusesWindowModelAndUI) {
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->size(), QSize(500, 260));
     EXPECT_EQ(shown->windowTitle(), "Lorvane Brindlewick · Fixture Band EQ");
+    // The editor area keeps its 200 points even for an editor smaller than that.
+    auto* view = shown->findChild<RackPluginEditor*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->scrollArea()->minimumHeight(), 200);
     EXPECT_FALSE(ToolWindows::shared().window(RackPluginManager::browserTitle));
     QTest::qWait(200);
     std::filesystem::create_directories(tq::testsupport::reviewDir());
