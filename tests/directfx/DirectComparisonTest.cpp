@@ -38,6 +38,12 @@ TEST_F(DirectComparison, OneSampleShowsAtFullZoomOutAndStaleRendersFallBack) {
     studio->setViewport({0, 1});
 
     DirectWaveComparison comparison(*studio, model());
+    // A surface of its own, so that what shows through the canvases can be told apart.
+    const QColor surface(180, 20, 160);
+    QPalette look = comparison.palette();
+    look.setColor(QPalette::Window, surface);
+    comparison.setPalette(look);
+    comparison.setAutoFillBackground(true);
     comparison.resize(1000, 110);
     comparison.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&comparison));
@@ -54,6 +60,10 @@ TEST_F(DirectComparison, OneSampleShowsAtFullZoomOutAndStaleRendersFallBack) {
         // A column far from the spike is only the centre line.
         const std::vector<int> quietRows = tintedRows(image, canvas, column / 2, lane->colour());
         EXPECT_LE(quietRows.size(), 2u);
+        // The canvas is transparent: away from the wave the surface behind it shows.
+        const QImage whole = comparison.grab().toImage();
+        const QPoint corner = lane->mapTo(&comparison, canvas.topLeft() + QPoint(column / 2, 2));
+        EXPECT_EQ(whole.pixelColor(corner).rgb(), surface.rgb()) << lane->accessibleName().toStdString();
     }
     review(comparison, "direct-comparison-row");
 

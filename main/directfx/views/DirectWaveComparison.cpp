@@ -87,8 +87,8 @@ void DirectWaveOverview::paintEvent(QPaintEvent*) {
     painter.setFont(systemFont(8, QFont::Bold));
     painter.setPen(colour_);
     painter.drawText(QRectF(0, 0, width(), labelHeight), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    // The canvas is transparent: the dock's own surface shows behind the wave.
     const QRect canvas = canvasRect();
-    painter.fillRect(canvas, canvasColor());
     const Source source = source_ ? source_() : Source{};
     if (!source.clip || source.clip->channelCount() == 0) return;
     painter.setClipRect(canvas);
