@@ -150,12 +150,13 @@ std::vector<QuickAction> Studio::quickActionCatalog() {
     const bool roomInRack = rack().size() < BuiltInEffectsPanel::rackSlotLimit;
     for (EffectKind kind : EffectKind::allCases()) {
         const QString name = utf8Text(kind.rawValue());
+        const QString title = utf8Text(kind.title());
         // The plug-in kinds open their browsers: the plug-in library, or the LV2 rack browser.
         std::function<void()> action =
             kind == EffectKind::vst3        ? run([](Studio& s) { s.vstPlugins().browse(s); })
             : kind == EffectKind::audioUnit ? run([](Studio& s) { s.rackPlugins().browse(s); })
                                             : run([kind](Studio& s) { addEffect(s, kind); });
-        list.push_back(QuickAction{QStringLiteral("effect-") + name, QStringLiteral("Add ") + name,
+        list.push_back(QuickAction{QStringLiteral("effect-") + name, QStringLiteral("Add ") + title,
                                    QStringLiteral("Rack"), utf8Text(kind.detail()),
                                    open && roomInRack && idle, std::move(action)});
     }

@@ -285,7 +285,7 @@ QString RackPluginManager::editorTitle(const Uuid& id) {
 QString RackPluginManager::displayName(const RackEffect& effect) {
     if (effect.vst3) return QString::fromStdString(effect.vst3->name);
     if (effect.plugin) return QString::fromStdString(effect.plugin->name);
-    const std::string_view raw = effect.kind.rawValue();
+    const std::string_view raw = effect.kind.title();
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
 

@@ -20,7 +20,7 @@ bool earnsTail(EffectKind kind) {
 std::string slotName(const RackEffect& effect) {
     if (effect.vst3) return effect.vst3->name;
     if (effect.plugin) return effect.plugin->name;
-    return std::string(effect.kind.rawValue());
+    return std::string(effect.kind.title());
 }
 
 } // namespace

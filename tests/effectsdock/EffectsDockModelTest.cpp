@@ -69,7 +69,7 @@ TEST(EffectsDockModel, RowTexts) {
         const char* edit;
     } cases[] = {
         {&vst, false, "Fixture Gain", "VST3", "On", "Bypass Fixture Gain", "Open"},
-        {&lv2, false, "Audio Unit plug-in…", "LV2", "On", "Bypass Audio Unit plug-in…", "Open"},
+        {&lv2, false, "LV2 plug-in…", "LV2", "On", "Bypass LV2 plug-in…", "Open"},
         {&reverb, false, "Room reverb", "BUILT-IN", "On", "Bypass Room reverb", "Edit"},
         {&reverb, true, "Room reverb", "BUILT-IN", "Bypassed", "Bypass Room reverb", "Edit"},
         {&off, false, "Delay", "BUILT-IN", "Bypassed", "Enable Delay", "Edit"},

@@ -16,7 +16,7 @@ struct KindText {
 // Indexed by tag. The plug-in names end in the ellipsis character, not three full stops.
 constexpr std::array<KindText, EffectKind::count> kindTexts{{
     {"VST3 plug-in…", "VST3 · open its graphical editor"},
-    {"Audio Unit plug-in…", "Audio Unit · open its graphical editor"},
+    {"Audio Unit plug-in…", "LV2 · open its graphical editor"},
     {"Low-pass filter", "Resonant 12 / 24 / 48 dB/octave high-cut"},
     {"Notch filter", "Narrow frequency rejection"},
     {"Chorus", "Interpolated stereo modulation delay"},
@@ -112,6 +112,11 @@ std::optional<EffectKind> EffectKind::fromRawValue(std::string_view text) {
 
 std::string_view EffectKind::rawValue() const {
     return kindTexts[value_].name;
+}
+
+std::string_view EffectKind::title() const {
+    if (value_ == audioUnit) return "LV2 plug-in…";
+    return rawValue();
 }
 
 std::string_view EffectKind::detail() const {

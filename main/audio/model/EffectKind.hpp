@@ -65,6 +65,9 @@ class EffectKind {
 
     // The display name, which is also the stored form.
     std::string_view rawValue() const;
+    // The name a user reads: the stored name, but the plug-in kind this build hosts as LV2 says so
+    // (its stored name stays, so saved racks and projects still open).
+    std::string_view title() const;
     // The one-line description shown beside the name.
     std::string_view detail() const;
     EffectCategory category() const;

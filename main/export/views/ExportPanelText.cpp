@@ -29,7 +29,7 @@ QString rackSummary(const std::vector<RackEffect>& rack, bool bypassed) {
         else if (slot.plugin)
             names << QString::fromStdString(slot.plugin->name);
         else
-            names << utf8(slot.kind.rawValue());
+            names << utf8(slot.kind.title());
     }
     return prefix + names.join(QStringLiteral(" → "));
 }

@@ -277,7 +277,7 @@ QString BuiltInEffectsPanel::label(EffectKind kind) {
     default:
         break;
     }
-    const std::string_view name = kind.rawValue();
+    const std::string_view name = kind.title();
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
@@ -393,7 +393,7 @@ void BuiltInEffectsPanel::refresh() {
     const QString document = studio_.hasFile() ? studio_.active().name : QString();
     for (const auto& [kind, button] : buttons_) {
         button->setEnabled(enabled);
-        const std::string_view name = kind.rawValue();
+        const std::string_view name = kind.title();
         const QString help = QStringLiteral("Add ") + QString::fromUtf8(name.data(), qsizetype(name.size())) +
                              QStringLiteral(" to ") + document;
         if (button->property("help").toString() != help) {

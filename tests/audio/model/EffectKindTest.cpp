@@ -118,7 +118,7 @@ TEST(EffectKindTest, KindsInTagOrderWithNamesDetailsAndCategories) {
     using C = EffectCategory;
     const Expected expected[] = {
         {"VST3 plug-in\u2026", "VST3 \u00B7 open its graphical editor", C::plugins},
-        {"Audio Unit plug-in\u2026", "Audio Unit \u00B7 open its graphical editor", C::plugins},
+        {"Audio Unit plug-in\u2026", "LV2 \u00B7 open its graphical editor", C::plugins},
         {"Low-pass filter", "Resonant 12 / 24 / 48 dB/octave high-cut", C::equalization},
         {"Notch filter", "Narrow frequency rejection", C::equalization},
         {"Chorus", "Interpolated stereo modulation delay", C::modulation},
@@ -147,6 +147,8 @@ TEST(EffectKindTest, KindsInTagOrderWithNamesDetailsAndCategories) {
         EXPECT_EQ(kind.detail(), expected[i].detail);
         EXPECT_EQ(kind.category(), expected[i].category) << kind.rawValue();
         EXPECT_EQ(EffectKind::fromRawValue(expected[i].name), kind);
+        // The name a user reads differs only where the platform hosts the kind as LV2.
+        EXPECT_EQ(kind.title(), kind == EffectKind::audioUnit ? "LV2 plug-in\u2026" : kind.rawValue());
     }
     EXPECT_EQ(EffectKind::fromRawValue("Compressor"), EffectKind::compressor);
     EXPECT_FALSE(EffectKind::fromRawValue("compressor"));

@@ -42,7 +42,7 @@ TEST(ExportPanelText, RackSummary) {
         {{slot(EffectKind::delay, false), slot(EffectKind::reverb, false)}, false, "Rack: "},
         {{vst, lv2, bareLv2, slot(EffectKind::highpass)},
          false,
-         "Rack: Tonquill Gain → mda Delay → Audio Unit plug-in… → High-pass filter"},
+         "Rack: Tonquill Gain → mda Delay → LV2 plug-in… → High-pass filter"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rackSummary(c.rack, c.bypassed), c.expected) << c.expected.toStdString();

@@ -198,7 +198,7 @@ TEST(RenderRackAudio, NamesMissingPluginsAndStopsAtTheFirstFailure) {
          "Fixture Band EQ is unavailable. Install it or bypass its rack slot."},
         {"without descriptors",
          {bare},
-         "Audio Unit plug-in… is unavailable. Install it or bypass its rack slot."},
+         "LV2 plug-in… is unavailable. Install it or bypass its rack slot."},
         {"VST3 name first", {vst3WithName}, "Gain is unavailable. Install it or bypass its rack slot."},
         {"VST3 without state", {vst3}, "Missing VST3 state."},
         {"VST3 not in the catalogue",
