@@ -399,8 +399,11 @@ void AppMenus::clearRecentItems() {
 void AppMenus::userManual() {
     const QString path = QDir(dataFolder).filePath(QString::fromLatin1(manualFileName));
     if (QFileInfo(path).isFile()) {
-        // The desktop's PDF application, through xdg-open.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        // The desktop's PDF application, through xdg-open. Without one (or without a desktop to
+        // ask) nothing would show: the status line says so and where the manual lies.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            studio_.setStatus(QStringLiteral("Could not open the user manual: no application opened “%1”.")
+                                  .arg(QDir::toNativeSeparators(path)));
         return;
     }
     AlertRequest request;

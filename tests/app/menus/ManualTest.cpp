@@ -5,6 +5,7 @@
 // X server; the child runs only there.
 #include "main/app/AppDelegate.hpp"
 #include "main/app/AppMenus.hpp"
+#include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 
 #include "tests/support/TestPaths.hpp"
@@ -49,9 +50,10 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
     if (server <= 0) GTEST_SKIP() << "no Xvfb";
     // `own`: the menus keep the data folder they find beside the program (the test program sits in
     // the build tree's tests/, so that is the build's share/brindlewick); else they are given one.
-    const auto child = [&](const std::string& folder, bool own) {
+    const auto child = [&](const std::string& folder, bool own, bool opener = true) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         if (own) setenv("TQ_MANUAL_OWN_FOLDER", "1", 1);
+        if (!opener) setenv("TQ_MANUAL_NO_OPENER", home.file("no programs").c_str(), 1);
         setenv("TQ_MANUAL_CHILD", folder.c_str(), 1);
         setenv("TQ_MANUAL_RECORD", recorded.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -63,6 +65,7 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
         unsetenv("TQ_MANUAL_CHILD");
         unsetenv("TQ_MANUAL_RECORD");
         unsetenv("TQ_MANUAL_OWN_FOLDER");
+        unsetenv("TQ_MANUAL_NO_OPENER");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return result;
     };
@@ -79,6 +82,13 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
     std::filesystem::remove(recorded);
     result = child(home.path() + "/share/brindlewick", false);
     EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(recorded));
+
+    // The manual is there but no program can open it: the status line says so, with its path.
+    std::filesystem::create_directories(home.file("no programs"));
+    result = child(built, true, false);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
     EXPECT_FALSE(std::filesystem::exists(recorded));
 
     setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
@@ -103,6 +113,18 @@ TEST(UserManualChild, OpensOrSaysItIsMissing) {
         EXPECT_EQ(menus->dataFolder.toStdString(), folder);
     else
         menus->dataFolder = QString::fromLocal8Bit(folder);
+    if (const char* empty = std::getenv("TQ_MANUAL_NO_OPENER")) {
+        // No xdg-open nor any browser to be found: the desktop services have nothing to start.
+        setenv("PATH", empty, 1);
+        unsetenv("BROWSER");
+        unsetenv("DEFAULT_BROWSER");
+        menus->action(QStringLiteral("userManual"))->trigger();
+        EXPECT_TRUE(dialogs.alerts.empty());
+        EXPECT_EQ(delegate.studio()->status(),
+                  "Could not open the user manual: no application opened “" + manual + "”.");
+        tq::Dialogs::install(nullptr);
+        return;
+    }
     menus->action(QStringLiteral("userManual"))->trigger();
     if (present) {
         EXPECT_TRUE(dialogs.alerts.empty());
