@@ -202,30 +202,32 @@ std::vector<LV2PluginInfo> LV2World::effects() {
     return result;
 }
 
-// Every class the plug-in declares (lilv_plugin_get_class gives only one), as effect types: the
-// core vocabulary's through lv2EffectType, another vocabulary's plug-in class by the label lilv
-// knows for it.
+// Every class of the LV2 core vocabulary that the plug-in declares (lilv_plugin_get_class gives
+// only one), as effect types: through lv2EffectType, or by the label lilv knows for a core class
+// that has no family there. Classes of other vocabularies (doap:Project, which many bundles add)
+// say nothing of what the effect does.
 std::vector<std::string> LV2World::declaredTypesLocked(const LilvPlugin* plugin, const LilvNode* type) {
     std::vector<std::string> types;
     const auto add = [&](std::string name) {
         if (!name.empty() && std::find(types.begin(), types.end(), name) == types.end())
             types.push_back(std::move(name));
     };
-    if (LilvNodes* classes = lilv_plugin_get_value(plugin, type)) {
-        const LilvPluginClasses* known = lilv_world_get_plugin_classes(world_);
-        LILV_FOREACH(nodes, i, classes) {
-            const LilvNode* node = lilv_nodes_get(classes, i);
-            if (!lilv_node_is_uri(node)) continue;
-            const std::string uri = lilv_node_as_uri(node);
-            if (uri.starts_with(LV2_CORE_PREFIX)) {
-                add(lv2EffectType(uri));
-            } else if (const LilvPluginClass* other = lilv_plugin_classes_get_by_uri(known, node)) {
+    LilvNodes* classes = lilv_plugin_get_value(plugin, type);
+    if (!classes) return types;
+    const LilvPluginClasses* known = lilv_world_get_plugin_classes(world_);
+    LILV_FOREACH(nodes, i, classes) {
+        const LilvNode* node = lilv_nodes_get(classes, i);
+        if (!lilv_node_is_uri(node)) continue;
+        const std::string uri = lilv_node_as_uri(node);
+        if (!uri.starts_with(LV2_CORE_PREFIX) || uri == LV2_CORE__Plugin) continue;
+        std::string name = lv2EffectType(uri);
+        if (name.empty())
+            if (const LilvPluginClass* other = lilv_plugin_classes_get_by_uri(known, node))
                 if (const LilvNode* label = lilv_plugin_class_get_label(other))
-                    add(lilv_node_as_string(label));
-            }
-        }
-        lilv_nodes_free(classes);
+                    name = lilv_node_as_string(label);
+        add(std::move(name));
     }
+    lilv_nodes_free(classes);
     return types;
 }
 

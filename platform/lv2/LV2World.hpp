@@ -49,7 +49,8 @@ std::uint32_t lv2Manufacturer(const std::string& uri);
 UnitComponent lv2Component(const std::string& uri);
 // The effect type a user knows for an LV2 plug-in class (a URI of the LV2 core vocabulary):
 // subclasses join their family (a compressor is "Dynamics", a parametric EQ "EQ"); empty for the
-// root class lv2:Plugin and for classes the core vocabulary does not define.
+// root class lv2:Plugin, for core classes without a family here and for classes of other
+// vocabularies.
 std::string lv2EffectType(const std::string& classURI);
 
 class LV2World {
