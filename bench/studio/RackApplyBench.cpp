@@ -8,10 +8,11 @@
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -47,9 +48,20 @@ std::unique_ptr<Studio> studioWith(const AudioClip& audio) {
     return studio;
 }
 
-void waitIdle(Studio& studio) {
-    while (studio.busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+// Sleeps in the event loop until the studio is idle again: a polling loop keeps a core busy beside
+// the render it waits for (processEvents with a time-out returns at once when nothing is pending)
+// and the figure would time its spinning. False when ten minutes pass first.
+bool waitIdle(Studio& studio) {
+    QEventLoop loop;
+    QObject::connect(&studio, &Studio::busyChanged, &loop, [&] {
+        if (!studio.busy()) loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(std::chrono::minutes(10));
+    if (studio.busy()) loop.exec();
+    return !studio.busy();
 }
 
 void BM_ApplyCleanVoice(benchmark::State& state) {
@@ -63,8 +75,9 @@ void BM_ApplyCleanVoice(benchmark::State& state) {
         const double before = statusKiB("VmRSS");
         state.ResumeTiming();
         studio->renderRack(true);
-        waitIdle(*studio);
+        const bool ended = waitIdle(*studio);
         state.PauseTiming();
+        if (!ended) state.SkipWithError("Apply did not end within ten minutes");
         extra = statusKiB("VmHWM") - before;
         if (studio->active().history.size() != 1) state.SkipWithError(studio->status().toStdString().c_str());
         studio.reset();
@@ -118,8 +131,9 @@ void BM_EditMoreInvert(benchmark::State& state) {
         auto studio = studioWith(input);
         state.ResumeTiming();
         studio->editMore("Invert polarity");
-        waitIdle(*studio);
+        const bool ended = waitIdle(*studio);
         state.PauseTiming();
+        if (!ended) state.SkipWithError("the edit did not end within ten minutes");
         studio.reset();
         state.ResumeTiming();
     }

@@ -6,7 +6,7 @@
 namespace tq {
 namespace {
 
-const char* const kBandEQURI = "http://brindlewick.test/lv2/band-eq";
+const char* const kBandEQURI = "urn:brindlewick:lv2:band-eq";
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/Dialogs.hpp"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -139,12 +140,27 @@ void AudioExportModel::exportSingle(Studio& studio) {
     request.suggestedName =
         QString::fromStdString(exportFilename(studio.active().name.toStdString(), chosenOptions,
                                               studio.clip().rate, std::chrono::system_clock::now(), 1));
-    const std::optional<QString> chosen = Dialogs::current().savePanel(request);
-    if (!chosen || chosen->isEmpty()) return;
+    std::optional<QString> chosen = Dialogs::current().savePanel(request);
+    // The file ends in the format's extension, whatever was typed: a FLAC file named .wav, or
+    // named without an extension, would open as the wrong thing or not at all.
+    QString target;
+    for (;;) {
+        if (!chosen || chosen->isEmpty()) return;
+        target = exportSavePath(*chosen, chosenOptions.format);
+        if (target == *chosen || !QFileInfo::exists(target)) break;
+        // The panel's own replace question was about the name typed, not the corrected one.
+        const QFileInfo corrected(target);
+        request.directory = corrected.dir().path();
+        request.suggestedName = corrected.fileName();
+        request.title =
+            QStringLiteral("A file with the corrected .") + corrected.suffix() +
+            QStringLiteral(" name already exists. Choose a different name or confirm replacement.");
+        chosen = Dialogs::current().savePanel(request);
+    }
     // The options as they are now: later edits do not reach this run.
     const AudioExportOptions options = options_;
     ExportSource source = chooseSource(studio, selectionOnly_, channelOnly_);
-    const std::filesystem::path destination = chosen->toStdString();
+    const std::filesystem::path destination = target.toStdString();
 
     saveOptions();
     studio.stop();

@@ -5,6 +5,8 @@
 #include "main/audio/clip/Uuid.hpp"
 #include "main/export/AudioEncode.hpp"
 
+#include <QMimeDatabase>
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -64,7 +66,43 @@ std::string dateStamp(ExportDate date) {
     return buffer;
 }
 
+// The extensions a file of the format may carry, the format's own first.
+QStringList typeExtensions(AudioExportFormat format) {
+    const QString own = QString::fromUtf8(ext(format).data(), qsizetype(ext(format).size()));
+    if (format == AudioExportFormat::wav) return {own, QStringLiteral("wave")};
+    if (format == AudioExportFormat::aiff) return {own, QStringLiteral("aif")};
+    return {own};
+}
+
+// Whether `extension` (lower case) names an audio file: one the export writes, or one of the
+// desktop's audio types.
+bool isAudioExtension(const QString& extension) {
+    for (AudioExportFormat format : allAudioExportFormats)
+        if (typeExtensions(format).contains(extension)) return true;
+    return QMimeDatabase()
+        .mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension)
+        .name()
+        .startsWith(QLatin1String("audio/"));
+}
+
 } // namespace
+
+QString exportSavePath(const QString& chosen, AudioExportFormat format) {
+    const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+    const QString folder = chosen.left(slash + 1);
+    QString name = chosen.mid(slash + 1);
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    const QStringList accepted = typeExtensions(format);
+    // A leading dot is part of the name, not an extension (".hidden" stays whole).
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        const QString extension = name.mid(dot + 1).toLower();
+        if (accepted.contains(extension)) return folder + name;
+        if (isAudioExtension(extension)) name.truncate(dot);
+    }
+    return folder + name + QLatin1Char('.') + accepted.front();
+}
 
 std::string exportFilename(const std::string& name, const AudioExportOptions& options, double sourceRate,
                            ExportDate date, int index) {

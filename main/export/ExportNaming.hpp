@@ -8,6 +8,8 @@
 #include "main/audio/clip/SpatialFormat.hpp"
 #include "main/export/AudioExportOptions.hpp"
 
+#include <QString>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,12 @@ using ExportDate = std::chrono::system_clock::time_point;
 // Pure; any thread.
 std::string exportFilename(const std::string& name, const AudioExportOptions& options, double sourceRate,
                            ExportDate date, int index);
+
+// The path a single export writes for the path a save panel returned: one that ends in the
+// format's extension. A name that ends in it (any case, or in another spelling of the same type:
+// .wave, .aif) is kept; one that ends in another audio extension has it replaced; any other name
+// gets the extension added (a dot in "Take.v2" is part of the name). Pure; any thread.
+QString exportSavePath(const QString& chosen, AudioExportFormat format);
 
 // Encodes the clip (encodeAudio) to a hidden ".Tonquill-<UUID>.<ext>" file in `folder`, then moves
 // it to the first free name for index 1, 2, ... 10000. The final move never replaces a file, not

@@ -200,14 +200,21 @@ bool soundFileEndsEarly(SNDFILE* handle) {
     return false;
 }
 
-int64_t announcedPcmFrames(const AVFormatContext* format, int stream) {
+int64_t promisedFrames(const AVFormatContext* format, int stream) {
     const AVStream* audio = format->streams[stream];
     const int rate = audio->codecpar->sample_rate;
-    if (ff().av_get_bits_per_sample(audio->codecpar->codec_id) <= 0 || rate <= 0) return 0;
-    if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
-        audio->duration == AV_NOPTS_VALUE || audio->duration <= 0)
-        return 0;
-    return ff().av_rescale_q(audio->duration, audio->time_base, AVRational{1, rate});
+    if (rate <= 0) return 0;
+    const AVRational perFrame{1, rate};
+    int64_t stated = 0;
+    if (audio->duration != AV_NOPTS_VALUE && audio->duration > 0)
+        stated = ff().av_rescale_q(audio->duration, audio->time_base, perFrame);
+    else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        stated = ff().av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
+    if (stated <= 0) return 0;
+    if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 1;
+    const AVCodecID codec = audio->codecpar->codec_id;
+    if (ff().av_get_bits_per_sample(codec) > 0 || codec == AV_CODEC_ID_FLAC) return stated;
+    return (stated + 1) / 2;
 }
 
 } // namespace tq

@@ -25,8 +25,12 @@ bool soundFileEndsEarly(SNDFILE* handle);
 // chunks all end within the file, and unreadable paths give false: the readers judge those.
 bool containerEndsEarly(const char* path);
 
-// The frames that the header of an uncompressed stream announces, which decoding must reach;
-// 0 when there is no such promise (compressed audio, or a length FFmpeg only estimated).
-int64_t announcedPcmFrames(const AVFormatContext* format, int stream);
+// The frames that decoding a stream must reach for the file to count as readable, from the length
+// its header states: all of it for uncompressed audio and FLAC (whose stream header counts its
+// samples exactly); half of it for other codecs, whose decoders may end a little off the
+// container's figure but never far short of it; one frame when the length is only estimated from
+// the bit rate. 0 when the header promises nothing (a valid empty file). So a header followed by
+// noise, which decodes to nothing or next to nothing, is refused instead of read as a short file.
+int64_t promisedFrames(const AVFormatContext* format, int stream);
 
 } // namespace tq

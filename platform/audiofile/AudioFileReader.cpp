@@ -269,7 +269,7 @@ class FfmpegReader final : public AudioFileReader {
             if (!decodeMore()) break;
         }
         delivered += total;
-        if (total == 0 && announcedPcmFrames > 0 && delivered < announcedPcmFrames) truncated = true;
+        if (total == 0 && delivered < promised) truncated = true;
         return total;
     }
 
@@ -401,6 +401,7 @@ class FfmpegReader final : public AudioFileReader {
         flushing = true;
         if (failure) std::rethrow_exception(failure);
         delivered = frames;
+        if (delivered < promised) truncated = true;
         return int64_t(frames);
     }
 
@@ -447,10 +448,9 @@ class FfmpegReader final : public AudioFileReader {
         const bool quickTime = std::string_view(format->iformat->name).starts_with("mov");
         if (quickTime && stream->codecpar->codec_id == AV_CODEC_ID_AAC && frameCount > 0)
             endFrame = frameCount;
-        // Uncompressed audio in a container whose header states its length: a shortfall means the
-        // file was cut short, not that an estimate was off.
+        // What the header promises: a stream that decodes to less was cut short or is noise.
         uncompressed = ff().av_get_bits_per_sample(stream->codecpar->codec_id) > 0;
-        announcedPcmFrames = tq::announcedPcmFrames(format, streamIndex);
+        promised = promisedFrames(format, streamIndex);
     }
 
     void release() {
@@ -516,7 +516,7 @@ class FfmpegReader final : public AudioFileReader {
     int64_t delivered = 0;
     // Where the stream's audio ends, when the container says so and decoding goes past it.
     std::optional<int64_t> endFrame;
-    int64_t announcedPcmFrames = 0;
+    int64_t promised = 0;
     bool uncompressed = false;
 };
 

@@ -525,8 +525,9 @@ void convertAudio(const ConvertRequest& request) {
             av_frame_free(&frame);
         }
     } release{packet, frame};
-    // Uncompressed audio must reach the length its header announces: less is a file cut short.
-    const int64_t announced = announcedPcmFrames(input.format, input.stream);
+    // Decoding must reach what the header promises: less is a file cut short, or noise behind a
+    // valid header, which would otherwise convert to an empty or truncated file.
+    const int64_t announced = promisedFrames(input.format, input.stream);
     const bool uncompressed =
         av_get_bits_per_sample(input.format->streams[input.stream]->codecpar->codec_id) > 0;
     int64_t decoded = 0;

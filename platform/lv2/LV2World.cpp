@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace tq {
 
@@ -40,6 +41,55 @@ std::uint32_t lv2Manufacturer(const std::string& uri) {
 
 UnitComponent lv2Component(const std::string& uri) {
     return {kEffectUnitType, lv2Subtype(uri), lv2Manufacturer(uri)};
+}
+
+std::string lv2EffectType(const std::string& classURI) {
+    // The family names are those VST3 effects use for their categories, so that the two formats
+    // share groups in the plug-in library.
+    static const std::map<std::string, std::string, std::less<>> families = {
+        {"EQPlugin", "EQ"},
+        {"ParaEQPlugin", "EQ"},
+        {"MultiEQPlugin", "EQ"},
+        {"FilterPlugin", "Filter"},
+        {"AllpassPlugin", "Filter"},
+        {"BandpassPlugin", "Filter"},
+        {"CombPlugin", "Filter"},
+        {"HighpassPlugin", "Filter"},
+        {"LowpassPlugin", "Filter"},
+        {"ReverbPlugin", "Reverb"},
+        {"DelayPlugin", "Delay"},
+        {"DynamicsPlugin", "Dynamics"},
+        {"CompressorPlugin", "Dynamics"},
+        {"EnvelopePlugin", "Dynamics"},
+        {"ExpanderPlugin", "Dynamics"},
+        {"GatePlugin", "Dynamics"},
+        {"LimiterPlugin", "Dynamics"},
+        {"DistortionPlugin", "Distortion"},
+        {"WaveshaperPlugin", "Distortion"},
+        {"ModulatorPlugin", "Modulation"},
+        {"ChorusPlugin", "Modulation"},
+        {"FlangerPlugin", "Modulation"},
+        {"PhaserPlugin", "Modulation"},
+        {"SpatialPlugin", "Spatial"},
+        {"SpectralPlugin", "Spectral"},
+        {"PitchPlugin", "Pitch Shift"},
+        {"AmplifierPlugin", "Amplifier"},
+        {"SimulatorPlugin", "Simulator"},
+        {"AnalyserPlugin", "Analyzer"},
+        {"GeneratorPlugin", "Generator"},
+        {"InstrumentPlugin", "Generator"},
+        {"OscillatorPlugin", "Generator"},
+        {"UtilityPlugin", "Tools"},
+        {"ConverterPlugin", "Tools"},
+        {"FunctionPlugin", "Tools"},
+        {"ConstantPlugin", "Tools"},
+        {"MixerPlugin", "Tools"},
+        {"MIDIPlugin", "MIDI"},
+    };
+    const std::string_view core = LV2_CORE_PREFIX;
+    if (!classURI.starts_with(core)) return {};
+    const auto found = families.find(std::string_view(classURI).substr(core.size()));
+    return found == families.end() ? std::string() : found->second;
 }
 
 LV2World& LV2World::shared() {
@@ -121,6 +171,7 @@ std::vector<LV2PluginInfo> LV2World::effects() {
     LilvNode* audio = lilv_new_uri(world_, LV2_CORE__AudioPort);
     LilvNode* input = lilv_new_uri(world_, LV2_CORE__InputPort);
     LilvNode* output = lilv_new_uri(world_, LV2_CORE__OutputPort);
+    LilvNode* type = lilv_new_uri(world_, LILV_NS_RDF "type");
     const LilvPlugins* plugins = lilv_world_get_all_plugins(world_);
     LILV_FOREACH(plugins, i, plugins) {
         const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
@@ -140,13 +191,44 @@ std::vector<LV2PluginInfo> LV2World::effects() {
             info.author = lilv_node_as_string(author);
             lilv_node_free(author);
         }
+        info.types = declaredTypesLocked(plugin, type);
         result.push_back(std::move(info));
     }
+    lilv_node_free(type);
     lilv_node_free(audio);
     lilv_node_free(input);
     lilv_node_free(output);
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.uri < b.uri; });
     return result;
+}
+
+// Every class of the LV2 core vocabulary that the plug-in declares (lilv_plugin_get_class gives
+// only one), as effect types: through lv2EffectType, or by the label lilv knows for a core class
+// that has no family there. Classes of other vocabularies (doap:Project, which many bundles add)
+// say nothing of what the effect does.
+std::vector<std::string> LV2World::declaredTypesLocked(const LilvPlugin* plugin, const LilvNode* type) {
+    std::vector<std::string> types;
+    const auto add = [&](std::string name) {
+        if (!name.empty() && std::find(types.begin(), types.end(), name) == types.end())
+            types.push_back(std::move(name));
+    };
+    LilvNodes* classes = lilv_plugin_get_value(plugin, type);
+    if (!classes) return types;
+    const LilvPluginClasses* known = lilv_world_get_plugin_classes(world_);
+    LILV_FOREACH(nodes, i, classes) {
+        const LilvNode* node = lilv_nodes_get(classes, i);
+        if (!lilv_node_is_uri(node)) continue;
+        const std::string uri = lilv_node_as_uri(node);
+        if (!uri.starts_with(LV2_CORE_PREFIX) || uri == LV2_CORE__Plugin) continue;
+        std::string name = lv2EffectType(uri);
+        if (name.empty())
+            if (const LilvPluginClass* other = lilv_plugin_classes_get_by_uri(known, node))
+                if (const LilvNode* label = lilv_plugin_class_get_label(other))
+                    name = lilv_node_as_string(label);
+        add(std::move(name));
+    }
+    lilv_nodes_free(classes);
+    return types;
 }
 
 std::optional<std::string> LV2World::findEffect(const UnitComponent& component) {

@@ -36,6 +36,9 @@ struct LV2PluginInfo {
     std::string name;
     // The plug-in's author (doap:maintainer's name), as it is; empty when none is given.
     std::string author;
+    // The effect types its declared LV2 classes name, as users know them ("EQ", "Reverb",
+    // "Dynamics", ...), each once, in the order declared; empty when it declares no class.
+    std::vector<std::string> types;
     UnitComponent component;
     int audioInputs = 0;
     int audioOutputs = 0;
@@ -44,6 +47,11 @@ struct LV2PluginInfo {
 std::uint32_t lv2Subtype(const std::string& uri);
 std::uint32_t lv2Manufacturer(const std::string& uri);
 UnitComponent lv2Component(const std::string& uri);
+// The effect type a user knows for an LV2 plug-in class (a URI of the LV2 core vocabulary):
+// subclasses join their family (a compressor is "Dynamics", a parametric EQ "EQ"); empty for the
+// root class lv2:Plugin, for core classes without a family here and for classes of other
+// vocabularies.
+std::string lv2EffectType(const std::string& classURI);
 
 class LV2World {
   public:
@@ -70,6 +78,7 @@ class LV2World {
   private:
     LV2World();
     void loadOwnPlugins();
+    std::vector<std::string> declaredTypesLocked(const LilvPlugin* plugin, const LilvNode* type);
     static LV2_URID mapURI(LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 

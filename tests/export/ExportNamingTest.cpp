@@ -202,6 +202,39 @@ TEST_F(ExportNaming, NamesFollowTheRule) {
 }
 
 // The stamp is local time; numbers ignore the program's locale.
+// What a single export writes for the name typed into its save panel: always the format's
+// extension, kept in the case typed when it is there already.
+TEST_F(ExportNaming, SavePanelNamesEndInTheFormatsExtension) {
+    struct Case {
+        const char* typed;
+        AudioExportFormat format;
+        const char* written;
+    } cases[] = {
+        {"/music/song", AudioExportFormat::flac, "/music/song.flac"},
+        {"/music/song.", AudioExportFormat::flac, "/music/song.flac"},
+        {"/music/song.wav", AudioExportFormat::opus, "/music/song.opus"},
+        {"/music/song.mp3", AudioExportFormat::alac, "/music/song.m4a"},
+        {"/music/song.OGG", AudioExportFormat::wav, "/music/song.wav"},
+        {"/music/song.flac", AudioExportFormat::flac, "/music/song.flac"},
+        {"/music/SONG.FLAC", AudioExportFormat::flac, "/music/SONG.FLAC"},
+        {"/music/song.Mp3", AudioExportFormat::mp3, "/music/song.Mp3"},
+        {"/music/song.m4a", AudioExportFormat::aac, "/music/song.m4a"},
+        // Another spelling of the format's own type stays.
+        {"/music/song.wave", AudioExportFormat::wav, "/music/song.wave"},
+        {"/music/song.aif", AudioExportFormat::aiff, "/music/song.aif"},
+        // A dot that is no audio extension belongs to the name.
+        {"/music/Take.v2", AudioExportFormat::mp3, "/music/Take.v2.mp3"},
+        {"/music/mix 1.5 final", AudioExportFormat::ogg, "/music/mix 1.5 final.ogg"},
+        {"/music/.hidden", AudioExportFormat::caf, "/music/.hidden.caf"},
+        // Only the last extension is replaced; a dotted folder is not a name.
+        {"/music/song.flac.wav", AudioExportFormat::flac, "/music/song.flac.flac"},
+        {"/my.music/song", AudioExportFormat::aiff, "/my.music/song.aiff"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tq::exportSavePath(QString::fromUtf8(c.typed), c.format).toStdString(), c.written)
+            << c.typed;
+}
+
 TEST_F(ExportNaming, DateInTheCurrentZoneAndNumbersWithoutLocale) {
     AudioExportOptions options;
     options.format = AudioExportFormat::ogg;

@@ -98,6 +98,9 @@ std::vector<Row> hostileRows(const ScratchFolder& work) {
                     wavFloat.substr(0, dataFloat) + noise(wavFloat.size() - dataFloat, 1)});
     rows.push_back({"wav16-header-then-short-noise.wav", wav16.substr(0, data16) + noise(1001, 2)});
     rows.push_back({"aiff16-header-then-short-noise.aiff", aiff.substr(0, 60) + noise(777, 3)});
+    // A compressed stream whose header promises 3 s, then noise that decodes to next to nothing.
+    rows.push_back({"flac-header-of-3-s-then-64-kib-noise.flac",
+                    tq::testsupport::flacStreamHeader(3) + noise(65536, 5)});
 
     {
         std::string bytes = wav16;

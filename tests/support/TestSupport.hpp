@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -234,6 +235,22 @@ inline double processStatusKiB(const std::string& field) {
 // reads the peak of the work that follows.
 inline void resetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A valid FLAC stream header whose STREAMINFO states `seconds` of 16-bit stereo at 48 kHz (block
+// sizes 4096, frame sizes and MD5 unknown), with no frame after it.
+inline std::string flacStreamHeader(int seconds) {
+    std::string bytes = "fLaC";
+    bytes += '\x80'; // the last metadata block, STREAMINFO
+    bytes += std::string("\x00\x00\x22", 3);
+    bytes += std::string("\x10\x00\x10\x00", 4);
+    bytes += std::string(6, '\0');
+    const uint64_t packed = (uint64_t(48000) << 44) | (uint64_t(2 - 1) << 41) | (uint64_t(16 - 1) << 36) |
+                            uint64_t(48000 * seconds);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes += char((packed >> shift) & 0xFF);
+    bytes += std::string(16, '\0');
+    return bytes;
 }
 
 } // namespace tq::testsupport

@@ -136,7 +136,7 @@ bool varispeedAvailable() {
 }
 
 bool equalizerAvailable() {
-    const std::string uri = "http://brindlewick.test/lv2/band-eq";
+    const std::string uri = "urn:brindlewick:lv2:band-eq";
     for (const LV2PluginInfo& plugin : LV2World::shared().effects())
         if (plugin.uri == uri) return true;
     return false;

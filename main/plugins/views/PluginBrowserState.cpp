@@ -25,7 +25,9 @@ PluginBrowserItem PluginBrowserItem::fromComponent(const LV2PluginInfo& componen
     item.id = QStringLiteral("AU-") + QString::number(index);
     item.name = QString::fromStdString(component.name);
     item.producer = QString::fromStdString(component.author);
-    item.types = {QStringLiteral("LV2 · Uncategorised")};
+    for (const std::string& type : component.types)
+        item.types.push_back(QString::fromStdString(type));
+    if (item.types.empty()) item.types = {QStringLiteral("LV2 · Uncategorised")};
     item.format = QStringLiteral("LV2");
     item.auIndex = index;
     item.uri = component.uri;

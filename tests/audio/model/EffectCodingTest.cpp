@@ -42,7 +42,7 @@ RackPreset samplePreset() {
         0x54714c76, Bytes{0, 1, 2, 255}, {{"0", 0.1f}, {"17", -3.25f}, {"4294967296", 1e-7f}}};
     RackEffect stateless(EffectKind::audioUnit);
     stateless.plugin = RackPluginDescriptor{"Gain", 0x61756678, 1, 2, std::nullopt, {}};
-    unit.plugin->uri = "http://brindlewick.test/lv2/band-eq";
+    unit.plugin->uri = "urn:brindlewick:lv2:band-eq";
 
     preset.effects = {compressor, vst, unit, stateless, RackEffect(EffectKind::parametric)};
     return preset;
@@ -92,7 +92,7 @@ TEST(EffectCodingTest, WrittenFormUsesTheStoredKeysAndLeavesAbsentValuesOut) {
     // Floats are written as their own shortest text.
     EXPECT_EQ(unit["plugin"]["parameters"].dump(), R"({"0":0.1,"17":-3.25,"4294967296":1e-07})");
     EXPECT_FALSE(object["effects"][3]["plugin"].contains("state"));
-    EXPECT_EQ(unit["plugin"]["uri"], "http://brindlewick.test/lv2/band-eq");
+    EXPECT_EQ(unit["plugin"]["uri"], "urn:brindlewick:lv2:band-eq");
     EXPECT_FALSE(object["effects"][3]["plugin"].contains("uri"));
     EXPECT_EQ(object["effects"][4]["values"], json::object());
 }

@@ -79,6 +79,36 @@ TEST_F(ExportModel, SingleExportFailureShowsOnlyInTheToolAndCancellingDoesNothin
     EXPECT_FALSE(std::filesystem::exists(scratch / "loud.wav"));
 }
 
+// The file written ends in the format's extension whatever the panel returned; when the corrected
+// name is taken, the panel asks again with it (its own question was about the name typed).
+TEST_F(ExportModel, SingleExportWritesTheFormatsExtension) {
+    open({document("Song.wav", tones(0.5))});
+    AudioExportOptions options;
+    options.format = AudioExportFormat::opus;
+    model().setOptions(options);
+    dialogs.saveAnswers.push_back(path("song.wav"));
+    model().exportSingle(*studio);
+    settle();
+    EXPECT_EQ(model().message(), QStringLiteral("Exported song.opus"));
+    EXPECT_EQ(studio->status(), QStringLiteral("Exported song.opus"));
+    EXPECT_EQ(tqtest::probeAudio(scratch / "song.opus").at("codec_name"), "opus");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "song.wav"));
+
+    options.format = AudioExportFormat::flac;
+    model().setOptions(options);
+    dialogs.saveAnswers.push_back(path("song"));
+    dialogs.saveAnswers.push_back(path("other.flac"));
+    tqtest::writeBytes(scratch / "song.flac", {'o', 'l', 'd'});
+    model().exportSingle(*studio);
+    settle();
+    ASSERT_EQ(dialogs.panels.size(), 3u);
+    EXPECT_EQ(dialogs.panels[2].suggestedName, QStringLiteral("song.flac"));
+    EXPECT_EQ(model().message(), QStringLiteral("Exported other.flac"));
+    EXPECT_EQ(tqtest::probeAudio(scratch / "other.flac").at("codec_name"), "flac");
+    EXPECT_EQ(std::filesystem::file_size(scratch / "song.flac"), 3u);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "song"));
+}
+
 // "Channel only" writes the document's edited audio, whatever A/B compare or the rack preview show.
 TEST_F(ExportModel, ChannelOnlyWritesTheEditedChannelWhateverIsShown) {
     struct Case {

@@ -1,5 +1,5 @@
 // Batch export: files made by sox and open documents run through the rack into a folder, with
-// the LV2 fixture EQ, Debian's mda plug-ins and the VST3 gain effect through the host helper.
+// the program's LV2 band EQ, Debian's mda plug-ins and the VST3 gain effect through the host helper.
 // Before any Qt header: the LV2 host names a member "signals".
 #include "platform/lv2/LV2Unit.hpp"
 
@@ -58,7 +58,7 @@ class BatchExport : public ExportModelFixture {
         slot.plugin = tq::describeRackUnit(*unit);
         return slot;
     }
-    // The fixture EQ as a plain gain: every band bypassed, the global gain at `dB`.
+    // The band EQ as a plain gain: every band bypassed, the global gain at `dB`.
     static RackEffect eqGain(float dB) {
         std::map<std::uint64_t, float> settings{{tq::testing::kEqGain, dB}};
         for (int band = 0; band < 4; ++band)

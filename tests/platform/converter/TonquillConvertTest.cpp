@@ -185,6 +185,41 @@ TEST(TonquillConvert, FailuresExitWithStatusOneAndLeaveNoFile) {
     EXPECT_EQ(entries, 5u);
 }
 
+// A compressed stream that decodes to less than its header promises is a damaged file, not a
+// shorter one: a FLAC header that states 3 s followed by noise, and a whole FLAC cut to half.
+TEST(TonquillConvert, AStreamShortOfItsStatedLengthIsRefused) {
+    Scratch scratch;
+    const auto noise = scratch / "header-of-3-s-then-64-kib-noise.flac";
+    std::string bytes = tq::testsupport::flacStreamHeader(3);
+    uint32_t state = 12345;
+    for (int i = 0; i < 65536; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes += char(state >> 24);
+    }
+    tq::testsupport::writeFile(noise.string(), bytes);
+
+    const auto tone = scratch / "tone.wav";
+    writeFloatWav(tone, 48000, 2, 3 * 48000,
+                  [](int c, int i) { return float(0.2 * std::sin(i * 0.01 * (c + 1))); });
+    const auto whole = scratch / "whole.flac";
+    ASSERT_EQ(runTool(convert({"-f", "flac", "-d", "flac", tone.string(), whole.string()})).status, 0);
+    const std::string flac = tq::testsupport::readFile(whole.string());
+    const auto cut = scratch / "cut-to-half.flac";
+    tq::testsupport::writeFile(cut.string(), flac.substr(0, flac.size() / 2));
+    const auto back = scratch / "back.wav";
+    ASSERT_EQ(runTool(convert({"-f", "WAVE", "-d", "LEI16", whole.string(), back.string()})).status, 0);
+    EXPECT_EQ(probe(back).at("duration"), "3.000000");
+    std::filesystem::remove(back);
+
+    for (const auto& input : {noise, cut}) {
+        const auto out = scratch / "out.wav";
+        const auto result = runTool(convert({"-f", "WAVE", "-d", "LEI16", input.string(), out.string()}));
+        EXPECT_EQ(result.status, 1) << input;
+        EXPECT_EQ(result.output, "The audio to convert could not be read.\n") << input;
+        EXPECT_FALSE(std::filesystem::exists(out)) << input;
+    }
+}
+
 // Integer audio that needs no reduction passes through exactly, even with dither asked for;
 // float audio quantised with dither differs from plain rounding by at most one step.
 TEST(TonquillConvert, DitherOnlyWherePrecisionIsLost) {

@@ -15,10 +15,10 @@ inline const bool lv2FixturesOnPath = [] {
     return true;
 }();
 
-inline const std::string kBandEq = "http://brindlewick.test/lv2/band-eq";
+inline const std::string kBandEq = "urn:brindlewick:lv2:band-eq";
 inline const std::string kLatencyDelay = "http://brindlewick.test/lv2/latency-delay";
 
-// Port addresses of the fixture EQ: global gain, then five per band.
+// Port addresses of the band EQ: global gain, then five per band.
 inline constexpr std::uint64_t kEqGain = 4;
 inline constexpr std::uint64_t eqBand(int band, int field) {
     return 5 + 5 * std::uint64_t(band) + std::uint64_t(field);

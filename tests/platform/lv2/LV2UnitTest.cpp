@@ -7,8 +7,10 @@
 #include "platform/lv2/LV2World.hpp"
 
 #include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -86,7 +88,7 @@ TEST(LV2World, CodesAreDerivedFromTheURIAlone) {
         const char* uri;
         std::uint32_t subtype, manufacturer;
     } cases[] = {
-        {"http://brindlewick.test/lv2/band-eq", 0x849e9339, 0x3d24bb55},
+        {"urn:brindlewick:lv2:band-eq", 0x60621fe6, 0xd1d4d324},
         {"http://drobilla.net/plugins/mda/Delay", 0xa73b4d6f, 0xea5a9237},
         {"urn:example:thing", 0xbd1fe096, 0x0f7da228},
     };
@@ -105,7 +107,7 @@ TEST(LV2World, ListsInstalledEffectsAndFindsThemByCodes) {
         return std::find_if(effects.begin(), effects.end(), [&](const auto& e) { return e.uri == uri; });
     };
     ASSERT_NE(find(kBandEq), effects.end());
-    EXPECT_EQ(find(kBandEq)->name, "Fixture Band EQ");
+    EXPECT_EQ(find(kBandEq)->name, "Brindlewick Band EQ");
     EXPECT_EQ(find(kBandEq)->audioInputs, 2);
     ASSERT_NE(find("http://drobilla.net/plugins/mda/Delay"), effects.end());
     // An instrument has no audio input and is no effect.
@@ -115,6 +117,52 @@ TEST(LV2World, ListsInstalledEffectsAndFindsThemByCodes) {
     EXPECT_EQ(LV2World::shared().findEffect(lv2Component("http://brindlewick.test/lv2/none")), std::nullopt);
     EXPECT_EQ(LV2Unit::instantiate("http://brindlewick.test/lv2/none"), nullptr);
     EXPECT_EQ(LV2Unit::instantiate("http://drobilla.net/plugins/mda/DX10"), nullptr);
+}
+
+// Effect types come from the classes a plug-in declares, named as users know them; a plug-in that
+// declares none has none (the library shows it as uncategorised).
+TEST(LV2World, TypesAreTheDeclaredClassesAsUsersKnowThem) {
+    const auto effects = LV2World::shared().effects();
+    const auto typesOf = [&](const std::string& uri) {
+        const auto found =
+            std::find_if(effects.begin(), effects.end(), [&](const auto& e) { return e.uri == uri; });
+        return found == effects.end() ? std::vector<std::string>{"not installed"} : found->types;
+    };
+    const std::string mda = "http://drobilla.net/plugins/mda/";
+    const struct {
+        std::string uri;
+        std::vector<std::string> types;
+    } cases[] = {
+        {kBandEq, {"EQ"}},                                       // lv2:EQPlugin
+        {kLatencyDelay, {"Delay"}},                              // lv2:DelayPlugin
+        {mda + "Ambience", {"Reverb"}},                          // lv2:ReverbPlugin
+        {mda + "Delay", {"Delay"}},                              // lv2:DelayPlugin
+        {mda + "Limiter", {"Dynamics"}},                         // lv2:LimiterPlugin
+        {mda + "RezFilter", {"Filter"}},                         // lv2:FilterPlugin
+        {mda + "Overdrive", {"Distortion"}},                     // lv2:DistortionPlugin
+        {mda + "Stereo", {"Spatial"}},                           // lv2:SpatialPlugin
+        {"http://gareus.org/oss/lv2/fil4#stereo", {"EQ"}},       // lv2:ParaEQPlugin, and doap:Project
+        {"http://gareus.org/oss/lv2/darc#stereo", {"Dynamics"}}, // lv2:CompressorPlugin
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(typesOf(c.uri), c.types) << c.uri;
+
+    const struct {
+        const char* uri;
+        const char* type;
+    } classes[] = {
+        {LV2_CORE__MultiEQPlugin, "EQ"},
+        {LV2_CORE__HighpassPlugin, "Filter"},
+        {LV2_CORE__GatePlugin, "Dynamics"},
+        {LV2_CORE__PhaserPlugin, "Modulation"},
+        {LV2_CORE__PitchPlugin, "Pitch Shift"},
+        {LV2_CORE__AnalyserPlugin, "Analyzer"},
+        {LV2_CORE__Plugin, ""},
+        {"http://usefulinc.com/ns/doap#Project", ""},
+        {LV2_CORE_PREFIX "NoSuchPlugin", ""},
+    };
+    for (const auto& c : classes)
+        EXPECT_EQ(lv2EffectType(c.uri), c.type) << c.uri;
 }
 
 TEST(LV2Unit, FixtureEqFollowsTheBiquadFormulas) {

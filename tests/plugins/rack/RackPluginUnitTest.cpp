@@ -94,7 +94,7 @@ TEST(RackPluginDescriptor, DescribesAUnitAndKeepsTheOldStateWhenTheUnitHasNone) 
     ASSERT_TRUE(eq);
     eq->setParameter(kEqGain, -2);
     const RackPluginDescriptor described = describeRackUnit(*eq);
-    EXPECT_EQ(described.name, "Fixture Band EQ");
+    EXPECT_EQ(described.name, "Brindlewick Band EQ");
     EXPECT_EQ(described.type, kEffectUnitType);
     EXPECT_EQ(described.subtype, lv2Subtype(kBandEq));
     EXPECT_EQ(described.manufacturer, lv2Manufacturer(kBandEq));
@@ -181,10 +181,10 @@ TEST(RackPluginDescriptor, FailingRestoreGivesTheUnitNothing) {
 }
 
 TEST(RackPluginDescriptor, InstantiatesInstalledUnitsByTheirCodes) {
-    RackPluginDescriptor eq = descriptorFor(kBandEq, "Fixture Band EQ");
+    RackPluginDescriptor eq = descriptorFor(kBandEq, "Brindlewick Band EQ");
     auto unit = instantiateRackUnit(eq);
     ASSERT_TRUE(unit);
-    EXPECT_EQ(unit->name(), "Fixture Band EQ");
+    EXPECT_EQ(unit->name(), "Brindlewick Band EQ");
 
     RackPluginDescriptor timePitch;
     timePitch.name = "Time Pitch";

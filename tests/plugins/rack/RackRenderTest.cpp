@@ -24,8 +24,8 @@ AudioClip noiseClip(std::size_t channels, std::size_t frames, double rate, std::
 }
 
 std::string renderErrorRackRender(const AudioClip& clip, const std::vector<RackEffect>& rack,
-                        std::optional<TimeRange> selection = std::nullopt, double tail = 0,
-                        const RackUnits& units = {}) {
+                                  std::optional<TimeRange> selection = std::nullopt, double tail = 0,
+                                  const RackUnits& units = {}) {
     try {
         renderRackAudio(clip, rack, selection, tail, units);
     } catch (const std::exception& error) {
@@ -39,12 +39,12 @@ RackEffect disabled(RackEffect effect) {
     return effect;
 }
 
-// An Audio Unit slot with the fixture EQ at a global gain, and its unit.
+// An Audio Unit slot with the band EQ at a global gain, and its unit.
 std::pair<RackEffect, std::shared_ptr<EffectUnit>> eqSlot(float gain) {
     std::shared_ptr<EffectUnit> unit = LV2Unit::instantiate(kBandEq);
     unit->setParameter(kEqGain, gain);
     RackEffect slot(EffectKind::audioUnit);
-    slot.plugin = RackPluginDescriptor{"Fixture Band EQ", kEffectUnitType, 1, 2, std::nullopt, {}};
+    slot.plugin = RackPluginDescriptor{"Brindlewick Band EQ", kEffectUnitType, 1, 2, std::nullopt, {}};
     return {slot, unit};
 }
 
@@ -180,7 +180,7 @@ TEST(RenderRackAudio, NamesMissingPluginsAndStopsAtTheFirstFailure) {
     const AudioClip clip = noiseClip(2, 1000, 44100);
     const Samples before = clip.channel(0);
     RackEffect named(EffectKind::audioUnit);
-    named.plugin = RackPluginDescriptor{"Fixture Band EQ", kEffectUnitType, 1, 2, std::nullopt, {}};
+    named.plugin = RackPluginDescriptor{"Brindlewick Band EQ", kEffectUnitType, 1, 2, std::nullopt, {}};
     RackEffect bare(EffectKind::audioUnit);
     RackEffect vst3WithName(EffectKind::audioUnit);
     vst3WithName.vst3 = VST3Descriptor{"/nowhere/Gain.vst3", std::string(32, 'a'), "Gain", {}};
@@ -195,7 +195,7 @@ TEST(RenderRackAudio, NamesMissingPluginsAndStopsAtTheFirstFailure) {
     } cases[] = {
         {"named",
          {RackEffect(EffectKind::compressor), named},
-         "Fixture Band EQ is unavailable. Install it or bypass its rack slot."},
+         "Brindlewick Band EQ is unavailable. Install it or bypass its rack slot."},
         {"without descriptors",
          {bare},
          "LV2 plug-in… is unavailable. Install it or bypass its rack slot."},

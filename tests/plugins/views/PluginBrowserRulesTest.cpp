@@ -72,6 +72,9 @@ TEST(PluginBrowserItems, CatalogueEntriesBecomeRowsWithProducerAndTypes) {
     EXPECT_EQ(lv2.format, "LV2");
     EXPECT_EQ(lv2.auIndex, 3);
     EXPECT_EQ(lv2.uri, "urn:x");
+    // Declared classes become its types; "Uncategorised" is only for a plug-in without one.
+    component.types = {"EQ", "Filter"};
+    EXPECT_EQ(PluginBrowserItem::fromComponent(component, 3).types, (std::vector<QString>{"EQ", "Filter"}));
 }
 
 TEST(PluginBrowserState, GroupsAndMatchesFollowTheLibraryRules) {

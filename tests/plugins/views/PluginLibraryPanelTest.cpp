@@ -126,7 +126,17 @@ TEST_F(PluginLibraryPanelTest, ListsBothFormatsAndResetsTheGroupOnSearchFormatAn
     QTest::mouseClick(grouping, Qt::LeftButton, {}, grouping->segmentRect(1).center().toPoint());
     EXPECT_EQ(state.grouping(), "Type");
     EXPECT_EQ(state.selected(), "All");
-    EXPECT_EQ(panel->groups(), std::vector<QString>{"LV2 · Uncategorised"});
+    // LV2 effects group by their declared classes, under the names VST3 effects use.
+    const std::vector<QString> types = panel->groups();
+    for (const char* type : {"EQ", "Reverb", "Delay", "Dynamics", "Filter", "Distortion"})
+        EXPECT_NE(std::find(types.begin(), types.end(), QString::fromLatin1(type)), types.end()) << type;
+    state.setSelected("EQ");
+    const auto eq = panel->visible();
+    EXPECT_TRUE(
+        std::any_of(eq.begin(), eq.end(), [](const auto& row) { return row.uri == tq::testing::kBandEq; }));
+    for (const PluginBrowserItem& row : eq)
+        EXPECT_NE(std::find(row.types.begin(), row.types.end(), "EQ"), row.types.end())
+            << row.name.toStdString();
 
     // A search nothing matches.
     panel->formatButton("All")->click();

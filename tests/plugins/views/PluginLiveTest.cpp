@@ -1,4 +1,4 @@
-// An editor's writes during live playback on the JACK server of the test run: the fixture band
+// An editor's writes during live playback on the JACK server of the test run: the band
 // EQ's global gain, written through the rack plug-in manager as a UI writes it, changes what plays
 // at once, and nothing on the render thread allocates or locks meanwhile.
 // Before Qt: the LV2 unit has a member that Qt's keyword macros would rename.

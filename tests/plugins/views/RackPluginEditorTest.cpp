@@ -1,4 +1,4 @@
-// The LV2 slot editor under Xvfb: the fixture band EQ's own X11 UI (and an installed third-party
+// The LV2 slot editor under Xvfb: the band EQ's own X11 UI (and an installed third-party
 // one) in the editor window; reopening reuses window, model and UI at the user's size; a click
 // (xdotool) writes the gain port, so the unit's value changes and a held preview drops, but not
 // while busy; removing the slot closes the window; hide and restore around Apply; a 1200 × 900 UI
@@ -100,7 +100,7 @@ TEST_F(RackPluginEditorTest, OpenShowsTheUIAndReopeningReusesWindowModelAndUI) {
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->size(), QSize(500, 260));
-    EXPECT_EQ(shown->windowTitle(), "Lorvane Brindlewick · Fixture Band EQ");
+    EXPECT_EQ(shown->windowTitle(), "Lorvane Brindlewick · Brindlewick Band EQ");
     // The editor area keeps its 200 points even for an editor smaller than that.
     auto* view = shown->findChild<RackPluginEditor*>();
     ASSERT_TRUE(view);
