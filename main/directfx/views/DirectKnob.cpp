@@ -55,7 +55,7 @@ DirectKnobDial::DirectKnobDial(const EffectParameter& parameter, DoubleBinding v
     AccessibleControl control;
     control.role = QAccessible::Dial;
     control.name = [this] { return QString::fromStdString(parameter_.title); };
-    control.value = [this] { return directKnobAccessibleValue(parameter_, value()); };
+    control.value = [this] { return directKnobAccessibleValue(parameter_, this->value()); };
     control.actions = {{QAccessibleActionInterface::increaseAction(), [this] { increment(); }},
                        {QAccessibleActionInterface::decreaseAction(), [this] { decrement(); }}};
     describeAccessible(this, std::move(control));

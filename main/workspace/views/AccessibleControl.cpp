@@ -33,6 +33,97 @@ std::shared_ptr<const AccessibleControl> descriptionOf(const QObject* object) {
     return descriptions().value(object);
 }
 
+// The elements handed out for a widget's drawn items, by index.
+QHash<const QObject*, std::vector<QAccessible::Id>>& itemIds() {
+    static QHash<const QObject*, std::vector<QAccessible::Id>> table;
+    return table;
+}
+
+// One drawn item of a described widget, read from the description at every question.
+class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    ItemAccessible(QWidget* widget, int index) : widget_(widget), index_(index) {}
+
+    bool isValid() const override { return widget_ && item().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return widget_ ? widget_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return widget_ ? QAccessible::queryAccessibleInterface(widget_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override {
+        const auto control = widget_ ? descriptionOf(widget_.data()) : nullptr;
+        return control ? control->itemRole : QAccessible::PageTab;
+    }
+    QString text(QAccessible::Text kind) const override {
+        const auto shown = item();
+        return shown && kind == QAccessible::Name ? shown->name : QString();
+    }
+    QRect rect() const override {
+        const auto shown = item();
+        if (!shown) return {};
+        return QRect(widget_->mapToGlobal(shown->rect.topLeft()), shown->rect.size());
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const auto shown = item();
+        if (!shown) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.selected = shown->selected;
+        state.focusable = widget_->focusPolicy() != Qt::NoFocus;
+        state.focused = shown->selected && widget_->hasFocus();
+        state.disabled = !widget_->isEnabled();
+        state.invisible = !widget_->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override {
+        const auto shown = item();
+        if (!shown || !shown->choose || !widget_->isEnabled()) return {};
+        return {QAccessibleActionInterface::pressAction()};
+    }
+    void doAction(const QString& name) override {
+        const auto shown = item();
+        if (shown && shown->choose && widget_->isEnabled() &&
+            name == QAccessibleActionInterface::pressAction())
+            shown->choose();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    std::optional<AccessibleControl::Item> item() const {
+        const auto control = widget_ ? descriptionOf(widget_.data()) : nullptr;
+        if (!control || !control->items) return std::nullopt;
+        std::vector<AccessibleControl::Item> all = control->items();
+        if (index_ < 0 || std::size_t(index_) >= all.size()) return std::nullopt;
+        return all[std::size_t(index_)];
+    }
+
+    QPointer<QWidget> widget_;
+    int index_;
+};
+
+QAccessibleInterface* itemAccessible(QWidget* widget, int index) {
+    std::vector<QAccessible::Id>& made = itemIds()[widget];
+    if (made.size() <= std::size_t(index)) made.resize(std::size_t(index) + 1, 0);
+    QAccessible::Id& id = made[std::size_t(index)];
+    if (id) return QAccessible::accessibleInterface(id);
+    auto* element = new ItemAccessible(widget, index);
+    id = QAccessible::registerAccessibleInterface(element);
+    return element;
+}
+
 // Answers from the widget's description, read afresh at every question.
 class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
@@ -54,16 +145,29 @@ class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInt
         return control->role;
     }
 
-    int childCount() const override { return QAccessibleWidget::childCount() + (popupWidget() ? 1 : 0); }
+    // The widget's own children, then its popup, then its drawn items.
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + (popupWidget() ? 1 : 0) + itemCount();
+    }
     QAccessibleInterface* child(int index) const override {
-        const int own = QAccessibleWidget::childCount();
+        int own = QAccessibleWidget::childCount();
         if (index < own) return QAccessibleWidget::child(index);
-        QWidget* popup = popupWidget();
-        return index == own && popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+        if (QWidget* popup = popupWidget()) {
+            if (index == own) return QAccessible::queryAccessibleInterface(popup);
+            ++own;
+        }
+        return index - own < itemCount() ? itemAccessible(widget(), index - own) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        int own = QAccessibleWidget::childCount();
         QWidget* popup = popupWidget();
-        if (popup && child && child->object() == popup) return QAccessibleWidget::childCount();
+        if (popup && child->object() == popup) return own;
+        if (popup) ++own;
+        const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
+        const std::vector<QAccessible::Id>& made = itemIds()[object()];
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (made[i] == id) return own + int(i);
         return QAccessibleWidget::indexOfChild(child);
     }
 
@@ -158,6 +262,10 @@ class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInt
     QWidget* popupWidget() const {
         const auto control = descriptionOf(object());
         return control && control->popup ? control->popup() : nullptr;
+    }
+    int itemCount() const {
+        const auto control = descriptionOf(object());
+        return control && control->items ? int(control->items().size()) : 0;
     }
 };
 
@@ -315,7 +423,12 @@ QString buttonName(const QAbstractButton* button) {
 void remember(QWidget* widget, AccessibleControl control) {
     const bool known = descriptions().contains(widget);
     descriptions().insert(widget, std::make_shared<const AccessibleControl>(std::move(control)));
-    if (!known) QObject::connect(widget, &QObject::destroyed, [widget] { descriptions().remove(widget); });
+    if (!known)
+        QObject::connect(widget, &QObject::destroyed, [widget] {
+            descriptions().remove(widget);
+            for (QAccessible::Id id : itemIds().take(widget))
+                if (id) QAccessible::deleteAccessibleInterface(id);
+        });
 }
 
 QAccessibleInterface* describedFactory(const QString&, QObject* object) {

@@ -7,6 +7,7 @@
 // model), offers QAccessibleValueInterface when there is a range, and runs the description's
 // actions, which do what the matching click or key does. Main thread only.
 #include <QAccessible>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -52,6 +53,18 @@ struct AccessibleControl {
     using Actions = std::vector<std::pair<QString, std::function<void()>>>;
     Actions actions;
     std::function<Actions()> actionsNow;
+
+    // Parts drawn inside the control that a user chooses one by one (the segments of a segmented
+    // control): children of the control in the tree, each with its name, its place in the
+    // control's coordinates, whether it is the chosen one, and what a click on it does.
+    struct Item {
+        QString name;
+        QRect rect;
+        bool selected = false;
+        std::function<void()> choose;
+    };
+    std::function<std::vector<Item>()> items;
+    QAccessible::Role itemRole = QAccessible::PageTab;
 
     // A popup the control opens (a menu): a child of the control in the tree, so its items can be
     // read without opening it; a Button with one reads as a ButtonMenu.

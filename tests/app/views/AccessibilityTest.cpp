@@ -5,6 +5,7 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/app/views/RootView.hpp"
+#include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/directfx/views/DirectEffectsDock.hpp"
 #include "main/loudness/LoudnessPresetSelection.hpp"
 #include "main/loudness/views/LoudnessConsole.hpp"
@@ -16,6 +17,7 @@
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
+#include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/StripButton.hpp"
 
@@ -76,12 +78,14 @@ void walk(QAccessibleInterface* element, QSet<QAccessibleInterface*>& seen,
 }
 
 // What assistive technology misses in the window now.
-QStringList problems(QWidget& window) {
+QStringList problems(QWidget& window, int* reached = nullptr) {
     QStringList found;
+    int controls = 0;
     QSet<QAccessibleInterface*> seen;
     walk(QAccessible::queryAccessibleInterface(&window), seen, [&](QAccessibleInterface* element) {
         const QAccessible::Role role = element->role();
         if (interactive(element)) {
+            ++controls;
             if (role == QAccessible::Client || role == QAccessible::NoRole)
                 found << describe(element) + ": no role";
             if (element->text(QAccessible::Name).trimmed().isEmpty())
@@ -92,6 +96,7 @@ QStringList problems(QWidget& window) {
             found << describe(element) + ": no value";
     });
     found.removeDuplicates();
+    if (reached) *reached = controls;
     return found;
 }
 
@@ -117,6 +122,17 @@ void act(QAccessibleInterface* element, const QString& action) {
     settle();
 }
 
+// Shows a tool in the dock's current tab and waits until the dock holds it.
+void showInDock(Window& w, const std::function<void()>& show) {
+    WorkspaceTools::shared().setTab(w.tools.tab());
+    show();
+    w.tools.setTab(WorkspaceTools::shared().tab());
+    auto* dock = w.root->findChild<DynamicWorkspaceDock*>();
+    EXPECT_TRUE(windowtest::waitUntil(
+        [&] { return qobject_cast<EmbeddedToolPanel*>(dock->content()) != nullptr; }, 5));
+    settle();
+}
+
 std::vector<RackEffect> eqAndCompressor() {
     return {RackEffect(EffectKind::eq), RackEffect(EffectKind::compressor)};
 }
@@ -128,8 +144,11 @@ TEST(Accessibility, EveryShownControlHasARoleANameAndItsValue) {
     QStringList all;
     const auto check = [&](const QString& when) {
         settle();
-        for (const QString& problem : problems(w.window))
+        int reached = 0;
+        for (const QString& problem : problems(w.window, &reached))
             all << when + ": " + problem;
+        // The walk goes through the whole window: the bars, the editor, the dock and what it shows.
+        EXPECT_GT(reached, 60) << when.toStdString();
     };
     // Every dock tab, the rack's EQ and compressor shown in the inspector.
     for (StripToolButton* tab : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
@@ -145,7 +164,11 @@ TEST(Accessibility, EveryShownControlHasARoleANameAndItsValue) {
     const std::vector<std::pair<const char*, std::function<void()>>> tools{
         {"normalise", [&] { w.studio->showNormalisation(); }},
         {"devices", [&] { w.studio->showAudioDevices(); }},
-        {"bench", [&] { w.studio->showComparisonBench(); }},
+        {"bench",
+         [&] {
+             installComparisonBenchView();
+             w.studio->showComparisonBench();
+         }},
         {"loops", [&] { w.studio->showLoopBuilder(); }},
         {"timing", [&] { w.studio->showMusicalTools(); }},
         {"repair", [&] { w.studio->showRepairMaster(); }},
@@ -156,7 +179,8 @@ TEST(Accessibility, EveryShownControlHasARoleANameAndItsValue) {
         {"browser", [&] { w.studio->showComputerBrowser(); }},
     };
     for (const auto& [name, show] : tools) {
-        show();
+        SCOPED_TRACE(name);
+        showInDock(w, show);
         check(QString::fromLatin1(name));
         EmbeddedToolState::shared().remove(w.tools.tab());
     }
@@ -175,30 +199,36 @@ TEST(Accessibility, SlidersAndMetersGiveTheirValues) {
         << meter->text(QAccessible::Value).toStdString();
     EXPECT_TRUE(meter->state().readOnly);
 
-    // An EQ band's gain slider: its value as the field beside it shows, set as a drag sets it.
+    // The sliders of the EQ and the compressor shown in the inspector: their values as the fields
+    // beside them show them, set as a drag sets them.
     const std::vector<RackEffect> rack = eqAndCompressor();
     w.studio->setRack(rack);
     w.studio->setInspectorTab(QStringLiteral("Effects"));
-    w.studio->setExpandedEffect(rack[0].id);
-    settle();
-    ParameterSlider* gain = nullptr;
-    for (ParameterSlider* slider : w.root->findChildren<ParameterSlider*>())
-        if (slider->isVisible() &&
-            slider->accessibleName().endsWith(QStringLiteral("gain slider"), Qt::CaseInsensitive))
-            gain = slider;
-    ASSERT_TRUE(gain);
-    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(gain);
-    EXPECT_EQ(element->role(), QAccessible::Slider);
-    ASSERT_TRUE(element->valueInterface());
-    element->valueInterface()->setCurrentValue(6.0);
-    settle();
-    EXPECT_DOUBLE_EQ(gain->value(), 6.0);
-    EXPECT_TRUE(element->text(QAccessible::Value).contains(QStringLiteral("6.0")))
-        << element->text(QAccessible::Value).toStdString();
-    act(element, QAccessibleActionInterface::increaseAction());
-    EXPECT_GT(gain->value(), 6.0);
-    element->valueInterface()->setCurrentValue(99.0);
-    EXPECT_DOUBLE_EQ(gain->value(), 24.0) << "kept within the slider's bounds";
+    for (const RackEffect& slot : rack) {
+        SCOPED_TRACE(int(slot.kind));
+        w.studio->setExpandedEffect(slot.id);
+        settle();
+        ParameterSlider* slider = nullptr;
+        for (ParameterSlider* each : w.root->findChildren<ParameterSlider*>())
+            if (!slider && each->isVisible() && each->isEnabled()) slider = each;
+        ASSERT_TRUE(slider);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(slider);
+        EXPECT_EQ(element->role(), QAccessible::Slider);
+        EXPECT_FALSE(element->text(QAccessible::Name).isEmpty());
+        ASSERT_TRUE(element->valueInterface());
+        const double middle = (slider->lower() + slider->upper()) / 2;
+        element->valueInterface()->setCurrentValue(middle);
+        settle();
+        EXPECT_NEAR(slider->value(), middle, std::max(slider->step(), 1e-9));
+        EXPECT_EQ(element->valueInterface()->currentValue().toDouble(), slider->value());
+        EXPECT_FALSE(element->text(QAccessible::Value).isEmpty());
+        const QString before = element->text(QAccessible::Value);
+        act(element, QAccessibleActionInterface::increaseAction());
+        EXPECT_GT(slider->value(), middle);
+        EXPECT_NE(element->text(QAccessible::Value), before) << "the value read is the one shown";
+        element->valueInterface()->setCurrentValue(slider->upper() + 1000);
+        EXPECT_EQ(slider->value(), slider->upper()) << "kept within the slider's bounds";
+    }
 }
 
 // Each action against what the click it stands for does.
@@ -248,8 +278,7 @@ TEST(Accessibility, ActionsDoWhatTheirClicksDo) {
     EXPECT_EQ(console->choice().id(), clicked);
 
     // Normalise: the closed "Presets" menu's items are in the tree, and each one's press sets its target.
-    w.studio->showNormalisation();
-    settle();
+    showInDock(w, [&] { w.studio->showNormalisation(); });
     auto* normalise = w.root->findChild<NormalisationPanel*>();
     ASSERT_TRUE(normalise);
     QAccessibleInterface* presets = QAccessible::queryAccessibleInterface(normalise->presetsButton());
