@@ -5,6 +5,7 @@
 #include "main/WaveView/WaveformTrace.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QContextMenuEvent>
@@ -72,6 +73,21 @@ WaveNSView::WaveNSView(QWidget* parent) : QWidget(parent) {
         update();
     });
     installCursor();
+    // Read as the picture of the document it is, with the selection as its value; its editing is
+    // done through the menus and keys, which assistive technology reaches on their own.
+    AccessibleControl control;
+    control.role = QAccessible::Canvas;
+    control.name = [this] {
+        return overview_ ? QStringLiteral("Waveform overview") : QStringLiteral("Waveform");
+    };
+    control.value = [this] {
+        const Studio* s = studio();
+        if (!s || !s->selection()) return QStringLiteral("No selection");
+        return QStringLiteral("Selection %1 to %2")
+            .arg(QString::fromStdString(AudioClip::timeString(s->selection()->lower)),
+                 QString::fromStdString(AudioClip::timeString(s->selection()->upper)));
+    };
+    describeAccessible(this, std::move(control));
 }
 
 WaveNSView::~WaveNSView() {

@@ -21,8 +21,16 @@ ChipLook StudioButton::chip(ButtonState state) const {
         look.fill = withOpacity(Qt::white, state.pressed ? 0.12 : 0.055);
         look.stroke = withOpacity(lineColor(), 0.55);
     }
-    // A disabled button reads as unavailable the way the platform dims it.
-    if (!state.enabled) look.opacity = 0.5;
+    // A disabled button reads as unavailable the way the platform dims it. The prominent one also
+    // loses its green: dimmed alone it still reads as the default action, ready to press.
+    if (!state.enabled) {
+        if (prominent_) {
+            look.text = muted();
+            look.fill = withOpacity(Qt::white, 0.055);
+            look.stroke = withOpacity(lineColor(), 0.55);
+        }
+        look.opacity = 0.5;
+    }
     return look;
 }
 

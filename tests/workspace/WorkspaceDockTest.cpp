@@ -26,7 +26,7 @@ class Dock : public BarFixture {
     static std::vector<QString> shown(const DynamicWorkspaceDock& dock) {
         std::vector<QString> names;
         for (StripToolButton* b : dock.tabButtons())
-            names.push_back(b->accessibleName());
+            names.push_back(b->objectName());
         return names;
     }
     static std::vector<std::string> stored() {

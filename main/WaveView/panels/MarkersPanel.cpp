@@ -4,6 +4,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/ToolText.hpp"
@@ -100,8 +101,15 @@ class MarkersPanel::Row : public QWidget {
                            list.end());
             });
         });
-        connect(name_, &QLineEdit::textEdited, this,
-                [this](const QString& text) { write(&Cue::name, text); });
+        commitFieldText(
+            name_, this,
+            [this] {
+                const Cue* m = marker();
+                return m ? m->name : QString();
+            },
+            [this](const QString& text) {
+                if (!refreshing_) write(&Cue::name, text);
+            });
         connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
             if (!refreshing_) write(&Cue::notes, notes_->toPlainText());
         });

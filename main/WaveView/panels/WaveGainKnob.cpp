@@ -2,9 +2,8 @@
 
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,41 +11,16 @@
 
 namespace tq {
 
-namespace {
-
-class KnobAccessible : public QAccessibleWidget {
-  public:
-    explicit KnobAccessible(WaveGainKnob* knob)
-        : QAccessibleWidget(knob, QAccessible::Dial, "Gain preview") {}
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) return knob()->valueText();
-        if (kind == QAccessible::Name) return QStringLiteral("Gain preview");
-        return QAccessibleWidget::text(kind);
-    }
-    QStringList actionNames() const override {
-        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
-    }
-    void doAction(const QString& name) override {
-        if (name == QAccessibleActionInterface::increaseAction()) knob()->increment();
-        if (name == QAccessibleActionInterface::decreaseAction()) knob()->decrement();
-    }
-
-  private:
-    WaveGainKnob* knob() const { return static_cast<WaveGainKnob*>(widget()); }
-};
-
-QAccessibleInterface* knobAccessible(const QString&, QObject* object) {
-    if (auto* knob = qobject_cast<WaveGainKnob*>(object)) return new KnobAccessible(knob);
-    return nullptr;
-}
-
-} // namespace
-
 WaveGainKnob::WaveGainKnob(Studio& studio, QWidget* parent) : QWidget(parent), s_(&studio) {
-    static const bool installed = (QAccessible::installFactory(knobAccessible), true);
-    (void)installed;
     setFixedSize(sizeHint());
     setAccessibleName("Gain preview");
+    AccessibleControl control;
+    control.role = QAccessible::Dial;
+    control.name = [this] { return QStringLiteral("Gain preview"); };
+    control.value = [this] { return valueText(); };
+    control.actions = {{QAccessibleActionInterface::increaseAction(), [this] { increment(); }},
+                       {QAccessibleActionInterface::decreaseAction(), [this] { decrement(); }}};
+    describeAccessible(this, std::move(control));
     setCursor(Qt::SizeVerCursor);
     connect(&studio, &Studio::selectionGainDBChanged, this, [this] { update(); });
 }

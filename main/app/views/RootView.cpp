@@ -24,6 +24,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BrandFooters.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -108,6 +109,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     : QWidget(parent), studio_(studio),
       preferences_(preferences ? preferences : &WorkspacePreferences::shared()),
       tools_(tools ? tools : &WorkspaceTools::shared()) {
+    // Before any control of the window is asked about: the program's buttons answer through it.
+    installAccessibleControls();
     mirrorWorkspace(studio, *preferences_, *tools_);
     setAcceptDrops(true);
     setMinimumSize(1080, 800);

@@ -5,6 +5,7 @@
 #include "main/commands/views/CommandRefresh.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
@@ -255,8 +256,9 @@ CommandWorkspace::CommandWorkspace(Studio& studio, QuickActionModel& model, Comm
                                     withOpacity(WorkbenchPalette::files(), 0.35).name(QColor::HexArgb)));
     search_->setText(model_.query());
     // Writes the query only: the palette's highlighted row keeps its value.
-    connect(search_, &QLineEdit::textEdited, &model_,
-            [this](const QString& value) { model_.setQuery(value); });
+    commitFieldText(
+        search_, &model_, [this] { return model_.query(); },
+        [this](const QString& value) { model_.setQuery(value); });
     header->addWidget(search_, 1);
     header->addWidget(
         symbolLabel(QStringLiteral("star.fill"), systemColor(SystemColor::yellow), 10, content));

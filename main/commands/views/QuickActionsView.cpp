@@ -4,6 +4,7 @@
 #include "main/commands/views/CommandRefresh.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "platform/icons/SymbolTable.hpp"
@@ -212,10 +213,12 @@ ActionSearch::ActionSearch(QuickActionModel& model, QWidget* parent) : QLineEdit
             .arg(withOpacity(textColor(), 0.06).name(QColor::HexArgb), textColor().name(),
                  withOpacity(accent(), 0.55).name(QColor::HexArgb),
                  withOpacity(accent(), 0.45).name(QColor::HexArgb)));
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.setQuery(text);
-        model_.setSelected(0);
-    });
+    commitFieldText(
+        this, this, [this] { return model_.query(); },
+        [this](const QString& text) {
+            model_.setQuery(text);
+            model_.setSelected(0);
+        });
     sync();
 }
 

@@ -7,6 +7,7 @@
 #include "main/devices/views/AudioDevicesText.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -78,6 +79,14 @@ class LevelBar : public QWidget {
     explicit LevelBar(AudioRecorder& recorder, QWidget* parent) : QWidget(parent), recorder_(recorder) {
         setFixedHeight(6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(QStringLiteral("Input level"));
+        describeAccessible(this, AccessibleControl::meter([this] { return recorder_.peakDB(); }, -60, 0,
+                                                          [this] {
+                                                              const double peak = recorder_.peakDB();
+                                                              return peak > -119 ? QString::asprintf(
+                                                                                       "%.1f dBFS", peak)
+                                                                                 : QStringLiteral("−∞ dBFS");
+                                                          }));
     }
 
   protected:
@@ -309,7 +318,8 @@ void AudioDevicesView::build(bool compact) {
         setMinimumSize(610, 510);
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(16);
-        noOutputText_ = QStringLiteral("No available output. Choose a connected device before pressing Play.");
+        noOutputText_ =
+            QStringLiteral("No available output. Choose a connected device before pressing Play.");
 
         auto* header = new QHBoxLayout;
         header->addWidget(

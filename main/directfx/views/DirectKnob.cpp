@@ -1,12 +1,12 @@
 #include "main/directfx/views/DirectKnob.hpp"
 
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/NumberField.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -19,37 +19,6 @@
 #include <cmath>
 
 namespace tq {
-
-namespace {
-
-// Assistive technology sees the dial as an adjustable control: its title, its value with the unit,
-// and the increment and decrement actions.
-class DialAccessible : public QAccessibleWidget {
-  public:
-    explicit DialAccessible(DirectKnobDial* dial) : QAccessibleWidget(dial, QAccessible::Dial) {}
-    QString text(QAccessible::Text t) const override {
-        auto* dial = static_cast<DirectKnobDial*>(widget());
-        if (t == QAccessible::Value) return directKnobAccessibleValue(dial->parameter(), dial->value());
-        if (t == QAccessible::Name) return QString::fromStdString(dial->parameter().title);
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override {
-        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
-    }
-    void doAction(const QString& name) override {
-        auto* dial = static_cast<DirectKnobDial*>(widget());
-        if (name == QAccessibleActionInterface::increaseAction()) dial->increment();
-        if (name == QAccessibleActionInterface::decreaseAction()) dial->decrement();
-    }
-};
-
-QAccessibleInterface* dialFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("tq::DirectKnobDial") && object && object->isWidgetType())
-        return new DialAccessible(static_cast<DirectKnobDial*>(object));
-    return nullptr;
-}
-
-} // namespace
 
 int directKnobDigits(const EffectParameter& parameter) {
     if (parameter.integral()) return 0;
@@ -78,15 +47,18 @@ DirectDialGeometry DirectDialGeometry::at(double fraction) {
 DirectKnobDial::DirectKnobDial(const EffectParameter& parameter, DoubleBinding value, QColor tint,
                                double diameter, QWidget* parent)
     : QWidget(parent), parameter_(parameter), value_(std::move(value)), tint_(tint), diameter_(diameter) {
-    static const bool installed = [] {
-        QAccessible::installFactory(dialFactory);
-        return true;
-    }();
-    (void)installed;
     setFixedSize(int(diameter), int(diameter));
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QString::fromStdString(parameter.title));
     setCursor(Qt::SizeVerCursor);
+    // Read as an adjustable control: its title, its value with the unit, and the arrow keys' steps.
+    AccessibleControl control;
+    control.role = QAccessible::Dial;
+    control.name = [this] { return QString::fromStdString(parameter_.title); };
+    control.value = [this] { return directKnobAccessibleValue(parameter_, this->value()); };
+    control.actions = {{QAccessibleActionInterface::increaseAction(), [this] { increment(); }},
+                       {QAccessibleActionInterface::decreaseAction(), [this] { decrement(); }}};
+    describeAccessible(this, std::move(control));
 }
 
 double DirectKnobDial::fraction() const {

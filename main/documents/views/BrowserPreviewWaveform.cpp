@@ -2,10 +2,10 @@
 
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,39 +15,6 @@
 
 namespace tq {
 
-namespace {
-
-// The overview as assistive technology sees it: a value (the position) with 5-second steps.
-class WaveformAccessible : public QAccessibleWidget {
-  public:
-    explicit WaveformAccessible(BrowserPreviewWaveform* waveform)
-        : QAccessibleWidget(waveform, QAccessible::Slider, QStringLiteral("Browser preview waveform")) {}
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value)
-            return QString::fromStdString(AudioClip::timeString(waveform()->position()));
-        if (kind == QAccessible::Name) return QStringLiteral("Browser preview waveform");
-        return QAccessibleWidget::text(kind);
-    }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        if (name == increaseAction()) waveform()->increment();
-        if (name == decreaseAction()) waveform()->decrement();
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-  private:
-    BrowserPreviewWaveform* waveform() const { return static_cast<BrowserPreviewWaveform*>(widget()); }
-};
-
-QAccessibleInterface* waveformAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("tq::BrowserPreviewWaveform") && object && object->isWidgetType())
-        return new WaveformAccessible(static_cast<BrowserPreviewWaveform*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 void BrowserPreviewCursor::setTime(std::optional<double> time) {
     if (time == time_) return;
     time_ = time;
@@ -55,12 +22,18 @@ void BrowserPreviewCursor::setTime(std::optional<double> time) {
 }
 
 BrowserPreviewWaveform::BrowserPreviewWaveform(QWidget* parent) : QWidget(parent) {
-    static const bool installed = (QAccessible::installFactory(waveformAccessible), true);
-    (void)installed;
     setFixedHeight(preferredHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Browser preview waveform"));
+    // Read as a value (the position) stepped 5 seconds at a time.
+    AccessibleControl control;
+    control.role = QAccessible::Slider;
+    control.name = [this] { return QStringLiteral("Browser preview waveform"); };
+    control.value = [this] { return QString::fromStdString(AudioClip::timeString(position())); };
+    control.actions = {{QAccessibleActionInterface::increaseAction(), [this] { increment(); }},
+                       {QAccessibleActionInterface::decreaseAction(), [this] { decrement(); }}};
+    describeAccessible(this, std::move(control));
     definition(this,
                QStringLiteral("Overview of all channels combined by maximum absolute level, not a mono mix. "
                               "Click anywhere to start listening there. Drag to choose a time and release "

@@ -272,6 +272,9 @@ CompactEQ::Control CompactEQ::makeControl(const QString& title, const std::strin
     made.slider->setBounds(logarithmic ? std::log10(lower) : lower, logarithmic ? std::log10(upper) : upper,
                            0);
     column->addWidget(made.slider);
+    made.slider->setValueText([field = made.field, unit] {
+        return unit.isEmpty() ? field->text() : field->text() + QLatin1Char(' ') + unit;
+    });
 
     const DoubleBinding binding = value(suffix);
     connect(made.slider, &ParameterSlider::moved, made.box, [binding, logarithmic](double position) {

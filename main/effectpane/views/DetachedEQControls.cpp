@@ -124,6 +124,8 @@ EQBandCard::EQBandCard(Studio& studio, const Uuid& id, int band, QWidget* parent
     const DoubleBinding frequency = DetachedEQControls::frequencySlider(studio, id, band);
     connect(frequencySlider_, &ParameterSlider::moved, this, [frequency](double x) { frequency.set(x); });
     column->addWidget(frequencySlider_);
+    QLabel* frequencyText = frequency_;
+    frequencySlider_->setValueText([frequencyText] { return frequencyText->text(); });
 
     const auto fieldRow = [this, column](const QString& title, const QString& placeholder,
                                          ParameterSlider*& slider, QLineEdit*& field) {
@@ -143,8 +145,10 @@ EQBandCard::EQBandCard(Studio& studio, const Uuid& id, int band, QWidget* parent
     };
     gainRow_ = fieldRow(QStringLiteral("dB"), QStringLiteral("Gain"), gainSlider_, gainField_);
     gainSlider_->setBounds(-24, 24, 0);
+    gainSlider_->setValueText([field = gainField_] { return field->text() + QStringLiteral(" dB"); });
     fieldRow(QStringLiteral("Q"), QStringLiteral("Q"), qSlider_, qField_);
     qSlider_->setBounds(std::log10(0.2), std::log10(18.0), 0);
+    qSlider_->setValueText([field = qField_] { return field->text(); });
 
     const DoubleBinding gain = DetachedEQControls::value(studio, id, band, 'g');
     const DoubleBinding q = DetachedEQControls::value(studio, id, band, 'q');

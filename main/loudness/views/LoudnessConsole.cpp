@@ -9,6 +9,7 @@
 #include "main/studio/ProcessRecipe.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -113,6 +114,10 @@ LoudnessReading::LoudnessReading(const QString& title, const QString& unit, QWid
     setFixedSize(sizeHint());
     setAccessibleName(title_);
     setAccessibleDescription(text_ + QLatin1Char(' ') + unit_);
+    AccessibleControl control;
+    control.role = QAccessible::Indicator;
+    control.value = [this] { return text_ + QLatin1Char(' ') + unit_; };
+    describeAccessible(this, std::move(control));
 }
 
 QSize LoudnessReading::sizeHint() const {
@@ -161,6 +166,11 @@ PresetStripButton::PresetStripButton(const QString& name, const QString& line, c
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name_);
     setFixedSize(sizeHint());
+    // Read as the strip's button it is drawn as: pressing it chooses the preset, as a click does.
+    AccessibleControl control = AccessibleControl::button([this] { emit clicked(); });
+    control.description = [this] { return line_.isEmpty() ? toolTip() : line_; };
+    control.selected = [this] { return selected_; };
+    describeAccessible(this, std::move(control));
 }
 
 QSize PresetStripButton::sizeHint() const {
@@ -173,6 +183,7 @@ void PresetStripButton::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
     update();
+    announceAccessibleState(this);
 }
 
 void PresetStripButton::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 #include "main/metadata/views/MetadataPreview.hpp"
 #include "main/metadata/views/MetadataViewStyle.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -292,11 +293,17 @@ QWidget* MetadataDock::ruleRow(const std::string& id, const QString& title, QWid
     field->setFont(systemFont(10));
     field->setPlaceholderText(QStringLiteral("Value or {filename} / {index} / {value}"));
     field->setAccessibleName(title);
-    connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-        MetadataValues values = model_.values();
-        values[id] = text.toStdString();
-        model_.setValues(values);
-    });
+    commitFieldText(
+        field, this,
+        [this, id] {
+            const auto found = model_.values().find(id);
+            return found == model_.values().end() ? QString() : QString::fromStdString(found->second);
+        },
+        [this, id](const QString& text) {
+            MetadataValues values = model_.values();
+            values[id] = text.toStdString();
+            model_.setValues(values);
+        });
     follow(values, [this, field, id] {
         const auto found = model_.values().find(id);
         const QString text =

@@ -9,6 +9,7 @@
 #include "main/metadata/views/MetadataViewStyle.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -225,8 +226,9 @@ QWidget* MetadataView::templateRow(QWidget* parent) {
     name->setMaximumWidth(260);
     name->setMinimumWidth(compact() ? 90 : 160);
     defined(name, "Template name");
-    connect(name, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model_.setTemplateName(text); });
+    commitFieldText(
+        name, this, [this] { return model_.templateName(); },
+        [this](const QString& text) { model_.setTemplateName(text); });
     follow(templateName, [this, name] {
         if (name->text() != model_.templateName()) name->setText(model_.templateName());
     });
@@ -382,11 +384,17 @@ QWidget* MetadataView::fieldRow(const std::string& id, const QString& title, QWi
     field->setPlaceholderText(QStringLiteral("Unchanged unless checked"));
     field->setAccessibleName(title);
     defined(field, title.toStdString());
-    connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-        MetadataValues values = model_.values();
-        values[id] = text.toStdString();
-        model_.setValues(values);
-    });
+    commitFieldText(
+        field, this,
+        [this, id] {
+            const auto found = model_.values().find(id);
+            return found == model_.values().end() ? QString() : QString::fromStdString(found->second);
+        },
+        [this, id](const QString& text) {
+            MetadataValues values = model_.values();
+            values[id] = text.toStdString();
+            model_.setValues(values);
+        });
     line->addWidget(field, 1);
     follow(enabled, [this, check, id] { check->setChecked(model_.enabled().count(id) > 0); });
     follow(values, [this, field, id] {

@@ -3,6 +3,7 @@
 #include "main/multiband/MultibandReduction.hpp"
 #include "main/multiband/views/MultibandGeometry.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
@@ -22,6 +23,9 @@ MultibandReductionMeter::MultibandReductionMeter(Studio& studio, const Uuid& id,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(MultibandGeometry::bandNames().value(band) + QStringLiteral(" gain reduction"));
     defined(this, "GR");
+    describeAccessible(this,
+                       AccessibleControl::meter([this] { return value_; }, 0, 24,
+                                                [this] { return MultibandGeometry::meterText(value_); }));
     timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, &MultibandReductionMeter::tick);
 }

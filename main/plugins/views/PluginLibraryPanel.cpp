@@ -4,6 +4,7 @@
 #include "main/plugins/VST3Manager.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelHeading.hpp"
@@ -365,6 +366,12 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     connect(index_, &QListView::clicked, this, [this](const QModelIndex& index) {
         state_->setSelected(index.data(Qt::DisplayRole).toString());
     });
+    describeAccessibleRows(index_, {[this](int row) -> AccessibleControl::Actions {
+                               return {{QAccessibleActionInterface::pressAction(), [this, row] {
+                                            state_->setSelected(
+                                                groupModel_->index(row, 0).data(Qt::DisplayRole).toString());
+                                        }}};
+                           }});
     index_->viewport()->installEventFilter(this);
     lists->addWidget(index_);
     lists->addWidget(divider(true, content));
@@ -491,6 +498,14 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
         results_));
     connect(results_, &QListView::clicked, this,
             [this](const QModelIndex& index) { activateResult(index.row()); });
+    // A row's press does what its click does: adds the effect, or opens and closes the issues.
+    describeAccessibleRows(
+        results_, {[this](int row) -> AccessibleControl::Actions {
+            if (row < 0 || std::size_t(row) >= resultModel_->entries.size()) return {};
+            const auto kind = resultModel_->entries[std::size_t(row)].kind;
+            if (kind != ResultModel::Kind::row && kind != ResultModel::Kind::issues) return {};
+            return {{QAccessibleActionInterface::pressAction(), [this, row] { activateResult(row); }}};
+        }});
     results_->viewport()->installEventFilter(this);
     lists->addWidget(results_, 1);
     column->addLayout(lists, 1);
@@ -508,7 +523,9 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     connect(&au_, &RackPluginManager::changed, this, &PluginLibraryPanel::reload);
     connect(state_, &PluginBrowserState::changed, this, &PluginLibraryPanel::recompute);
     connect(&studio_, &Studio::changed, this, &PluginLibraryPanel::refreshControls);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { state_->setSearch(text); });
+    commitFieldText(
+        search_, this, [this] { return state_->search(); },
+        [this](const QString& text) { state_->setSearch(text); });
     reload();
 }
 

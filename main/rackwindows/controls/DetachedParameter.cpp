@@ -165,6 +165,10 @@ DetachedParameter::DetachedParameter(Studio& studio, const Uuid& id, EffectParam
     field_->setPalette(colours);
     connect(field_, &QLineEdit::editingFinished, this, &DetachedParameter::commitField);
     controls->addWidget(field_);
+    slider_->setValueText([this] {
+        const QString unit = fromStd(parameter_.unit);
+        return unit.isEmpty() ? field_->text() : field_->text() + QLatin1Char(' ') + unit;
+    });
     stack->addLayout(controls);
 
     refresh();

@@ -1,6 +1,7 @@
 #include "main/rackwindows/controls/ParameterSlider.hpp"
 
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +23,20 @@ ParameterSlider::ParameterSlider(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    AccessibleControl control = AccessibleControl::slider(
+        {[this] { return value_; }, [this] { return lower_; }, [this] { return upper_; },
+         [this] { return step_; }, [this](double value) { choose(snapped(value)); }},
+        [this](int steps) {
+            const double unit = step_ > 0 ? step_ : (upper_ - lower_) / 100;
+            choose(snapped(std::clamp(value_ + steps * unit, lower_, upper_)));
+        });
+    control.value = [this] { return valueText(); };
+    describeAccessible(this, std::move(control));
+}
+
+QString ParameterSlider::valueText() const {
+    if (valueText_) return valueText_();
+    return QString::number(value_, 'g', 6);
 }
 
 void ParameterSlider::setBounds(double lower, double upper, double step) {
@@ -38,6 +53,7 @@ void ParameterSlider::setValue(double value) {
     if (value == value_) return;
     value_ = value;
     update();
+    announceAccessibleValue(this);
 }
 
 double ParameterSlider::snapped(double value) const {
@@ -61,6 +77,7 @@ double ParameterSlider::positionOf(double value) const {
 void ParameterSlider::choose(double value) {
     value_ = value;
     update();
+    announceAccessibleValue(this);
     emit moved(value);
 }
 

@@ -4,8 +4,12 @@
 // continuously or in whole steps, so a value such as 632.5 Hz on a logarithmic scale is reachable
 // (a QSlider's integer positions are not). A press on the groove jumps there and starts a drag;
 // arrow keys move by one step (or a hundredth of the range when continuous). moved() reports every
-// position the user chose; setValue() never emits. Main thread only.
+// position the user chose; setValue() never emits. Assistive technology reads it as a slider whose
+// value is the text its panel shows beside it (setValueText), and sets it as a drag does.
+// Main thread only.
 #include <QWidget>
+
+#include <functional>
 
 namespace tq {
 
@@ -27,6 +31,10 @@ class ParameterSlider : public QWidget {
     // Where the knob's centre lies for `value`.
     double positionOf(double value) const;
     bool dragging() const { return dragging_; }
+    // The value as the panel shows it (a field's or label's text), for assistive technology; the
+    // position's number without it.
+    void setValueText(std::function<QString()> text) { valueText_ = std::move(text); }
+    QString valueText() const;
 
     QSize sizeHint() const override { return {120, 18}; }
     QSize minimumSizeHint() const override { return {40, 18}; }
@@ -50,6 +58,7 @@ class ParameterSlider : public QWidget {
     double step_ = 0;
     double value_ = 0;
     bool dragging_ = false;
+    std::function<QString()> valueText_;
 };
 
 } // namespace tq

@@ -5,6 +5,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -110,7 +111,8 @@ QWidget* SectionSettings::build(bool compact) {
     name_->setPlaceholderText(QStringLiteral("Name"));
     name_->setAccessibleName(QStringLiteral("Name"));
     defined(name_, "Name");
-    connect(name_, &QLineEdit::textEdited, &form_, &SectionSettingsForm::setName);
+    commitFieldText(
+        name_, &form_, [this] { return form_.name(); }, [this](const QString& text) { form_.setName(text); });
 
     gain_ = new ValueSlider(-60, 24, body);
     gain_->setValue(form_.gain());

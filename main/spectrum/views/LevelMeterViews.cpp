@@ -5,6 +5,7 @@
 #include "main/spectrum/views/AnalyserGeometry.hpp"
 #include "main/spectrum/views/AnalyserViewKit.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
@@ -108,6 +109,16 @@ StandardLevelMeter::StandardLevelMeter(StereoMeterModel* model, bool multichanne
             surface);
         row->setFixedHeight(17);
         row->setAccessibleName(channel == 0 ? QStringLiteral("Left level") : QStringLiteral("Right level"));
+        const auto peakOf = [this, channel] {
+            if (!model_) return -120.0;
+            return channel == 0 ? model_->frame().peakL : model_->frame().peakR;
+        };
+        describeAccessible(row, AccessibleControl::meter(peakOf, -60, 0, [this, channel, peakOf] {
+                               if (!model_) return QString();
+                               const double rms = channel == 0 ? model_->frame().rmsL : model_->frame().rmsR;
+                               return QStringLiteral("Peak %1 dBFS, RMS %2 dBFS")
+                                   .arg(G::meterReadout(peakOf()), G::meterReadout(rms));
+                           }));
         rows_.push_back(row);
         column->addWidget(row);
     }
@@ -305,6 +316,18 @@ CompactOutputMeters::CompactOutputMeters(StereoMeterModel* model, QWidget* paren
         surface);
     meters_->setFixedSize(9 + 4 + 90 + 4 + 30, 38);
     meters_->setAccessibleName(QStringLiteral("Output sample peak"));
+    describeAccessible(meters_, AccessibleControl::meter(
+                                    [this] {
+                                        if (!model_) return -120.0;
+                                        return std::max(model_->frame().peakL, model_->frame().peakR);
+                                    },
+                                    -60, 0,
+                                    [this] {
+                                        const StereoMeterFrame frame =
+                                            model_ ? model_->frame() : StereoMeterFrame{};
+                                        return QStringLiteral("L %1 dBFS, R %2 dBFS")
+                                            .arg(G::meterReadout(frame.peakL), G::meterReadout(frame.peakR));
+                                    }));
     row->addWidget(meters_, 0, Qt::AlignVCenter);
     reset_ = Kit::textButton(QStringLiteral("Reset"), muted(), 9, surface);
     definition(reset_, QStringLiteral("Reset output peak hold"));

@@ -5,6 +5,7 @@
 #include "main/spectrum/views/AnalyserGeometry.hpp"
 #include "main/spectrum/views/AnalyserViewKit.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QHBoxLayout>
@@ -72,6 +73,11 @@ CorrelationBar::CorrelationBar(StereoMeterModel* model, QWidget* parent) : QWidg
     setMaximumHeight(80);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (model) connect(model, &StereoMeterModel::frameChanged, this, qOverload<>(&QWidget::update));
+    setAccessibleName(QStringLiteral("Phase correlation"));
+    const auto correlation = [this] { return model_ ? model_->frame().correlation : 0.0; };
+    describeAccessible(this, AccessibleControl::meter(correlation, -1, 1, [correlation] {
+                           return QString::asprintf("%+.2f", correlation());
+                       }));
 }
 
 void CorrelationBar::paintEvent(QPaintEvent*) {

@@ -41,7 +41,8 @@ class DockTab : public StripToolButton {
               DynamicWorkspaceDock::look(tab).color, parent),
           tab_(tab), dock_(dock), preferences_(preferences) {
         setAcceptDrops(true);
-        setAccessibleName(tab);
+        // Named as drawn (the glyph's title, which StripToolButton gives); the tab's key is its object name.
+        setObjectName(tab);
     }
 
   protected:

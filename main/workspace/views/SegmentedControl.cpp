@@ -1,6 +1,7 @@
 #include "main/workspace/views/SegmentedControl.hpp"
 
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QFontMetricsF>
@@ -27,12 +28,25 @@ SegmentedControl::SegmentedControl(const QString& label, const QStringList& titl
     setFocusPolicy(Qt::StrongFocus);
     setFont(systemFont(10));
     setAccessibleName(label.isEmpty() ? titles.join(u'/') : label);
+    // A tab list whose segments are its tabs: the chosen one is the value, a press chooses as a click.
+    AccessibleControl control;
+    control.role = QAccessible::PageTabList;
+    control.value = [this] { return titles_.value(current_); };
+    control.items = [this] {
+        std::vector<AccessibleControl::Item> segments;
+        for (int i = 0; i < titles_.size(); ++i)
+            segments.push_back(
+                {titles_[i], segmentRect(i).toAlignedRect(), i == current_, [this, i] { choose(i); }});
+        return segments;
+    };
+    describeAccessible(this, std::move(control));
 }
 
 void SegmentedControl::setCurrent(int index) {
     if (index < 0 || index >= titles_.size() || index == current_) return;
     current_ = index;
     update();
+    announceAccessibleValue(this);
 }
 
 void SegmentedControl::setCurrentValue(const QString& value) {

@@ -1,6 +1,7 @@
 #include "main/workspace/views/SegmentedPicker.hpp"
 
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -17,6 +18,18 @@ SegmentedPicker::SegmentedPicker(const QString& label, const QStringList& choice
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A tab list whose segments are its tabs: the chosen one is the value, a press chooses as a click.
+    AccessibleControl control;
+    control.role = QAccessible::PageTabList;
+    control.value = [this] { return choices_.value(current_); };
+    control.items = [this] {
+        std::vector<AccessibleControl::Item> segments;
+        for (int i = 0; i < choices_.size(); ++i)
+            segments.push_back(
+                {choices_[i], segmentRect(i).toAlignedRect(), i == current_, [this, i] { choose(i); }});
+        return segments;
+    };
+    describeAccessible(this, std::move(control));
 }
 
 void SegmentedPicker::setCurrent(int index) {
@@ -24,6 +37,7 @@ void SegmentedPicker::setCurrent(int index) {
     if (index == current_) return;
     current_ = index;
     update();
+    announceAccessibleValue(this);
 }
 
 QRectF SegmentedPicker::segmentRect(int index) const {

@@ -3,10 +3,10 @@
 #include "main/workspace/SidebarSizing.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,50 +16,24 @@
 
 namespace tq {
 
-namespace {
-
-// The divider as one adjustable accessible element: its value names both heights, and the
-// increase and decrease actions move it as the arrow keys do.
-class DividerAccessible : public QAccessibleWidget {
-  public:
-    explicit DividerAccessible(SidebarDivider* divider) : QAccessibleWidget(divider, QAccessible::Splitter) {}
-
-    QString text(QAccessible::Text type) const override {
-        if (type == QAccessible::Value) return divider()->accessibleValue();
-        return QAccessibleWidget::text(type);
-    }
-    int childCount() const override { return 0; }
-    QStringList actionNames() const override {
-        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
-    }
-    void doAction(const QString& name) override {
-        if (name == QAccessibleActionInterface::increaseAction()) divider()->adjust(SidebarDivider::step);
-        if (name == QAccessibleActionInterface::decreaseAction()) divider()->adjust(-SidebarDivider::step);
-    }
-
-  private:
-    SidebarDivider* divider() const { return static_cast<SidebarDivider*>(widget()); }
-};
-
-QAccessibleInterface* dividerAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("tq::SidebarDivider") && object && object->isWidgetType())
-        return new DividerAccessible(static_cast<SidebarDivider*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 SidebarDivider::SidebarDivider(int boundary, QWidget* parent, WorkspacePreferences* preferences)
     : QWidget(parent), boundary_(boundary),
       preferences_(preferences ? preferences : &WorkspacePreferences::shared()),
       sizes_(SidebarSizing::fit(600, std::nullopt)) {
-    static const bool installed = (QAccessible::installFactory(dividerAccessible), true);
-    (void)installed;
     setFixedHeight(stripHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::SplitVCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Resize ") + dividerName(boundary));
+    // One adjustable element: its value names both heights; increase and decrease move it as the
+    // arrow keys do.
+    AccessibleControl control;
+    control.role = QAccessible::Splitter;
+    control.value = [this] { return accessibleValue(); };
+    control.actions = {
+        {QAccessibleActionInterface::increaseAction(), [this] { adjust(SidebarDivider::step); }},
+        {QAccessibleActionInterface::decreaseAction(), [this] { adjust(-SidebarDivider::step); }}};
+    describeAccessible(this, std::move(control));
     definition(this,
                QStringLiteral("Drag to resize %1. Arrow keys adjust a focused divider. Double-click to reset "
                               "all three panels.")

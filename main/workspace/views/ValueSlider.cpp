@@ -1,5 +1,7 @@
 #include "main/workspace/views/ValueSlider.hpp"
 
+#include "main/workspace/views/AccessibleControl.hpp"
+
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -16,6 +18,17 @@ ValueSlider::ValueSlider(double minimum, double maximum, QWidget* parent)
         shown_ = minimum_ + (maximum_ - minimum_) * double(position) / resolution;
         emit moved(shown_);
     });
+    // Read in the slider's own numbers rather than its million integer steps; set as a drag sets it.
+    AccessibleControl control = AccessibleControl::slider(
+        {[this] { return shown_; }, [this] { return minimum_; }, [this] { return maximum_; },
+         [this] { return (maximum_ - minimum_) / 100; },
+         [this](double value) { QSlider::setValue(position(value)); }},
+        [this](int steps) {
+            triggerAction(steps > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                    : QAbstractSlider::SliderSingleStepSub);
+        });
+    control.value = [this] { return QString::number(shown_, 'f', 2); };
+    describeAccessible(this, std::move(control));
 }
 
 double ValueSlider::value() const {

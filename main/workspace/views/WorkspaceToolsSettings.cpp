@@ -5,6 +5,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -96,11 +97,17 @@ QLineEdit* WorkspaceToolsSettings::makeKeyField(const QString& action, int width
     field->setFixedWidth(width);
     field->setAlignment(Qt::AlignCenter);
     field->setAccessibleName(action);
-    connect(field, &QLineEdit::textEdited, this, [this, action](const QString& text) {
-        tools_.setKey(action, text);
-        // The field shows what is stored: a refused entry goes back to the stored letter.
-        refresh();
-    });
+    commitFieldText(
+        field, this,
+        [this, action] {
+            const auto found = tools_.bindings().find(action);
+            return found == tools_.bindings().end() ? QString() : found->second;
+        },
+        [this, action](const QString& text) {
+            tools_.setKey(action, text);
+            // The field shows what is stored: a refused entry goes back to the stored letter.
+            refresh();
+        });
     fields_[action] = field;
     return field;
 }

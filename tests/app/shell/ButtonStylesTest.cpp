@@ -27,6 +27,12 @@ TEST(ButtonStyles, ColoursPerState) {
     EXPECT_NEAR(plain.chip({true, true}).fill.alphaF(), 0.12, 0.005);
     EXPECT_NEAR(plain.chip({true, false}).stroke.alphaF(), 0.55, 0.005);
     EXPECT_EQ(plain.font().pixelSize(), 11);
+    // Disabled, the prominent button ("Apply to audio") drops its green, not only its opacity.
+    const tq::ChipLook off = prominent.chip({false, false});
+    EXPECT_EQ(off.text, tq::muted());
+    EXPECT_LT(off.fill.alphaF(), 0.1);
+    EXPECT_NE(off.stroke.rgb(), green.rgb());
+    EXPECT_DOUBLE_EQ(off.opacity, 0.5);
 
     tq::ExpanderButtonStyle chip(true, tq::accent()), outline(false, tq::accent());
     EXPECT_EQ(chip.chip({true, false}).text, QColor(Qt::black));

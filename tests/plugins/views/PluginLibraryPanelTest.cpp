@@ -18,6 +18,7 @@
 #include "tests/support/TestPaths.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,43 @@ TEST_F(PluginLibraryPanelTest, AnLV2RowAddsItsPluginAndAStaleRowAddsNothing) {
     // The add opens the slot's editor; on the offscreen platform it says what it needs.
     ASSERT_TRUE(
         waitUntil([&] { return au.editors.count(studio->rack().front().id) > 0 && !studio->busy(); }));
+}
+
+// Through assistive technology: text set in the search filters the list as typing does, and a
+// row's press adds its plug-in as a click does (a list row of Qt's own only toggles its selection).
+TEST_F(PluginLibraryPanelTest, AssistiveTechnologySearchesAndAddsAsAUserDoes) {
+    const auto band = std::find_if(panel->visible().begin(), panel->visible().end(),
+                                   [](const auto& row) { return row.uri == tq::testing::kBandEq; });
+    ASSERT_NE(band, panel->visible().end());
+    const QString name = band->name;
+    const std::size_t all = panel->visible().size();
+    QAccessibleInterface* search = QAccessible::queryAccessibleInterface(panel->searchField());
+    ASSERT_TRUE(search && search->editableTextInterface());
+    search->editableTextInterface()->replaceText(0, search->textInterface()->characterCount(), name);
+    EXPECT_EQ(panel->state().search(), name);
+    EXPECT_LT(panel->visible().size(), all);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel->results());
+    ASSERT_EQ(list->role(), QAccessible::List);
+    QAccessibleInterface* row = nullptr;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->text(QAccessible::Name) == name) row = list->child(i);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->child(list->indexOfChild(row)), row);
+    ASSERT_TRUE(row->actionInterface());
+    ASSERT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy() && !studio->rack().empty(); }));
+    ASSERT_TRUE(studio->rack().front().plugin);
+    EXPECT_EQ(studio->rack().front().plugin->uri, tq::testing::kBandEq);
+
+    search->editableTextInterface()->replaceText(0, search->textInterface()->characterCount(), QString());
+    EXPECT_EQ(panel->state().search(), "");
+    EXPECT_EQ(panel->visible().size(), all);
+    ASSERT_TRUE(waitUntil([&] {
+        return studio->rackPlugins().editors.count(studio->rack().front().id) > 0 && !studio->busy();
+    }));
 }
 
 TEST_F(PluginLibraryPanelTest, TheRackBrowserFollowsItsManagerAndTheStudio) {

@@ -1,0 +1,603 @@
+#include "main/workspace/views/AccessibleControl.hpp"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tq {
+
+namespace {
+
+using Descriptions = QHash<const QObject*, std::shared_ptr<const AccessibleControl>>;
+
+Descriptions& descriptions() {
+    static Descriptions table;
+    return table;
+}
+
+std::shared_ptr<const AccessibleControl> descriptionOf(const QObject* object) {
+    return descriptions().value(object);
+}
+
+// The elements handed out for a widget's drawn items, by index.
+QHash<const QObject*, std::vector<QAccessible::Id>>& itemIds() {
+    static QHash<const QObject*, std::vector<QAccessible::Id>> table;
+    return table;
+}
+
+// One drawn item of a described widget, read from the description at every question.
+class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    ItemAccessible(QWidget* widget, int index) : widget_(widget), index_(index) {}
+
+    bool isValid() const override { return widget_ && item().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return widget_ ? widget_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return widget_ ? QAccessible::queryAccessibleInterface(widget_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override {
+        const auto control = widget_ ? descriptionOf(widget_.data()) : nullptr;
+        return control ? control->itemRole : QAccessible::PageTab;
+    }
+    QString text(QAccessible::Text kind) const override {
+        const auto shown = item();
+        return shown && kind == QAccessible::Name ? shown->name : QString();
+    }
+    QRect rect() const override {
+        const auto shown = item();
+        if (!shown) return {};
+        return QRect(widget_->mapToGlobal(shown->rect.topLeft()), shown->rect.size());
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const auto shown = item();
+        if (!shown) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.selected = shown->selected;
+        state.focusable = widget_->focusPolicy() != Qt::NoFocus;
+        state.focused = shown->selected && widget_->hasFocus();
+        state.disabled = !widget_->isEnabled();
+        state.invisible = !widget_->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override {
+        const auto shown = item();
+        if (!shown || !shown->choose || !widget_->isEnabled()) return {};
+        return {QAccessibleActionInterface::pressAction()};
+    }
+    void doAction(const QString& name) override {
+        const auto shown = item();
+        if (shown && shown->choose && widget_->isEnabled() &&
+            name == QAccessibleActionInterface::pressAction())
+            shown->choose();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    std::optional<AccessibleControl::Item> item() const {
+        const auto control = widget_ ? descriptionOf(widget_.data()) : nullptr;
+        if (!control || !control->items) return std::nullopt;
+        std::vector<AccessibleControl::Item> all = control->items();
+        if (index_ < 0 || std::size_t(index_) >= all.size()) return std::nullopt;
+        return all[std::size_t(index_)];
+    }
+
+    QPointer<QWidget> widget_;
+    int index_;
+};
+
+QAccessibleInterface* itemAccessible(QWidget* widget, int index) {
+    std::vector<QAccessible::Id>& made = itemIds()[widget];
+    if (made.size() <= std::size_t(index)) made.resize(std::size_t(index) + 1, 0);
+    QAccessible::Id& id = made[std::size_t(index)];
+    if (id) return QAccessible::accessibleInterface(id);
+    auto* element = new ItemAccessible(widget, index);
+    id = QAccessible::registerAccessibleInterface(element);
+    return element;
+}
+
+// Answers from the widget's description, read afresh at every question.
+class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit DescribedAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            const auto control = descriptionOf(object());
+            if (control && control->range) return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::Role role() const override {
+        const auto control = descriptionOf(object());
+        if (!control) return QAccessibleWidget::role();
+        if (control->role == QAccessible::Button && control->popup && control->popup())
+            return QAccessible::ButtonMenu;
+        return control->role;
+    }
+
+    // The widget's own children, then its popup, then its drawn items.
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + (popupWidget() ? 1 : 0) + itemCount();
+    }
+    QAccessibleInterface* child(int index) const override {
+        int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        if (QWidget* popup = popupWidget()) {
+            if (index == own) return QAccessible::queryAccessibleInterface(popup);
+            ++own;
+        }
+        return index - own < itemCount() ? itemAccessible(widget(), index - own) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        int own = QAccessibleWidget::childCount();
+        QWidget* popup = popupWidget();
+        if (popup && child->object() == popup) return own;
+        if (popup) ++own;
+        const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
+        const std::vector<QAccessible::Id>& made = itemIds()[object()];
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (made[i] == id) return own + int(i);
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        const auto control = descriptionOf(object());
+        if (control) {
+            if (kind == QAccessible::Name && control->name) return control->name();
+            if (kind == QAccessible::Description && control->description) return control->description();
+            if (kind == QAccessible::Value) {
+                if (control->value) return control->value();
+                if (control->range && control->range->current)
+                    return QString::number(control->range->current(), 'g', 6);
+            }
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto control = descriptionOf(object());
+        if (!control) return state;
+        if (control->checked) {
+            state.checkable = true;
+            state.checked = control->checked();
+        }
+        if (control->selected) {
+            state.selectable = true;
+            state.selected = control->selected();
+        }
+        if (control->range && !control->range->set) state.readOnly = true;
+        if (control->popup && control->popup()) state.hasPopup = true;
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        const auto control = descriptionOf(object());
+        if (control && widget()->isEnabled())
+            for (const auto& [name, run] : actionsOf(*control))
+                names << name;
+        for (const QString& own : QAccessibleWidget::actionNames())
+            if (!names.contains(own)) names << own;
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        const auto control = descriptionOf(object());
+        if (control && widget()->isEnabled())
+            for (const auto& [action, run] : actionsOf(*control))
+                if (action == name) {
+                    run();
+                    return;
+                }
+        QAccessibleWidget::doAction(name);
+    }
+
+    QVariant currentValue() const override {
+        const auto control = descriptionOf(object());
+        return control && control->range && control->range->current ? QVariant(control->range->current())
+                                                                    : QVariant();
+    }
+    void setCurrentValue(const QVariant& value) override {
+        const auto control = descriptionOf(object());
+        if (!control || !control->range || !control->range->set || !widget()->isEnabled()) return;
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number)) return;
+        const double low = control->range->minimum ? control->range->minimum() : number;
+        const double high = control->range->maximum ? control->range->maximum() : number;
+        control->range->set(std::clamp(number, std::min(low, high), std::max(low, high)));
+    }
+    QVariant maximumValue() const override {
+        const auto control = descriptionOf(object());
+        return control && control->range && control->range->maximum ? QVariant(control->range->maximum())
+                                                                    : QVariant();
+    }
+    QVariant minimumValue() const override {
+        const auto control = descriptionOf(object());
+        return control && control->range && control->range->minimum ? QVariant(control->range->minimum())
+                                                                    : QVariant();
+    }
+    QVariant minimumStepSize() const override {
+        const auto control = descriptionOf(object());
+        return control && control->range ? QVariant(control->range->step ? control->range->step() : 0.0)
+                                         : QVariant();
+    }
+
+  private:
+    static AccessibleControl::Actions actionsOf(const AccessibleControl& control) {
+        return control.actionsNow ? control.actionsNow() : control.actions;
+    }
+    QWidget* popupWidget() const {
+        const auto control = descriptionOf(object());
+        return control && control->popup ? control->popup() : nullptr;
+    }
+    int itemCount() const {
+        const auto control = descriptionOf(object());
+        return control && control->items ? int(control->items().size()) : 0;
+    }
+};
+
+// --- List rows ------------------------------------------------------------------------------
+
+struct RowsEntry {
+    std::shared_ptr<const AccessibleRows> rows;
+    // The row interfaces handed out, by row; dropped when the model changes.
+    std::vector<QAccessible::Id> made;
+};
+
+QHash<const QObject*, RowsEntry>& rowTables() {
+    static QHash<const QObject*, RowsEntry> table;
+    return table;
+}
+
+void forgetRows(const QObject* view) {
+    auto found = rowTables().find(view);
+    if (found == rowTables().end()) return;
+    const std::vector<QAccessible::Id> made = std::move(found->made);
+    found->made.clear();
+    for (QAccessible::Id id : made)
+        if (id) QAccessible::deleteAccessibleInterface(id);
+}
+
+class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    RowAccessible(QAbstractItemView* view, int row) : view_(view), row_(row) {}
+
+    bool isValid() const override { return view_ && view_->model() && row_ < view_->model()->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        const QModelIndex at = index();
+        if (kind == QAccessible::Name) {
+            const QString text = at.data(Qt::AccessibleTextRole).toString();
+            return text.isEmpty() ? at.data(Qt::DisplayRole).toString() : text;
+        }
+        if (kind == QAccessible::Description) return at.data(Qt::ToolTipRole).toString();
+        return {};
+    }
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect shown = view_->visualRect(index());
+        return QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const QModelIndex at = index();
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = view_->selectionModel() && view_->selectionModel()->isSelected(at);
+        state.focused = view_->hasFocus() && view_->currentIndex() == at;
+        state.disabled = !(view_->model()->flags(at) & Qt::ItemIsEnabled) || !view_->isEnabled();
+        state.invisible = !view_->isVisible() || !view_->viewport()->rect().intersects(view_->visualRect(at));
+        state.offscreen = state.invisible;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        for (const auto& [name, run] : actions())
+            names << name;
+        return names;
+    }
+    void doAction(const QString& name) override {
+        for (const auto& [action, run] : actions())
+            if (action == name) {
+                run();
+                return;
+            }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    QModelIndex index() const { return view_->model()->index(row_, 0, view_->rootIndex()); }
+    AccessibleControl::Actions actions() const {
+        if (!isValid() || !view_->isEnabled()) return {};
+        const auto found = rowTables().find(view_.data());
+        if (found == rowTables().end() || !found->rows || !found->rows->actions) return {};
+        return found->rows->actions(row_);
+    }
+
+    QPointer<QAbstractItemView> view_;
+    int row_;
+};
+
+// The list: its rows as its children.
+class RowsAccessible : public QAccessibleWidget {
+  public:
+    explicit RowsAccessible(QAbstractItemView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    int childCount() const override {
+        const QAbstractItemModel* model = view()->model();
+        return model ? model->rowCount(view()->rootIndex()) : 0;
+    }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        RowsEntry& entry = rowTables()[view()];
+        if (entry.made.size() <= std::size_t(index)) entry.made.resize(std::size_t(index) + 1, 0);
+        QAccessible::Id& id = entry.made[std::size_t(index)];
+        if (id) return QAccessible::accessibleInterface(id);
+        auto* made = new RowAccessible(view(), index);
+        id = QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto found = rowTables().find(view());
+        if (!child || found == rowTables().end()) return -1;
+        const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
+        for (std::size_t row = 0; row < found->made.size(); ++row)
+            if (found->made[row] == id) return int(row);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QModelIndex at = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return at.isValid() && at.parent() == view()->rootIndex() ? child(at.row()) : nullptr;
+    }
+
+  private:
+    QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
+};
+
+// The name Qt gives a button: its accessible name, else its text without the mnemonic marks.
+QString buttonName(const QAbstractButton* button) {
+    if (!button->accessibleName().isEmpty()) return button->accessibleName();
+    QString text = button->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.isEmpty() ? button->toolTip() : text;
+}
+
+void remember(QWidget* widget, AccessibleControl control) {
+    const bool known = descriptions().contains(widget);
+    descriptions().insert(widget, std::make_shared<const AccessibleControl>(std::move(control)));
+    if (!known)
+        QObject::connect(widget, &QObject::destroyed, [widget] {
+            descriptions().remove(widget);
+            for (QAccessible::Id id : itemIds().take(widget))
+                if (id) QAccessible::deleteAccessibleInterface(id);
+        });
+}
+
+QAccessibleInterface* describedFactory(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (rowTables().contains(object)) return new RowsAccessible(static_cast<QAbstractItemView*>(object));
+    if (!descriptions().contains(object)) {
+        auto* button = qobject_cast<QAbstractButton*>(object);
+        if (!button || !(qobject_cast<QToolButton*>(button) || button->isCheckable())) return nullptr;
+        remember(button, buttonControl(button));
+    }
+    return new DescribedAccessible(widget);
+}
+
+void installFactory() {
+    static const bool installed = (QAccessible::installFactory(describedFactory), true);
+    (void)installed;
+}
+
+} // namespace
+
+AccessibleControl AccessibleControl::button(std::function<void()> press) {
+    AccessibleControl control;
+    control.role = QAccessible::Button;
+    control.actions = {{QAccessibleActionInterface::pressAction(), std::move(press)}};
+    return control;
+}
+
+AccessibleControl AccessibleControl::toggle(std::function<bool()> on, std::function<void()> flip) {
+    AccessibleControl control;
+    control.role = QAccessible::CheckBox;
+    control.checked = std::move(on);
+    control.actions = {{QAccessibleActionInterface::toggleAction(), flip},
+                       {QAccessibleActionInterface::pressAction(), flip}};
+    return control;
+}
+
+AccessibleControl AccessibleControl::slider(Range range, std::function<void(int)> nudge,
+                                            QAccessible::Role role) {
+    AccessibleControl control;
+    control.role = role;
+    control.range = std::move(range);
+    control.actions = {{QAccessibleActionInterface::increaseAction(), [nudge] { nudge(1); }},
+                       {QAccessibleActionInterface::decreaseAction(), [nudge] { nudge(-1); }}};
+    return control;
+}
+
+AccessibleControl AccessibleControl::meter(std::function<double()> level, double minimum, double maximum,
+                                           std::function<QString()> text) {
+    AccessibleControl control;
+    control.role = QAccessible::Indicator;
+    control.range =
+        Range{std::move(level), [minimum] { return minimum; }, [maximum] { return maximum; }, {}, {}};
+    control.value = std::move(text);
+    return control;
+}
+
+void describeAccessible(QWidget* widget, AccessibleControl control) {
+    installFactory();
+    remember(widget, std::move(control));
+    // An interface made before the description (a base class's constructor may announce a name
+    // change while assistive technology listens) is not ours: it is dropped, and the next question
+    // makes ours.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made && !dynamic_cast<DescribedAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+bool describedAccessible(const QWidget* widget) {
+    return descriptions().contains(widget);
+}
+
+void announceAccessibleValue(QWidget* widget) {
+    if (!QAccessible::isActive()) return;
+    const auto control = descriptionOf(widget);
+    QVariant value;
+    if (control && control->range && control->range->current)
+        value = control->range->current();
+    else if (control && control->value)
+        value = control->value();
+    QAccessibleValueChangeEvent change(widget, value);
+    QAccessible::updateAccessibility(&change);
+}
+
+void announceAccessibleState(QWidget* widget) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    QAccessibleStateChangeEvent change(widget, changed);
+    QAccessible::updateAccessibility(&change);
+}
+
+AccessibleControl buttonControl(QAbstractButton* button) {
+    AccessibleControl control;
+    control.role = qobject_cast<QRadioButton*>(button) ? QAccessible::RadioButton
+                   : qobject_cast<QCheckBox*>(button)  ? QAccessible::CheckBox
+                                                       : QAccessible::Button;
+    control.name = [button] { return buttonName(button); };
+    if (button->isCheckable()) control.checked = [button] { return button->isChecked(); };
+    auto* tool = qobject_cast<QToolButton*>(button);
+    auto* push = qobject_cast<QPushButton*>(button);
+    control.popup = [tool, push]() -> QWidget* {
+        if (tool) return tool->menu();
+        return push ? push->menu() : nullptr;
+    };
+    control.actionsNow = [button, tool, push] {
+        const auto click = [button] { button->click(); };
+        if ((tool && tool->menu()) || (push && push->menu())) {
+            // Opened after the answer to the caller: the menu runs its own event loop.
+            return AccessibleControl::Actions{{QAccessibleActionInterface::showMenuAction(), [button] {
+                                                   QMetaObject::invokeMethod(
+                                                       button,
+                                                       [button] {
+                                                           if (auto* t = qobject_cast<QToolButton*>(button))
+                                                               t->showMenu();
+                                                           else if (auto* p =
+                                                                        qobject_cast<QPushButton*>(button))
+                                                               p->showMenu();
+                                                       },
+                                                       Qt::QueuedConnection);
+                                               }}};
+        }
+        if (button->isCheckable())
+            return AccessibleControl::Actions{{QAccessibleActionInterface::toggleAction(), click},
+                                              {QAccessibleActionInterface::pressAction(), click}};
+        return AccessibleControl::Actions{{QAccessibleActionInterface::pressAction(), click}};
+    };
+    return control;
+}
+
+void describeAccessibleRows(QAbstractItemView* view, AccessibleRows rows) {
+    installFactory();
+    const bool known = rowTables().contains(view);
+    forgetRows(view);
+    rowTables()[view].rows = std::make_shared<const AccessibleRows>(std::move(rows));
+    if (known) return;
+    QObject::connect(view, &QObject::destroyed, [view] {
+        forgetRows(view);
+        rowTables().remove(view);
+    });
+    // Row interfaces name rows by number: any change of the rows makes them again.
+    const auto watch = [view] {
+        QAbstractItemModel* model = view->model();
+        if (!model) return;
+        const auto forget = [view] { forgetRows(view); };
+        QObject::connect(model, &QAbstractItemModel::modelReset, view, forget);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget);
+    };
+    watch();
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+        made && !dynamic_cast<RowsAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void commitFieldText(QLineEdit* field, QObject* context, std::function<QString()> held,
+                     std::function<void(const QString&)> commit) {
+    QObject::connect(field, &QLineEdit::textChanged, context,
+                     [held = std::move(held), commit = std::move(commit)](const QString& text) {
+                         if (held && text == held()) return;
+                         commit(text);
+                     });
+}
+
+void installAccessibleControls() {
+    installFactory();
+}
+
+} // namespace tq
