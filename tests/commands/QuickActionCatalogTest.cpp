@@ -90,7 +90,8 @@ TEST_F(CatalogTest, ListsFixedEffectAndFileCommandsWithUniqueIds) {
         const QString name = QString::fromUtf8(kind.rawValue().data(), qsizetype(kind.rawValue().size()));
         EXPECT_EQ(added[i].id, "effect-" + name);
         // The stored name stays in the id; the plug-in kind hosted as LV2 is offered as such.
-        EXPECT_EQ(added[i].title, "Add " + (kind == tq::EffectKind::audioUnit ? QString::fromUtf8("LV2 plug-in…") : name));
+        EXPECT_EQ(added[i].title,
+                  "Add " + (kind == tq::EffectKind::audioUnit ? QString::fromUtf8("LV2 plug-in…") : name));
         EXPECT_FALSE(added[i].title.contains("Audio Unit")) << added[i].title.toStdString();
         EXPECT_FALSE(added[i].hint.contains("Audio Unit")) << added[i].hint.toStdString();
         EXPECT_EQ(added[i].category, "Rack");

@@ -156,6 +156,35 @@ class ManualAssets : public ::testing::Test {
         EXPECT_GT(colours.size(), 8);
     }
 
+    // The restoration picture's live spectrum is the measured, frozen one: its curve (in the accent
+    // colour) climbs and falls across the plot rather than lying flat on the floor.
+    void theRestorationPictureShowsTheMeasuredSpectrum() {
+        const QImage image = picture("restoration");
+        ASSERT_FALSE(image.isNull());
+        const qreal ratio = qreal(image.width()) / 800;
+        const QColor accent = tq::accent();
+        const auto curve = [&](const QColor& c) {
+            return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                       std::abs(c.blue() - accent.blue()) <
+                   90;
+        };
+        // The plot lies between x 40 and 480 and y 318 and 432 of the 800 × 850 picture.
+        int highest = 1 << 30, lowest = -1, columns = 0;
+        for (int x = 60; x < 470; x += 2) {
+            for (int y = 318; y < 432; ++y) {
+                if (!curve(image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio))))) continue;
+                highest = std::min(highest, y);
+                lowest = std::max(lowest, y);
+                ++columns;
+                break;
+            }
+        }
+        EXPECT_GT(columns, 150) << "the curve is missing";
+        // The tones of the demonstration audio rise above −48 dB; the floor is at −96.
+        EXPECT_LT(highest, 376);
+        EXPECT_GT(lowest - highest, 40);
+    }
+
     void theDemonstrationFileIsTaggedFloatStereo() {
         const std::string wav = (folder / "Demonstration audio.wav").string();
         const auto info = runProcess({"sndfile-info", wav});
@@ -261,6 +290,10 @@ TEST_F(ManualAssets, OneRunWritesTheFolderAndTheManualIsBuiltFromIt) {
     {
         SCOPED_TRACE("PaddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform");
         paddedPicturesShowThePanelColourAndTheWorkspaceDrewItsWaveform();
+    }
+    {
+        SCOPED_TRACE("TheRestorationPictureShowsTheMeasuredSpectrum");
+        theRestorationPictureShowsTheMeasuredSpectrum();
     }
     {
         SCOPED_TRACE("TheDemonstrationFileIsTaggedFloatStereo");

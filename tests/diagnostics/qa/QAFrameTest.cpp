@@ -161,9 +161,9 @@ TEST(QAServices, MissingEqualizerBlocks) {
          copy.file("bin/Marrowdeck"), "--qa-case", "services"});
     EXPECT_EQ(result.exitCode, 77);
     EXPECT_EQ(lines(result.output),
-              (std::vector<std::string>{"CHECK PASS service-timepitch", "CHECK PASS service-varispeed",
-                                        "SERVICE MISSING equalizer",
-                                        "QA_SUITE services BLOCKED missing Apple audio components: equalizer"}));
+              (std::vector<std::string>{
+                  "CHECK PASS service-timepitch", "CHECK PASS service-varispeed", "SERVICE MISSING equalizer",
+                  "QA_SUITE services BLOCKED missing Apple audio components: equalizer"}));
     EXPECT_TRUE(temporary.entries().empty());
 }
 
