@@ -17,7 +17,7 @@ const std::string& sourceDir();
 // Where suites save renderings for a person to look at (review/ in the build folder).
 const std::string& reviewDir();
 // The shared VST3 test effects (tests/live/VSTHost), the host helper's probe effect
-// (tests/vsthost) and the LV2 fixture bundle (tests/platform/lv2), each in a folder of its own.
+// (tests/vsthost) and the tests' LV2 bundle (tests/platform/lv2), each in a folder of its own.
 const std::string& vst3FixtureDir();
 const std::string& hostFixtureDir();
 const std::string& lv2FixtureDir();

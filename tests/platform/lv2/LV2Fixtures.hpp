@@ -1,6 +1,7 @@
 #pragma once
-// Points LV2_PATH at the fixture bundle and the system plug-ins before the process's LV2 world
-// is first loaded (it reads the path once). Included by every suite that loads LV2 plug-ins.
+// Points LV2_PATH at the tests' own LV2 folder (the latency delay) and the system plug-ins before
+// the process's LV2 world is first loaded (it reads the path once); the program's band EQ is found
+// in the build's lib/lv2, as the program finds it. Included by every suite that loads LV2 plug-ins.
 #include "platform/lv2/EffectUnit.hpp"
 #include "tests/support/TestPaths.hpp"
 

@@ -1,9 +1,10 @@
 // The plug-in library panel and the rack plug-in browser on a real Studio: the VST3 test effects
-// scanned through the host helper from a private VST3 folder, the in-tree LV2 fixtures and Debian's
-// mda and x42 plug-ins. Browsing state resets, a rescan that empties the selected group, every
-// condition that disables the rows, adds from a VST3 row (its state saved by the helper, read back
-// by plistutil) and an LV2 row, a row whose index now holds another plug-in of the same name, the
-// browser window's states; panel, browser and editor are drawn into build/review.
+// scanned through the host helper from a private VST3 folder, the program's band EQ, the tests' LV2
+// fixture and Debian's mda and x42 plug-ins. Browsing state resets, LV2 effects grouped by their
+// declared class, a rescan that empties the selected group, every condition that disables the
+// rows, adds from a VST3 row (its state saved by the helper, read back by plistutil) and an LV2
+// row, a row whose index now holds another plug-in of the same name, the browser window's states;
+// panel, browser and editor are drawn into build/review.
 #include "platform/lv2/LV2Unit.hpp"
 
 #include "HostTestSupport.hpp"
