@@ -274,7 +274,9 @@ QSize RackPluginManager::editorWindowSize(QSizeF size, std::optional<QSize> visi
     const QSize available = visibleArea ? QSize(visibleArea->width() - 60, visibleArea->height() - 80)
                                         : QSize(1380, 820);
     const double width = std::min<double>(available.width(), std::max(size.width() + 36, 500.0));
-    const double height = std::min<double>(available.height(), size.height() + 120);
+    // The editor area never shrinks below 200 points, so a smaller editor still needs room for the
+    // area and the status lines under it.
+    const double height = std::min<double>(available.height(), std::max(size.height(), 200.0) + 120);
     return {int(std::lround(width)), int(std::lround(height))};
 }
 

@@ -155,6 +155,7 @@ TEST(RackPluginEditorSize, FollowsTheUIThenTheFrameThenTheDefault) {
         {{90, 0}, {100, 60}, {760, 500}, QSize(2560, 1440), {796, 620}},
         {{1200, 900}, {}, {1200, 900}, QSize(1024, 768), {964, 688}}, // clamped by a small screen
         {{1200, 900}, {}, {1200, 900}, std::nullopt, {1236, 820}},    // no screen: 1380 × 820
+        {{400, 140}, {}, {400, 140}, QSize(2560, 1440), {500, 320}},  // the editor area's 200 points
     };
     for (const Case& c : cases) {
         const QSizeF size = RackPluginManager::editorSize(c.preferred, c.frame);
