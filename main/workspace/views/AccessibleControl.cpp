@@ -479,7 +479,8 @@ AccessibleControl AccessibleControl::slider(Range range, std::function<void(int)
 AccessibleControl AccessibleControl::meter(std::function<double()> level, double minimum, double maximum,
                                            std::function<QString()> text) {
     AccessibleControl control;
-    control.role = QAccessible::Indicator;
+    // Read as a progress bar: the level bar of the accessibility buses, with its value.
+    control.role = QAccessible::ProgressBar;
     control.range =
         Range{std::move(level), [minimum] { return minimum; }, [maximum] { return maximum; }, {}, {}};
     control.value = std::move(text);

@@ -78,7 +78,7 @@ struct AccessibleControl {
     // as the arrow keys do.
     static AccessibleControl slider(Range range, std::function<void(int)> nudge,
                                     QAccessible::Role role = QAccessible::Slider);
-    // A level meter showing `level` (read-only) and `text` as its value.
+    // A level meter showing `level` (read-only) and `text` as its value; read as a progress bar.
     static AccessibleControl meter(std::function<double()> level, double minimum, double maximum,
                                    std::function<QString()> text);
 };
