@@ -457,15 +457,6 @@ AccessibleControl AccessibleControl::button(std::function<void()> press) {
     return control;
 }
 
-AccessibleControl AccessibleControl::toggle(std::function<bool()> on, std::function<void()> flip) {
-    AccessibleControl control;
-    control.role = QAccessible::CheckBox;
-    control.checked = std::move(on);
-    control.actions = {{QAccessibleActionInterface::toggleAction(), flip},
-                       {QAccessibleActionInterface::pressAction(), flip}};
-    return control;
-}
-
 AccessibleControl AccessibleControl::slider(Range range, std::function<void(int)> nudge,
                                             QAccessible::Role role) {
     AccessibleControl control;
@@ -496,10 +487,6 @@ void describeAccessible(QWidget* widget, AccessibleControl control) {
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
         made && !dynamic_cast<DescribedAccessible*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
-bool describedAccessible(const QWidget* widget) {
-    return descriptions().contains(widget);
 }
 
 void announceAccessibleValue(QWidget* widget) {
