@@ -18,6 +18,12 @@ WaveGainKnob::WaveGainKnob(Studio& studio, QWidget* parent) : QWidget(parent), s
     control.role = QAccessible::Dial;
     control.name = [this] { return QStringLiteral("Gain preview"); };
     control.value = [this] { return valueText(); };
+    // The studio's gain preview bounds, in half-decibel steps as the drag sets it.
+    control.range = AccessibleControl::Range{[this] { return s_ ? s_->selectionGainDB() : 0.0; },
+                                             [] { return -24.0; }, [] { return 12.0; }, [] { return 0.5; },
+                                             [this](double dB) {
+                                                 if (s_) s_->setWaveGain(std::round(2 * dB) / 2);
+                                             }};
     control.actions = {{QAccessibleActionInterface::increaseAction(), [this] { increment(); }},
                        {QAccessibleActionInterface::decreaseAction(), [this] { decrement(); }}};
     describeAccessible(this, std::move(control));

@@ -56,6 +56,10 @@ DirectKnobDial::DirectKnobDial(const EffectParameter& parameter, DoubleBinding v
     control.role = QAccessible::Dial;
     control.name = [this] { return QString::fromStdString(parameter_.title); };
     control.value = [this] { return directKnobAccessibleValue(parameter_, this->value()); };
+    control.range = AccessibleControl::Range{
+        [this] { return this->value(); }, [this] { return parameter_.range.lower; },
+        [this] { return parameter_.range.upper; }, [this] { return parameter_.integral() ? 1.0 : 0.0; },
+        [this](double wanted) { write(wanted); }};
     control.actions = {{QAccessibleActionInterface::increaseAction(), [this] { increment(); }},
                        {QAccessibleActionInterface::decreaseAction(), [this] { decrement(); }}};
     describeAccessible(this, std::move(control));

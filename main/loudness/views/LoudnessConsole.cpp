@@ -115,7 +115,7 @@ LoudnessReading::LoudnessReading(const QString& title, const QString& unit, QWid
     setAccessibleName(title_);
     setAccessibleDescription(text_ + QLatin1Char(' ') + unit_);
     AccessibleControl control;
-    control.role = QAccessible::Indicator;
+    control.role = QAccessible::StaticText;
     control.value = [this] { return text_ + QLatin1Char(' ') + unit_; };
     describeAccessible(this, std::move(control));
 }

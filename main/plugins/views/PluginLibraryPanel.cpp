@@ -172,7 +172,9 @@ class PluginLibraryPanel::GroupModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || std::size_t(index.row()) >= entries.size()) return {};
         const auto& [title, count] = entries[std::size_t(index.row())];
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return title;
+        if (role == Qt::DisplayRole) return title;
+        // Read as drawn: a group without a name (effects whose maker is not given) shows its count alone.
+        if (role == Qt::AccessibleTextRole) return title.isEmpty() ? QString::number(count) : title;
         if (role == Qt::UserRole) return count;
         return {};
     }

@@ -457,15 +457,6 @@ AccessibleControl AccessibleControl::button(std::function<void()> press) {
     return control;
 }
 
-AccessibleControl AccessibleControl::toggle(std::function<bool()> on, std::function<void()> flip) {
-    AccessibleControl control;
-    control.role = QAccessible::CheckBox;
-    control.checked = std::move(on);
-    control.actions = {{QAccessibleActionInterface::toggleAction(), flip},
-                       {QAccessibleActionInterface::pressAction(), flip}};
-    return control;
-}
-
 AccessibleControl AccessibleControl::slider(Range range, std::function<void(int)> nudge,
                                             QAccessible::Role role) {
     AccessibleControl control;
@@ -479,7 +470,8 @@ AccessibleControl AccessibleControl::slider(Range range, std::function<void(int)
 AccessibleControl AccessibleControl::meter(std::function<double()> level, double minimum, double maximum,
                                            std::function<QString()> text) {
     AccessibleControl control;
-    control.role = QAccessible::Indicator;
+    // Read as a progress bar: the level bar of the accessibility buses, with its value.
+    control.role = QAccessible::ProgressBar;
     control.range =
         Range{std::move(level), [minimum] { return minimum; }, [maximum] { return maximum; }, {}, {}};
     control.value = std::move(text);
@@ -495,10 +487,6 @@ void describeAccessible(QWidget* widget, AccessibleControl control) {
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
         made && !dynamic_cast<DescribedAccessible*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
-bool describedAccessible(const QWidget* widget) {
-    return descriptions().contains(widget);
 }
 
 void announceAccessibleValue(QWidget* widget) {

@@ -72,13 +72,11 @@ struct AccessibleControl {
 
     // A button whose press does `press`.
     static AccessibleControl button(std::function<void()> press);
-    // A switch: role CheckBox, its state read from `on`; press and toggle both do `flip`.
-    static AccessibleControl toggle(std::function<bool()> on, std::function<void()> flip);
     // A slider (or dial, by `role`) over `range`; increase and decrease move it by `nudge` steps,
     // as the arrow keys do.
     static AccessibleControl slider(Range range, std::function<void(int)> nudge,
                                     QAccessible::Role role = QAccessible::Slider);
-    // A level meter showing `level` (read-only) and `text` as its value.
+    // A level meter showing `level` (read-only) and `text` as its value; read as a progress bar.
     static AccessibleControl meter(std::function<double()> level, double minimum, double maximum,
                                    std::function<QString()> text);
 };
@@ -86,8 +84,6 @@ struct AccessibleControl {
 // Describes `widget` to assistive technology; replaces an earlier description. Safe to call again
 // after an interface was already handed out.
 void describeAccessible(QWidget* widget, AccessibleControl control);
-// Whether `widget` has a description.
-bool describedAccessible(const QWidget* widget);
 // Tells listeners that what `widget` shows as its value (or its checked state) changed.
 void announceAccessibleValue(QWidget* widget);
 void announceAccessibleState(QWidget* widget);

@@ -192,7 +192,7 @@ TEST(Accessibility, SlidersAndMetersGiveTheirValues) {
     // The bottom bar's output meter: a read-only level with both channels' readings.
     QAccessibleInterface* meter = find(w.window, QStringLiteral("Output sample peak"));
     ASSERT_TRUE(meter);
-    EXPECT_EQ(meter->role(), QAccessible::Indicator);
+    EXPECT_EQ(meter->role(), QAccessible::ProgressBar);
     ASSERT_TRUE(meter->valueInterface());
     EXPECT_EQ(meter->valueInterface()->minimumValue().toDouble(), -60);
     EXPECT_TRUE(meter->text(QAccessible::Value).startsWith(QStringLiteral("L ")))

@@ -1,0 +1,238 @@
+#!/usr/bin/python3
+"""The real program as a screen reader reads it: over AT-SPI, under a private X server (Xvfb), a
+private D-Bus session with its own accessibility bus, and a private JACK dummy server.
+
+  accessibility_under_x.py MARROWDECK REVIEW_FOLDER
+
+Each dock tab is chosen through its button's accessible action (the tab buttons must offer one);
+then the window's tree is walked: no control a user can reach reads as a nameless filler, every
+control has a name, and every slider, dial or level meter a value. The servers are ended on every
+way out.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from journeys_under_x import Failed, end, start_jack  # noqa: E402
+from xvfb import start_display  # noqa: E402
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# The dock's tabs as drawn, in their first order.
+TABS = ["Direct", "Rack effects", "Spectrum", "Metadata", "Loudness", "Edit", "Repair", "Timing", "Spatial",
+        "Files", "Commands"]
+
+
+def start_session_bus(env):
+    """A private session bus and its accessibility bus; returns (processes, address)."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=env)
+    address = bus.stdout.readline().decode().strip()
+    if not address:
+        end(bus)
+        raise Failed("dbus-daemon gave no address")
+    launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                env=dict(env, DBUS_SESSION_BUS_ADDRESS=address))
+    return [launcher, bus], address
+
+
+def wait(what, test, timeout=60):
+    deadline = time.time() + timeout
+    while True:
+        found = test()
+        if found:
+            return found
+        if time.time() > deadline:
+            raise Failed("timed out waiting for " + what)
+        time.sleep(0.2)
+
+
+def children(element):
+    try:
+        return [element.getChildAtIndex(i) for i in range(element.childCount)]
+    except Exception:  # an element that went away while it was read
+        return []
+
+
+def walk(element, visit, depth=0, seen=None):
+    seen = set() if seen is None else seen
+    if element is None or depth > 80:
+        return
+    try:
+        key = (element.get_process_id(), element.path if hasattr(element, "path") else id(element))
+        states = element.getState()
+    except Exception:
+        return
+    if key in seen:
+        return
+    seen.add(key)
+    import pyatspi
+    if not states.contains(pyatspi.STATE_SHOWING):
+        return
+    visit(element, states)
+    for child in children(element):
+        walk(child, visit, depth + 1, seen)
+
+
+def actions(element):
+    try:
+        action = element.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def problems(window):
+    import pyatspi
+    value_roles = {pyatspi.ROLE_SLIDER, pyatspi.ROLE_DIAL, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_PROGRESS_BAR,
+                   pyatspi.ROLE_LEVEL_BAR}
+    found, reached = [], [0]
+
+    def visit(element, states):
+        role = element.getRole()
+        name = element.name or ""
+        here = "%s \"%s\"" % (element.getRoleName(), name)
+        try:
+            here += " in \"%s\"" % (element.parent.name or element.parent.getRoleName())
+        except Exception:
+            pass
+        reachable = states.contains(pyatspi.STATE_FOCUSABLE) or any(a not in ("SetFocus", "setFocus")
+                                                                   for a in actions(element))
+        # A focusable filler with children is a scrolling container; one without is a painted control
+        # that says nothing about itself.
+        if reachable and role in (pyatspi.ROLE_FILLER, pyatspi.ROLE_UNKNOWN) and element.childCount == 0:
+            found.append(here + ": no role")
+        # Scroll bars are the toolkit's own, read through the area they scroll.
+        if reachable and role not in (pyatspi.ROLE_FILLER, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_PANEL,
+                                      pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_SCROLL_BAR) \
+                and not name.strip():
+            found.append(here + ": no name")
+        if reachable:
+            reached[0] += 1
+        if role in value_roles:
+            try:
+                element.queryValue().currentValue
+            except NotImplementedError:
+                text = ""
+                try:
+                    text = element.queryText().getText(0, -1)
+                except NotImplementedError:
+                    pass
+                if not text:
+                    found.append(here + ": no value")
+
+    walk(window, visit)
+    return sorted(set(found)), reached[0]
+
+
+def find(root, name, roles):
+    match = []
+
+    def visit(element, states):
+        if not match and element.name == name and element.getRole() in roles:
+            match.append(element)
+
+    walk(root, visit)
+    return match[0] if match else None
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    marrowdeck, review = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    for tool in ("Xvfb", "dbus-daemon", LAUNCHER, "sox", "jackd", "jack_lsp"):
+        if not shutil.which(tool) and not os.access(tool, os.X_OK):
+            print("SKIP: %s is missing" % tool)
+            return 77
+    scratch = tempfile.mkdtemp(prefix="tq-accessibility.", dir=os.environ.get("TQ_TEST_SCRATCH"))
+    name = "tq-accessibility-%d" % os.getpid()
+    servers, app = [], None
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        os.makedirs(review, exist_ok=True)
+        jack, watchdog = start_jack(name, open(os.path.join(scratch, "jackd.log"), "wb"))
+        servers += [watchdog, jack]
+        display_server, display = start_display()
+        if not display_server:
+            print("SKIP: no X server")
+            return 77
+        servers.append(display_server)
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", JACK_DEFAULT_SERVER=name,
+                   XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+                   XDG_RUNTIME_DIR=scratch, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
+        buses, address = start_session_bus(env)
+        servers = buses + servers
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        # The client library reads the bus from the environment when first used.
+        os.environ.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=scratch)
+        try:
+            import pyatspi
+        except ImportError:
+            print("SKIP: python3-pyatspi is missing")
+            return 77
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", os.path.join(scratch, "tone.wav"), "synth", "4",
+                        "sine", "440", "gain", "-6"], check=True)
+        app = subprocess.Popen([marrowdeck, "tone.wav"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=open(os.path.join(scratch, "app.log"), "ab"))
+
+        def application():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for each in children(desktop):
+                try:
+                    if each is not None and each.get_process_id() == app.pid:
+                        return each
+                except Exception:
+                    pass
+            return None
+
+        program = wait("the program on the accessibility bus", application, 90)
+        window = wait("the main window", lambda: next((w for w in children(program)
+                                                      if w is not None and w.getRole() == pyatspi.ROLE_FRAME), None), 60)
+        buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)
+        wait("the dock's tabs", lambda: find(window, "Spectrum", buttons), 60)
+        report, reached_all, chosen = [], [], []
+        for tab in TABS:
+            button = find(window, tab, buttons)
+            if button is None:
+                continue
+            names = actions(button)
+            if not names:
+                report.append("tab %s: no action" % tab)
+                continue
+            button.queryAction().doAction(0)
+            time.sleep(1.0)
+            chosen.append(tab)
+            found, reached = problems(window)
+            reached_all.append(reached)
+            report += ["tab %s: %s" % (tab, problem) for problem in found]
+        if "Rack effects" not in chosen:
+            report.append("no tab named \"Rack effects\"")
+        if len(chosen) < 5:
+            report.append("only %d tabs found: %s" % (len(chosen), ", ".join(chosen)))
+        subprocess.run(["import", "-window", "root", os.path.join(review, "accessibility-under-x.png")], env=env)
+        if report:
+            raise Failed("\n".join(report))
+        print("PASS: %d dock tabs chosen through their actions; %s controls reached per tab, each with a role, "
+              "a name and its value" % (len(chosen), "/".join(str(r) for r in reached_all)))
+        return 0
+    except Failed as failure:
+        print("FAIL: %s" % failure)
+        log = os.path.join(scratch, "app.log")
+        if os.path.exists(log):
+            sys.stdout.write(open(log, errors="replace").read()[-3000:])
+        return 1
+    finally:
+        end(app)
+        for server in servers:
+            end(server)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
