@@ -516,6 +516,7 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     box->setSpacing(0);
 
     auto* modeBar = new QWidget(editor_);
+    modeBar_ = modeBar;
     fill(modeBar, panel());
     auto* bar = new QHBoxLayout(modeBar);
     bar->setContentsMargins(10, 10, 10, 10);
@@ -604,6 +605,7 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     box->addWidget(surface_, 1);
 
     auto* legend = new QWidget(editor_);
+    legend_ = legend;
     fill(legend, panel());
     auto* legendLine = new QHBoxLayout(legend);
     legendLine->setContentsMargins(6, 6, 6, 6);
@@ -675,7 +677,7 @@ void EditorArea::refreshMode() {
     const TimeRange v = studio_.viewport();
     zoom_->setText(RootSizing::zoomReadout(v.lower, v.upper));
     spectral_->setVisible(studio_.editorTool() == EditorTool::spectral);
-    overviewRow_->setVisible(preferences_.value().showOverview.value_or(true));
+    overviewRow_->setVisible(preferences_.value().showOverview.value_or(true) && !short_);
     overviewInset_->setVisible(!spectral);
     rulerInset_->setVisible(!spectral);
     if (mode == QLatin1String("Peak / RMS"))
@@ -685,6 +687,29 @@ void EditorArea::refreshMode() {
     else
         hint_->setText(
             QStringLiteral("Pinch: time zoom · Shift+pinch: amplitude zoom · two-finger scroll: pan"));
+}
+
+namespace {
+
+// What the short form saves on the view bar's top and bottom padding.
+constexpr int shortBarSaving = 2 * (10 - 5);
+
+} // namespace
+
+void EditorArea::setShort(bool isShort) {
+    if (isShort == short_) return;
+    short_ = isShort;
+    const int pad = short_ ? 5 : 10;
+    modeBar_->layout()->setContentsMargins(10, pad, 10, pad);
+    legend_->setVisible(!short_);
+    refreshMode();
+}
+
+int EditorArea::fullMinimumHeight() const {
+    int height = minimumSizeHint().height();
+    if (!short_) return height;
+    if (preferences_.value().showOverview.value_or(true)) height += overviewRow_->sizeHint().height();
+    return height + legend_->sizeHint().height() + shortBarSaving;
 }
 
 void EditorArea::refreshStatus() {

@@ -291,9 +291,11 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    scroll_ = clearScrollArea(content_, this);
-    scroll_->setWidgetResizable(false);
-    outer->addWidget(scroll_);
+    // The three panels scroll each in itself; the pane never gets lower than their least heights
+    // (the main row keeps that much), so it needs no scroll area around them.
+    content_->setParent(this);
+    setMinimumHeight(int(contentMinimum));
+    outer->addWidget(content_);
 
     // Files.
     auto* filesBody = new QWidget;
@@ -381,8 +383,7 @@ void LibraryPane::sizePanels() {
     }
     for (SidebarDivider* divider : dividers_)
         divider->setSizes(heights);
-    const int scrollBar = total > height() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    content_->setFixedSize(std::max(0, width() - scrollBar), int(total));
+    content_->setFixedHeight(int(total));
 }
 
 void LibraryPane::rebuildFiles() {

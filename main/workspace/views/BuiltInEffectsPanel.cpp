@@ -417,7 +417,10 @@ EffectsLibraryDock::EffectsLibraryDock(Studio& studio, int height, QWidget* pare
     builtIn_ = new BuiltInEffectsPanel(studio, this);
     if (pluginLibrary()) plugins_ = pluginLibrary()(studio);
     if (plugins_) plugins_->setParent(this);
-    setMinimumHeight(std::max(height, 155));
+    // The dock's content area keeps this view while the dock's height changes: it takes the
+    // height it is given, never below 155, rather than the height the dock had when it was made.
+    (void)height;
+    setMinimumHeight(155);
 }
 
 QSize EffectsLibraryDock::sizeHint() const {

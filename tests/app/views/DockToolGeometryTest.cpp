@@ -1,0 +1,260 @@
+// Every tool of the dock, opened inside the real main window at the default size and at the
+// smallest size the window allows: its primary controls lie whole inside every view that holds
+// them and inside the window, are tall enough to hit, and overlap no sibling; the effects dock
+// beside it keeps Preview and Apply in reach; no scroll area sits inside another.
+#include "tests/app/views/MainWindowFixture.hpp"
+
+#include "main/app/ToolWindows.hpp"
+#include "main/app/views/LibraryPane.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
+#include "main/loudness/views/LoudnessConsole.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
+#include "main/workspace/views/DynamicWorkspaceDock.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace tq {
+namespace {
+
+using windowtest::stereoDocument;
+
+void settleLayout() {
+    // Layout requests travel up one level per turn of the loop: let them all arrive.
+    for (int i = 0; i < 6; ++i)
+        QTest::qWait(10);
+}
+
+
+// The main window over the shared layout and tool models, as the program runs it: the tools that
+// open in the dock choose its tab and show it through the shared models.
+struct FittingWindow {
+    std::unique_ptr<Studio> studio = std::make_unique<Studio>();
+    WorkspaceTools& tools = WorkspaceTools::shared();
+    WorkspacePreferences& preferences = WorkspacePreferences::shared();
+    QMainWindow window;
+    RootView* root = nullptr;
+
+    explicit FittingWindow(QSize size) {
+        EmbeddedToolState::shared().clear();
+        tools.setTab(QStringLiteral("Effects"));
+        preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
+        studio->timer()->stop();
+        studio->setSessions({stereoDocument("Take 1.wav", 30 * 48000), stereoDocument("Take 2.wav", 96000)});
+        studio->choose(0, true);
+        window.setWindowTitle(AppDelegate::windowTitle);
+        root = new RootView(*studio);
+        window.setCentralWidget(root);
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settleLayout();
+    }
+    ~FittingWindow() {
+        EmbeddedToolState::shared().clear();
+        studio->stop();
+    }
+    void save(const QString& name) {
+        QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+        window.grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + name);
+    }
+};
+
+QRect boxInWindow(QWidget* widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+QString describeWidget(QWidget* widget) {
+    QString name = widget->accessibleName();
+    if (name.isEmpty())
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) name = button->text();
+    if (name.isEmpty())
+        if (auto* label = qobject_cast<QLabel*>(widget)) name = label->text().left(40);
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
+}
+
+bool isUserControl(QWidget* widget) {
+    return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget) ||
+           qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+           qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QLineEdit*>(widget);
+}
+
+// The shown widget under `scope` called `name`: by accessible name, else by a button's or label's
+// text.
+QWidget* shownControl(QWidget* scope, const QString& name) {
+    const QList<QWidget*> all = scope->findChildren<QWidget*>();
+    for (QWidget* widget : all)
+        if (widget->isVisible() && widget->accessibleName() == name) return widget;
+    for (QWidget* widget : all) {
+        if (!widget->isVisible()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->text() == name) return button;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->text() == name) return label;
+    }
+    return nullptr;
+}
+
+// The geometry a user needs of one control: whole inside each view that holds it (a scroll area's
+// viewport included, so it shows without scrolling) and inside the window, at least 14 high, over
+// no sibling control.
+void expectInReach(QWidget* control) {
+    SCOPED_TRACE(describeWidget(control).toStdString());
+    const QRect box = boxInWindow(control);
+    EXPECT_GE(box.height(), 14);
+    EXPECT_TRUE(control->window()->rect().contains(box)) << "outside the window";
+    for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        EXPECT_TRUE(boxInWindow(up).contains(box)) << "cut by " << describeWidget(up).toStdString();
+    for (QObject* other : control->parentWidget()->children()) {
+        auto* sibling = qobject_cast<QWidget*>(other);
+        if (!sibling || sibling == control || !sibling->isVisible() || sibling->isWindow() || !isUserControl(sibling))
+            continue;
+        EXPECT_FALSE(box.intersects(boxInWindow(sibling))) << "over " << describeWidget(sibling).toStdString();
+    }
+}
+
+// Whether the area shows scroll bars at all (a bar-less sideways strip moved by the wheel is a
+// row, not a scroll area a user sees).
+bool hasBars(QAbstractScrollArea* area) {
+    return area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+           area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+// No shown scroll area inside another.
+void expectNoNestedScrolling(QWidget* window) {
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || !hasBars(area)) continue;
+        for (QWidget* up = area->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+            if (auto* outer = qobject_cast<QAbstractScrollArea*>(up); outer && hasBars(outer)) {
+                QStringList chain;
+                for (QWidget* link = area->parentWidget(); link != up; link = link->parentWidget())
+                    chain << QString::fromLatin1(link->metaObject()->className());
+                ADD_FAILURE() << describeWidget(area).toStdString() << " scrolls inside "
+                              << describeWidget(up).toStdString() << " through " << chain.join(" < ").toStdString();
+            }
+    }
+}
+
+struct ToolCase {
+    const char* tool;
+    std::function<void(FittingWindow&)> open;
+    std::vector<QString> primary;
+    // Primary controls found otherwise than by name.
+    std::function<std::vector<QWidget*>(FittingWindow&)> more = {};
+};
+
+const std::vector<ToolCase>& toolCases() {
+    static const std::vector<ToolCase> cases{
+        {"Export audio", [](FittingWindow& w) { w.studio->exportAudio(); },
+         {"Export…", "Export all formats…", "Channels", "Format"}},
+        {"Batch export", [](FittingWindow& w) { w.studio->batchExport(); },
+         {"Output folder…", "All 9 formats", "Batch files"}},
+        {"Loudness console",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Loudness"));
+             settleLayout();
+             auto* console = w.root->findChild<LoudnessConsole*>();
+             ASSERT_TRUE(console);
+             QTest::mouseClick(console->presetButtons().front(), Qt::LeftButton);
+         },
+         {"Measure now"},
+         [](FittingWindow& w) -> std::vector<QWidget*> {
+             return {w.root->findChild<LoudnessConsole*>()->summaryLabel()};
+         }},
+        {"Restoration & Mastering", [](FittingWindow& w) { w.studio->showRepairMaster(); }, {"Bypass", "Apply", "Undo"}},
+        {"Loop Builder", [](FittingWindow& w) { w.studio->showLoopBuilder(); }, {"Find seam", "Create loop in new tab", "Audition"}},
+        {"Metadata studio", [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
+         {"Save template…", "Load template…", "Reset", "Clear batch"}},
+        {"Direct", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); }, {"Render", "Before", "After"}},
+        {"Built-in effects",
+         [](FittingWindow& w) {
+             ToolWindows::shared().show(QStringLiteral("Built-in effects"), new BuiltInEffectsPanel(*w.studio), 920,
+                                        210);
+         },
+         {}},
+        {"Rack effects", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Effects")); }, {}},
+        {"Spectrum", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Spectrum")); }, {"Freeze"}},
+    };
+    return cases;
+}
+
+TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
+    for (const QSize size : {QSize(1420, 910), QSize(1080, 800)}) {
+        for (const ToolCase& tool : toolCases()) {
+            SCOPED_TRACE(std::string(tool.tool) + " at " + std::to_string(size.width()) + "×" +
+                         std::to_string(size.height()));
+            FittingWindow w(size);
+            tool.open(w);
+            settleLayout();
+            QWidget* dock = w.root->dock();
+            ASSERT_TRUE(dock->isVisible());
+            EXPECT_TRUE(w.root->rect().contains(QRect(dock->mapTo(w.root, QPoint(0, 0)), dock->size())));
+            for (const QString& name : tool.primary) {
+                QWidget* control = shownControl(dock, name);
+                EXPECT_TRUE(control) << name.toStdString() << " is not shown";
+                if (control) expectInReach(control);
+            }
+            if (tool.more)
+                for (QWidget* control : tool.more(w)) {
+                    EXPECT_TRUE(control && control->isVisible());
+                    if (control && control->isVisible()) expectInReach(control);
+                }
+            // The effects dock beside the tool keeps its process area whole.
+            auto* inspector = w.root->findChild<EffectsInspector*>();
+            ASSERT_TRUE(inspector);
+            for (const char* name : {"Preview", "Apply to audio"}) {
+                QWidget* control = shownControl(inspector, QString::fromUtf8(name));
+                EXPECT_TRUE(control) << name << " is not shown";
+                if (control) expectInReach(control);
+            }
+            expectNoNestedScrolling(&w.window);
+            if (size == QSize(1420, 910))
+                w.save(QStringLiteral("dock-tool-%1.png")
+                           .arg(QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-")));
+            EmbeddedToolState::shared().clear();
+        }
+    }
+}
+
+} // namespace
+} // namespace tq
+
+namespace tq {
+namespace {
+void dumpTree(QWidget* w, int depth, int maxDepth) {
+    if (!w->isVisible() || depth > maxDepth) return;
+    qInfo().noquote() << QString(depth * 2, ' ') + describeWidget(w) << boxInWindow(w) << "min" << w->minimumSizeHint()
+                      << w->minimumSize() << "hint" << w->sizeHint();
+    for (QObject* o : w->children())
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) dumpTree(c, depth + 1, maxDepth);
+}
+TEST(DockToolGeometry, DISABLED_Dump) {
+    const QString which = qEnvironmentVariable("TQ_DUMP_TOOL");
+    const QSize size(qEnvironmentVariableIntValue("TQ_DUMP_W") ? qEnvironmentVariableIntValue("TQ_DUMP_W") : 1420,
+                     qEnvironmentVariableIntValue("TQ_DUMP_H") ? qEnvironmentVariableIntValue("TQ_DUMP_H") : 910);
+    for (const ToolCase& tool : toolCases()) {
+        if (which != QString::fromUtf8(tool.tool)) continue;
+        FittingWindow w(size);
+        tool.open(w);
+        settleLayout();
+        dumpTree(w.root, 0, qEnvironmentVariableIntValue("TQ_DUMP_DEPTH") ? qEnvironmentVariableIntValue("TQ_DUMP_DEPTH") : 3);
+        w.save("dump.png");
+    }
+}
+} // namespace
+} // namespace tq
