@@ -57,6 +57,15 @@ QLabel* mutedLabel(const QString& text, const QFont& font, QWidget* parent, cons
     return toolLabel(text, font, colour, parent);
 }
 
+// The status line wraps to two lines within its row's fixed room, so the window's layout need not
+// ask it for a height at each width (which would raise the main row's least height to its
+// preferred one, and take that from the tool dock).
+class EditorStatusLine : public QLabel {
+  public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 void fill(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
@@ -645,7 +654,13 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     progress_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px}"
                                             "QProgressBar::chunk{background:%2}")
                                  .arg(lineColor().name(), accent().name()));
-    status_ = mutedLabel(QString(), systemFont(9), statusRow);
+    status_ = new EditorStatusLine(statusRow);
+    status_->setFont(systemFont(9));
+    status_->setPalette([&] {
+        QPalette palette = status_->palette();
+        palette.setColor(QPalette::WindowText, muted());
+        return palette;
+    }());
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     status_->setMaximumHeight(QFontMetrics(systemFont(9)).lineSpacing() * 2 + 2);

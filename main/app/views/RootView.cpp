@@ -350,11 +350,21 @@ int RootView::mainRowHeight(std::optional<double> dock) const {
 
 int RootView::mainRowMinimum() const {
     // The compact spectrum asks for no room: it shows only where there is room left for it.
+    // A pane whose height follows its width is given that height by the window's layout.
+    const auto leastOf = [](QLayoutItem* item) {
+        const int plain = item->minimumSize().height();
+        if (!item->hasHeightForWidth()) return plain;
+        return std::max(plain, item->heightForWidth(item->geometry().width()));
+    };
     int least = 0;
-    if (leftPane_->isVisibleTo(this)) least = std::max(least, leftPane_->minimumSizeHint().height());
-    least = std::max(least, centre_->minimumSizeHint().height());
-    if (rightPane_->isVisibleTo(this) && inspector_)
-        least = std::max(least, inspectorPanel_->minimumSizeHint().height());
+    auto* row = static_cast<QLayout*>(layout()->itemAt(1)->layout());
+    for (int index = 0; index < row->count(); ++index) {
+        QLayoutItem* item = row->itemAt(index);
+        QWidget* pane = item->widget();
+        if (!pane || !pane->isVisibleTo(this)) continue;
+        least = std::max(least, pane == rightPane_ ? (inspector_ ? leastOf(inspectorPanel_->layout()) : 0)
+                                                   : leastOf(item));
+    }
     return least;
 }
 
@@ -409,6 +419,20 @@ void RootView::relayout() {
     const bool spectrumFits = mainRowHeight(shown) >= inspectorMinimum + rowSpacing + spectrumHeight;
     spectrumPane_->setVisible(!(tools_->tab() == QLatin1String("Spectrum") && layout.libraries) &&
                               spectrumFits);
+}
+
+bool RootView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A pane's least height changed (the editor set rows aside, the effects dock arrived): the
+    // dock's share follows.
+    if (event->type() == QEvent::LayoutRequest && !relayoutQueued_) {
+        relayoutQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            relayoutQueued_ = false;
+            relayout();
+        });
+    }
+    return handled;
 }
 
 void RootView::resizeEvent(QResizeEvent* event) {

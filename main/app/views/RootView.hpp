@@ -79,6 +79,7 @@ class RootView : public QWidget {
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     // Shows, hides and sizes the panes from the models.
@@ -128,6 +129,8 @@ class RootView : public QWidget {
     bool toolShown_ = false;
     // Whether the build of the parts that wait for a document was queued (at the first paint).
     bool deferredQueued_ = false;
+    // Whether a pass of relayout() after a change of the panes' least heights is queued.
+    bool relayoutQueued_ = false;
 };
 
 // A pane's drag handle: its whole rectangle takes the drag, in global coordinates, and shows the

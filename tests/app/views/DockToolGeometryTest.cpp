@@ -252,6 +252,19 @@ TEST(DockToolGeometry, DISABLED_Dump) {
         FittingWindow w(size);
         tool.open(w);
         settleLayout();
+        QTest::qWait(qEnvironmentVariableIntValue("TQ_DUMP_WAIT"));
+        if (qEnvironmentVariableIsSet("TQ_DUMP_ACTIVATE")) { w.root->layout()->invalidate(); w.root->layout()->activate(); }
+        for (QWidget* x : w.root->findChildren<QWidget*>())
+            if (x->isVisible() && x->sizePolicy().hasHeightForWidth()) qInfo() << "hfw" << describeWidget(x) << boxInWindow(x);
+        for (int i = 0; i < w.root->layout()->count(); ++i) {
+            QLayoutItem* item = w.root->layout()->itemAt(i);
+            qInfo() << "band" << i << item->minimumSize() << item->geometry() << item->hasHeightForWidth()
+                    << item->minimumHeightForWidth(1406) << item->heightForWidth(1406) << item->maximumSize();
+            if (item->layout())
+                for (int j = 0; j < item->layout()->count(); ++j)
+                    qInfo() << "   " << j << item->layout()->itemAt(j)->minimumSize() << item->layout()->itemAt(j)->widget()
+                            << item->layout()->itemAt(j)->hasHeightForWidth() << item->layout()->itemAt(j)->minimumHeightForWidth(item->layout()->itemAt(j)->geometry().width());
+        }
         dumpTree(w.root, 0, qEnvironmentVariableIntValue("TQ_DUMP_DEPTH") ? qEnvironmentVariableIntValue("TQ_DUMP_DEPTH") : 3);
         w.save("dump.png");
     }
