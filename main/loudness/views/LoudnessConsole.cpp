@@ -505,7 +505,8 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     summary_ = wrapped(QString(), systemFont(10), muted(), 2, body);
     summary_->setMinimumHeight(summary_->maximumHeight());
     rows->addWidget(summary_);
-    rows->addStretch(1);
+    // Room beyond the columns' full height gathers under the summary.
+    rows->addStretch(0);
 
     for (auto signal : {&Studio::changed, &Studio::sessionsChanged, &Studio::currentChanged})
         connect(&studio, signal, this, &LoudnessConsole::sync);

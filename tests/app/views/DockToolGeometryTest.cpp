@@ -5,6 +5,10 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/app/ToolWindows.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/plugins/views/PluginViews.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/loudness/views/LoudnessConsole.hpp"
@@ -117,6 +121,9 @@ void expectInReach(QWidget* control) {
     SCOPED_TRACE(describeWidget(control).toStdString());
     const QRect box = boxInWindow(control);
     EXPECT_GE(box.height(), 14);
+    // A button shows its whole label.
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
+        EXPECT_GE(box.width(), button->minimumSizeHint().width()) << "label cut";
     EXPECT_TRUE(control->window()->rect().contains(box)) << "outside the window";
     for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
         EXPECT_TRUE(boxInWindow(up).contains(box)) << "cut by " << describeWidget(up).toStdString();
@@ -181,19 +188,33 @@ const std::vector<ToolCase>& toolCases() {
         {"Metadata studio", [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
          {"Save template…", "Load template…", "Reset", "Clear batch"}},
         {"Direct", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); }, {"Render", "Before", "After"}},
+        {"Direct comparison",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Direct"));
+             DirectEffectsModel::shared().setSplit(true);
+         },
+         {"Render", "Apply to file", "Before/after comparison"}},
         {"Built-in effects",
          [](FittingWindow& w) {
              ToolWindows::shared().show(QStringLiteral("Built-in effects"), new BuiltInEffectsPanel(*w.studio), 920,
                                         210);
          },
-         {}},
-        {"Rack effects", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Effects")); }, {}},
-        {"Spectrum", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Spectrum")); }, {"Freeze"}},
+         {"Parametric EQ", "Notch", "Stereo width"}},
+        {"Rack effects", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Effects")); },
+         {"Parametric EQ", "Notch", "Stereo width"}},
+        {"Spectrum",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Spectrum"));
+             w.studio->liveSpectrum().setFrozen(true);
+         },
+         {"Resume", "Reset peaks"}},
     };
     return cases;
 }
 
 TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
+    // What the program installs at its start: the plug-in library beside the built-in one.
+    installPluginViews();
     for (const QSize size : {QSize(1420, 910), QSize(1080, 800)}) {
         for (const ToolCase& tool : toolCases()) {
             SCOPED_TRACE(std::string(tool.tool) + " at " + std::to_string(size.width()) + "×" +
@@ -227,47 +248,38 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                 w.save(QStringLiteral("dock-tool-%1.png")
                            .arg(QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-")));
             EmbeddedToolState::shared().clear();
+            DirectEffectsModel::shared().setSplit(false);
         }
     }
+}
+
+// The floating rack's left column is the effects dock at the window's height: with three effects
+// every chain row and the process area show whole.
+TEST(DockToolGeometry, TheFloatingRacksLeftColumnShowsEveryRowAndItsActions) {
+    EffectsInspector::installInRackWindow();
+    FittingWindow w(QSize(1420, 910));
+    w.studio->setRack({RackEffect(EffectKind::parametric), RackEffect(EffectKind::compressor),
+                       RackEffect(EffectKind::reverb)});
+    w.studio->detachedRack().show();
+    settleLayout();
+    QWidget* rack = w.studio->detachedRack().window();
+    ASSERT_TRUE(rack && rack->isVisible());
+    auto* column = rack->findChild<EffectsInspector*>();
+    ASSERT_TRUE(column);
+    ASSERT_EQ(column->rows().size(), 3u);
+    for (QWidget* row : column->rows())
+        expectInReach(row);
+    for (const char* name : {"Preview", "Apply to audio", "Save chain", "Batch…"})
+        if (QWidget* control = shownControl(column, QString::fromUtf8(name)); control)
+            expectInReach(control);
+        else
+            ADD_FAILURE() << name << " is not shown";
+    expectNoNestedScrolling(rack);
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    rack->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/dock-tool-floating-rack.png");
+    w.studio->detachedRack().dock();
 }
 
 } // namespace
 } // namespace tq
 
-namespace tq {
-namespace {
-void dumpTree(QWidget* w, int depth, int maxDepth) {
-    if (!w->isVisible() || depth > maxDepth) return;
-    qInfo().noquote() << QString(depth * 2, ' ') + describeWidget(w) << boxInWindow(w) << "min" << w->minimumSizeHint()
-                      << w->minimumSize() << "hint" << w->sizeHint();
-    for (QObject* o : w->children())
-        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) dumpTree(c, depth + 1, maxDepth);
-}
-TEST(DockToolGeometry, DISABLED_Dump) {
-    const QString which = qEnvironmentVariable("TQ_DUMP_TOOL");
-    const QSize size(qEnvironmentVariableIntValue("TQ_DUMP_W") ? qEnvironmentVariableIntValue("TQ_DUMP_W") : 1420,
-                     qEnvironmentVariableIntValue("TQ_DUMP_H") ? qEnvironmentVariableIntValue("TQ_DUMP_H") : 910);
-    for (const ToolCase& tool : toolCases()) {
-        if (which != QString::fromUtf8(tool.tool)) continue;
-        FittingWindow w(size);
-        tool.open(w);
-        settleLayout();
-        QTest::qWait(qEnvironmentVariableIntValue("TQ_DUMP_WAIT"));
-        if (qEnvironmentVariableIsSet("TQ_DUMP_ACTIVATE")) { w.root->layout()->invalidate(); w.root->layout()->activate(); }
-        for (QWidget* x : w.root->findChildren<QWidget*>())
-            if (x->isVisible() && x->sizePolicy().hasHeightForWidth()) qInfo() << "hfw" << describeWidget(x) << boxInWindow(x);
-        for (int i = 0; i < w.root->layout()->count(); ++i) {
-            QLayoutItem* item = w.root->layout()->itemAt(i);
-            qInfo() << "band" << i << item->minimumSize() << item->geometry() << item->hasHeightForWidth()
-                    << item->minimumHeightForWidth(1406) << item->heightForWidth(1406) << item->maximumSize();
-            if (item->layout())
-                for (int j = 0; j < item->layout()->count(); ++j)
-                    qInfo() << "   " << j << item->layout()->itemAt(j)->minimumSize() << item->layout()->itemAt(j)->widget()
-                            << item->layout()->itemAt(j)->hasHeightForWidth() << item->layout()->itemAt(j)->minimumHeightForWidth(item->layout()->itemAt(j)->geometry().width());
-        }
-        dumpTree(w.root, 0, qEnvironmentVariableIntValue("TQ_DUMP_DEPTH") ? qEnvironmentVariableIntValue("TQ_DUMP_DEPTH") : 3);
-        w.save("dump.png");
-    }
-}
-} // namespace
-} // namespace tq
