@@ -192,6 +192,13 @@ const std::vector<ToolCase>& toolCases() {
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Direct"));
              DirectEffectsModel::shared().setSplit(true);
+             settleLayout();
+             // The comparison shows a rendered preview.
+             QWidget* render = shownControl(w.root->dock(), QStringLiteral("Render"));
+             ASSERT_TRUE(render);
+             QTest::mouseClick(render, Qt::LeftButton);
+             EXPECT_TRUE(windowtest::waitUntil(
+                 [&] { return !DirectEffectsModel::shared().working() && !w.studio->busy(); }, 120));
          },
          {"Render", "Apply to file", "Before/after comparison"}},
         {"Built-in effects",
@@ -200,8 +207,10 @@ const std::vector<ToolCase>& toolCases() {
                                         210);
          },
          {"Parametric EQ", "Notch", "Stereo width"}},
+        // The built-in columns scroll sideways beside the plug-in library; the first column's rows
+        // show whole.
         {"Rack effects", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Effects")); },
-         {"Parametric EQ", "Notch", "Stereo width"}},
+         {"Parametric EQ", "Notch"}},
         {"Spectrum",
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Spectrum"));
