@@ -403,8 +403,8 @@ void RootView::relayout() {
     // A tall tool leaves the editor short: it sets its optional rows aside first.
     if (editorArea_ && hasFile) {
         const std::optional<double> wanted =
-            dockShown ? std::optional<double>(RootSizing::dockHeight(minimumDynamicHeight(), availableDockHeight(),
-                                                                     layout.libraryHeight))
+            dockShown ? std::optional<double>(RootSizing::dockHeight(
+                            minimumDynamicHeight(), availableDockHeight(), layout.libraryHeight))
                       : std::nullopt;
         editorArea_->setShort(contentHeight() && mainRowHeight(wanted) < editorArea_->fullMinimumHeight());
     }

@@ -5,19 +5,19 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/app/ToolWindows.hpp"
+#include "main/app/views/LibraryPane.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
+#include "main/loudness/views/LoudnessConsole.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
-#include "main/app/views/LibraryPane.hpp"
-#include "main/effectsdock/dock/EffectsDock.hpp"
-#include "main/loudness/views/LoudnessConsole.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
-#include "main/workspace/views/BuiltInEffectsPanel.hpp"
-#include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
+#include "main/workspace/views/DynamicWorkspaceDock.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -26,8 +26,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,7 +45,6 @@ void settleLayout() {
     for (int i = 0; i < 6; ++i)
         QTest::qWait(10);
 }
-
 
 // The main window over the shared layout and tool models, as the program runs it: the tools that
 // open in the dock choose its tab and show it through the shared models.
@@ -108,7 +107,8 @@ QWidget* shownControl(QWidget* scope, const QString& name) {
         if (widget->isVisible() && widget->accessibleName() == name) return widget;
     for (QWidget* widget : all) {
         if (!widget->isVisible()) continue;
-        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->text() == name) return button;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->text() == name)
+            return button;
         if (auto* label = qobject_cast<QLabel*>(widget); label && label->text() == name) return label;
     }
     return nullptr;
@@ -129,9 +129,11 @@ void expectInReach(QWidget* control) {
         EXPECT_TRUE(boxInWindow(up).contains(box)) << "cut by " << describeWidget(up).toStdString();
     for (QObject* other : control->parentWidget()->children()) {
         auto* sibling = qobject_cast<QWidget*>(other);
-        if (!sibling || sibling == control || !sibling->isVisible() || sibling->isWindow() || !isUserControl(sibling))
+        if (!sibling || sibling == control || !sibling->isVisible() || sibling->isWindow() ||
+            !isUserControl(sibling))
             continue;
-        EXPECT_FALSE(box.intersects(boxInWindow(sibling))) << "over " << describeWidget(sibling).toStdString();
+        EXPECT_FALSE(box.intersects(boxInWindow(sibling)))
+            << "over " << describeWidget(sibling).toStdString();
     }
 }
 
@@ -152,7 +154,8 @@ void expectNoNestedScrolling(QWidget* window) {
                 for (QWidget* link = area->parentWidget(); link != up; link = link->parentWidget())
                     chain << QString::fromLatin1(link->metaObject()->className());
                 ADD_FAILURE() << describeWidget(area).toStdString() << " scrolls inside "
-                              << describeWidget(up).toStdString() << " through " << chain.join(" < ").toStdString();
+                              << describeWidget(up).toStdString() << " through "
+                              << chain.join(" < ").toStdString();
             }
     }
 }
@@ -167,9 +170,11 @@ struct ToolCase {
 
 const std::vector<ToolCase>& toolCases() {
     static const std::vector<ToolCase> cases{
-        {"Export audio", [](FittingWindow& w) { w.studio->exportAudio(); },
+        {"Export audio",
+         [](FittingWindow& w) { w.studio->exportAudio(); },
          {"Export…", "Export all formats…", "Channels", "Format"}},
-        {"Batch export", [](FittingWindow& w) { w.studio->batchExport(); },
+        {"Batch export",
+         [](FittingWindow& w) { w.studio->batchExport(); },
          {"Output folder…", "All 9 formats", "Batch files"}},
         {"Loudness console",
          [](FittingWindow& w) {
@@ -183,11 +188,18 @@ const std::vector<ToolCase>& toolCases() {
          [](FittingWindow& w) -> std::vector<QWidget*> {
              return {w.root->findChild<LoudnessConsole*>()->summaryLabel()};
          }},
-        {"Restoration & Mastering", [](FittingWindow& w) { w.studio->showRepairMaster(); }, {"Bypass", "Apply", "Undo"}},
-        {"Loop Builder", [](FittingWindow& w) { w.studio->showLoopBuilder(); }, {"Find seam", "Create loop in new tab", "Audition"}},
-        {"Metadata studio", [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
+        {"Restoration & Mastering",
+         [](FittingWindow& w) { w.studio->showRepairMaster(); },
+         {"Bypass", "Apply", "Undo"}},
+        {"Loop Builder",
+         [](FittingWindow& w) { w.studio->showLoopBuilder(); },
+         {"Find seam", "Create loop in new tab", "Audition"}},
+        {"Metadata studio",
+         [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
          {"Save template…", "Load template…", "Reset", "Clear batch"}},
-        {"Direct", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); }, {"Render", "Before", "After"}},
+        {"Direct",
+         [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); },
+         {"Render", "Before", "After"}},
         {"Direct comparison",
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Direct"));
@@ -203,13 +215,14 @@ const std::vector<ToolCase>& toolCases() {
          {"Render", "Apply to file", "Before/after comparison"}},
         {"Built-in effects",
          [](FittingWindow& w) {
-             ToolWindows::shared().show(QStringLiteral("Built-in effects"), new BuiltInEffectsPanel(*w.studio), 920,
-                                        210);
+             ToolWindows::shared().show(QStringLiteral("Built-in effects"),
+                                        new BuiltInEffectsPanel(*w.studio), 920, 210);
          },
          {"Parametric EQ", "Notch", "Stereo width"}},
         // The built-in columns scroll sideways beside the plug-in library; the first column's rows
         // show whole.
-        {"Rack effects", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Effects")); },
+        {"Rack effects",
+         [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Effects")); },
          {"Parametric EQ", "Notch"}},
         {"Spectrum",
          [](FittingWindow& w) {
@@ -255,7 +268,8 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
             expectNoNestedScrolling(&w.window);
             if (size == QSize(1420, 910))
                 w.save(QStringLiteral("dock-tool-%1.png")
-                           .arg(QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-")));
+                           .arg(QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"),
+                                                                               "-")));
             EmbeddedToolState::shared().clear();
             DirectEffectsModel::shared().setSplit(false);
         }
@@ -291,4 +305,3 @@ TEST(DockToolGeometry, TheFloatingRacksLeftColumnShowsEveryRowAndItsActions) {
 
 } // namespace
 } // namespace tq
-
