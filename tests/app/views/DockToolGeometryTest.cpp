@@ -5,6 +5,7 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/app/ToolWindows.hpp"
+#include "main/app/views/RootSizing.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
@@ -246,6 +247,18 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
             settleLayout();
             QWidget* dock = w.root->dock();
             ASSERT_TRUE(dock->isVisible());
+            // The stored height follows the fitting rule of the tool's tab (the content height less
+            // 480, within the tool's minimum and preferred heights); the dock shows it unless the
+            // panes above cannot go that low, and then gives up no more than that.
+            const EmbeddedToolState::Item* item = EmbeddedToolState::shared().item(w.tools.tab());
+            const std::optional<QString> title =
+                item ? std::optional<QString>(item->title) : std::optional<QString>();
+            const double minimum = RootSizing::minimumDynamicHeight(w.tools.tab(), title);
+            const double fitted = RootSizing::fitDynamicTool(
+                minimum, size.height() - 480.0, RootSizing::preferredDynamicHeight(w.tools.tab(), title));
+            EXPECT_EQ(w.preferences.value().libraryHeight, fitted);
+            EXPECT_LE(dock->height(), fitted);
+            EXPECT_GE(dock->height(), std::min(fitted, size.height() - 507.0));
             EXPECT_TRUE(w.root->rect().contains(QRect(dock->mapTo(w.root, QPoint(0, 0)), dock->size())));
             for (const QString& name : tool.primary) {
                 QWidget* control = shownControl(dock, name);
