@@ -279,10 +279,9 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                 if (control) expectInReach(control);
             }
             expectNoNestedScrolling(&w.window);
-            if (size == QSize(1420, 910))
-                w.save(QStringLiteral("dock-tool-%1.png")
-                           .arg(QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"),
-                                                                               "-")));
+            const QString slug = QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
+            w.save(size == QSize(1420, 910) ? QStringLiteral("dock-tool-%1.png").arg(slug)
+                                            : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
             EmbeddedToolState::shared().clear();
             DirectEffectsModel::shared().setSplit(false);
         }
