@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -338,9 +339,14 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     area->viewport()->setAutoFillBackground(false);
     area->setWidget(row);
     column->addWidget(area, 1);
-    // A newly chosen effect's settings come into view.
+    // A newly chosen effect's settings come into view when none of them shows; while some do, the
+    // view stays where the user left it, so an add never scrolls the add buttons away.
     connect(&studio_, &Studio::expandedEffectChanged, area, [area, selected] {
-        QTimer::singleShot(0, area, [area, selected] { area->ensureWidgetVisible(selected, 0, 0); });
+        QTimer::singleShot(0, area, [area, selected] {
+            const QRect shown(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value(),
+                              area->viewport()->width(), area->viewport()->height());
+            if (!shown.intersects(selected->geometry())) area->ensureWidgetVisible(selected, 0, 0);
+        });
     });
 
     connect(&studio_, &Studio::changed, this, &BuiltInEffectsPanel::refresh);

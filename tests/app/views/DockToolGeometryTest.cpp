@@ -218,12 +218,28 @@ const std::vector<ToolCase>& toolCases() {
          [](FittingWindow& w) {
              ToolWindows::shared().show(QStringLiteral("Built-in effects"),
                                         new BuiltInEffectsPanel(*w.studio), 920, 210);
+             settleLayout();
+             // An add keeps the user's place: the add buttons stay in view.
+             QWidget* add = shownControl(w.root->dock(), QStringLiteral("Parametric EQ"));
+             ASSERT_TRUE(add);
+             QTest::mouseClick(add, Qt::LeftButton);
+             settleLayout();
+             EXPECT_EQ(w.studio->rack().size(), 1u);
          },
          {"Parametric EQ", "Notch", "Stereo width"}},
         // The built-in columns scroll sideways beside the plug-in library; the first column's rows
         // show whole.
         {"Rack effects",
-         [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Effects")); },
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Effects"));
+             settleLayout();
+             // An add keeps the user's place: the add buttons stay in view.
+             QWidget* add = shownControl(w.root->dock(), QStringLiteral("Parametric EQ"));
+             ASSERT_TRUE(add);
+             QTest::mouseClick(add, Qt::LeftButton);
+             settleLayout();
+             EXPECT_EQ(w.studio->rack().size(), 1u);
+         },
          {"Parametric EQ", "Notch"}},
         {"Spectrum",
          [](FittingWindow& w) {
