@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -339,14 +339,11 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     area->viewport()->setAutoFillBackground(false);
     area->setWidget(row);
     column->addWidget(area, 1);
-    // A newly chosen effect's settings come into view when none of them shows; while some do, the
-    // view stays where the user left it, so an add never scrolls the add buttons away.
-    connect(&studio_, &Studio::expandedEffectChanged, area, [area, selected] {
-        QTimer::singleShot(0, area, [area, selected] {
-            const QRect shown(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value(),
-                              area->viewport()->width(), area->viewport()->height());
-            if (!shown.intersects(selected->geometry())) area->ensureWidgetVisible(selected, 0, 0);
-        });
+    // A newly chosen effect's settings come into view; an add from these buttons keeps the view
+    // where the user left it, so the add buttons never scroll away under the pointer.
+    connect(&studio_, &Studio::expandedEffectChanged, area, [this, area, selected] {
+        if (adding_) return;
+        QTimer::singleShot(0, area, [area, selected] { area->ensureWidgetVisible(selected, 0, 0); });
     });
 
     connect(&studio_, &Studio::changed, this, &BuiltInEffectsPanel::refresh);
@@ -385,7 +382,10 @@ QWidget* BuiltInEffectsPanel::categoryColumn(EffectCategory category) {
     stack->addSpacing(3);
     for (EffectKind kind : category.effects()) {
         auto* button = new EffectButton(label(kind), tint, column);
-        connect(button, &QPushButton::clicked, this, [this, kind] { add(studio_, kind); });
+        connect(button, &QPushButton::clicked, this, [this, kind] {
+            const QScopedValueRollback adding(adding_, true);
+            add(studio_, kind);
+        });
         stack->addWidget(button);
         buttons_.emplace_back(kind, button);
     }
