@@ -752,7 +752,7 @@ TEST_F(Dock, DetachAndHideWithTheFloatingRackWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto* view = window->findChild<DetachedRackView*>();
     ASSERT_TRUE(view);
-    auto* column = view->leftColumn()->findChild<EffectsInspector*>();
+    auto* column = qobject_cast<EffectsInspector*>(view->leftColumn());
     ASSERT_TRUE(column) << "the left column is the dock";
     EXPECT_EQ(view->leftColumn()->width(), 350);
     EXPECT_EQ(column->navigation().tab(), "Controls");

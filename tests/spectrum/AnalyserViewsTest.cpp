@@ -426,7 +426,12 @@ TEST_F(SpectrumViews, MeterPlotWindowsShowTheirPlotAndFitAtTheLeastSize) {
 
 TEST_F(SpectrumViews, MainWindowShowsTheStripAndMetersAndFitsAt1080) {
     windowtest::Window w;
-    w.preferences.update([](WorkspaceLayout& l) { l.rackWidth = 290; });
+    // The strip takes its 180 points where the effects dock beside it keeps its own least height:
+    // with the tool dock closed at this size.
+    w.preferences.update([](WorkspaceLayout& l) {
+        l.rackWidth = 290;
+        l.libraries = false;
+    });
     w.window.resize(1080, 800);
     QCoreApplication::processEvents();
     auto* strip = w.root->liveSpectrumPane()->findChild<LiveSpectrumView*>();
@@ -446,7 +451,11 @@ TEST_F(SpectrumViews, MainWindowShowsTheStripAndMetersAndFitsAt1080) {
 
     // "FFT options…" in the strip opens the compact panel in the dock, which fits its 260 height.
     click(strip->optionsButton());
-    QCoreApplication::processEvents();
+    // Presenting a tool shows the dock (on the shared layout; this window has its own).
+    w.preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
+    // The dock opens with it: let its layout settle.
+    for (int i = 0; i < 6; ++i)
+        QTest::qWait(10);
     const auto docked = w.root->dock()->findChildren<SpectrumSettingsPanel*>();
     ASSERT_EQ(docked.size(), 1);
     EXPECT_TRUE(docked[0]->compact());

@@ -57,6 +57,15 @@ QLabel* mutedLabel(const QString& text, const QFont& font, QWidget* parent, cons
     return toolLabel(text, font, colour, parent);
 }
 
+// The status line wraps to two lines within its row's fixed room, so the window's layout need not
+// ask it for a height at each width (which would raise the main row's least height to its
+// preferred one, and take that from the tool dock).
+class EditorStatusLine : public QLabel {
+  public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 void fill(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
@@ -516,6 +525,7 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     box->setSpacing(0);
 
     auto* modeBar = new QWidget(editor_);
+    modeBar_ = modeBar;
     fill(modeBar, panel());
     auto* bar = new QHBoxLayout(modeBar);
     bar->setContentsMargins(10, 10, 10, 10);
@@ -604,6 +614,7 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     box->addWidget(surface_, 1);
 
     auto* legend = new QWidget(editor_);
+    legend_ = legend;
     fill(legend, panel());
     auto* legendLine = new QHBoxLayout(legend);
     legendLine->setContentsMargins(6, 6, 6, 6);
@@ -643,7 +654,13 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     progress_->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:2px}"
                                             "QProgressBar::chunk{background:%2}")
                                  .arg(lineColor().name(), accent().name()));
-    status_ = mutedLabel(QString(), systemFont(9), statusRow);
+    status_ = new EditorStatusLine(statusRow);
+    status_->setFont(systemFont(9));
+    status_->setPalette([&] {
+        QPalette palette = status_->palette();
+        palette.setColor(QPalette::WindowText, muted());
+        return palette;
+    }());
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     status_->setMaximumHeight(QFontMetrics(systemFont(9)).lineSpacing() * 2 + 2);
@@ -675,7 +692,7 @@ void EditorArea::refreshMode() {
     const TimeRange v = studio_.viewport();
     zoom_->setText(RootSizing::zoomReadout(v.lower, v.upper));
     spectral_->setVisible(studio_.editorTool() == EditorTool::spectral);
-    overviewRow_->setVisible(preferences_.value().showOverview.value_or(true));
+    overviewRow_->setVisible(preferences_.value().showOverview.value_or(true) && !short_);
     overviewInset_->setVisible(!spectral);
     rulerInset_->setVisible(!spectral);
     if (mode == QLatin1String("Peak / RMS"))
@@ -685,6 +702,29 @@ void EditorArea::refreshMode() {
     else
         hint_->setText(
             QStringLiteral("Pinch: time zoom · Shift+pinch: amplitude zoom · two-finger scroll: pan"));
+}
+
+namespace {
+
+// What the short form saves on the view bar's top and bottom padding.
+constexpr int shortBarSaving = 2 * (10 - 5);
+
+} // namespace
+
+void EditorArea::setShort(bool isShort) {
+    if (isShort == short_) return;
+    short_ = isShort;
+    const int pad = short_ ? 5 : 10;
+    modeBar_->layout()->setContentsMargins(10, pad, 10, pad);
+    legend_->setVisible(!short_);
+    refreshMode();
+}
+
+int EditorArea::fullMinimumHeight() const {
+    int height = minimumSizeHint().height();
+    if (!short_) return height;
+    if (preferences_.value().showOverview.value_or(true)) height += overviewRow_->sizeHint().height();
+    return height + legend_->sizeHint().height() + shortBarSaving;
 }
 
 void EditorArea::refreshStatus() {

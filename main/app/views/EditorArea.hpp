@@ -109,6 +109,13 @@ class EditorArea : public QWidget {
     QLabel* legendHint() const { return hint_; }
     QPushButton* formatButton() const { return format_; }
 
+    // A short editor (a tall tool in the dock) sets aside the overview strip and the legend, and
+    // its view bar comes closer to the waveform, so the waveform keeps its height.
+    void setShort(bool isShort);
+    bool isShort() const { return short_; }
+    // The least height with every row shown.
+    int fullMinimumHeight() const;
+
   private:
     void refreshMode();
     void refreshStatus();
@@ -133,6 +140,9 @@ class EditorArea : public QWidget {
     QProgressBar* progress_;
     QLabel* status_;
     QPushButton* format_;
+    QWidget* modeBar_;
+    QWidget* legend_;
+    bool short_ = false;
 };
 
 } // namespace tq

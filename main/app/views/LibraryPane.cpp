@@ -285,15 +285,15 @@ QString LibraryPane::durationText(double seconds) {
 LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, WorkspaceTools& tools,
                          QWidget* parent)
     : QWidget(parent), studio_(studio), preferences_(preferences) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget;
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    scroll_ = clearScrollArea(content_, this);
-    scroll_->setWidgetResizable(false);
-    outer->addWidget(scroll_);
+    // The three panels scroll each in itself; the pane never gets lower than their least heights
+    // (the main row keeps that much), so it needs no scroll area around them.
+    // The content is placed by hand (sizePanels), so its height never feeds back into the pane's.
+    content_->setParent(this);
+    setMinimumHeight(int(contentMinimum));
 
     // Files.
     auto* filesBody = new QWidget;
@@ -381,8 +381,7 @@ void LibraryPane::sizePanels() {
     }
     for (SidebarDivider* divider : dividers_)
         divider->setSizes(heights);
-    const int scrollBar = total > height() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    content_->setFixedSize(std::max(0, width() - scrollBar), int(total));
+    content_->setGeometry(0, 0, width(), int(total));
 }
 
 void LibraryPane::rebuildFiles() {

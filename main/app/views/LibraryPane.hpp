@@ -74,7 +74,6 @@ class LibraryPane : public QWidget {
 
     Studio& studio_;
     WorkspacePreferences& preferences_;
-    QScrollArea* scroll_;
     QWidget* content_;
     std::vector<QWidget*> panels_;
     std::vector<SidebarDivider*> dividers_;

@@ -169,23 +169,18 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     rightLine->addWidget(rightHandle_);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(rowSpacing);
-    // The effects dock (scrolling as a whole when the window is too low for it) over the compact
-    // live spectrum.
-    effectsScroll_ = new QScrollArea;
-    effectsScroll_->setFrameShape(QFrame::NoFrame);
-    effectsScroll_->setWidgetResizable(true);
-    effectsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    effectsScroll_->viewport()->setAutoFillBackground(false);
-    QWidget* inspector = workbenchPanel(effectsScroll_, WorkbenchPalette::plugins());
-    inspector->setMinimumHeight(340);
-    rightColumn->addWidget(inspector, 1);
+    // The effects dock over the compact live spectrum. The dock is not wrapped in a scroll area of
+    // its own: it keeps its process area at the bottom and its detail area scrolls, so a scroll
+    // area here would nest two.
+    inspectorPanel_ = new PanelSurface(WorkbenchPalette::plugins());
+    rightColumn->addWidget(inspectorPanel_, 1);
     auto* spectrumPadding = new QWidget;
     auto* spectrumLayout = new QVBoxLayout(spectrumPadding);
     spectrumLayout->setContentsMargins(8, 8, 8, 8);
     spectrumLayout->addWidget(new LiveSpectrumView(&studio.liveSpectrum(), false, true, 140, preferences_,
                                                    spectrumPadding, tools_));
     spectrumPane_ = workbenchPanel(spectrumPadding, WorkbenchPalette::analysis());
-    spectrumPane_->setFixedHeight(180);
+    spectrumPane_->setFixedHeight(spectrumHeight);
     rightColumn->addWidget(spectrumPane_);
     rightLine->addLayout(rightColumn);
     mainRow->addWidget(rightPane_);
@@ -300,7 +295,9 @@ void RootView::paintEvent(QPaintEvent* event) {
 }
 
 void RootView::effectsDock() {
-    if (!effectsScroll_->widget()) effectsScroll_->setWidget(new EffectsInspector(studio_));
+    if (inspector_) return;
+    inspector_ = new EffectsInspector(studio_);
+    inspectorPanel_->layout()->addWidget(inspector_);
 }
 
 EditorArea* RootView::editorArea() {
@@ -343,20 +340,46 @@ double RootView::minimumDynamicHeight() const {
 }
 
 double RootView::availableDockHeight() const {
-    const std::optional<double> content = contentHeight();
-    const double available = RootSizing::availableDockHeight(content);
-    if (!content) return available;
-    // Besides the main row and the dock: the paddings, the command bar, the dock handle, the bottom
-    // bar and the four spacings between the five bands.
-    const double others = 2 * padding + commandBar_->sizeHint().height() + dockHandle_->height() +
-                          bottomBarHeight + 4 * bandSpacing;
-    const double mainRow = layout()->itemAt(1)->minimumSize().height();
-    return std::min(available, *content - others - mainRow);
+    return RootSizing::availableDockHeight(contentHeight());
+}
+
+int RootView::mainRowHeight(std::optional<double> dock) const {
+    // Everything but the main row: the paddings, the command bar, the bottom bar, the dock with its
+    // handle when shown, and the spacings between the bands.
+    int others = 2 * padding + commandBar_->sizeHint().height() + bottomBarHeight + 2 * bandSpacing;
+    if (dock) others += dockHandle_->height() + int(std::lround(*dock)) + 2 * bandSpacing;
+    return height() - others;
+}
+
+int RootView::mainRowMinimum() const {
+    // The compact spectrum asks for no room: it shows only where there is room left for it.
+    // A pane whose height follows its width is given that height by the window's layout.
+    const auto leastOf = [](QLayoutItem* item) {
+        const int plain = item->minimumSize().height();
+        if (!item->hasHeightForWidth()) return plain;
+        return std::max(plain, item->heightForWidth(item->geometry().width()));
+    };
+    int least = 0;
+    auto* row = static_cast<QLayout*>(layout()->itemAt(1)->layout());
+    for (int index = 0; index < row->count(); ++index) {
+        QLayoutItem* item = row->itemAt(index);
+        QWidget* pane = item->widget();
+        if (!pane || !pane->isVisibleTo(this)) continue;
+        least = std::max(least, pane == rightPane_ ? (inspector_ ? leastOf(inspectorPanel_->layout()) : 0)
+                                                   : leastOf(item));
+    }
+    return least;
 }
 
 double RootView::dockHeight() const {
-    return RootSizing::dockHeight(minimumDynamicHeight(), availableDockHeight(),
-                                  preferences_->value().libraryHeight);
+    const double wanted = RootSizing::dockHeight(minimumDynamicHeight(), availableDockHeight(),
+                                                 preferences_->value().libraryHeight);
+    if (!contentHeight()) return wanted;
+    // Where the panes of the main row cannot go as low as the height rule leaves them, the dock
+    // gives up the difference (never going below its own minimum) rather than push the bottom bar
+    // out of the window.
+    const double room = mainRowHeight(0.0) - mainRowMinimum();
+    return std::min(wanted, std::max(minimumDynamicHeight(), room));
 }
 
 void RootView::fitDynamicTool() {
@@ -377,11 +400,47 @@ void RootView::relayout() {
     if (effectsShown) effectsDock();
     rightPane_->setVisible(effectsShown);
     rightPane_->setFixedWidth(int(std::lround(layout.rackWidth)) + rowSpacing + 5);
-    spectrumPane_->setVisible(!(tools_->tab() == QLatin1String("Spectrum") && layout.libraries));
     const bool dockShown = !focus && layout.libraries;
     dockHandle_->setVisible(dockShown);
     dock_->setVisible(dockShown);
-    if (dockShown) dock_->setFixedHeight(int(std::lround(dockHeight())));
+    // A tall tool leaves the editor short: it sets its optional rows aside first.
+    if (editorArea_ && hasFile) {
+        const std::optional<double> wanted =
+            dockShown ? std::optional<double>(RootSizing::dockHeight(
+                            minimumDynamicHeight(), availableDockHeight(), layout.libraryHeight))
+                      : std::nullopt;
+        editorArea_->setShort(contentHeight() && mainRowHeight(wanted) < editorArea_->fullMinimumHeight());
+    }
+    std::optional<double> shown;
+    if (dockShown) {
+        shown = double(std::lround(dockHeight()));
+        dock_->setFixedHeight(int(*shown));
+    }
+    // The compact spectrum takes its 180 points only where the effects dock keeps the height its
+    // rows and process area need; a tall tool in the dock leaves the main row too low for both.
+    const int inspectorMinimum = inspector_ ? inspectorPanel_->minimumSizeHint().height() : 0;
+    const bool spectrumFits = mainRowHeight(shown) >= inspectorMinimum + rowSpacing + spectrumHeight;
+    spectrumPane_->setVisible(!(tools_->tab() == QLatin1String("Spectrum") && layout.libraries) &&
+                              spectrumFits);
+}
+
+bool RootView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A pane's least height changed (the editor set rows aside, the effects dock arrived): the
+    // dock's share follows.
+    if (event->type() == QEvent::LayoutRequest && !relayoutQueued_) {
+        relayoutQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            relayoutQueued_ = false;
+            relayout();
+        });
+    }
+    return handled;
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
 }
 
 void RootView::updateEnabled() {

@@ -30,6 +30,7 @@ class EditorArea;
 class TransportBar;
 class PanelSurface;
 class CompactOutputMeters;
+class EffectsInspector;
 
 class RootView : public QWidget {
     Q_OBJECT
@@ -39,6 +40,7 @@ class RootView : public QWidget {
     static constexpr int rowSpacing = 7;
     static constexpr int commandBarHeight = 48;
     static constexpr int bottomBarHeight = 48;
+    static constexpr int spectrumHeight = 180;
 
     // Null models mean the shared instances.
     explicit RootView(Studio& studio, WorkspacePreferences* preferences = nullptr,
@@ -76,6 +78,8 @@ class RootView : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     // Shows, hides and sizes the panes from the models.
@@ -85,9 +89,12 @@ class RootView : public QWidget {
     void updateEnabled();
     // The main window's content height, when there is a main window.
     std::optional<double> contentHeight() const;
-    // The dock's room: the content height less 480, and never so much that the main row drops
-    // below the height its panes need (the editor's fixed rows and its 80-point waveform surface).
+    // The dock's room: the content height less 480 (420 without a main window).
     double availableDockHeight() const;
+    // The main row's height in this view's height, with the dock at `dock` or without it.
+    int mainRowHeight(std::optional<double> dock) const;
+    // The least height of the main row's panes (the compact spectrum left out).
+    int mainRowMinimum() const;
     double contentWidth() const;
     // The title of the tool shown in the current dock tab, if any.
     std::optional<QString> embeddedTool() const;
@@ -104,8 +111,9 @@ class RootView : public QWidget {
     QWidget* emptyWorkspace_;
     EditorArea* editorArea_ = nullptr;
     QWidget* rightPane_;
-    // The effects dock's scroll area; the dock goes in when the pane is first shown.
-    QScrollArea* effectsScroll_;
+    // The effects dock's panel; the dock goes in when the pane is first shown.
+    PanelSurface* inspectorPanel_;
+    EffectsInspector* inspector_ = nullptr;
     ResizeHandle* rightHandle_;
     QWidget* spectrumPane_;
     ResizeHandle* dockHandle_;
@@ -121,6 +129,8 @@ class RootView : public QWidget {
     bool toolShown_ = false;
     // Whether the build of the parts that wait for a document was queued (at the first paint).
     bool deferredQueued_ = false;
+    // Whether a pass of relayout() after a change of the panes' least heights is queued.
+    bool relayoutQueued_ = false;
 };
 
 // A pane's drag handle: its whole rectangle takes the drag, in global coordinates, and shows the

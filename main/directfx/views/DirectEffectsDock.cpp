@@ -370,6 +370,9 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     characterPanel_ = new CharacterPanel(studio, model);
     characterScroll_ = bareScroll(characterPanel_, mainStack_);
     mainStack_->addWidget(characterScroll_);
+    // The rows above keep their heights (the comparison its 110 points); the rail and the module
+    // panels take what is left and scroll in it, so a low dock never cuts the comparison.
+    mainArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     stack->addWidget(mainArea_, 1);
 
     // 6. Message.

@@ -162,15 +162,11 @@ void showTab(const QString& tab) {
 
 void EffectsInspector::installInRackWindow() {
     DetachedRackView::leftColumnMaker() = [](Studio& studio) -> QWidget* {
-        // The window's column is as high as the window: the dock scrolls in it, as in the pane.
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(new EffectsInspector(studio));
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setFixedWidth(DetachedRackView::leftColumnWidth);
-        return scroll;
+        // The window's column is as high as the window: the dock fits it as it fits the pane, its
+        // detail area scrolling and its process area whole at the bottom.
+        auto* dock = new EffectsInspector(studio);
+        dock->setFixedWidth(DetachedRackView::leftColumnWidth);
+        return dock;
     };
 }
 

@@ -43,8 +43,9 @@ class SymbolButton;
 class EffectsInspector : public QWidget {
     Q_OBJECT
   public:
-    // The detail area's least height; the dock scrolls in its pane below that.
-    static constexpr int detailMinimum = 260;
+    // The detail area's least height: it takes what the rows above and the process area leave,
+    // and scrolls its page; the process area stays whole at the bottom at every height.
+    static constexpr int detailMinimum = 28;
 
     explicit EffectsInspector(Studio& studio, QWidget* parent = nullptr);
     ~EffectsInspector() override;

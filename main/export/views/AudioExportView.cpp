@@ -734,21 +734,24 @@ void AudioExportView::build(bool compact) {
         auto* columns = new QHBoxLayout(strip);
         columns->setContentsMargins(0, 0, 0, 0);
         columns->setSpacing(12);
+        // The batch column stands beside the scrolling strip, not in it: its file list scrolls in
+        // the height the dock leaves (a list inside the strip would scroll inside a scroll area),
+        // and the folder row and the all-formats switch under it stay in reach.
+        QWidget* batchColumn = nullptr;
         if (batch) {
-            auto* batchColumn = new QWidget(strip);
+            batchColumn = new QWidget(body);
             batchColumn->setFixedWidth(440);
             auto* items = new QVBoxLayout(batchColumn);
             items->setContentsMargins(0, 0, 0, 0);
             items->setSpacing(5);
-            items->addWidget(batchFiles(batchColumn));
+            items->addWidget(batchFiles(batchColumn), 1);
+            list_->setMinimumHeight(40);
+            list_->setMaximumHeight(QWIDGETSIZE_MAX);
             makeFolderRow(batchColumn, small);
             items->addWidget(folderRow_);
             allFormats_ =
                 check(QStringLiteral("All 9 formats"), batchColumn, small, &AudioExportModel::setAllFormats);
             items->addWidget(allFormats_);
-            items->addStretch(1);
-            columns->addWidget(batchColumn, 0, Qt::AlignTop);
-            columns->addWidget(divider(Qt::Vertical, strip));
         }
         QWidget* group = formatControls(strip);
         group->setFixedWidth(470);
@@ -800,7 +803,16 @@ void AudioExportView::build(bool compact) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         scroll->setStyleSheet(controlSheet());
         scroll->setWidget(strip);
-        column->addWidget(scroll, 1);
+        if (batchColumn) {
+            auto* side = new QHBoxLayout;
+            side->setSpacing(12);
+            side->addWidget(batchColumn);
+            side->addWidget(divider(Qt::Vertical, body));
+            side->addWidget(scroll, 1);
+            column->addLayout(side, 1);
+        } else {
+            column->addWidget(scroll, 1);
+        }
         column->addWidget(divider(Qt::Horizontal, body));
         column->addWidget(exportActions(body));
         status_ = toolLabel({}, captionFont, textColor(), body);

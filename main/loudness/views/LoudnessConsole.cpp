@@ -279,15 +279,10 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(6, 6, 6, 6);
     rows->setSpacing(5);
-    // A low dock scrolls the console up and down; its rows keep their heights.
-    auto* upright = new QScrollArea(this);
-    upright->setFrameShape(QFrame::NoFrame);
-    upright->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    upright->setWidgetResizable(true);
-    upright->setWidget(workbenchPanel(body, WorkbenchPalette::output()));
-    upright->widget()->setAutoFillBackground(false);
-    upright->viewport()->setAutoFillBackground(false);
-    outer->addWidget(upright);
+    // The rows fill the dock: the preset strip and the description keep their heights, the five
+    // columns scroll in what is left, and the summary line (the delivery verdict) stays whole at
+    // the bottom at every height.
+    outer->addWidget(workbenchPanel(body, WorkbenchPalette::output()));
 
     // 1. The preset strip.
     auto* strip = new QWidget;
@@ -509,12 +504,19 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     columns->addWidget(gainColumn, 0, Qt::AlignTop);
     columns->addStretch(1);
     buildMeters(studio.clip().channelCount() > 2);
-    rows->addWidget(sideways(controls, body));
+    QScrollArea* columnsArea = sideways(controls, body);
+    // Up and down too, when the dock is lower than the columns.
+    columnsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    columnsArea->setMinimumHeight(0);
+    columnsArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    rows->addWidget(columnsArea, 1);
 
     // 4. The summary line.
     summary_ = wrapped(QString(), systemFont(10), muted(), 2, body);
+    summary_->setMinimumHeight(summary_->maximumHeight());
     rows->addWidget(summary_);
-    rows->addStretch(1);
+    // Room beyond the columns' full height gathers under the summary.
+    rows->addStretch(0);
 
     for (auto signal : {&Studio::changed, &Studio::sessionsChanged, &Studio::currentChanged})
         connect(&studio, signal, this, &LoudnessConsole::sync);

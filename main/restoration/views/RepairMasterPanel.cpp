@@ -177,10 +177,22 @@ void RepairMasterPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), panel());
 }
 
+bool RepairMasterPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) fitCompact();
+    return QWidget::eventFilter(watched, event);
+}
+
 void RepairMasterPanel::fitCompact() {
     if (!compact_ || !graphColumn_) return;
-    graphColumn_->setFixedWidth(int(std::lround(repairCompactGraphWidth(width()))));
-    if (spectrum_) spectrum_->canvas()->setFixedHeight(int(std::lround(std::max(height() - 205.0, 95.0))));
+    // The strip fits its scroll area's viewport across; down, the spectrum's plot takes what the
+    // before/after graph leaves, never less than 95 (the strip then scrolls).
+    const int across = area_ ? area_->viewport()->width() + 12 : width();
+    graphColumn_->setFixedWidth(int(std::lround(repairCompactGraphWidth(across))));
+    if (!spectrum_) return;
+    const int down = area_ ? area_->viewport()->height() : height() - 105;
+    const int chrome = spectrum_->minimumSizeHint().height() - spectrum_->canvas()->minimumHeight();
+    const int plot = down - graph_->minimumSizeHint().height() - 5 - std::max(0, chrome);
+    spectrum_->canvas()->setFixedHeight(std::max(plot, 95));
 }
 
 QPushButton* RepairMasterPanel::toolButton(const QString& text) const {
@@ -200,6 +212,7 @@ void RepairMasterPanel::build(bool compact) {
     toolButtons_.clear();
     controls_ = nullptr;
     graphColumn_ = nullptr;
+    area_ = nullptr;
     spectrum_ = nullptr;
     livePlots_ = nullptr;
     description_ = nullptr;
@@ -345,27 +358,6 @@ void RepairMasterPanel::build(bool compact) {
         sideColumn->setSpacing(7);
         controls_->setParent(side);
         sideColumn->addWidget(controls_);
-        sideColumn->addWidget(divider(side));
-        auto* first = new QHBoxLayout;
-        first->setSpacing(6);
-        switch_->setParent(side);
-        apply_->setParent(side);
-        first->addWidget(switch_);
-        first->addWidget(apply_);
-        first->addStretch(1);
-        sideColumn->addLayout(first);
-        auto* second = new QHBoxLayout;
-        second->setSpacing(6);
-        play_->setParent(side);
-        undo_->setParent(side);
-        second->addWidget(play_);
-        second->addWidget(undo_);
-        second->addStretch(1);
-        sideColumn->addLayout(second);
-        message_->setParent(side);
-        message_->setMaximumHeight(int(std::ceil(QFontMetricsF(message_->font()).lineSpacing() * 2)) + 1);
-        message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        sideColumn->addWidget(message_);
         sideColumn->addStretch(1);
         row->addWidget(side, 0, Qt::AlignTop);
         row->addStretch(1);
@@ -376,7 +368,22 @@ void RepairMasterPanel::build(bool compact) {
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         area->viewport()->setAutoFillBackground(false);
         strip->setAutoFillBackground(false);
+        area_ = area;
+        area->viewport()->installEventFilter(this);
         v->addWidget(area, 1);
+        // The actions stay under the strip, whole at every dock height: only the graphs and the
+        // tool's settings scroll.
+        v->addWidget(divider(content));
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(6);
+        for (QPushButton* b : {switch_, apply_, play_, undo_})
+            actions->addWidget(b);
+        message_->setMaximumHeight(int(std::ceil(QFontMetricsF(message_->font()).lineSpacing() * 2)) + 1);
+        message_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        actions->addSpacing(6);
+        actions->addWidget(message_, 1);
+        v->addLayout(actions);
         // One line: a long status never widens the strip (its whole text is the hover text).
         status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         status_->setMinimumWidth(1);

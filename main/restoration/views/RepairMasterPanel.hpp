@@ -21,6 +21,7 @@
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace tq {
@@ -87,6 +88,7 @@ class RepairMasterPanel : public QWidget {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -132,6 +134,8 @@ class RepairMasterPanel : public QWidget {
     RepairLivePlots* livePlots_ = nullptr;
     LiveSpectrumView* spectrum_ = nullptr;
     QWidget* graphColumn_ = nullptr;
+    // The compact layout's one scroll area (graphs and settings).
+    QScrollArea* area_ = nullptr;
     QWidget* controls_ = nullptr;
     std::vector<ValueSlider*> sliders_;
     std::vector<QLabel*> values_;

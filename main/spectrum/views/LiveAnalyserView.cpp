@@ -248,8 +248,12 @@ LiveSpectrumView::LiveSpectrumView(LiveSpectrumModel* model, bool expanded, bool
 
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(6);
-        freeze_ = Kit::textButton(QStringLiteral("Freeze"), textColor(), 9, rows_);
-        freeze_->setFixedWidth(44);
+        freeze_ = Kit::textButton(QStringLiteral("Resume"), textColor(), 9, rows_);
+        // 44 points, or the width "Resume" needs when this platform's font is wider, so that
+        // neither label is cut and the button keeps one width in both states.
+        freeze_->setFixedWidth(std::max(44, freeze_->sizeHint().width()));
+        freeze_->setText(QStringLiteral("Freeze"));
+        freeze_->setAccessibleName(freeze_->text());
         definition(freeze_,
                    QStringLiteral("Freeze holds the displayed spectrum; audio continues processing. Resume "
                                   "restores live updates."));

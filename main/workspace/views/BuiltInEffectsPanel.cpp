@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -338,8 +339,10 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     area->viewport()->setAutoFillBackground(false);
     area->setWidget(row);
     column->addWidget(area, 1);
-    // A newly chosen effect's settings come into view.
-    connect(&studio_, &Studio::expandedEffectChanged, area, [area, selected] {
+    // A newly chosen effect's settings come into view; an add from these buttons keeps the view
+    // where the user left it, so the add buttons never scroll away under the pointer.
+    connect(&studio_, &Studio::expandedEffectChanged, area, [this, area, selected] {
+        if (adding_) return;
         QTimer::singleShot(0, area, [area, selected] { area->ensureWidgetVisible(selected, 0, 0); });
     });
 
@@ -379,7 +382,10 @@ QWidget* BuiltInEffectsPanel::categoryColumn(EffectCategory category) {
     stack->addSpacing(3);
     for (EffectKind kind : category.effects()) {
         auto* button = new EffectButton(label(kind), tint, column);
-        connect(button, &QPushButton::clicked, this, [this, kind] { add(studio_, kind); });
+        connect(button, &QPushButton::clicked, this, [this, kind] {
+            const QScopedValueRollback adding(adding_, true);
+            add(studio_, kind);
+        });
         stack->addWidget(button);
         buttons_.emplace_back(kind, button);
     }
@@ -417,7 +423,10 @@ EffectsLibraryDock::EffectsLibraryDock(Studio& studio, int height, QWidget* pare
     builtIn_ = new BuiltInEffectsPanel(studio, this);
     if (pluginLibrary()) plugins_ = pluginLibrary()(studio);
     if (plugins_) plugins_->setParent(this);
-    setMinimumHeight(std::max(height, 155));
+    // The dock's content area keeps this view while the dock's height changes: it takes the
+    // height it is given, never below 155, rather than the height the dock had when it was made.
+    (void)height;
+    setMinimumHeight(155);
 }
 
 QSize EffectsLibraryDock::sizeHint() const {

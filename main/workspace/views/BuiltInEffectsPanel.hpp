@@ -66,6 +66,8 @@ class BuiltInEffectsPanel : public QWidget {
     QHBoxLayout* columns_ = nullptr;
     std::vector<QWidget*> columnWidgets_;
     std::vector<std::pair<EffectKind, QWidget*>> buttons_;
+    // While one of this panel's add buttons adds a slot (the new slot becomes the selected one).
+    bool adding_ = false;
 };
 
 class EffectsLibraryDock : public QWidget {

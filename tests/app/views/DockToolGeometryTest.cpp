@@ -1,0 +1,335 @@
+// Every tool of the dock, opened inside the real main window at the default size and at the
+// smallest size the window allows: its primary controls lie whole inside every view that holds
+// them and inside the window, are tall enough to hit, and overlap no sibling; the effects dock
+// beside it keeps Preview and Apply in reach; no scroll area sits inside another.
+#include "tests/app/views/MainWindowFixture.hpp"
+
+#include "main/app/ToolWindows.hpp"
+#include "main/app/views/RootSizing.hpp"
+#include "main/app/views/LibraryPane.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
+#include "main/loudness/views/LoudnessConsole.hpp"
+#include "main/plugins/views/PluginViews.hpp"
+#include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
+#include "main/workspace/views/DynamicWorkspaceDock.hpp"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace tq {
+namespace {
+
+using windowtest::stereoDocument;
+
+void settleLayout() {
+    // Layout requests travel up one level per turn of the loop: let them all arrive.
+    for (int i = 0; i < 6; ++i)
+        QTest::qWait(10);
+}
+
+// The main window over the shared layout and tool models, as the program runs it: the tools that
+// open in the dock choose its tab and show it through the shared models.
+struct FittingWindow {
+    std::unique_ptr<Studio> studio = std::make_unique<Studio>();
+    WorkspaceTools& tools = WorkspaceTools::shared();
+    WorkspacePreferences& preferences = WorkspacePreferences::shared();
+    QMainWindow window;
+    RootView* root = nullptr;
+
+    explicit FittingWindow(QSize size) {
+        EmbeddedToolState::shared().clear();
+        tools.setTab(QStringLiteral("Effects"));
+        preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
+        studio->timer()->stop();
+        studio->setSessions({stereoDocument("Take 1.wav", 30 * 48000), stereoDocument("Take 2.wav", 96000)});
+        studio->choose(0, true);
+        window.setWindowTitle(AppDelegate::windowTitle);
+        root = new RootView(*studio);
+        window.setCentralWidget(root);
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settleLayout();
+    }
+    ~FittingWindow() {
+        EmbeddedToolState::shared().clear();
+        studio->stop();
+    }
+    void save(const QString& name) {
+        QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+        window.grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + name);
+    }
+};
+
+QRect boxInWindow(QWidget* widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+QString describeWidget(QWidget* widget) {
+    QString name = widget->accessibleName();
+    if (name.isEmpty())
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) name = button->text();
+    if (name.isEmpty())
+        if (auto* label = qobject_cast<QLabel*>(widget)) name = label->text().left(40);
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
+}
+
+bool isUserControl(QWidget* widget) {
+    return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget) ||
+           qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+           qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QLineEdit*>(widget);
+}
+
+// The shown widget under `scope` called `name`: by accessible name, else by a button's or label's
+// text.
+QWidget* shownControl(QWidget* scope, const QString& name) {
+    const QList<QWidget*> all = scope->findChildren<QWidget*>();
+    for (QWidget* widget : all)
+        if (widget->isVisible() && widget->accessibleName() == name) return widget;
+    for (QWidget* widget : all) {
+        if (!widget->isVisible()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->text() == name)
+            return button;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->text() == name) return label;
+    }
+    return nullptr;
+}
+
+// The geometry a user needs of one control: whole inside each view that holds it (a scroll area's
+// viewport included, so it shows without scrolling) and inside the window, at least 14 high, over
+// no sibling control.
+void expectInReach(QWidget* control) {
+    SCOPED_TRACE(describeWidget(control).toStdString());
+    const QRect box = boxInWindow(control);
+    EXPECT_GE(box.height(), 14);
+    // A button shows its whole label.
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
+        EXPECT_GE(box.width(), button->minimumSizeHint().width()) << "label cut";
+    EXPECT_TRUE(control->window()->rect().contains(box)) << "outside the window";
+    for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        EXPECT_TRUE(boxInWindow(up).contains(box)) << "cut by " << describeWidget(up).toStdString();
+    for (QObject* other : control->parentWidget()->children()) {
+        auto* sibling = qobject_cast<QWidget*>(other);
+        if (!sibling || sibling == control || !sibling->isVisible() || sibling->isWindow() ||
+            !isUserControl(sibling))
+            continue;
+        EXPECT_FALSE(box.intersects(boxInWindow(sibling)))
+            << "over " << describeWidget(sibling).toStdString();
+    }
+}
+
+// Whether the area shows scroll bars at all (a bar-less sideways strip moved by the wheel is a
+// row, not a scroll area a user sees).
+bool hasBars(QAbstractScrollArea* area) {
+    return area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+           area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+// No shown scroll area inside another.
+void expectNoNestedScrolling(QWidget* window) {
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || !hasBars(area)) continue;
+        for (QWidget* up = area->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+            if (auto* outer = qobject_cast<QAbstractScrollArea*>(up); outer && hasBars(outer)) {
+                QStringList chain;
+                for (QWidget* link = area->parentWidget(); link != up; link = link->parentWidget())
+                    chain << QString::fromLatin1(link->metaObject()->className());
+                ADD_FAILURE() << describeWidget(area).toStdString() << " scrolls inside "
+                              << describeWidget(up).toStdString() << " through "
+                              << chain.join(" < ").toStdString();
+            }
+    }
+}
+
+struct ToolCase {
+    const char* tool;
+    std::function<void(FittingWindow&)> open;
+    std::vector<QString> primary;
+    // Primary controls found otherwise than by name.
+    std::function<std::vector<QWidget*>(FittingWindow&)> more = {};
+};
+
+const std::vector<ToolCase>& toolCases() {
+    static const std::vector<ToolCase> cases{
+        {"Export audio",
+         [](FittingWindow& w) { w.studio->exportAudio(); },
+         {"Export…", "Export all formats…", "Channels", "Format"}},
+        {"Batch export",
+         [](FittingWindow& w) { w.studio->batchExport(); },
+         {"Output folder…", "All 9 formats", "Batch files"}},
+        {"Loudness console",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Loudness"));
+             settleLayout();
+             auto* console = w.root->findChild<LoudnessConsole*>();
+             ASSERT_TRUE(console);
+             QTest::mouseClick(console->presetButtons().front(), Qt::LeftButton);
+         },
+         {"Measure now"},
+         [](FittingWindow& w) -> std::vector<QWidget*> {
+             return {w.root->findChild<LoudnessConsole*>()->summaryLabel()};
+         }},
+        {"Restoration & Mastering",
+         [](FittingWindow& w) { w.studio->showRepairMaster(); },
+         {"Bypass", "Apply", "Undo"}},
+        {"Loop Builder",
+         [](FittingWindow& w) { w.studio->showLoopBuilder(); },
+         {"Find seam", "Create loop in new tab", "Audition"}},
+        {"Metadata studio",
+         [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
+         {"Save template…", "Load template…", "Reset", "Clear batch"}},
+        {"Direct",
+         [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); },
+         {"Render", "Before", "After"}},
+        {"Direct comparison",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Direct"));
+             DirectEffectsModel::shared().setSplit(true);
+             settleLayout();
+             // The comparison shows a rendered preview.
+             QWidget* render = shownControl(w.root->dock(), QStringLiteral("Render"));
+             ASSERT_TRUE(render);
+             QTest::mouseClick(render, Qt::LeftButton);
+             EXPECT_TRUE(windowtest::waitUntil(
+                 [&] { return !DirectEffectsModel::shared().working() && !w.studio->busy(); }, 120));
+         },
+         {"Render", "Apply to file", "Before/after comparison"}},
+        {"Built-in effects",
+         [](FittingWindow& w) {
+             ToolWindows::shared().show(QStringLiteral("Built-in effects"),
+                                        new BuiltInEffectsPanel(*w.studio), 920, 210);
+             settleLayout();
+             // An add keeps the user's place: the add buttons stay in view.
+             QWidget* add = shownControl(w.root->dock(), QStringLiteral("Parametric EQ"));
+             ASSERT_TRUE(add);
+             QTest::mouseClick(add, Qt::LeftButton);
+             settleLayout();
+             EXPECT_EQ(w.studio->rack().size(), 1u);
+         },
+         {"Parametric EQ", "Notch", "Stereo width"}},
+        // The built-in columns scroll sideways beside the plug-in library; the first column's rows
+        // show whole.
+        {"Rack effects",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Effects"));
+             settleLayout();
+             // An add keeps the user's place: the add buttons stay in view.
+             QWidget* add = shownControl(w.root->dock(), QStringLiteral("Parametric EQ"));
+             ASSERT_TRUE(add);
+             QTest::mouseClick(add, Qt::LeftButton);
+             settleLayout();
+             EXPECT_EQ(w.studio->rack().size(), 1u);
+         },
+         {"Parametric EQ", "Notch"}},
+        {"Spectrum",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Spectrum"));
+             w.studio->liveSpectrum().setFrozen(true);
+         },
+         {"Resume", "Reset peaks"}},
+    };
+    return cases;
+}
+
+TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
+    // What the program installs at its start: the plug-in library beside the built-in one.
+    installPluginViews();
+    for (const QSize size : {QSize(1420, 910), QSize(1080, 800)}) {
+        for (const ToolCase& tool : toolCases()) {
+            SCOPED_TRACE(std::string(tool.tool) + " at " + std::to_string(size.width()) + "×" +
+                         std::to_string(size.height()));
+            FittingWindow w(size);
+            tool.open(w);
+            settleLayout();
+            QWidget* dock = w.root->dock();
+            ASSERT_TRUE(dock->isVisible());
+            // The stored height follows the fitting rule of the tool's tab (the content height less
+            // 480, within the tool's minimum and preferred heights); the dock shows it unless the
+            // panes above cannot go that low, and then gives up no more than that.
+            const EmbeddedToolState::Item* item = EmbeddedToolState::shared().item(w.tools.tab());
+            const std::optional<QString> title =
+                item ? std::optional<QString>(item->title) : std::optional<QString>();
+            const double minimum = RootSizing::minimumDynamicHeight(w.tools.tab(), title);
+            const double fitted = RootSizing::fitDynamicTool(
+                minimum, size.height() - 480.0, RootSizing::preferredDynamicHeight(w.tools.tab(), title));
+            EXPECT_EQ(w.preferences.value().libraryHeight, fitted);
+            EXPECT_LE(dock->height(), fitted);
+            EXPECT_GE(dock->height(), std::min(fitted, size.height() - 507.0));
+            EXPECT_TRUE(w.root->rect().contains(QRect(dock->mapTo(w.root, QPoint(0, 0)), dock->size())));
+            for (const QString& name : tool.primary) {
+                QWidget* control = shownControl(dock, name);
+                EXPECT_TRUE(control) << name.toStdString() << " is not shown";
+                if (control) expectInReach(control);
+            }
+            if (tool.more)
+                for (QWidget* control : tool.more(w)) {
+                    EXPECT_TRUE(control && control->isVisible());
+                    if (control && control->isVisible()) expectInReach(control);
+                }
+            // The effects dock beside the tool keeps its process area whole.
+            auto* inspector = w.root->findChild<EffectsInspector*>();
+            ASSERT_TRUE(inspector);
+            for (const char* name : {"Preview", "Apply to audio"}) {
+                QWidget* control = shownControl(inspector, QString::fromUtf8(name));
+                EXPECT_TRUE(control) << name << " is not shown";
+                if (control) expectInReach(control);
+            }
+            expectNoNestedScrolling(&w.window);
+            const QString slug = QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
+            w.save(size == QSize(1420, 910) ? QStringLiteral("dock-tool-%1.png").arg(slug)
+                                            : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
+            EmbeddedToolState::shared().clear();
+            DirectEffectsModel::shared().setSplit(false);
+        }
+    }
+}
+
+// The floating rack's left column is the effects dock at the window's height: with three effects
+// every chain row and the process area show whole.
+TEST(DockToolGeometry, TheFloatingRacksLeftColumnShowsEveryRowAndItsActions) {
+    EffectsInspector::installInRackWindow();
+    FittingWindow w(QSize(1420, 910));
+    w.studio->setRack({RackEffect(EffectKind::parametric), RackEffect(EffectKind::compressor),
+                       RackEffect(EffectKind::reverb)});
+    w.studio->detachedRack().show();
+    settleLayout();
+    QWidget* rack = w.studio->detachedRack().window();
+    ASSERT_TRUE(rack && rack->isVisible());
+    auto* column = rack->findChild<EffectsInspector*>();
+    ASSERT_TRUE(column);
+    ASSERT_EQ(column->rows().size(), 3u);
+    for (QWidget* row : column->rows())
+        expectInReach(row);
+    for (const char* name : {"Preview", "Apply to audio", "Save chain", "Batch…"})
+        if (QWidget* control = shownControl(column, QString::fromUtf8(name)); control)
+            expectInReach(control);
+        else
+            ADD_FAILURE() << name << " is not shown";
+    expectNoNestedScrolling(rack);
+    QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+    rack->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/dock-tool-floating-rack.png");
+    w.studio->detachedRack().dock();
+}
+
+} // namespace
+} // namespace tq
