@@ -9,6 +9,8 @@
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/BrandImages.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
+#include "main/workspace/views/WheelFocus.hpp"
 #include "main/workspace/views/WidgetDialogs.hpp"
 
 #include <QApplication>
@@ -81,6 +83,8 @@ void AppDelegate::launch() {
     };
     monitor_ = new EventMonitor(std::move(routes), &ToolWindows::shared());
     qApp->installEventFilter(monitor_);
+    WheelFocus::install();
+    FieldFocus::install();
 
     if (buildMenus) buildMenus(*this);
 

@@ -3,6 +3,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterEventFilter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,6 +30,12 @@ bool hasAttachedSheet(const QWidget* window) {
             top->parentWidget()->window() == window)
             return true;
     return false;
+}
+
+// A popup (a menu, a combo box's list, a popover) takes every key while it is open: the shell's
+// key rules wait until it has closed.
+QWidget* openPopup() {
+    return QApplication::activePopupWidget();
 }
 
 bool applicationModalShown() {
@@ -87,7 +94,7 @@ bool EventMonitor::samePress(const QKeyEvent* event) const {
            (event->type() == QEvent::KeyPress && press_.type == QEvent::ShortcutOverride);
 }
 
-bool EventMonitor::eventFilter(QObject*, QEvent* event) {
+bool EventMonitor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -115,6 +122,19 @@ bool EventMonitor::eventFilter(QObject*, QEvent* event) {
         if (!isModifierKey(static_cast<QKeyEvent*>(event)->key())) press_.open = false;
         return false;
     }
+    if (type == QEvent::Show || type == QEvent::Hide) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWindow()) return false;
+        if (widget->windowType() == Qt::Popup) {
+            // A menu of no parent run from a click belongs to the window that was key then.
+            if (type == QEvent::Show && !widget->parentWidget()) popupOrigin_ = QApplication::activeWindow();
+        } else if (type == QEvent::Hide && openPopup()) {
+            // A menu left open over a window that closed under it would act on what that window
+            // showed: it closes with its window, so it can choose nothing.
+            closePopupsOf(widget);
+        }
+        return false;
+    }
     std::optional<InputEventType> input = ParameterEventFilter::inputType(event);
     if (!input) return false;
     // A pointer event reaches its window, then the widget under it, then that widget's parents, as
@@ -128,8 +148,17 @@ bool EventMonitor::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+void EventMonitor::closePopupsOf(const QWidget* window) {
+    // Those whose parent lies in the window, and those of no parent opened while it was key.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowType() != Qt::Popup || !top->isVisible()) continue;
+        const QWidget* parent = top->parentWidget();
+        if (parent ? parent->window() == window : popupOrigin_ == window) top->close();
+    }
+}
+
 bool EventMonitor::handleKey(QKeyEvent* event) {
-    if (!routes_.owner) return false;
+    if (!routes_.owner || openPopup()) return false;
     QWidget* key = QApplication::activeWindow();
     QWidget* main = routes_.mainWindow ? routes_.mainWindow() : nullptr;
 
@@ -151,9 +180,11 @@ bool EventMonitor::handleKey(QKeyEvent* event) {
         }
     }
 
+    // Escape is the field's while it holds typing: it reverts that first.
     if (event->key() == Qt::Key_Escape && !(event->modifiers() & relevant) && key && key != main &&
-        !isSheet(key) && !hasAttachedSheet(key) && !qobject_cast<QDialog*>(key) &&
-        !qobject_cast<QFileDialog*>(key) && titledAndClosable(key)) {
+        !FieldFocus::editing(QApplication::focusWidget()) && !applicationModalShown() && !isSheet(key) &&
+        !hasAttachedSheet(key) && !qobject_cast<QDialog*>(key) && !qobject_cast<QFileDialog*>(key) &&
+        titledAndClosable(key)) {
         key->close();
         return true;
     }

@@ -6,8 +6,11 @@
 // Key presses then go through the shell's key
 // rules before menu shortcuts and the focused widget see them: custom workspace shortcuts while
 // the main window is key; Meta+Z and Meta+Shift+Z (the settings undo keys) to the key tool
-// window's settings history or the document's undo; Escape closes a tool window. A consumed key
-// press is consumed in every later delivery too (the shortcut query and the press itself).
+// window's settings history or the document's undo; Escape closes a tool window, unless a field
+// there holds typing (Escape reverts that first). While a popup (a menu, a combo box's list) is
+// open every key is the popup's: no rule acts. A popup left open over a window that hides is
+// closed with it, so it can choose nothing. A consumed key press is consumed in every later
+// delivery too (the shortcut query and the press itself).
 // Main thread only.
 #include <QObject>
 #include <QPointF>
@@ -50,9 +53,13 @@ class EventMonitor : public QObject {
   private:
     bool handleKey(QKeyEvent* event);
     bool samePress(const QKeyEvent* event) const;
+    // Closes the popups opened from `window`.
+    void closePopupsOf(const QWidget* window);
 
     Routes routes_;
     ToolWindows* tools_;
+    // The key window when the last popup of no parent opened.
+    QPointer<QWidget> popupOrigin_;
     // The key press being delivered: its shortcut query and the press share one input event.
     struct Press {
         const QEvent* event = nullptr;

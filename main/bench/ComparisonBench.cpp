@@ -419,6 +419,8 @@ void ComparisonBench::audition(const Uuid& id) {
         if (!output_ || output_->rate() != clip.rate || output_->channels() != clip.channelCount()) {
             stop();
             auto output = std::make_shared<LoopingPlayer>(clip.rate, std::uint32_t(clip.channelCount()));
+            // What plays through the output shows in its meters.
+            output->setTap(studio->auditionTap());
             if (std::unique_ptr<OutputStream> stream = openStream(*output)) output->attach(std::move(stream));
             output_ = std::move(output);
         }
@@ -444,6 +446,7 @@ void ComparisonBench::audition(const Uuid& id) {
     voice_ = incoming;
     setSelected(id);
     setPlaying(true);
+    if (output_->attached()) studio->beginAudition(output_->rate());
     if (outgoing) {
         std::weak_ptr<LoopingPlayer> weakOutput = output_;
         QTimer::singleShot(kFadeSeconds * 1000 + kRetireMilliseconds, this, [weakOutput, outgoing] {
@@ -472,6 +475,7 @@ void ComparisonBench::stop() {
     }
     voice_.reset();
     setPlaying(false);
+    if (Studio* studio = studio_) studio->endAudition();
 }
 
 void ComparisonBench::shuffle() {

@@ -57,6 +57,7 @@
 #include <vector>
 
 class QTimer;
+struct TqSpectrumRing;
 
 namespace tq {
 
@@ -473,6 +474,14 @@ class Studio : public QObject {
 
     // Transport.
     bool playing() const { return transport_.playing; }
+    // An audition (the compare bench) plays through the output: the transport shows it as
+    // playing, and its mix feeds the output meters and the live spectrum as playback does.
+    bool auditionPlaying() const { return audition_.playing; }
+    // What an audition's player hands its mix to on the render thread (its output tap).
+    std::function<void(const float* const*, std::uint32_t, std::uint32_t)> auditionTap();
+    // An audition started at `rate`, or ended.
+    void beginAudition(double rate);
+    void endAudition();
     void setPlaying(bool value) { publish(transport_.playing, value, &Studio::playingChanged); }
     bool followPlayhead() const { return transport_.followPlayhead; }
     void setFollowPlayhead(bool value) {
@@ -851,6 +860,7 @@ class Studio : public QObject {
 
     // Transport.
     void playingChanged();
+    void auditionPlayingChanged();
     void followPlayheadChanged();
     void playbackSpeedChanged();
     void listeningVolumeChanged();
@@ -950,6 +960,12 @@ class Studio : public QObject {
     void idleSpectra();
     LiveSpectrumModel* liveSpectrum_ = nullptr;
     LiveSpectrumModel* repairSpectrum_ = nullptr;
+    // An audition's output: whether one plays, and the ring its player's tap fills for the meters.
+    void feedAudition();
+    struct {
+        bool playing = false;
+        std::shared_ptr<TqSpectrumRing> ring;
+    } audition_;
     RepairMasterSettings* repairSettings_ = nullptr;
     std::shared_ptr<RepairAudio> repairAudio_;
     LiveVSTStore liveVSTs_;

@@ -31,7 +31,7 @@ double Studio::liveTime() const {
 }
 
 void Studio::tick() {
-    if (!transport_.playing || !livePlayer_) return;
+    if (!transport_.playing || !livePlayer_) return feedAudition();
     // The spectra take what the render path collected before the position is read.
     feedSpectra();
     const auto& state = livePlayer_->state();
@@ -78,7 +78,8 @@ void Studio::stop() {
 void Studio::togglePlay() {
     if (!hasFile() || busy() || !hasSamples(clip())) return;
     DirectEffectsModel::shared().stop();
-    if (transport_.playing) {
+    // An audition playing shows as playing: the same key pauses it.
+    if (transport_.playing || audition_.playing) {
         if (livePlayer_) setPlayhead(liveTime());
         stop();
         return;

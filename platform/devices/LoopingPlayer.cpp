@@ -221,6 +221,7 @@ int LoopingPlayer::render(std::uint32_t frames, PcmBufferList& buffers) {
         scratch_[c] = buffers[c].data;
     if (count < channels_) return 1;
     renderMix(scratch_.data(), frames);
+    if (tap_) tap_(scratch_.data(), channels_, frames);
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,12 @@ class LoopingPlayer : private OutputSource {
     // (channels() buffers), overwritten, not added to.
     void renderMix(float* const* out, std::uint32_t frames);
 
+    // What the output meters see: called on the render thread with each period's mix once made
+    // (channels() buffers of `frames` frames at the player's rate); it must neither lock nor
+    // allocate. Set on the main thread while no stream is attached.
+    using MixTap = std::function<void(const float* const* mix, std::uint32_t channels, std::uint32_t frames)>;
+    void setTap(MixTap tap) { tap_ = std::move(tap); }
+
   private:
     struct VoiceList {
         std::uint64_t serial = 0;
@@ -181,6 +188,7 @@ class LoopingPlayer : private OutputSource {
     // The serial of the list the callback loaded last (0: none yet).
     std::atomic<std::uint64_t> seen_{0};
     std::vector<float*> scratch_;
+    MixTap tap_;
 };
 
 } // namespace tq

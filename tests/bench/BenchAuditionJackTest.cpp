@@ -5,6 +5,8 @@
 #include "main/bench/ComparisonBench.hpp"
 
 #include "main/devices/AudioHardware.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
+#include "main/spectrum/StereoMeterModel.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
@@ -96,6 +98,32 @@ TEST_F(BenchAuditionJack, LevelsAreGainTimesVolumeAndMatched) {
     }
     EXPECT_NEAR(levels[1], levels[0], 0.1);
     EXPECT_NEAR(levels[2], levels[0], 0.1);
+}
+
+// While the bench plays through the output the output meters read it (a -6 dBFS tone, matched
+// and at half volume, peaks near -12 dBFS) and the transport shows it playing; the play key
+// pauses it, and the meters idle.
+TEST_F(BenchAuditionJack, TheOutputMetersAndTheTransportShowTheAudition) {
+    buildTone(0.5);
+    bench->setMonitor(0.5);
+    StereoMeterModel& meters = studio->liveSpectrum().meters();
+    studio->timer()->start(); // the program's 1/30 s step feeds the meters
+    EXPECT_FALSE(studio->auditionPlaying());
+    bench->audition(bench->renders()[2].id);
+    ASSERT_TRUE(bench->playing()) << bench->message().toStdString();
+    EXPECT_TRUE(studio->auditionPlaying());
+    EXPECT_FALSE(studio->playing()) << "the document's playback stays off";
+    const double expected = 20 * std::log10(0.5 * bench->gains()[2] * 0.5);
+    EXPECT_TRUE(waitUntil([&] { return meters.frame().active && meters.frame().peakL > expected - 1; }, 10))
+        << meters.frame().peakL << " dBFS, expected about " << expected;
+    EXPECT_NEAR(meters.frame().peakL, expected, 1);
+    EXPECT_NEAR(meters.frame().peakR, expected, 1);
+
+    studio->togglePlay();
+    EXPECT_FALSE(bench->playing());
+    EXPECT_FALSE(studio->auditionPlaying());
+    EXPECT_FALSE(studio->playing());
+    EXPECT_FALSE(meters.frame().active);
 }
 
 TEST_F(BenchAuditionJack, AStoredOutputThatIsGoneGivesTheDeviceError) {

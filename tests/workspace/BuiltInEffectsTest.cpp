@@ -179,4 +179,50 @@ TEST_F(BuiltInEffects, TheSelectedEffectsSettingsAndPresetsBesideTheButtons) {
     EXPECT_TRUE(controls[0]->isEnabled());
 }
 
+// Of a parametric EQ the strip shows the band every EQ view has selected, numbered as they number
+// it, by frequency (the default bands: 30 Hz is 1, 60 Hz is 2), and follows the selection; a band
+// whose frequency passes another's takes its new number in place.
+TEST_F(BuiltInEffects, TheStripShowsTheSelectedEQBandNumberedByFrequency) {
+    BuiltInEffectsPanel panel(*studio);
+    panel.resize(1900, 230);
+    QWidget* strip = nullptr;
+    for (QWidget* w : panel.findChildren<QWidget*>())
+        if (w->accessibleName() == "Selected effect") strip = w;
+    ASSERT_NE(strip, nullptr);
+    open(clip(1, 100, 0), "Take 3");
+    ASSERT_TRUE(BuiltInEffectsPanel::add(*studio, EffectKind::parametric));
+    QCoreApplication::processEvents();
+
+    const struct {
+        int selected;
+        QString title;
+    } cases[] = {{0, "Band 2 · frequency"}, {6, "Band 1 · frequency"}, {2, "Band 4 · frequency"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        studio->setSelectedEQBand(c.selected);
+        QCoreApplication::processEvents();
+        std::vector<std::string> ids;
+        QString title;
+        for (DetachedParameter* control : strip->findChildren<DetachedParameter*>()) {
+            ids.push_back(control->parameter().id);
+            if (control->parameter().id.back() == 'f') title = control->accessibleName();
+        }
+        const std::string band = "b" + std::to_string(c.selected);
+        EXPECT_EQ(ids, std::vector<std::string>(
+                           {"bands", band + "f", band + "g", band + "q", band + "t", band + "e"}));
+        EXPECT_EQ(title, c.title);
+    }
+
+    // The 600 Hz band (4) brought below 30 Hz becomes 1, in the same control.
+    DetachedParameter* frequency = nullptr;
+    for (DetachedParameter* control : strip->findChildren<DetachedParameter*>())
+        if (control->parameter().id == "b2f") frequency = control;
+    ASSERT_NE(frequency, nullptr);
+    frequency->value().set(25);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frequency->accessibleName(), "Band 1 · frequency");
+    EXPECT_EQ(frequency->field()->accessibleName(), "Band 1 · frequency");
+    EXPECT_EQ(strip->findChildren<DetachedParameter*>().size(), 6);
+}
+
 } // namespace

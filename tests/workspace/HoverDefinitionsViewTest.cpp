@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -37,16 +38,31 @@ void leave(QWidget& widget) {
     QApplication::sendEvent(&widget, &event);
 }
 
+// The pointer comes to rest at `at`, as a motion of the platform's pointer reports it.
+void movePointer(QWidget& over, QPoint at) {
+    FastDefinitionPresenter::shared().pointer = [at] { return at; };
+    QMouseEvent move(QEvent::MouseMove, QPointF(over.mapFromGlobal(at)), QPointF(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&over, &move);
+}
+
 class Hover : public ::testing::Test {
   protected:
     void SetUp() override {
         tq::HoverDefinitions::shared().setEnabled(true);
-        presenter.pointer = [] { return QPoint(100, 100); };
         // Away from the platform's pointer, which would send enter and leave events of its own.
         first.setGeometry(400, 400, 80, 30);
         second.setGeometry(600, 400, 80, 30);
         first.show();
         second.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+        QTest::qWait(50);
+        // The windows appearing (and input of earlier tests) left the presenter waiting for the
+        // pointer to move: it moves.
+        movePointer(first, QPoint(101, 101));
+        movePointer(first, QPoint(100, 100));
+        ASSERT_FALSE(presenter.quiet());
     }
     void TearDown() override {
         presenter.leave(presenter.owner());
@@ -128,8 +144,10 @@ TEST_F(Hover, AnyKeyClickWheelOrThePointerElsewhereEndsIt) {
              QApplication::sendEvent(&second, &move);
          }},
     };
+    int rest = 0;
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.what);
+        movePointer(first, first.mapToGlobal(QPoint(11 + ++rest % 2, 10)));
         enter(first);
         ASSERT_TRUE(shownAfterDelay());
         ending.act();
@@ -143,6 +161,46 @@ TEST_F(Hover, AnyKeyClickWheelOrThePointerElsewhereEndsIt) {
         EXPECT_FALSE(presenter.showing());
         presenter.pointer = [this] { return first.mapToGlobal(QPoint(10, 10)); };
     }
+}
+
+// After a menu choice, a window move or a focus change no text is left on screen, and the enter
+// that a closing menu hands the control under the resting pointer shows none: it shows once the
+// pointer moves again.
+TEST_F(Hover, AMenuChoiceAWindowMoveOrAFocusChangeLeavesNoText) {
+    tq::definition(&first, QStringLiteral("Some text."));
+    movePointer(first, first.mapToGlobal(QPoint(10, 10)));
+    enter(first);
+    ASSERT_TRUE(shownAfterDelay());
+
+    QMenu menu;
+    bool chosen = false;
+    QAction* item = menu.addAction(QStringLiteral("Open the Loop Builder"));
+    QObject::connect(item, &QAction::triggered, &menu, [&] { chosen = true; });
+    menu.popup(QPoint(700, 700));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_FALSE(presenter.showing()) << "a menu opening ends the text";
+    item->trigger();
+    menu.close();
+    EXPECT_TRUE(chosen);
+    // Qt hands the control under the pointer an enter as the menu goes.
+    enter(first);
+    QTest::qWait(FastDefinitionPresenter::delayMs + 150);
+    EXPECT_FALSE(presenter.showing()) << "no text while the pointer rests where it was";
+    movePointer(first, first.mapToGlobal(QPoint(12, 11)));
+    EXPECT_TRUE(shownAfterDelay()) << "the pointer moved over the control: its text";
+
+    first.move(first.pos() + QPoint(30, 0));
+    for (int waited = 0; waited < 2000 && presenter.showing(); waited += 10)
+        QTest::qWait(10);
+    EXPECT_FALSE(presenter.showing()) << "a window move ends it";
+
+    movePointer(first, first.mapToGlobal(QPoint(10, 10)));
+    enter(first);
+    ASSERT_TRUE(shownAfterDelay());
+    second.activateWindow();
+    second.setFocus(Qt::OtherFocusReason);
+    QApplication::setActiveWindow(&second);
+    EXPECT_FALSE(presenter.showing()) << "a focus change ends it";
 }
 
 // A control with a definition and a native tool tip shows only the definition; another control's

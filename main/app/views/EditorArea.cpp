@@ -12,6 +12,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/TabDrag.hpp"
 #include "main/workspace/views/ToolText.hpp"
@@ -447,6 +448,8 @@ class AnalysisBadge : public QWidget {
 WaveformSurface::WaveformSurface(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
     setMinimumHeight(80);
     canvas_ = new AudioCanvas(&studio, false);
+    // Return or Escape in a field, or a press on a button, gives the keys back to the waveform.
+    FieldFocus::shared().setEditor(canvas_->canvas());
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

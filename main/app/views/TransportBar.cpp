@@ -284,17 +284,19 @@ TransportBar::TransportBar(Studio& studio, QWidget* parent) : QWidget(parent), s
     row->addWidget(compare_);
     row->addStretch();
 
-    for (auto signal :
-         {&Studio::playingChanged, &Studio::loopChanged, &Studio::compareChanged, &Studio::busyChanged,
-          &Studio::currentChanged, &Studio::sessionsChanged, &Studio::revisionChanged})
+    for (auto signal : {&Studio::playingChanged, &Studio::auditionPlayingChanged, &Studio::loopChanged,
+                        &Studio::compareChanged, &Studio::busyChanged, &Studio::currentChanged,
+                        &Studio::sessionsChanged, &Studio::revisionChanged})
         connect(&studio, signal, this, &TransportBar::refresh);
     refresh();
 }
 
 void TransportBar::refresh() {
     setEnabled(studio_.hasFile() && !studio_.busy());
-    play_->setIcon(SymbolTable::icon(
-        studio_.playing() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), canvasColor(), 16));
+    play_->setIcon(SymbolTable::icon(studio_.playing() || studio_.auditionPlaying()
+                                         ? QStringLiteral("pause.fill")
+                                         : QStringLiteral("play.fill"),
+                                     canvasColor(), 16));
     loop_->setIcon(SymbolTable::icon(QStringLiteral("repeat"), studio_.loop() ? accent() : muted(), 16));
     compare_->setText(studio_.compare() ? QStringLiteral("A · Original") : QStringLiteral("B · Edited"));
     readout_->setDuration(durationOf(studio_));

@@ -80,17 +80,21 @@ ClampedField::ClampedField(std::function<double()> read, std::function<void(doub
 
 void ClampedField::refresh() {
     if (hasFocus()) return;
-    const double value = read_();
-    const QString text = decimals_ >= 0 ? QLocale().toString(value, 'f', decimals_)
-                                        : QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+    const QString text = shown();
     if (text != QLineEdit::text()) setText(text);
 }
 
 void ClampedField::commit() {
-    write_(EffectsDock::fieldNumber(text()));
+    // Text that still shows the model's value commits nothing: it is the value rounded for showing.
+    if (text() != shown()) write_(EffectsDock::fieldNumber(text()));
+    setModified(false);
+    setText(shown());
+}
+
+QString ClampedField::shown() const {
     const double value = read_();
-    setText(decimals_ >= 0 ? QLocale().toString(value, 'f', decimals_)
-                           : QLocale().toString(value, 'g', QLocale::FloatingPointShortest));
+    return decimals_ >= 0 ? QLocale().toString(value, 'f', decimals_)
+                          : QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
 void ClampedField::focusOutEvent(QFocusEvent* event) {

@@ -56,7 +56,8 @@ class SymbolButton : public QAbstractButton {
 // A number field of a model value: shows it with `decimals` fraction digits in the user's locale
 // (the shortest form when negative) and commits on Return or when focus leaves, handing the
 // typed number (NaN for text that is none) to `write`, whose clamp decides; then it shows the
-// model's value again. While the field has focus a model change does not overwrite the typing.
+// model's value again. Text that still reads as the model's value commits nothing. While the
+// field has focus a model change does not overwrite the typing.
 class ClampedField : public QLineEdit {
     Q_OBJECT
   public:
@@ -69,6 +70,9 @@ class ClampedField : public QLineEdit {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // The model's value as the field shows it.
+    QString shown() const;
+
     std::function<double()> read_;
     std::function<void(double)> write_;
     int decimals_;

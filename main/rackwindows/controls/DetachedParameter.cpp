@@ -132,6 +132,7 @@ DetachedParameter::DetachedParameter(Studio& studio, const Uuid& id, EffectParam
     auto* titleLabel = mutedText(title, this);
     defined(titleLabel, parameter_.title);
     titleRow->addWidget(titleLabel);
+    title_ = titleLabel;
     titleRow->addStretch(1);
     titleRow->addWidget(mutedText(fromStd(parameter_.unit), this));
     stack->addLayout(titleRow);
@@ -193,6 +194,15 @@ void DetachedParameter::refresh() {
     if (field_->hasFocus() && field_->isModified()) return;
     const QString text = format(parameter_, current);
     if (field_->text() != text) field_->setText(text);
+}
+
+void DetachedParameter::setTitle(const QString& title) {
+    if (!title_ || title_->text() == title) return;
+    title_->setText(title);
+    setAccessibleName(title);
+    slider_->setAccessibleName(title + QStringLiteral(" slider"));
+    field_->setPlaceholderText(title);
+    field_->setAccessibleName(title);
 }
 
 void DetachedParameter::commitField() {

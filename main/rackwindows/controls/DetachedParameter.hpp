@@ -69,6 +69,8 @@ class DetachedParameter : public QWidget {
 
     // Reads the slot again and updates the widgets in place.
     void refresh();
+    // Shows another title (an EQ band's number changes as the bands are reordered by frequency).
+    void setTitle(const QString& title);
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -82,6 +84,7 @@ class DetachedParameter : public QWidget {
     ParameterSlider* slider_ = nullptr;
     QLineEdit* field_ = nullptr;
     QComboBox* picker_ = nullptr;
+    QLabel* title_ = nullptr;
 };
 
 } // namespace tq

@@ -84,7 +84,23 @@ class SelectedEffectStrip : public QWidget {
         row_->setSpacing(10);
         connect(&studio.rackViewUpdates(), &RackViewUpdates::changed, this, [this] { sync(); });
         connect(&studio, &Studio::expandedEffectChanged, this, [this] { sync(); });
+        connect(&studio, &Studio::selectedEQBandChanged, this, [this] { sync(); });
         sync();
+    }
+
+    // Of a parametric EQ the strip shows the band every EQ view has selected, numbered as they
+    // number it: by its place in frequency order (30 Hz before 60 Hz), not by where it is stored.
+    static std::optional<int> shownBand(const RackEffect& slot, int selected) {
+        if (slot.kind != EffectKind::parametric) return std::nullopt;
+        const int bands = int(slot.value("bands"));
+        if (bands <= 0) return std::nullopt;
+        return std::clamp(selected, 0, bands - 1);
+    }
+    static QString bandTitle(const RackEffect& slot, int band) {
+        const std::vector<int> order = slot.eqBandOrder();
+        const auto found = std::find(order.begin(), order.end(), band);
+        const int position = found == order.end() ? band + 1 : int(found - order.begin()) + 1;
+        return QStringLiteral("Band %1 · frequency").arg(position);
     }
 
     // The slot shown, when the selected effect is in the rack.
@@ -103,7 +119,8 @@ class SelectedEffectStrip : public QWidget {
             key += QString::fromStdString(slot.id.text()) + QString::number(slot.kind.tag()) + u';';
         if (const std::optional<RackEffect> slot = shown())
             key += QStringLiteral("|") + QString::fromStdString(slot->id.text()) + u'/' +
-                   QString::number(slot->kind == EffectKind::parametric ? slot->value("bands") : 0);
+                   QString::number(slot->kind == EffectKind::parametric ? slot->value("bands") : 0) + u'/' +
+                   QString::number(shownBand(*slot, studio_.selectedEQBand()).value_or(-1));
         return key;
     }
 
@@ -116,6 +133,11 @@ class SelectedEffectStrip : public QWidget {
         const bool enabled = !studio_.busy() && !studio_.compare();
         for (QWidget* control : controls_)
             control->setEnabled(enabled);
+        // The band keeps its controls while its number follows the frequency order (a rebuild
+        // would end a drag of its frequency across another band).
+        if (bandFrequency_)
+            if (const std::optional<RackEffect> slot = shown())
+                bandFrequency_->setTitle(bandTitle(*slot, bandShown_));
     }
 
     void rebuild() {
@@ -129,6 +151,7 @@ class SelectedEffectStrip : public QWidget {
             delete item;
         }
         controls_.clear();
+        bandFrequency_ = nullptr;
         const QColor tint = WorkbenchPalette::plugins();
         const std::optional<RackEffect> slot = shown();
 
@@ -192,12 +215,16 @@ class SelectedEffectStrip : public QWidget {
             }
 
         std::vector<EffectParameter> shownParameters;
-        const int bands = slot->kind == EffectKind::parametric ? int(slot->value("bands")) : 0;
-        for (const EffectParameter& parameter : slot->kind.parameters()) {
-            // Of a parametric EQ only the count and the bands in use.
-            if (slot->kind == EffectKind::parametric && parameter.id != "bands" &&
-                std::stoi(parameter.id.substr(1)) >= bands)
-                continue;
+        const std::optional<int> band = shownBand(*slot, studio_.selectedEQBand());
+        const std::string bandPrefix = band ? "b" + std::to_string(*band) : std::string();
+        for (EffectParameter parameter : slot->kind.parameters()) {
+            // Of a parametric EQ the count and the selected band.
+            if (slot->kind == EffectKind::parametric && parameter.id != "bands") {
+                if (!band || parameter.id.size() != bandPrefix.size() + 1 ||
+                    parameter.id.compare(0, bandPrefix.size(), bandPrefix) != 0)
+                    continue;
+                if (parameter.id.back() == 'f') parameter.title = bandTitle(*slot, *band).toStdString();
+            }
             shownParameters.push_back(parameter);
         }
         for (std::size_t start = 0; start < shownParameters.size(); start += 2) {
@@ -212,6 +239,10 @@ class SelectedEffectStrip : public QWidget {
                                                       studio_.rackViewUpdates(), column);
                 cells->addWidget(control);
                 controls_.push_back(control);
+                if (band && shownParameters[i].id == bandPrefix + "f") {
+                    bandFrequency_ = control;
+                    bandShown_ = *band;
+                }
             }
             row_->addWidget(column, 0, Qt::AlignTop);
         }
@@ -229,6 +260,8 @@ class SelectedEffectStrip : public QWidget {
     QHBoxLayout* row_;
     QString key_;
     std::vector<QWidget*> controls_;
+    DetachedParameter* bandFrequency_ = nullptr;
+    int bandShown_ = 0;
 };
 
 } // namespace

@@ -101,10 +101,13 @@ void FastDefinitionPresenter::enter(const QObject* owner, const QString& text) {
     if (panel_) panel_->hide();
     owner_ = owner;
     ownerWidget_ = qobject_cast<const QWidget*>(owner);
-    if (!settings_->enabled() || text.isEmpty()) return watch(false);
     text_ = text;
-    timer_.start();
-    watch(true);
+    if (quiet_ && pointer() != quietAt_) quiet_ = false;
+    watch();
+    if (!settings_->enabled() || text.isEmpty()) return;
+    // An enter that no pointer motion made (a menu or window closed over the control) waits for
+    // the pointer to move.
+    if (!quiet_) timer_.start();
 }
 
 void FastDefinitionPresenter::leave(const QObject* owner) {
@@ -117,34 +120,60 @@ void FastDefinitionPresenter::dismiss() {
     owner_ = nullptr;
     ownerWidget_ = nullptr;
     if (panel_) panel_->hide();
-    watch(false);
 }
 
-void FastDefinitionPresenter::watch(bool on) {
-    if (on == watching_ || !qApp) return;
-    watching_ = on;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
+void FastDefinitionPresenter::silence() {
+    if (!quiet_) quietAt_ = pointer();
+    quiet_ = true;
+    if (owner_) dismiss();
+}
+
+void FastDefinitionPresenter::pointerMoved() {
+    if (quiet_ && pointer() != quietAt_) {
+        quiet_ = false;
+        // The control the pointer came to rest on while it was quiet explains itself now.
+        if (owner_ && !text_.isEmpty() && settings_->enabled() && !timer_.isActive() && !showing())
+            timer_.start();
+    }
+    if (!owner_) return;
+    // A leave can go missing (the owner moved or was covered): the pointer decides.
+    const QWidget* owner = ownerWidget_;
+    if (owner && !QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()).contains(pointer())) dismiss();
+}
+
+void FastDefinitionPresenter::watch() {
+    // Once a control has asked, the presenter sees every input of the program: a menu or window
+    // that closes over a resting pointer must find it quiet, whether or not a text was showing.
+    if (watching_ || !qApp) return;
+    watching_ = true;
+    qApp->installEventFilter(this);
 }
 
 bool FastDefinitionPresenter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ApplicationDeactivate:
-        dismiss();
+    case QEvent::FocusIn:
+        silence();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+        // A menu or list opening or closing (a menu choice) or a window moving: a text shown
+        // would be left where no control under the pointer asked for it.
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && widget != panel_ && widget->isWindow() && widget->windowType() != Qt::ToolTip &&
+            (event->type() == QEvent::Move || widget->windowType() == Qt::Popup))
+            silence();
         break;
     case QEvent::MouseMove:
-    case QEvent::HoverMove: {
-        // A leave can go missing (the owner moved or was covered): the pointer decides.
-        const QWidget* owner = ownerWidget_;
-        if (owner && !QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()).contains(pointer())) dismiss();
+    case QEvent::HoverMove:
+        pointerMoved();
         break;
-    }
     case QEvent::ToolTip:
         // Another widget's native tool tip is about to show: it is the one hover text then.
         if (auto* widget = qobject_cast<QWidget*>(watched);

@@ -7,9 +7,12 @@
 // FastDefinitionPresenter shows one reused frameless tool-tip panel, a quarter of a second after
 // the last enter, for the widget that entered last; the panel takes no input and no focus. A
 // leave from a widget that is not the current owner changes nothing. One hover text at a time in
-// the whole program: while a panel is pending or shown, any key, click or wheel anywhere, the
-// pointer outside the owner, the program losing the active state or a native tool tip of another
-// widget ends it; a widget with a definition shows no native tool tip of its own. Main thread only.
+// the whole program: while a panel is pending or shown, any key, click or wheel anywhere, a focus
+// change, a menu opening or closing (a menu choice), a window moving, the pointer outside the
+// owner, the program losing the active state or a native tool tip of another widget ends it; a
+// widget with a definition shows no native tool tip of its own. After such an end the presenter
+// stays quiet until the pointer moves: the enter that a closing menu or window hands the control
+// under a resting pointer shows nothing. Main thread only.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -45,6 +48,8 @@ class FastDefinitionPresenter : public QObject {
     // The panel (null before its first showing).
     QWidget* panel() const { return panel_; }
     bool showing() const;
+    // Whether enters wait for the pointer to move (after a key, click, menu or window move).
+    bool quiet() const { return quiet_; }
 
     // Where the pointer is (QCursor::pos by default; tests put it where they need it).
     std::function<QPoint()> pointer;
@@ -54,19 +59,25 @@ class FastDefinitionPresenter : public QObject {
     static QRect placement(QPoint pointer, QSize panel, QRect available);
 
   protected:
-    // Installed on the application while a panel is pending or shown.
+    // Installed on the application from the first enter on.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void show(const QString& text);
     // Ends the pending or shown panel, as a leave of its owner does.
     void dismiss();
-    void watch(bool on);
+    // Ends the panel for an input that was not the pointer's motion, and stays quiet until the
+    // pointer moves.
+    void silence();
+    void pointerMoved();
+    void watch();
 
     HoverDefinitions* settings_;
     const QObject* owner_ = nullptr;
     QPointer<const QWidget> ownerWidget_;
     bool watching_ = false;
+    bool quiet_ = false;
+    QPoint quietAt_;
     QString text_;
     QTimer timer_;
     QWidget* panel_ = nullptr;

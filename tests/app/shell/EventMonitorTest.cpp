@@ -4,19 +4,25 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/history/ParameterUndoContext.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using tq::ParameterUndoContext;
@@ -217,6 +223,118 @@ TEST_F(Monitor, EscapeClosesAToolWindowOnly) {
     QApplication::setActiveWindow(tool);
     QTest::keyClick(tool, Qt::Key_Escape);
     EXPECT_TRUE(tool->isVisible());
+}
+
+// Escape goes to what is open first: a menu, a combo box's list or a file panel closes and the
+// tool window under it stays; only then does Escape close the tool window. Delivered as the
+// platform delivers it, to the key window, from where Qt hands it to an open popup.
+TEST_F(Monitor, EscapeGoesToAnOpenMenuListOrPanelFirst) {
+    tq::FieldFocus::install();
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    auto* picker = new QComboBox();
+    picker->addItems({"Bell", "Low shelf", "High shelf"});
+    auto* typed = new QLineEdit();
+    column->addWidget(picker);
+    column->addWidget(typed);
+    QWidget* tool = tools.show(QStringLiteral("Rack"), content, 300, 200);
+    QMenu menu(content);
+    int removed = 0;
+    QObject::connect(menu.addAction(QStringLiteral("Delete point")), &QAction::triggered, &menu,
+                     [&] { ++removed; });
+    QFileDialog panel(tool, QStringLiteral("Export"));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setWindowModality(Qt::WindowModal);
+
+    const struct {
+        const char* what;
+        std::function<QWidget*()> open; // what Escape must close first (null: nothing)
+        bool toolStays;
+    } cases[] = {
+        {"a menu",
+         [&]() -> QWidget* {
+             menu.popup(tool->mapToGlobal(QPoint(20, 20)));
+             return &menu;
+         },
+         true},
+        {"a combo box's list",
+         [&]() -> QWidget* {
+             picker->showPopup();
+             return QApplication::activePopupWidget();
+         },
+         true},
+        {"a file panel",
+         [&]() -> QWidget* {
+             panel.open();
+             return &panel;
+         },
+         true},
+        {"a field holding typing",
+         [&]() -> QWidget* {
+             typed->setFocus();
+             QTest::keyClicks(typed, "12");
+             return nullptr;
+         },
+         true},
+        {"nothing", [&]() -> QWidget* { return nullptr; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        activate(*tool);
+        QWidget* open = c.open();
+        if (open) ASSERT_TRUE(QTest::qWaitForWindowExposed(open));
+        QTest::keyClick(QApplication::focusWindow() ? QApplication::focusWindow() : tool->windowHandle(),
+                        Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        if (open) EXPECT_FALSE(open->isVisible());
+        EXPECT_EQ(tool->isVisible(), c.toolStays);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    EXPECT_TRUE(typed->text().isEmpty()) << "Escape reverted the typing";
+
+    // In the main window Escape passes on to the focused control.
+    activate(main);
+    field->setFocus();
+    QTest::keyClick(main.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(removed, 0);
+}
+
+// A menu left open over a tool window that closes (by its close button, a command, a document
+// closing) goes with it and chooses nothing.
+TEST_F(Monitor, AMenuClosesWithItsWindowAndActsOnNothing) {
+    auto* content = new QWidget();
+    QWidget* tool = tools.show(QStringLiteral("Rack"), content, 300, 200);
+    activate(*tool);
+    int removed = 0;
+    const struct {
+        const char* what;
+        QWidget* parent;
+    } menus[] = {{"a menu of a control in the window", content},
+                 {"a menu of no parent run from it", nullptr}};
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.what);
+        activate(*tool);
+        QMenu menu(m.parent);
+        QAction* remove = menu.addAction(QStringLiteral("Delete point"));
+        QObject::connect(remove, &QAction::triggered, &menu, [&] { ++removed; });
+        QTimer::singleShot(0, tool, [&] {
+            ASSERT_TRUE(menu.isVisible());
+            tool->close();
+        });
+        // A menu that stayed open would hold the test: it is ended after a while, as a failure.
+        bool stayed = false;
+        QTimer::singleShot(5000, &menu, [&] {
+            stayed = menu.isVisible();
+            menu.close();
+        });
+        QAction* chosen = menu.exec(tool->mapToGlobal(QPoint(10, 10)));
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(chosen, nullptr);
+        EXPECT_FALSE(menu.isVisible());
+        EXPECT_FALSE(tool->isVisible());
+    }
+    EXPECT_EQ(removed, 0);
 }
 
 TEST_F(Monitor, WithoutItsOwnerItOnlyOpensSettingsEvents) {

@@ -1,15 +1,23 @@
 // Under a private X server with real input events (xdotool): a click on the splash reaches the
-// window beneath it, and the event monitor opens one settings event per X input event, however
-// the platform delivers it. The test runs its own program again on the X server (Qt's platform
-// cannot change inside one process); the children run only there.
+// window beneath it, the event monitor opens one settings event per X input event, however the
+// platform delivers it, and Escape, the wheel and Return go where a user means them: to an open
+// menu before its window, to the page rather than an unfocused control, back to the editor. The
+// test runs its own program again on the X server (Qt's platform cannot change inside one
+// process); the children run only there.
 #include "main/app/BrindlewickStartupController.hpp"
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/history/ParameterUndoContext.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
+#include "main/workspace/views/WheelFocus.hpp"
 
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -40,7 +48,7 @@ TEST(UnderX, RealInputEvents) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     support::stopVirtualDisplay(server);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("[  PASSED  ] 2 tests"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 3 tests"), std::string::npos) << result.output;
 }
 
 void xdotool(const std::vector<std::string>& arguments) {
@@ -153,6 +161,106 @@ TEST(UnderXChild, OneSettingsEventPerXInputEvent) {
     EXPECT_EQ(kinds[3], 2);
     EXPECT_GE(kinds[4], 1);
     EXPECT_GE(kinds[5], 2);
+}
+
+// A menu open over a tool window takes Escape and the window stays; the wheel over an unfocused
+// spin box scrolls its page; Return in a field commits it and Space then reaches the editor.
+TEST(UnderXChild, EscapeWheelAndReturnGoWhereMeant) {
+    if (!std::getenv("TQ_SPLASH_CHILD")) GTEST_SKIP() << "runs inside the X server test";
+    tq::WheelFocus::install();
+    tq::FieldFocus::install();
+    QObject owner;
+    QWidget main;
+    main.setGeometry(40, 40, 300, 120);
+    tq::ToolWindows tools(nullptr);
+    tq::EventMonitor::Routes routes;
+    routes.owner = &owner;
+    routes.mainWindow = [&]() -> QWidget* { return &main; };
+    tq::EventMonitor monitor(routes, &tools);
+    qApp->installEventFilter(&monitor);
+
+    // Escape with a menu open over a tool window.
+    auto* content = new QWidget();
+    QWidget* tool = tools.show(QStringLiteral("Rack"), content, 300, 200);
+    tool->move(400, 100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    tool->activateWindow();
+    QTest::qWait(200);
+    QMenu menu(content);
+    int removed = 0;
+    QObject::connect(menu.addAction(QStringLiteral("Delete point")), &QAction::triggered, &menu,
+                     [&] { ++removed; });
+    menu.popup(tool->mapToGlobal(QPoint(30, 30)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::qWait(200);
+    xdotool({"key", "Escape"});
+    QTest::qWait(400);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_TRUE(tool->isVisible());
+    // Open again, the window closing takes it along.
+    menu.popup(tool->mapToGlobal(QPoint(30, 30)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    tool->close();
+    QTest::qWait(200);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(removed, 0);
+
+    // The wheel over an unfocused spin box in a scrolling page.
+    QScrollArea page;
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    auto* duration = new QDoubleSpinBox;
+    duration->setRange(0, 10);
+    duration->setValue(1);
+    column->addWidget(duration);
+    column->addSpacing(900);
+    page.setWidget(rows);
+    page.setWidgetResizable(true);
+    page.setGeometry(100, 400, 300, 200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QPoint over = duration->mapToGlobal(duration->rect().center());
+    xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
+    QTest::qWait(100);
+    xdotool({"click", "5", "click", "5"});
+    QTest::qWait(400);
+    EXPECT_GT(page.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(duration->value(), 1);
+    EXPECT_FALSE(duration->hasFocus());
+
+    // Type a value, Return, then Space: the editor has it.
+    struct Editor : QWidget {
+        QList<int> keys;
+        void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+    } editor;
+    editor.setFocusPolicy(Qt::StrongFocus);
+    auto* panel = new QVBoxLayout(&editor);
+    auto* gain = new QLineEdit(QStringLiteral("0.00"));
+    double committed = 0;
+    QObject::connect(gain, &QLineEdit::returnPressed, gain, [&] { committed = gain->text().toDouble(); });
+    panel->addStretch();
+    panel->addWidget(gain);
+    editor.setGeometry(500, 400, 300, 150);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    tq::FieldFocus::shared().setEditor(&editor);
+    const QPoint field = gain->mapToGlobal(gain->rect().center());
+    xdotool({"mousemove", std::to_string(field.x()), std::to_string(field.y()), "click", "1"});
+    QTest::qWait(200);
+    xdotool({"key", "ctrl+a"});
+    xdotool({"key", "minus"});
+    xdotool({"type", "--delay", "30", "24"});
+    xdotool({"key", "Return"});
+    QTest::qWait(300);
+    EXPECT_EQ(committed, -24);
+    EXPECT_TRUE(editor.hasFocus());
+    editor.keys.clear();
+    xdotool({"key", "space"});
+    QTest::qWait(300);
+    EXPECT_EQ(gain->text(), "-24");
+    EXPECT_EQ(editor.keys, QList<int>{Qt::Key_Space});
+    tq::FieldFocus::shared().setEditor(nullptr);
+    qApp->removeEventFilter(&monitor);
 }
 
 } // namespace
