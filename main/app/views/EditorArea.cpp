@@ -2,9 +2,9 @@
 
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
+#include "main/app/views/FrequencySelectionControls.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootSizing.hpp"
-#include "main/app/views/FrequencySelectionControls.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/sections/views/SectionLane.hpp"
 #include "main/studio/Studio.hpp"
@@ -144,7 +144,7 @@ class FileTab : public QWidget {
             close_->setAccessibleName(QStringLiteral("Close ") + session.name);
             definition(close_, QStringLiteral("Close ") + session.name);
         }
-        marker_->setVisible(!session.history.empty());
+        marker_->setVisible(session.edited());
         if (active_ != active) {
             active_ = active;
             update();
