@@ -11,6 +11,7 @@
 #include "main/studio/views/ListeningControls.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/TabDrag.hpp"
@@ -137,12 +138,15 @@ class FileTab : public QWidget {
     QPushButton* selectButton() const { return select_; }
 
     void present(const Session& session, bool active) {
-        if (select_->text() != session.name) {
-            select_->setText(session.name);
-            select_->setAccessibleName(session.name);
-            definition(select_, session.name);
-            close_->setAccessibleName(QStringLiteral("Close ") + session.name);
-            definition(close_, QStringLiteral("Close ") + session.name);
+        // A bounded part of the name: laying out a name of megabytes at every measure and paint
+        // would hold the window for minutes.
+        const QString name = boundedText(session.name);
+        if (select_->text() != name) {
+            select_->setText(name);
+            select_->setAccessibleName(name);
+            definition(select_, name);
+            close_->setAccessibleName(QStringLiteral("Close ") + name);
+            definition(close_, QStringLiteral("Close ") + name);
         }
         marker_->setVisible(session.edited());
         if (active_ != active) {
