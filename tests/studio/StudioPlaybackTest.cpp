@@ -9,6 +9,7 @@
 #include "live/TonquillLive.h"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/documents/Project.hpp"
+#include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
@@ -207,6 +208,11 @@ TEST_F(StudioPlayback, ANonFiniteSettingFromAProjectIsNoEditWhenPlayed) {
     EXPECT_EQ(studio->rack()[0].values.at("width"), 100);
     EXPECT_TRUE(studio->rack() == studio->rack());
     play();
+    // What the Play key's handling does with the rack: its slots published again as they are (a
+    // capture of editor states). A rack unequal to itself recorded a step there.
+    ParameterUndoContext::beginEvent(InputEventType::keyDown);
+    studio->setRack(std::vector<RackEffect>(studio->rack()));
+    QCoreApplication::processEvents();
     studio->stop();
     EXPECT_TRUE(studio->active().history.empty());
     EXPECT_FALSE(studio->active().edited());
