@@ -11,7 +11,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tq {
 namespace {
@@ -216,7 +218,9 @@ std::string SourceAudioFormat::depth() const {
 }
 
 std::string SourceAudioFormat::summary() const {
-    std::string text = significant(rate / 1000) + " kHz" + " \u00B7 " + depth() + " \u00B7 ";
+    const bool knownRate = std::isfinite(rate) && rate > 0;
+    std::string text = (knownRate ? significant(rate / 1000) + " kHz" : std::string("Sample rate unknown")) +
+                       " \u00B7 " + depth() + " \u00B7 ";
     text += bitrate ? fixedText(*bitrate / 1000, 1) + " kb/s" : std::string("Bitrate unknown");
     return text;
 }
@@ -247,9 +251,18 @@ SourceAudioFormat SourceAudioFormat::fromJson(const nlohmann::ordered_json& obje
     };
     auto integer = [&](const char* key) {
         const auto& value = field(key);
+        // At full width: a number beyond 64 bits has the wrong kind rather than wrapping.
+        if (value.is_number_unsigned()) {
+            if (value.get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())) throw wrongKind(key);
+            return int64_t(value.get<uint64_t>());
+        }
         if (value.is_number_integer()) return value.get<int64_t>();
-        if (value.is_number_float() && value.get<double>() == double(int64_t(value.get<double>())))
-            return int64_t(value.get<double>());
+        if (value.is_number_float()) {
+            const double number = value.get<double>();
+            if (number == std::trunc(number) && number >= -9.2233720368547758e18 &&
+                number < 9.2233720368547758e18)
+                return int64_t(number);
+        }
         throw wrongKind(key);
     };
     auto boolean = [&](const char* key) {
@@ -261,6 +274,7 @@ SourceAudioFormat SourceAudioFormat::fromJson(const nlohmann::ordered_json& obje
     const auto& rate = field("rate");
     if (!rate.is_number()) throw wrongKind("rate");
     format.rate = rate.get<double>();
+    if (!std::isfinite(format.rate)) format.rate = 0;
     format.channels = integer("channels");
     format.bits = integer("bits");
     format.floating = boolean("floating");
@@ -270,7 +284,7 @@ SourceAudioFormat SourceAudioFormat::fromJson(const nlohmann::ordered_json& obje
     format.container = container.get<std::string>();
     if (const auto found = object.find("bitrate"); found != object.end() && !found->is_null()) {
         if (!found->is_number()) throw wrongKind("bitrate");
-        format.bitrate = found->get<double>();
+        if (std::isfinite(found->get<double>())) format.bitrate = found->get<double>();
     }
     if (const auto found = object.find("channelNames"); found != object.end() && !found->is_null()) {
         if (!found->is_array()) throw wrongKind("channelNames");

@@ -36,7 +36,8 @@ struct SourceAudioFormat {
 
     // "24-bit PCM", "32-bit float", or "N/A (compressed)".
     std::string depth() const;
-    // "44.1 kHz · 16-bit PCM · 1411.2 kb/s" (or "Bitrate unknown" at the end).
+    // "44.1 kHz · 16-bit PCM · 1411.2 kb/s" (or "Bitrate unknown" at the end; "Sample rate
+    // unknown" at the start for a rate that is not a positive number).
     std::string summary() const;
 
     // The channel names of a WAV file's iXML chunk body, as read() takes them; nothing for text
@@ -45,7 +46,8 @@ struct SourceAudioFormat {
 
     // Keyed coding, keys in the order rate, channels, bits, floating, pcm, bitrate, container,
     // channelNames; the last two only when present. Decoding requires the other six with the
-    // right kinds and throws PluginError otherwise; unknown keys are ignored.
+    // right kinds and throws PluginError otherwise; unknown keys are ignored. A rate or bit rate
+    // that is not finite reads as unknown (a rate of 0, no bit rate).
     nlohmann::ordered_json toJson() const;
     static SourceAudioFormat fromJson(const nlohmann::ordered_json& object);
 

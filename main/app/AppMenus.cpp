@@ -15,6 +15,7 @@
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/HoverDefinitions.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/WorkspaceSettingsView.hpp"
 
 #include <QAction>
@@ -373,9 +374,11 @@ void AppMenus::rebuildOpenRecent() {
         for (const RecentEntry& entry : entries) {
             if (entry.project != project) continue;
             any = true;
-            QAction* item = openRecent_->addAction(menuText(QFileInfo(entry.path).fileName()));
+            // A stored entry may be of any length: its title is elided in the middle.
+            QAction* item = openRecent_->addAction(menuText(
+                elidedInMiddle(QFileInfo(entry.path).fileName(), openRecent_->font(), recentTitleWidth)));
             item->setData(QVariantList{entry.path, entry.project});
-            if (tips) item->setToolTip(entry.path);
+            if (tips) item->setToolTip(boundedText(entry.path, recentPathCharacters));
             connect(item, &QAction::triggered, this, [this, item] { openRecentItem(item); });
         }
         if (!any) openRecent_->addAction(QStringLiteral("None yet"))->setEnabled(false);

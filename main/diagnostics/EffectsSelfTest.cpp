@@ -69,13 +69,18 @@ AudioClip clickClip() {
 
 AudioClip sideClip(const AudioClip& tone) {
     Samples negated = tone.channel(0);
-    for (float& x : negated) x = -x;
+    for (float& x : negated)
+        x = -x;
     return AudioClip::fromSamples({tone.channel(0), negated}, kRate);
 }
 
-AudioClip hundredClip() { return AudioClip::fromSamples({Samples(100, 1.0f)}, 100); }
+AudioClip hundredClip() {
+    return AudioClip::fromSamples({Samples(100, 1.0f)}, 100);
+}
 
-AudioClip levelClip() { return AudioClip::fromSamples({Samples(48000, 0.8f), Samples(48000, 0.4f)}, kRate); }
+AudioClip levelClip() {
+    return AudioClip::fromSamples({Samples(48000, 0.8f), Samples(48000, 0.4f)}, kRate);
+}
 
 AudioClip impulseClip() {
     Samples samples(48000, 0.0f);
@@ -102,7 +107,9 @@ double amplitude(const Samples& x, double f, double rate) {
     return std::hypot(s, c) / 4800;
 }
 
-RackEffect effect(EffectKind kind, ParameterValues values = {}) { return RackEffect(kind, std::move(values)); }
+RackEffect effect(EffectKind kind, ParameterValues values = {}) {
+    return RackEffect(kind, std::move(values));
+}
 
 bool integralKey(const std::string& key) {
     const auto ends = [&](std::string_view tail) {
@@ -120,7 +127,8 @@ std::vector<RackEffect> jsonRoundTrip(const RackPreset& preset) {
 
 // A private folder in the system's temporary folder (mode 0700), removed on every way out.
 std::filesystem::path makePresetFolder() {
-    const std::string pattern = (QDir::tempPath() + QStringLiteral("/tonquill-effect-presets-XXXXXX")).toStdString();
+    const std::string pattern =
+        (QDir::tempPath() + QStringLiteral("/tonquill-effect-presets-XXXXXX")).toStdString();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!::mkdtemp(name.data()))
@@ -132,9 +140,11 @@ void catalogueAndStartingPoints() {
     // 1. The categories hold every kind exactly once.
     std::vector<EffectKind> listed;
     for (EffectCategory category : EffectCategory::allCases())
-        for (EffectKind kind : category.effects()) listed.push_back(kind);
+        for (EffectKind kind : category.effects())
+            listed.push_back(kind);
     std::set<std::size_t> tags;
-    for (EffectKind kind : listed) tags.insert(kind.tag());
+    for (EffectKind kind : listed)
+        tags.insert(kind.tag());
     hardCheck(listed.size() == EffectKind::count && tags.size() == EffectKind::count, "effect catalogue");
 
     // 2. Every built-in kind's starting points.
@@ -153,7 +163,8 @@ void catalogueAndStartingPoints() {
         studio.setRack({slot});
         for (const EffectStartingPoint& point : points) {
             studio.applyEffectStartingPoint(slot.id, point);
-            hardCheck(studio.rack().size() == 1 && studio.rack()[0].id == slot.id, "starting point keeps the slot");
+            hardCheck(studio.rack().size() == 1 && studio.rack()[0].id == slot.id,
+                      "starting point keeps the slot");
             hardCheck(kind.presetSignature(studio.rack()[0].values) == kind.presetSignature(point.values),
                       "starting point sets every parameter");
         }
@@ -162,7 +173,8 @@ void catalogueAndStartingPoints() {
             for (const auto& [key, value] : point.values) {
                 const EffectParameter* parameter = kind.parameter(key);
                 hardCheck(parameter != nullptr, "starting point key belongs to the kind");
-                hardCheck(std::isfinite(value) && value >= parameter->range.lower && value <= parameter->range.upper,
+                hardCheck(std::isfinite(value) && value >= parameter->range.lower &&
+                              value <= parameter->range.upper,
                           "starting point value within range");
                 if (integralKey(key)) hardCheck(value == std::round(value), "starting point whole number");
             }
@@ -185,13 +197,15 @@ void personalPresets(const std::filesystem::path& folder) {
     library.save(preset);
 
     EffectPresetLibrary second(path);
+    second.waitForReload();
     hardCheck(second.matching(effect(EffectKind::eq)).size() == 1, "personal preset matches its kind");
     hardCheck(second.matching(effect(EffectKind::compressor)).empty(), "personal preset refuses other kinds");
 
     PersonalEffectPreset renamed = second.entries().front();
     renamed.name = "Renamed";
     second.save(renamed);
-    hardCheck(second.entries().size() == 1 && second.entries().front().name == "Renamed", "personal preset rename");
+    hardCheck(second.entries().size() == 1 && second.entries().front().name == "Renamed",
+              "personal preset rename");
     second.remove(second.entries().front());
     hardCheck(second.entries().empty(), "personal preset removal");
 }
@@ -202,7 +216,8 @@ void finishingPresets() {
             RepairMasterSettings settings;
             settings.setTool(QString::fromLatin1(tool));
             settings.load(preset);
-            hardCheck(settings.widths().size() == 3 && settings.drives().size() == 3, "finishing preset bands");
+            hardCheck(settings.widths().size() == 3 && settings.drives().size() == 3,
+                      "finishing preset bands");
         }
     }
     const auto distinct = [](const char* tool, auto signature) {
@@ -235,10 +250,12 @@ void repairAndGain() {
 
     // 8, 9. Click repair.
     const AudioClip clicks = clickClip();
-    hardCheck(std::fabs(spikesRemoved(clicks, std::nullopt, 50).channel(0)[2000] - 0.1) < 0.0001, "spike removal");
-    hardCheck(std::fabs(shortClickRepaired(clicks, {0.04164583333333333, 0.04170833333333333}).channel(0)[2000] -
-                        0.1) < 0.0001,
-              "short click repair");
+    hardCheck(std::fabs(spikesRemoved(clicks, std::nullopt, 50).channel(0)[2000] - 0.1) < 0.0001,
+              "spike removal");
+    hardCheck(
+        std::fabs(shortClickRepaired(clicks, {0.04164583333333333, 0.04170833333333333}).channel(0)[2000] -
+                  0.1) < 0.0001,
+        "short click repair");
 
     // 10, 11. Band mastering.
     const AudioClip side = sideClip(tone);
@@ -283,8 +300,10 @@ void fadesAndEnvelopes() {
     };
     const Samples ramp = hundred.enveloped(std::nullopt, {point(0, 0), point(1, 2)}, false).channel(0);
     hardCheck(ramp[0] == 0 && ramp[99] == 2 && std::fabs(ramp[50] - 1.010101) < 0.00001, "envelope ramp");
-    const Samples flat = hundred.enveloped(TimeRange{0.2, 0.8}, {point(0, 0.5), point(1, 0.5)}, true).channel(0);
-    hardCheck(flat[19] == 1 && flat[80] == 1 && flat[20] == 0.5f && flat[79] == 0.5f, "envelope over a range");
+    const Samples flat =
+        hundred.enveloped(TimeRange{0.2, 0.8}, {point(0, 0.5), point(1, 0.5)}, true).channel(0);
+    hardCheck(flat[19] == 1 && flat[80] == 1 && flat[20] == 0.5f && flat[79] == 0.5f,
+              "envelope over a range");
 }
 
 void offlineEffects() {
@@ -292,47 +311,60 @@ void offlineEffects() {
     const AudioClip impulse = impulseClip();
 
     // 18, 19. Compressor.
-    const AudioClip compressed = effectProcessed(
-        level, effect(EffectKind::compressor, {{"threshold", -18}, {"ratio", 4}, {"attack", 1}, {"release", 100}}));
+    const AudioClip compressed =
+        effectProcessed(level, effect(EffectKind::compressor,
+                                      {{"threshold", -18}, {"ratio", 4}, {"attack", 1}, {"release", 100}}));
     const double left = compressed.channel(0).back(), right = compressed.channel(1).back();
     hardCheck(std::fabs(left - 0.19988145251456874) < 0.001, "compressor response");
     hardCheck(std::fabs(left / right - 2) < 0.0001, "compressor stereo link");
-    hardCheck(sameAudio(effectProcessed(level, effect(EffectKind::compressor, {{"ratio", 1}, {"makeup", 0}})), level),
+    hardCheck(sameAudio(effectProcessed(level, effect(EffectKind::compressor, {{"ratio", 1}, {"makeup", 0}})),
+                        level),
               "compressor at 1:1");
 
     // 20, 21. Delay.
     const RackEffect echo = effect(EffectKind::delay, {{"time", 20}, {"feedback", 50}, {"mix", 50}});
     const Samples delayed = effectProcessed(impulse, echo).channel(0);
-    hardCheck(delayed[0] == 0.5f && delayed[960] == 0.5f && delayed[1920] == 0.25f, "delay timing and feedback");
-    hardCheck(sameAudio(effectProcessed(impulse, effect(EffectKind::delay, {{"mix", 0}})), impulse), "dry delay");
+    hardCheck(delayed[0] == 0.5f && delayed[960] == 0.5f && delayed[1920] == 0.25f,
+              "delay timing and feedback");
+    hardCheck(sameAudio(effectProcessed(impulse, effect(EffectKind::delay, {{"mix", 0}})), impulse),
+              "dry delay");
 
     // 22, 23. Reverb.
-    hardCheck(sameAudio(effectProcessed(impulse, effect(EffectKind::reverb, {{"mix", 0}})), impulse), "dry reverb");
-    const Samples room = effectProcessed(impulse, effect(EffectKind::reverb, {{"mix", 50}, {"decay", 1}})).channel(0);
+    hardCheck(sameAudio(effectProcessed(impulse, effect(EffectKind::reverb, {{"mix", 0}})), impulse),
+              "dry reverb");
+    const Samples room =
+        effectProcessed(impulse, effect(EffectKind::reverb, {{"mix", 50}, {"decay", 1}})).channel(0);
     hardCheck(room[0] == 0.5f && room.size() > 20000 &&
-                  std::any_of(room.begin() + 1000, room.begin() + 20001, [](float x) { return std::fabs(x) > 0.0001; }),
+                  std::any_of(room.begin() + 1000, room.begin() + 20001,
+                              [](float x) { return std::fabs(x) > 0.0001; }),
               "room reflections");
 
     // 24, 25. Limiter and high-pass.
-    const AudioClip limited = effectProcessed(spikyLevelClip(), effect(EffectKind::limiter, {{"ceiling", -3}}));
+    const AudioClip limited =
+        effectProcessed(spikyLevelClip(), effect(EffectKind::limiter, {{"ceiling", -3}}));
     for (const Channel& channel : limited.channels)
-        hardCheck(std::all_of(channel->begin(), channel->end(), [](float x) { return std::fabs(x) <= 0.7079558f; }),
-                  "limiter ceiling");
-    hardCheck(std::fabs(effectProcessed(level, effect(EffectKind::highpass, {{"cutoff", 80}})).channel(0).back()) <
-                  0.0001,
-              "high-pass DC rejection");
+        hardCheck(
+            std::all_of(channel->begin(), channel->end(), [](float x) { return std::fabs(x) <= 0.7079558f; }),
+            "limiter ceiling");
+    hardCheck(
+        std::fabs(effectProcessed(level, effect(EffectKind::highpass, {{"cutoff", 80}})).channel(0).back()) <
+            0.0001,
+        "high-pass DC rejection");
 
     // 26-30. Rack rendering.
-    hardCheck(rackRendered(impulse, {effect(EffectKind::reverb)}, std::nullopt, 3).channel(0).size() == 192000,
+    hardCheck(rackRendered(impulse, {effect(EffectKind::reverb)}, std::nullopt, 3).channel(0).size() ==
+                  192000,
               "reverb tail");
     hardCheck(sameAudio(rackRendered(impulse, {}, std::nullopt, 3), impulse), "empty rack");
     RackEffect off = effect(EffectKind::delay);
     off.enabled = false;
     hardCheck(sameAudio(rackRendered(impulse, {off}, TimeRange{0.1, 0.5}, 3), impulse), "disabled effect");
-    const AudioClip selected = rackRendered(level, {effect(EffectKind::compressor)}, TimeRange{0.25, 0.75}, 3);
+    const AudioClip selected =
+        rackRendered(level, {effect(EffectKind::compressor)}, TimeRange{0.25, 0.75}, 3);
     const Samples& before = level.channel(0);
     const Samples& after = selected.channel(0);
-    hardCheck(after.size() == before.size() && std::equal(before.begin(), before.begin() + 12000, after.begin()) &&
+    hardCheck(after.size() == before.size() &&
+                  std::equal(before.begin(), before.begin() + 12000, after.begin()) &&
                   std::equal(before.begin() + 36000, before.end(), after.begin() + 36000),
               "rack over a selection");
     const RackEffect limiter = effect(EffectKind::limiter, {{"ceiling", -12}});
@@ -403,17 +435,19 @@ void effectsSelfTest() {
         personalPresets(folder.path());
     }
     finishingPresets();
-    printLine("PASS: every built-in factory preset is distinct and switches all parameters; finishing presets are "
-              "distinct.");
+    printLine(
+        "PASS: every built-in factory preset is distinct and switches all parameters; finishing presets are "
+        "distinct.");
 
     repairAndGain();
     fadesAndEnvelopes();
     offlineEffects();
     clipboardEdits();
     coding();
-    printLine("PASS: four fade shapes and duration limits, editable envelopes, compressor response/stereo linking, "
-              "limiter ceiling, delay timing/feedback, room reflections, high-pass DC rejection, rack "
-              "bypass/order/selection/tails, clipboard edits, presets and session settings.");
+    printLine(
+        "PASS: four fade shapes and duration limits, editable envelopes, compressor response/stereo linking, "
+        "limiter ceiling, delay timing/feedback, room reflections, high-pass DC rejection, rack "
+        "bypass/order/selection/tails, clipboard edits, presets and session settings.");
 }
 
 } // namespace tq

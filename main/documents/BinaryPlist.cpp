@@ -178,7 +178,8 @@ struct BinaryPlistWriter::Layout {
 
     std::uint64_t addNode(plist_t node) {
         if (splices)
-            if (const auto found = splices->find(node); found != splices->end()) return addChannels(*found->second);
+            if (const auto found = splices->find(node); found != splices->end())
+                return addChannels(*found->second);
         const std::uint64_t index = items.size();
         items.push_back(Item{});
         items[index].node = node;
@@ -293,7 +294,8 @@ struct BinaryPlistWriter::Layout {
     }
 };
 
-BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries, const Splices& splices)
+BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries,
+                                     const Splices& splices)
     : layout_(std::make_unique<Layout>()) {
     Layout& l = *layout_;
     l.splices = &splices;
@@ -610,7 +612,12 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
     std::vector<std::uint64_t> known;
     for (std::uint64_t c = 0; c < outer.count; ++c) {
         const std::string channelPath = path + "[" + std::to_string(c) + "]";
-        const Object inner = object(reference(outer.start + c * refSize_));
+        const std::uint64_t innerIndex = reference(outer.start + c * refSize_);
+        if (const auto found = decoded_.find(innerIndex); found != decoded_.end()) {
+            result.push_back(found->second);
+            continue;
+        }
+        const Object inner = object(innerIndex);
         if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath);
         if (!values && inner.count > 0 && objects_ / outer.count <= inner.count) {
             values.reset(new float[std::size_t(objects_)]);
@@ -648,8 +655,33 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
             }
         }
         result.push_back(std::make_shared<const Samples>(std::move(samples)));
+        decoded_.emplace(innerIndex, result.back());
     }
     return result;
+}
+
+std::uint64_t BinaryPlistReader::channelBytes(std::uint64_t index, const std::string& path) const {
+    const Object outer = object(index);
+    if ((outer.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    // Each distinct array is looked at once: an outer list of many references to one array costs
+    // a reference read each, not an object read each.
+    std::unordered_map<std::uint64_t, std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (std::uint64_t c = 0; c < outer.count; ++c) {
+        const std::uint64_t innerIndex = reference(outer.start + c * refSize_);
+        auto found = sizes.find(innerIndex);
+        if (found == sizes.end()) {
+            const Object inner = object(innerIndex);
+            if ((inner.marker >> 4) != 0xA)
+                KeyedContainer::throwWrongKindAt(path + "[" + std::to_string(c) + "]");
+            found = sizes.emplace(innerIndex, inner.count).first;
+        }
+        const std::uint64_t bytes =
+            found->second > most / sizeof(float) ? most : found->second * sizeof(float);
+        total = bytes > most - total ? most : total + bytes;
+    }
+    return total;
 }
 
 void* BinaryPlistReader::node(std::uint64_t index) const {

@@ -45,7 +45,8 @@ class BinaryPlistWriter {
     using Splices = std::unordered_map<const void*, const std::vector<Channel>*>;
 
     // Lays the entries out, in this order, as the root dictionary.
-    explicit BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries, const Splices& splices = {});
+    explicit BinaryPlistWriter(std::vector<std::pair<std::string, Value>> entries,
+                               const Splices& splices = {});
     ~BinaryPlistWriter();
     BinaryPlistWriter(const BinaryPlistWriter&) = delete;
     BinaryPlistWriter& operator=(const BinaryPlistWriter&) = delete;
@@ -81,8 +82,14 @@ class BinaryPlistReader {
     // in errors.
     std::vector<std::uint64_t> array(std::uint64_t object, const std::string& path) const;
     std::uint64_t arraySize(std::uint64_t object, const std::string& path) const;
-    // An array of arrays of numbers as channel buffers; `path` names it in errors.
+    // An array of arrays of numbers as channel buffers; `path` names it in errors. A sample array
+    // that several references share (within one list or across lists) is decoded once, and its
+    // buffer is shared.
     std::vector<Channel> channels(std::uint64_t object, const std::string& path) const;
+    // The bytes of float samples that channels() of the list would hand out, counting every
+    // reference to a shared array in full (as if none were shared); nothing is decoded and the
+    // cost is one look at each distinct array. Saturates at the largest value.
+    std::uint64_t channelBytes(std::uint64_t object, const std::string& path) const;
     // Any other value as a new libplist node (plist_t) that the caller frees.
     void* node(std::uint64_t object) const;
 
@@ -103,6 +110,8 @@ class BinaryPlistReader {
     const std::uint8_t* at(std::uint64_t offset, std::uint64_t size) const;
 
     struct Blocks;
+    // The sample arrays decoded so far, by object number.
+    mutable std::unordered_map<std::uint64_t, Channel> decoded_;
     std::span<const std::uint8_t> bytes_;
     std::unique_ptr<Blocks> blocks_; // set when reading a file
     std::uint64_t size_ = 0;

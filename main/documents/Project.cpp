@@ -7,6 +7,7 @@
 #include "main/directfx/DirectModules.hpp"
 #include "main/documents/BinaryPlist.hpp"
 #include "main/sections/SectionCoding.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 
 #include <plist/plist.h>
 
@@ -270,7 +271,7 @@ void Project::write(const std::filesystem::path& file) const {
     }
 }
 
-Project Project::read(const std::filesystem::path& file) {
+Project Project::read(const std::filesystem::path& file, std::uint64_t audioBudget) {
     // The size comes from the file system before anything is opened: a FIFO or a device is
     // refused here instead of blocking a read.
     struct stat info {};
@@ -286,7 +287,7 @@ Project Project::read(const std::filesystem::path& file) {
         if (::fstat(fd, &opened) != 0) throwErrno(errno);
         if (!S_ISREG(opened.st_mode)) throw FileError(FileError::readUnknown, "not a regular file");
         checkSize(std::uint64_t(opened.st_size));
-        Project project = decode(BinaryPlistReader(fd, std::uint64_t(opened.st_size)));
+        Project project = decode(BinaryPlistReader(fd, std::uint64_t(opened.st_size)), audioBudget);
         ::close(fd);
         return project;
     } catch (...) {
@@ -295,11 +296,11 @@ Project Project::read(const std::filesystem::path& file) {
     }
 }
 
-Project Project::decode(std::span<const std::uint8_t> bytes) {
-    return decode(BinaryPlistReader(bytes));
+Project Project::decode(std::span<const std::uint8_t> bytes, std::uint64_t audioBudget) {
+    return decode(BinaryPlistReader(bytes), audioBudget);
 }
 
-Project Project::decode(const BinaryPlistReader& reader) {
+Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudget) {
     Node settings(plist_new_dict());
     std::optional<std::uint64_t> original, edited, sections;
     static const std::vector<std::string> known = {"name",          "rate",     "rack",     "fadeShape",
@@ -322,6 +323,12 @@ Project Project::decode(const BinaryPlistReader& reader) {
     project.rate = c.getNumber("rate");
     if (!original) c.throwMissing("original");
     if (!edited) c.throwMissing("edited");
+    // Shared references let a small file stand for far more audio than its size: the whole of it is
+    // counted before one sample buffer is made.
+    if (audioBudget == 0) audioBudget = importMemoryBudget(physicalMemoryBytes());
+    const std::uint64_t originalBytes = reader.channelBytes(*original, "original");
+    const std::uint64_t editedBytes = reader.channelBytes(*edited, "edited");
+    if (originalBytes > audioBudget || editedBytes > audioBudget - originalBytes) throw corruptFileError();
     project.original = reader.channels(*original, "original");
     project.edited = reader.channels(*edited, "edited");
     if (c.has("rack")) project.rack = decodeRackEffects(c, "rack");

@@ -67,10 +67,15 @@ struct Project {
     // taken before it is opened, so a FIFO or device is refused without blocking), decoded and
     // checked. Throws the FileError of the file system or of a damaged or rejected file, the
     // decoder's PluginError, a snapshot's validation error or "Too many comparison snapshots".
-    static Project read(const std::filesystem::path& file);
+    //
+    // Before any sample is decoded, the audio every reference in "original" and "edited" would
+    // decode to is counted in full, shared arrays once per reference; a project over
+    // `audioBudget` bytes (0: the import memory budget, half this computer's memory) is damaged.
+    // Within it, an array referenced several times is decoded once and its buffer shared.
+    static Project read(const std::filesystem::path& file, std::uint64_t audioBudget = 0);
     // Decodes and validates the bytes of a project file, or a file through its reader.
-    static Project decode(std::span<const std::uint8_t> bytes);
-    static Project decode(const BinaryPlistReader& reader);
+    static Project decode(std::span<const std::uint8_t> bytes, std::uint64_t audioBudget = 0);
+    static Project decode(const BinaryPlistReader& reader, std::uint64_t audioBudget = 0);
 
     // Why this project would not open again once written (rate, channels, lengths, samples, grid,
     // snapshots), in words for "Could not save session: "; none when it would.

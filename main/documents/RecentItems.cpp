@@ -55,8 +55,13 @@ RecentItems::RecentItems(QSettings* settings, QObject* parent) : QObject(parent)
             if (!element.is_object() || !element.contains("path") || !element.contains("project") ||
                 !element["path"].is_string() || !element["project"].is_boolean())
                 return;
-            items.push_back(
-                {QString::fromStdString(element["path"].get<std::string>()), element["project"].get<bool>()});
+            // Stored by another version or by hand: "." and ".." are taken out as a record does,
+            // so the entry and a new record of its file are one entry. (No file system look-up at
+            // launch: a path on a mount that does not answer would hold the window.)
+            const QString path = QDir::cleanPath(QString::fromStdString(element["path"].get<std::string>()));
+            if (std::any_of(items.begin(), items.end(), [&](const RecentEntry& e) { return e.path == path; }))
+                continue;
+            items.push_back({path, element["project"].get<bool>()});
         }
         if (items.size() > loaded) items.resize(loaded);
         items_ = std::move(items);

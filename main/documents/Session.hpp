@@ -43,6 +43,18 @@ struct Session {
     std::optional<SectionTimeline> sections;
     // The compare bench's saved rack versions, in capture order (at most four).
     std::vector<BenchSnapshot> bench;
+    // The audio the document's file holds (as opened or last saved), by buffer identity. Held
+    // weakly, so it keeps no samples alive; none for audio that never came from a file.
+    std::vector<std::weak_ptr<const Samples>> storedChannels;
+    double storedRate = 0;
+
+    // Records the audio `stored` as what the document's file now holds.
+    void markStored(const AudioClip& stored);
+    // Whether the audio differs from what the file holds. The undo list cannot tell: once its
+    // oldest steps are dropped, undoing everything ends on audio the file never held.
+    bool audioDiffersFromStored() const;
+    // The edited mark: steps to undo, or audio the file does not hold.
+    bool edited() const { return !history.empty() || audioDiffersFromStored(); }
 
     // What stands in for the active document while no file is open: a fresh id, no name, and one
     // channel of no samples at 44100 Hz as both original and edited audio.

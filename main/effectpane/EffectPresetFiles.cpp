@@ -77,8 +77,25 @@ std::string encodePersonalEffectPreset(const PersonalEffectPreset& preset) {
     }
 }
 
+std::optional<char> firstJsonToken(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
+    return std::nullopt;
+}
+
 PersonalEffectPreset decodePersonalEffectPreset(std::string_view text) {
-    const nlohmann::json object = parseJsonText(text);
+    const auto unreadable = [] {
+        return pluginError("The data couldn’t be read because it isn’t in the correct format.");
+    };
+    if (firstJsonToken(text) != '{') throw unreadable();
+    const auto keep = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        if (depth != 1 || event != nlohmann::json::parse_event_t::key) return true;
+        const std::string& key = parsed.get_ref<const std::string&>();
+        return key == "id" || key == "name" || key == "effect";
+    };
+    const nlohmann::json object = nlohmann::json::parse(text.begin(), text.end(), keep, false);
+    if (object.is_discarded() || !object.is_object()) throw unreadable();
     const JsonContainer container(object);
     PersonalEffectPreset preset;
     const std::optional<Uuid> id = Uuid::parse(container.getString("id"));

@@ -20,6 +20,7 @@
 #include "main/audio/model/RackPreset.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,7 +62,12 @@ struct PersonalEffectPreset {
 
 // Compact JSON text of a personal preset. Throws PluginError when it cannot be encoded.
 std::string encodePersonalEffectPreset(const PersonalEffectPreset& preset);
-// A personal preset from its file's text; throws PluginError when a key is missing or wrong.
+// A personal preset from its file's text; throws PluginError when a key is missing or wrong. Text
+// whose first token does not open an object is refused before it is parsed, and members other
+// than the three are skipped as they are parsed, so no tree is built for what cannot be kept.
 PersonalEffectPreset decodePersonalEffectPreset(std::string_view text);
+// The first character of JSON text that is not white space (after a UTF-8 byte order mark); none
+// when the text holds no other.
+std::optional<char> firstJsonToken(std::string_view text);
 
 } // namespace tq

@@ -211,8 +211,9 @@ class Studio : public QObject {
     void openProject(const QUrl& url);
     void saveProject();
     void closeTab(const Uuid& id, bool confirm);
-    // Whether closing the document would lose something: edits, markers, audio only in memory,
-    // rack effects or snapshots. The quit guard asks it of every document.
+    // Whether closing the document would lose something: edits (steps to undo, or audio its file
+    // does not hold, whatever the history still holds), markers, audio only in memory, rack
+    // effects or snapshots. The quit guard asks it of every document.
     bool documentHoldsWork(const Uuid& id) const;
     // Local file URLs of one drop, in drop order: projects open one by one, then one load().
     void loadDroppedFiles(const QList<QUrl>& urls);

@@ -5,11 +5,34 @@
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
+#include "main/waveform/WaveIndexStore.hpp"
 #include "main/workspace/Dialogs.hpp"
+
+#include <QThreadPool>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 
 namespace tq {
+
+namespace {
+
+// A closed document's samples lie mostly in the allocator's arenas (buffers below its dynamic
+// mapping threshold, which rises to 32 MiB once large buffers are freed), which it keeps for reuse
+// rather than returning them: a long session stayed hundreds of megabytes above an empty program
+// after its tabs closed. Once the event loop has turned (views let go of the buffers on the change
+// signals, the peak store drops the indexes of freed buffers), the free pages are handed back, off
+// the main thread, since a trim walks every arena.
+void returnFreedMemory(QObject* context) {
+    QTimer::singleShot(0, context, [] {
+        WaveIndexStore::shared().entryCount(); // sweeps the indexes of freed buffers
+        QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+    });
+}
+
+} // namespace
 
 bool Studio::documentHoldsWork(const Uuid& id) const {
     const auto& open = documents_.sessions;
@@ -17,7 +40,7 @@ bool Studio::documentHoldsWork(const Uuid& id) const {
         std::find_if(open.begin(), open.end(), [&](const Session& s) { return s.id == id; });
     if (document == open.end()) return false;
     // Audio that exists only in memory (a recording, a copy) is work even untouched.
-    if (!document->history.empty() || !document->markers.empty() || !document->sourceFormat) return true;
+    if (document->edited() || !document->markers.empty() || !document->sourceFormat) return true;
     if (rackOwner_ && *rackOwner_ == id) {
         if (!rack().empty()) return true;
     } else if (const auto stored = documentRacks_.find(id); stored != documentRacks_.end()) {
@@ -61,6 +84,7 @@ void Studio::closeTab(const Uuid& closing, bool confirm) {
     selectionBookmarks_.erase(id);
     DirectEffectsModel::shared().forget(id);
     documentsEdited();
+    returnFreedMemory(this);
 
     if (!open.empty()) {
         const auto still =

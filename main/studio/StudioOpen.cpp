@@ -121,9 +121,9 @@ void addLoaded(Studio& studio, LoadResult& result) {
         document.name = file.url.fileName();
         document.original = file.clip;
         document.clip = file.clip;
+        document.markStored(file.clip);
         document.sourceFormat = std::move(file.sourceFormat);
-        if (file.spatialFormat &&
-            supportsChannels(*file.spatialFormat, int64_t(file.clip.channelCount())))
+        if (file.spatialFormat && supportsChannels(*file.spatialFormat, int64_t(file.clip.channelCount())))
             document.spatialFormat = file.spatialFormat;
         sessions.push_back(std::move(document));
     }
@@ -252,7 +252,8 @@ void Studio::load(const QList<QUrl>& urls) {
     if (busy() || urls.isEmpty()) return;
     stop();
     QPointer<Studio> self(this);
-    if (const std::shared_ptr<Preload> preload = std::exchange(preload_, {}); preload && preload->urls == urls) {
+    if (const std::shared_ptr<Preload> preload = std::exchange(preload_, {});
+        preload && preload->urls == urls) {
         // Read since the launch: its end hands the files over as a read of our own would.
         const std::lock_guard lock(preload->mutex);
         preload->adopted = true;
@@ -272,7 +273,8 @@ void Studio::load(const QList<QUrl>& urls) {
                 },
                 Qt::QueuedConnection);
         };
-        runJob<LoadResult>(this, [urls, progress] { return readFiles(urls, progress); }, addLoaded);
+        runJob<LoadResult>(
+            this, [urls, progress] { return readFiles(urls, progress); }, addLoaded);
     }
     // The read is under way before the window turns busy (disabling the whole window restyles
     // every widget in it); the job's answer is queued behind both.

@@ -68,6 +68,7 @@ void Studio::openProject(const QUrl& url) {
     document.name = project.name;
     document.original = AudioClip(project.original, project.rate);
     document.clip = AudioClip(project.edited, project.rate);
+    document.markStored(document.clip);
     document.sourceFormat = project.sourceFormat;
     document.sections = project.sections;
     document.music = project.music;
@@ -185,6 +186,9 @@ void Studio::saveProject() {
         setStatus(QStringLiteral("Could not save session: ") + QString::fromStdString(error.what()));
         return;
     }
+    // The saved document now holds this audio; edits after it are work again.
+    for (Session& open : documents_.sessions)
+        if (open.id == document.id) open.markStored(document.clip);
     recents().record(target, true);
     setStatus(QStringLiteral("Session saved, including original and edited audio."));
 }

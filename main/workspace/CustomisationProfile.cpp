@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,8 +72,12 @@ CustomisationProfile CustomisationProfile::decode(std::string_view text) {
     const nlohmann::json& keys = member("keys");
     if (!version.is_number_integer() || !theme.is_string() || !keys.is_object())
         throw pluginError("The profile's members have the wrong type.");
+    // A narrower read would wrap 4294967297 to an accepted 1.
+    if (version.is_number_unsigned() &&
+        version.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        throw pluginError("The profile's members have the wrong type.");
     CustomisationProfile profile;
-    profile.version = version.get<int>();
+    profile.version = version.get<std::int64_t>();
     std::optional<WorkspaceLayout> decoded = WorkspaceLayout::fromJson(layout);
     if (!decoded) throw pluginError("The profile's layout is not readable.");
     profile.layout = *decoded;

@@ -6,6 +6,7 @@
 // read cannot hold the program. Any thread.
 #include "main/workspace/WorkspaceLayout.hpp"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,7 +17,8 @@ struct CustomisationProfile {
     static constexpr std::size_t largestFile = 65536;
     static constexpr const char* defaultName = "Brindlewick-workspace.json";
 
-    int version = 1;
+    // Read at full width: only exactly 1 is accepted.
+    std::int64_t version = 1;
     WorkspaceLayout layout;
     std::string theme = "Slate";
     std::map<std::string, std::string> keys;

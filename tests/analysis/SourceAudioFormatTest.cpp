@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using tq::SourceAudioFormat;
 using tqtest::runTool;
@@ -262,6 +263,24 @@ TEST(SourceAudioFormatCoding, RoundTripAndRequiredKeys) {
         mistyped[key] = nlohmann::ordered_json::array();
         EXPECT_THROW(SourceAudioFormat::fromJson(mistyped), tq::PluginError) << key;
     }
+
+    // Whole numbers are read at full width: beyond 64 bits is the wrong kind, never a wrap.
+    for (const char* text : {"9223372036854775808", "18446744073709551617", "1e30"}) {
+        nlohmann::ordered_json wide = coded;
+        wide["channels"] = nlohmann::ordered_json::parse(text);
+        EXPECT_THROW(SourceAudioFormat::fromJson(wide), tq::PluginError) << text;
+    }
+    nlohmann::ordered_json exact = coded;
+    exact["bits"] = nlohmann::ordered_json::parse("9223372036854775807");
+    EXPECT_EQ(SourceAudioFormat::fromJson(exact).bits, std::numeric_limits<int64_t>::max());
+
+    // Rates that are not finite read as unknown.
+    nlohmann::ordered_json hostile = coded;
+    hostile["rate"] = std::numeric_limits<double>::quiet_NaN();
+    hostile["bitrate"] = std::numeric_limits<double>::infinity();
+    const SourceAudioFormat unknown = SourceAudioFormat::fromJson(hostile);
+    EXPECT_FALSE(unknown.bitrate);
+    EXPECT_EQ(unknown.summary(), "Sample rate unknown \u00B7 16-bit PCM \u00B7 Bitrate unknown");
 }
 
 // QCoreApplication takes LC_NUMERIC from the environment; the summary still uses a full stop.

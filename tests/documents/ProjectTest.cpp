@@ -5,6 +5,7 @@
 #include "main/documents/BinaryPlist.hpp"
 #include "main/documents/ProjectFile.hpp"
 #include "main/sections/SectionTimeline.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -13,7 +14,9 @@
 #include <plist/plist.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -102,7 +105,8 @@ Project everything() {
     cue.notes = QStringLiteral("louder");
     project.markers = std::vector<Cue>{cue};
     // An arrangement of the edited audio as one untouched section.
-    project.sections = SectionTimeline(AudioClip::fromSamples({Samples{0.1f, 0.1f, 0.1f}}, 48000), project.name);
+    project.sections =
+        SectionTimeline(AudioClip::fromSamples({Samples{0.1f, 0.1f, 0.1f}}, 48000), project.name);
     MusicalGrid grid;
     grid.bpm = 96;
     project.music = grid;
@@ -212,11 +216,11 @@ TEST(ProjectCodec, OpensWhatPlistlibWrites) {
     ScratchFolder folder;
     const std::string file = folder.file("plistlib.brdlwk");
     json contents = json{{"extra", json{{"anything", json::array({1, 2})}}},
-                     {"edited", json::array({json::array({1, {{"$int", -1}}, real(0.5)})})},
-                     {"rate", {{"$int", 22050}}},
-                     {"fadeDuration", {{"$int", 3}}},
-                     {"original", json::array({json::array({0, 0, 0}), json::array({real(0.25), 0, 0})})},
-                     {"name", "Older"}};
+                         {"edited", json::array({json::array({1, {{"$int", -1}}, real(0.5)})})},
+                         {"rate", {{"$int", 22050}}},
+                         {"fadeDuration", {{"$int", 3}}},
+                         {"original", json::array({json::array({0, 0, 0}), json::array({real(0.25), 0, 0})})},
+                         {"name", "Older"}};
     writeWithPlistlib(file, contents, folder);
     const Project project = Project::read(file);
     EXPECT_EQ(project.name, QStringLiteral("Older"));
@@ -303,9 +307,9 @@ TEST(ProjectCodec, SnapshotLimitAndOpeningRules) {
     contents["markers"] = json::array();
     for (double time : {-1.0, 2.0 / 44100, 3.0 / 44100, 1.0})
         contents["markers"].push_back({{"id", "4C3E1D2A-0000-4000-8000-000000000001"},
-                                   {"time", real(time)},
-                                   {"name", "m"},
-                                   {"notes", ""}});
+                                       {"time", real(time)},
+                                       {"name", "m"},
+                                       {"notes", ""}});
     contents["envelope"] = json::array();
     for (const auto& [time, gain] : std::vector<std::pair<double, double>>{{1, 1}, {0, 0.5}, {0.5, 2}})
         contents["envelope"].push_back(
@@ -544,14 +548,14 @@ TEST(ProjectCodec, SharedCyclicAndDeepStructures) {
     // Shared objects are fine: the same array twice, and a bench of the same snapshot twice.
     const auto shared = handMade([](auto& objects) {
         const std::string id = "4C3E1D2A-0000-4000-8000-000000000001";
-        objects.push_back({0x52, 'i', 'd'});                                    // 12
-        objects.push_back({0x57, 'e', 'f', 'f', 'e', 'c', 't', 's'});           // 13
-        objects.push_back({0x58, 'b', 'y', 'p', 'a', 's', 's', 'e', 'd'});      // 14
-        objects.push_back({0x5F, 0x10, std::uint8_t(id.size())});               // 15
+        objects.push_back({0x52, 'i', 'd'});                               // 12
+        objects.push_back({0x57, 'e', 'f', 'f', 'e', 'c', 't', 's'});      // 13
+        objects.push_back({0x58, 'b', 'y', 'p', 'a', 's', 's', 'e', 'd'}); // 14
+        objects.push_back({0x5F, 0x10, std::uint8_t(id.size())});          // 15
         objects.back().insert(objects.back().end(), id.begin(), id.end());
-        objects.push_back({0xA0});                                              // 16 no effects
-        objects.push_back({0x09});                                              // 17 true
-        objects.push_back({0xD4, 12, 1, 13, 14, 15, 6, 16, 17});                // 18 the snapshot
+        objects.push_back({0xA0});                               // 16 no effects
+        objects.push_back({0x09});                               // 17 true
+        objects.push_back({0xD4, 12, 1, 13, 14, 15, 6, 16, 17}); // 18 the snapshot
         objects[9] = {0xA2, 18, 18};
     });
     EXPECT_EQ(Project::decode(shared).bench->size(), 2u);
@@ -574,6 +578,121 @@ TEST(ProjectCodec, SharedCyclicAndDeepStructures) {
         objects.push_back({0x10, 1});
     });
     EXPECT_THROW(Project::decode(wide), PluginError);
+}
+
+// A project whose "original" and "edited" are both one list of `channels` references to one sample
+// array of `frames` samples alternating 0.25 and -0.5, as a writer that uniques equal objects makes
+// it: the file grows with the frames only, the audio it stands for with both.
+std::vector<std::uint8_t> sharedReferences(std::uint64_t channels, std::uint64_t frames) {
+    auto head = [](std::vector<std::uint8_t>& out, std::uint64_t count) {
+        if (count < 15) {
+            out.push_back(std::uint8_t(0xA0 | count));
+            return;
+        }
+        out.push_back(0xAF);
+        out.push_back(0x13);
+        for (int i = 7; i >= 0; --i)
+            out.push_back(std::uint8_t(count >> (8 * i)));
+    };
+    std::vector<std::vector<std::uint8_t>> objects = {
+        {0xD4, 1, 2, 3, 4, 5, 6, 7, 7},                 // 0 root
+        {0x54, 'n', 'a', 'm', 'e'},                     // 1
+        {0x54, 'r', 'a', 't', 'e'},                     // 2
+        {0x58, 'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'}, // 3
+        {0x56, 'e', 'd', 'i', 't', 'e', 'd'},           // 4
+        {0x51, 'x'},                                    // 5
+        {0x11, 0x1F, 0x40},                             // 6 8000
+        {},                                             // 7 the channel list
+        {},                                             // 8 the one sample array
+        {0x22, 0x3E, 0x80, 0, 0},                       // 9 0.25
+        {0x22, 0xBF, 0x00, 0, 0},                       // 10 -0.5
+    };
+    head(objects[7], channels);
+    objects[7].insert(objects[7].end(), channels, 8);
+    head(objects[8], frames);
+    for (std::uint64_t i = 0; i < frames; ++i)
+        objects[8].push_back(i % 2 == 0 ? 9 : 10);
+    std::vector<std::uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint64_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out.insert(out.end(), object.begin(), object.end());
+    }
+    const std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets)
+        for (int i = 7; i >= 0; --i)
+            out.push_back(std::uint8_t(offset >> (8 * i)));
+    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 8, 1});
+    for (int i = 7; i >= 0; --i)
+        out.push_back(std::uint8_t(objects.size() >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(0);
+    for (int i = 7; i >= 0; --i)
+        out.push_back(std::uint8_t(table >> (8 * i)));
+    return out;
+}
+
+TEST(ProjectCodec, SharedReferencesAreCountedInFullAndDecodedOnce) {
+    // Two channels of 1000 frames, "original" and "edited" alike: 16000 bytes of audio counted.
+    const auto bytes = sharedReferences(2, 1000);
+    const Project project = Project::decode(bytes, 16000);
+    ASSERT_EQ(project.original.size(), 2u);
+    ASSERT_EQ(project.edited.size(), 2u);
+    std::vector<float> expected(1000);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = i % 2 == 0 ? 0.25f : -0.5f;
+    EXPECT_EQ(*project.edited[1], expected);
+    // One buffer serves every reference.
+    EXPECT_EQ(project.original[0], project.original[1]);
+    EXPECT_EQ(project.original[0], project.edited[0]);
+    // One byte over the budget is damaged.
+    EXPECT_EQ(fileCode([&] { Project::decode(bytes, 15999); }), FileError::readCorruptFile);
+    ScratchFolder folder;
+    const std::string file = folder.file("shared.brdlwk");
+    writeFile(file, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(*Project::read(file, 16000).original[0], expected);
+}
+
+TEST(ProjectCodec, SharedReferencesBeyondTheMachinesBudgetAllocateNothing) {
+    // A file of a few hundred kilobytes whose references stand for more audio than the import
+    // budget (half this computer's memory). Read in a child whose address space is capped well
+    // below that audio: a reader that made any of it would fail there to allocate.
+    const std::uint64_t channels = 4096;
+    const std::uint64_t budget = importMemoryBudget(physicalMemoryBytes());
+    const std::uint64_t frames = budget / (2 * channels * sizeof(float)) + 1;
+    ScratchFolder folder;
+    const std::string file = folder.file("shared-beyond.brdlwk");
+    const auto bytes = sharedReferences(channels, frames);
+    writeFile(file, std::string(bytes.begin(), bytes.end()));
+    ASSERT_LT(std::filesystem::file_size(file), projectSizeLimit);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGE_SIZE)) + (rlim_t(512) << 20);
+        const rlimit limit{cap, cap};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(5);
+        try {
+            Project::read(file);
+        } catch (const FileError& error) {
+            ::_exit(error.code() == FileError::readCorruptFile ? 0 : 2);
+        } catch (const std::bad_alloc&) {
+            ::_exit(3);
+        } catch (...) {
+            ::_exit(4);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    // 0: refused as damaged; 1 opened; 2 another file error; 3 out of memory; 4 another error.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ProjectCodec, SavingChecksTheReadersRulesAndKeepsTheTarget) {

@@ -90,6 +90,17 @@ TEST(RecentItems, StoredListsThatLoad) {
         // A value that did not load stays until the next save.
         EXPECT_EQ(settings.value(RecentItems::key()).toByteArray().toStdString(), stored);
     }
+
+    // Stored paths with "." and "..": one entry per file, in the form a record gives.
+    QSettings settings(path(folder, "dots.ini"), QSettings::IniFormat);
+    settings.setValue(RecentItems::key(),
+                      QByteArray(R"([{"path":"/cases/../cases/./valid.brdlwk","project":true},)"
+                                 R"({"path":"/cases/valid.brdlwk","project":true}])"));
+    RecentItems recents(&settings);
+    ASSERT_EQ(recents.items().size(), 1u);
+    EXPECT_EQ(recents.items()[0].path, "/cases/valid.brdlwk");
+    recents.record(QStringLiteral("/cases/valid.brdlwk"), true);
+    EXPECT_EQ(recents.items().size(), 1u);
 }
 
 } // namespace

@@ -8,10 +8,17 @@
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 using namespace tq;
 using testsupport::ScratchFolder;
@@ -54,6 +61,7 @@ TEST(EffectPresetLibraryFolder, ListsOnlyPresetFiles) {
     ScratchFolder scratch("library.");
     const QString folder = QString::fromStdString(scratch.file("Effect Presets"));
     EffectPresetLibrary missing(folder);
+    missing.waitForReload();
     EXPECT_TRUE(missing.entries().empty()) << "a folder that does not exist yet";
 
     EffectPresetLibrary library(folder);
@@ -74,6 +82,7 @@ TEST(EffectPresetLibraryFolder, ListsOnlyPresetFiles) {
     testsupport::writeFile(base + "Removed/old.json", text);
     QDir(folder).mkpath("folder.json");
     library.reload();
+    library.waitForReload();
     ASSERT_EQ(library.entries().size(), 1u) << "skipped silently, without waiting on the FIFO";
     EXPECT_EQ(library.entries()[0].name, "Kept");
     EXPECT_EQ(library.entries()[0].file, base + kept.id.text() + ".json");
@@ -82,7 +91,56 @@ TEST(EffectPresetLibraryFolder, ListsOnlyPresetFiles) {
     huge.resize(67108863);
     testsupport::writeFile(base + "huge.json", huge);
     library.reload();
+    library.waitForReload();
     EXPECT_EQ(library.entries().size(), 2u);
+}
+
+TEST(EffectPresetLibraryFolder, ReadOffTheMainThreadOnlyInsideTheFolderAndKeptWhileUnchanged) {
+    ScratchFolder scratch("library.");
+    const QString folder = QString::fromStdString(scratch.file("Effect Presets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string base = folder.toStdString() + "/";
+    const RackEffect gate(EffectKind::gate);
+    testsupport::writeFile(base + "kept.json", encodePersonalEffectPreset(preset("Kept", gate)));
+    // A flat array of zeros of 60 MiB: no preset, refused at its first token.
+    std::string zeros = "[0";
+    zeros.reserve(60u << 20);
+    while (zeros.size() < (60u << 20) - 1)
+        zeros += ",0";
+    zeros += "]";
+    testsupport::writeFile(base + "zeros.json", zeros);
+    // Links out of the folder, one to a real preset: neither is followed.
+    testsupport::writeFile(scratch.file("outside.json"), encodePersonalEffectPreset(preset("Outside", gate)));
+    ASSERT_EQ(::symlink(scratch.file("outside.json").c_str(), (base + "link.json").c_str()), 0);
+    ASSERT_EQ(::symlink("/etc/passwd", (base + "passwd.json").c_str()), 0);
+    // Members a preset does not have are skipped, however large.
+    nlohmann::json padded = nlohmann::json::parse(encodePersonalEffectPreset(preset("Padded", gate)));
+    padded["padding"] = std::vector<int>(1000, 7);
+    testsupport::writeFile(base + "padded.json", padded.dump());
+
+    // The window's event loop answers while the folder is read: the library is made at once, with
+    // nothing read yet, and its listing lands later through the loop.
+    EffectPresetLibrary library(folder);
+    EXPECT_TRUE(library.reloading());
+    EXPECT_TRUE(library.entries().empty());
+    bool landed = false;
+    QObject::connect(&library, &EffectPresetLibrary::changed, [&] { landed = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!landed && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(landed);
+    EXPECT_FALSE(library.reloading());
+    std::vector<std::string> found = names(library.entries());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, std::vector<std::string>({"Kept", "Padded"}));
+
+    // A file changed since is read again; the others keep what they decoded.
+    testsupport::writeFile(base + "kept.json", encodePersonalEffectPreset(preset("Changed", gate)));
+    ASSERT_TRUE(QFile::remove(folder + "/padded.json"));
+    library.reload();
+    library.waitForReload();
+    EXPECT_EQ(names(library.entries()), std::vector<std::string>({"Changed"}));
 }
 
 TEST(EffectPresetLibraryOrder, NamesSortAsFileManagersSortThem) {
@@ -140,6 +198,7 @@ TEST(EffectPresetLibraryFiles, RenameAndRemoveActOnTheFileThePresetCameFrom) {
     const std::string copy = scratch.file("copy of preset.json");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(library.entries()[0].file), QString::fromStdString(copy)));
     library.reload();
+    library.waitForReload();
     ASSERT_EQ(library.entries().size(), 2u);
     const auto copied = std::find_if(library.entries().begin(), library.entries().end(),
                                      [&](const PersonalEffectPreset& p) { return p.file == copy; });
@@ -184,6 +243,7 @@ class PersonalPresets : public StudioFixture {
         EffectPresetLibrary& library = EffectPresetLibrary::shared();
         QDir(library.folder()).removeRecursively();
         library.reload();
+        library.waitForReload();
     }
 };
 

@@ -193,6 +193,7 @@ TEST_F(SingleEffectPresetsTest, RenameAndRemoveThroughTheMenu) {
     EXPECT_TRUE(studio->status().contains("No such file")) << studio->status().toStdString();
     EXPECT_FALSE(studio->status().startsWith("Could not save"));
     library->reload();
+    library->waitForReload();
     presets.populate(menu);
     EXPECT_FALSE(action(menu, "Manage my presets"));
 }

@@ -8,15 +8,20 @@
 #include "StudioFixture.hpp"
 #include "live/TonquillLive.h"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/documents/Project.hpp"
+#include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/live/VSTHost/VSTTestSupport.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <QTest>
+#include <QUrl>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -168,6 +173,49 @@ TEST_F(StudioPlayback, RackChangesWhilePlaying) {
     ASSERT_TRUE(waitUntil([&] { return studio->playing(); }));
     EXPECT_NE(studio->livePlayer(), nullptr);
     EXPECT_EQ(studio->livePlayer()->state()->steps().front()->id(), tremolo.id);
+}
+
+TEST_F(StudioPlayback, ANonFiniteSettingFromAProjectIsNoEditWhenPlayed) {
+    // A project whose rack slot holds a NaN setting: written with a marked value, then that value's
+    // eight bytes turned into a NaN (the writer itself never stores one).
+    Project project;
+    project.name = "nan";
+    project.rate = 48000;
+    project.original = project.edited = steady(2).channels;
+    RackEffect width(EffectKind::width);
+    width.values["width"] = 123.456789;
+    project.rack = std::vector<RackEffect>{width};
+    const std::vector<std::uint8_t> encoded = project.encoded();
+    std::string bytes(encoded.begin(), encoded.end());
+    std::string marked(9, '\x23');
+    std::string nan(9, '\x23');
+    for (int i = 0; i < 8; ++i) {
+        marked[size_t(8 - i)] = char(std::bit_cast<std::uint64_t>(123.456789) >> (8 * i));
+        nan[size_t(8 - i)] =
+            char(std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN()) >> (8 * i));
+    }
+    const size_t at = bytes.find(marked);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, marked.size(), nan);
+    testsupport::ScratchFolder folder;
+    const std::string file = folder.file("nan.brdlwk");
+    testsupport::writeFile(file, bytes);
+
+    studio->openProject(QUrl::fromLocalFile(QString::fromStdString(file)));
+    ASSERT_TRUE(studio->hasFile()) << studio->status().toStdString();
+    ASSERT_EQ(studio->rack().size(), 1u);
+    // Read as its default, once.
+    EXPECT_EQ(studio->rack()[0].values.at("width"), 100);
+    EXPECT_TRUE(studio->rack() == studio->rack());
+    play();
+    // What the Play key's handling does with the rack: its slots published again as they are (a
+    // capture of editor states). A rack unequal to itself recorded a step there.
+    ParameterUndoContext::beginEvent(InputEventType::keyDown);
+    studio->setRack(std::vector<RackEffect>(studio->rack()));
+    QCoreApplication::processEvents();
+    studio->stop();
+    EXPECT_TRUE(studio->active().history.empty());
+    EXPECT_FALSE(studio->active().edited());
 }
 
 TEST_F(StudioPlayback, FailingEffectStopsPlayback) {

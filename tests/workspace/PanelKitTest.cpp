@@ -1,8 +1,9 @@
 // The panel kit drawn offscreen: heading, surface, function buttons and footers, checked by sampled
-// pixels against the design's colours, opacities and sizes.
+// pixels against the design's colours, opacities and sizes; and the bounded text of long names.
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/BrandFooters.hpp"
 #include "main/workspace/views/BrandImages.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
@@ -111,3 +112,18 @@ TEST(PanelKit, FootersKeepTheirSizes) {
 }
 
 } // namespace
+
+TEST(PanelKit, LongTextIsBoundedInTheMiddleWithoutSplittingAPair) {
+    EXPECT_EQ(tq::boundedText(QStringLiteral("short"), 8), "short");
+    EXPECT_EQ(tq::boundedText(QStringLiteral("abcdefghij"), 7), QStringLiteral("abc\u2026hij"));
+    // A pair (U+1F600) across either cut is left out whole.
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    const QString bounded =
+        tq::boundedText(QStringLiteral("a") + face + QStringLiteral("cdefgh") + face + "zz", 6);
+    EXPECT_EQ(bounded, QStringLiteral("a\u2026zz"));
+    const QString huge(20 << 20, QLatin1Char('n'));
+    EXPECT_EQ(tq::boundedText(huge).size(), 1024);
+    const QString elided = tq::elidedInMiddle(huge + QStringLiteral(".wav"), QFont(), 200);
+    EXPECT_TRUE(elided.endsWith(".wav"));
+    EXPECT_LE(QFontMetrics(QFont()).horizontalAdvance(elided), 200);
+}

@@ -201,7 +201,15 @@ TEST_F(Profile, ImportRefusesLargeOrSpecialFilesAndBadProfiles) {
     for (const Case& c :
          {Case{"\"s\"", "\"S\"", "Invalid workspace profile"},
           Case{"\"Stop\": \"s\"", "\"Stop\": \"s\", \"Undo\": \"s\"", "Duplicate shortcuts in profile"},
-          Case{"\"version\": 1", "\"version\": 2", "Invalid workspace profile"}}) {
+          Case{"\"version\": 1", "\"version\": 2", "Invalid workspace profile"},
+          // Versions are read at full width and compared exactly: none of these is 1.
+          Case{"\"version\": 1", "\"version\": 4294967297", "Invalid workspace profile"},
+          Case{"\"version\": 1", "\"version\": -4294967295", "Invalid workspace profile"},
+          Case{"\"version\": 1", "\"version\": 18446744073709551617",
+               "The profile's members have the wrong type."},
+          Case{"\"version\": 1", "\"version\": 9223372036854775809",
+               "The profile's members have the wrong type."},
+          Case{"\"version\": 1", "\"version\": 1.5", "The profile's members have the wrong type."}}) {
         std::string changed = text;
         ASSERT_NE(changed.find(c.from), std::string::npos) << c.from;
         changed.replace(changed.find(c.from), c.from.size(), c.to);

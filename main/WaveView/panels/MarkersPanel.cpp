@@ -5,6 +5,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/AccessibleControl.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/ToolText.hpp"
@@ -243,7 +244,7 @@ void MarkersPanel::refresh() {
     if (!studio_) return;
     const Studio& s = *studio_;
     setEnabled(!s.busy());
-    documentName_->setText(s.active().name);
+    documentName_->setText(boundedText(s.active().name));
     std::vector<Cue> ordered = s.markers();
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Cue& a, const Cue& b) { return a.time < b.time; });

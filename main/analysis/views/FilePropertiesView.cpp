@@ -4,6 +4,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
@@ -129,7 +130,7 @@ void FilePropertiesView::rebuild() {
         body->setFont(textFont(TextStyle::body));
         body->setFixedWidth(570 + 48);
         column->addWidget(text(QString::fromUtf8(toolTitle), textFont(TextStyle::title2), textColor(), body));
-        column->addWidget(text(document.name, textFont(TextStyle::body), accent(), body));
+        column->addWidget(text(boundedText(document.name), textFont(TextStyle::body), accent(), body));
         if (source)
             column->addWidget(formatSection(QStringLiteral("Imported file \u00B7 ") +
                                                 QString::fromStdString(source->container),
@@ -155,7 +156,7 @@ void FilePropertiesView::rebuild() {
         column->setContentsMargins(6, 6, 6, 6);
         column->setSpacing(8);
         body->setFont(systemFont(11));
-        column->addWidget(text(document.name, textFont(TextStyle::headline), textColor(), body));
+        column->addWidget(text(boundedText(document.name), textFont(TextStyle::headline), textColor(), body));
         auto* row = new QHBoxLayout;
         row->setSpacing(18);
         row->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -6,6 +6,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -389,7 +390,8 @@ void SpatialPanel::sync() {
     if (compact_)
         count_->setText(QStringLiteral("SOURCE \u00B7 %1 ch").arg(count));
     else
-        count_->setText(studio_.active().name + QStringLiteral(" \u00B7 %1 channels").arg(count));
+        count_->setText(boundedText(studio_.active().name) +
+                        QStringLiteral(" \u00B7 %1 channels").arg(count));
 
     {
         const QSignalBlocker blocker(picker_);

@@ -2,15 +2,16 @@
 
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
+#include "main/app/views/FrequencySelectionControls.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootSizing.hpp"
-#include "main/app/views/FrequencySelectionControls.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/sections/views/SectionLane.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/views/ListeningControls.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -147,14 +148,17 @@ class FileTab : public QWidget {
     QPushButton* selectButton() const { return select_; }
 
     void present(const Session& session, bool active) {
-        if (select_->text() != session.name) {
-            select_->setText(session.name);
-            select_->setAccessibleName(session.name);
-            definition(select_, session.name);
-            close_->setAccessibleName(QStringLiteral("Close ") + session.name);
-            definition(close_, QStringLiteral("Close ") + session.name);
+        // A bounded part of the name: laying out a name of megabytes at every measure and paint
+        // would hold the window for minutes.
+        const QString name = boundedText(session.name);
+        if (select_->text() != name) {
+            select_->setText(name);
+            select_->setAccessibleName(name);
+            definition(select_, name);
+            close_->setAccessibleName(QStringLiteral("Close ") + name);
+            definition(close_, QStringLiteral("Close ") + name);
         }
-        marker_->setVisible(!session.history.empty());
+        marker_->setVisible(session.edited());
         if (active_ != active) {
             active_ = active;
             update();

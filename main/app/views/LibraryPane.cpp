@@ -1,10 +1,10 @@
 #include "main/app/views/LibraryPane.hpp"
 
+#include "main/WaveView/panels/MarkersPanel.hpp"
+#include "main/WaveView/panels/PrecisionPanel.hpp"
 #include "main/app/ButtonStyles.hpp"
 #include "main/app/TonquillLogo.hpp"
 #include "main/app/ToolWindows.hpp"
-#include "main/WaveView/panels/MarkersPanel.hpp"
-#include "main/WaveView/panels/PrecisionPanel.hpp"
 #include "main/app/views/RecentItemsMenu.hpp"
 #include "main/app/views/RootSizing.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
@@ -12,12 +12,13 @@
 #include "main/studio/Studio.hpp"
 #include "main/studio/views/ShortcutReference.hpp"
 #include "main/workspace/DefinitionText.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/SidebarSizing.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
-#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/AppearancePanel.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/DefinitionsToggle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -177,7 +178,8 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
         {"Precision", "scope",
          [&studio] {
              EmbeddedToolState::shared().present(
-                 QStringLiteral("Precision editing"), [&studio] { return new PrecisionPanel(studio); }, 610, 480);
+                 QStringLiteral("Precision editing"), [&studio] { return new PrecisionPanel(studio); }, 610,
+                 480);
          }},
         {"Analyse", "chart.bar.xaxis", [&studio] { studio.showWaveAnalysis(); }},
         {"Spatial", "circle.hexagongrid", [&studio] { studio.showSpatialTools(); }},
@@ -196,8 +198,9 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
         {"Metadata", "tag", [] { ToolWindows::shared().metadataWindow(); }},
         {"Colours", "paintpalette",
          [&studio] {
-             EmbeddedToolState::shared().present(QString::fromLatin1(AppearancePanel::toolTitle),
-                                                 [&studio] { return new AppearancePanel(studio); }, 490, 340);
+             EmbeddedToolState::shared().present(
+                 QString::fromLatin1(AppearancePanel::toolTitle),
+                 [&studio] { return new AppearancePanel(studio); }, 490, 340);
          }},
         {"Lab", "waveform.path", [&studio] { studio.showLaboratory(); }},
         {"Meters", "chart.bar",
@@ -249,18 +252,18 @@ EmptyWorkspace::EmptyWorkspace(Studio& studio, QWidget* parent) : QWidget(parent
     auto centred = [column](QWidget* w) { column->addWidget(w, 0, Qt::AlignHCenter); };
     centred(new TonquillLogo(100, this));
     centred(paneLabel(QStringLiteral("No audio files open"), textFont(TextStyle::title2), textColor(), this));
-    centred(
-        paneLabel(QStringLiteral("Open several files together, or drag them here. Each file gets its own tab."),
-              textFont(TextStyle::body), muted(), this));
+    centred(paneLabel(
+        QStringLiteral("Open several files together, or drag them here. Each file gets its own tab."),
+        textFont(TextStyle::body), muted(), this));
     auto* open = new QPushButton(QStringLiteral("Open audio files…"), this);
     applyLook(open, std::make_shared<StudioButton>(false));
     definition(open, QStringLiteral("Import one or more audio files as separate document tabs."));
     open->setAccessibleName(open->text());
     connect(open, &QPushButton::clicked, this, [&studio] { studio.open(); });
     centred(open);
-    centred(
-        paneLabel(QStringLiteral("Use Ctrl-click or Shift-click to select multiple files in the Open dialog."),
-              textFont(TextStyle::caption), muted(), this));
+    centred(paneLabel(
+        QStringLiteral("Use Ctrl-click or Shift-click to select multiple files in the Open dialog."),
+        textFont(TextStyle::caption), muted(), this));
     progress_ = busyIndicator(this, 160);
     centred(progress_);
     status_ = paneLabel(studio.status(), textFont(TextStyle::caption), muted(), this);
@@ -392,7 +395,9 @@ void LibraryPane::rebuildFiles() {
         const bool active = int(i) == studio_.current();
         auto* row = new QPushButton(files_);
         row->setFlat(true);
-        row->setAccessibleName(session.name);
+        // A bounded part of the name: its layout is measured and drawn at every change.
+        const QString shownName = boundedText(session.name);
+        row->setAccessibleName(shownName);
         row->setCursor(Qt::PointingHandCursor);
         row->setStyleSheet(
             QStringLiteral("QPushButton{border:none;border-radius:4px;background:%1;text-align:left}"
@@ -403,7 +408,7 @@ void LibraryPane::rebuildFiles() {
         auto* lines = new QVBoxLayout(row);
         lines->setContentsMargins(7, 7, 7, 7);
         lines->setSpacing(3);
-        QLabel* name = paneLabel(session.name, systemFont(10, QFont::DemiBold), textColor(), row);
+        QLabel* name = paneLabel(shownName, systemFont(10, QFont::DemiBold), textColor(), row);
         name->setTextFormat(Qt::PlainText);
         name->setMinimumWidth(1);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -414,7 +419,7 @@ void LibraryPane::rebuildFiles() {
         lines->addWidget(name);
         lines->addWidget(length);
         row->setFixedHeight(lines->sizeHint().height());
-        definition(row, session.name);
+        definition(row, shownName);
         const int index = int(i);
         connect(row, &QPushButton::clicked, this, [this, index] { studio_.choose(index, true); });
         files_->layout()->addWidget(row);
@@ -435,7 +440,7 @@ void LibraryPane::rebuildHistory() {
                             Qt::AlignTop);
             QLabel* name =
                 paneLabel(text, systemFont(10),
-                      number == int(history.size()) ? accent() : systemColor(SystemColor::gray), row);
+                          number == int(history.size()) ? accent() : systemColor(SystemColor::gray), row);
             name->setTextFormat(Qt::PlainText);
             name->setWordWrap(true);
             line->addWidget(name, 1, Qt::AlignTop);

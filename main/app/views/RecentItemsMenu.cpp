@@ -3,6 +3,7 @@
 #include "main/documents/RecentItems.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -44,8 +45,10 @@ void RecentItemsMenu::rebuild() {
         for (const RecentEntry& entry : store.items()) {
             if (entry.project != project) continue;
             any = true;
-            QAction* action = list->addAction(QFileInfo(entry.path).fileName());
-            action->setToolTip(entry.path);
+            // A stored entry may be of any length: its title is elided in the middle.
+            QAction* action = list->addAction(
+                elidedInMiddle(QFileInfo(entry.path).fileName(), list->font(), recentTitleWidth));
+            action->setToolTip(boundedText(entry.path, recentPathCharacters));
             action->setEnabled(!studio_.busy());
             connect(action, &QAction::triggered, this, [this, entry] { studio_.openRecent(entry); });
         }

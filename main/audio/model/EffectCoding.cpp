@@ -110,6 +110,10 @@ RackEffect decodeRackEffect(const KeyedContainer& container) {
         values[key] = stored->getNumber(key);
 
     RackEffect effect(*kind, std::move(values));
+    // A non-finite setting reads as its default; it is made so here, once. Kept raw, a NaN would
+    // leave the rack unequal to itself, and every later comparison would report it changed.
+    for (auto& [key, value] : effect.values)
+        if (!std::isfinite(value)) value = effect.value(key);
     effect.vst3 = std::move(vst3);
     effect.plugin = std::move(plugin);
     effect.id = id;
@@ -130,7 +134,9 @@ EnvelopePoint decodeEnvelopePoint(const KeyedContainer& container) {
     point.id = readUuid(container, "id");
     point.time = container.getNumber("time");
     point.gain = container.getNumber("gain");
-    if (container.has("curve")) point.curve = container.getNumber("curve");
+    // A non-finite curve means no curve (as written).
+    if (container.has("curve"))
+        if (const double curve = container.getNumber("curve"); std::isfinite(curve)) point.curve = curve;
     return point;
 }
 

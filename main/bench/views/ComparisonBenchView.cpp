@@ -6,6 +6,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/BusySpinner.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -432,7 +433,7 @@ void ComparisonBenchView::build(bool compact) {
 
 void ComparisonBenchView::updateDocument() {
     if (!document_) return;
-    document_->setText(studio_.hasFile() ? studio_.active().name : QString());
+    document_->setText(studio_.hasFile() ? boundedText(studio_.active().name) : QString());
 }
 
 void ComparisonBenchView::rebuildSnapshots() {

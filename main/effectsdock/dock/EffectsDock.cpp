@@ -15,11 +15,12 @@
 #include "main/workspace/WorkspaceLayout.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
-#include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "platform/icons/SymbolTable.hpp"
@@ -76,7 +77,8 @@ class ChainNameButton : public QAbstractButton {
         painter.setFont(smallFont);
         painter.setPen(colour_);
         const double tagWidth = smallMetrics.horizontalAdvance(tag_);
-        painter.drawText(QRectF(0, y, tagWidth + 1, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, tag_);
+        painter.drawText(QRectF(0, y, tagWidth + 1, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         tag_);
         painter.setPen(muted());
         painter.drawText(QRectF(tagWidth + 6, y, width() - tagWidth - 6, smallMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, status_);
@@ -142,7 +144,9 @@ class DetailTabButton : public QAbstractButton {
     bool selected_ = false;
 };
 
-QWidget* dividerEffectsDock(QWidget* parent) { return hairline(lineColor(), parent); }
+QWidget* dividerEffectsDock(QWidget* parent) {
+    return hairline(lineColor(), parent);
+}
 
 QLabel* symbolLabel(const QString& symbol, const QColor& tint, int side, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -305,8 +309,9 @@ QWidget* EffectsInspector::header() {
     line->addWidget(dockLabel(QStringLiteral("FILE CHAIN"), 12, textColor(), QFont::Bold, band), 0,
                     Qt::AlignVCenter);
     line->addStretch(1);
-    auto* hide = new StripToolButton({QStringLiteral("Hide right dock"), QStringLiteral("sidebar.right"), false},
-                                     WorkbenchPalette::plugins(), band);
+    auto* hide =
+        new StripToolButton({QStringLiteral("Hide right dock"), QStringLiteral("sidebar.right"), false},
+                            WorkbenchPalette::plugins(), band);
     definition(hide, QStringLiteral("Hide the right dock. Restore it with the Right dock button in the top "
                                     "Workspace group; audio and effects stay active."));
     connect(hide, &QToolButton::clicked, this, &EffectsInspector::hideDock);
@@ -375,7 +380,8 @@ QWidget* EffectsInspector::libraryRow() {
     presets->setCursor(Qt::PointingHandCursor);
     applyLook(presets, std::make_shared<FunctionButton>(WorkbenchPalette::plugins()));
     auto* menu = new QMenu(presets);
-    for (const char* name : {"Clean voice", "Warm room", "Slapback", "Gentle master", "Multiband master", "Empty rack"}) {
+    for (const char* name :
+         {"Clean voice", "Warm room", "Slapback", "Gentle master", "Multiband master", "Empty rack"}) {
         const QString text = QString::fromUtf8(name);
         menu->addAction(text, this, [this, text] { s_.preset(text); });
     }
@@ -388,7 +394,8 @@ QWidget* EffectsInspector::libraryRow() {
         ToolWindows::shared().show(QStringLiteral("Built-in effects"), new BuiltInEffectsPanel(s_), 920, 210);
     });
     line->addWidget(builtIn);
-    QPushButton* plugins = functionButton(QStringLiteral("Plug-ins…"), WorkbenchPalette::plugins(), false, row);
+    QPushButton* plugins =
+        functionButton(QStringLiteral("Plug-ins…"), WorkbenchPalette::plugins(), false, row);
     definition(plugins, QStringLiteral("Open installed VST3 and LV2 effect browsers."));
     connect(plugins, &QPushButton::clicked, this, &EffectsInspector::openPlugins);
     line->addWidget(plugins);
@@ -405,8 +412,9 @@ QWidget* EffectsInspector::detailTabs() {
     auto* line = new QHBoxLayout(band);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    const std::pair<const char*, QColor> tabs[] = {{EffectsPanelNavigation::controls, WorkbenchPalette::edit()},
-                                                   {EffectsPanelNavigation::analysis, WorkbenchPalette::analysis()}};
+    const std::pair<const char*, QColor> tabs[] = {
+        {EffectsPanelNavigation::controls, WorkbenchPalette::edit()},
+        {EffectsPanelNavigation::analysis, WorkbenchPalette::analysis()}};
     for (const auto& [title, colour] : tabs) {
         auto* tab = new DetailTabButton(QString::fromLatin1(title), colour, band);
         const QString name = QString::fromLatin1(title);
@@ -467,8 +475,8 @@ QWidget* EffectsInspector::processArea() {
     files->addStretch(1);
     files->addWidget(batch);
     column->addLayout(files);
-    column->addWidget(dockLabel(QStringLiteral("Apply commits audio and clears this file’s chain."), 9, muted(),
-                                QFont::Normal, band));
+    column->addWidget(dockLabel(QStringLiteral("Apply commits audio and clears this file’s chain."), 9,
+                                muted(), QFont::Normal, band));
     return band;
 }
 
@@ -481,8 +489,10 @@ QWidget* EffectsInspector::analysisPage() {
         functionButton(QStringLiteral("Open spectrum workspace"), WorkbenchPalette::analysis(), true, page);
     definition(spectrum, QStringLiteral("Show the Spectrum tools in the lower workspace."));
     connect(spectrum, &QPushButton::clicked, this, [] { showTab(QStringLiteral("Spectrum")); });
-    QPushButton* loudness = functionButton(QStringLiteral("Loudness & gain"), WorkbenchPalette::analysis(), true, page);
-    definition(loudness, QStringLiteral("Show loudness measurement and gain controls in the lower workspace."));
+    QPushButton* loudness =
+        functionButton(QStringLiteral("Loudness & gain"), WorkbenchPalette::analysis(), true, page);
+    definition(loudness,
+               QStringLiteral("Show loudness measurement and gain controls in the lower workspace."));
     connect(loudness, &QPushButton::clicked, this, [] { showTab(QStringLiteral("Loudness")); });
     column->addWidget(spectrum);
     column->addWidget(loudness);
@@ -498,7 +508,8 @@ QWidget* EffectsInspector::hintPage() {
                                textSize(TextStyle::caption), muted(), page));
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    QPushButton* fades = functionButton(QStringLiteral("Fade & envelope"), WorkbenchPalette::edit(), true, page);
+    QPushButton* fades =
+        functionButton(QStringLiteral("Fade & envelope"), WorkbenchPalette::edit(), true, page);
     definition(fades, QStringLiteral("Show fades and the gain-envelope editor in the right dock."));
     connect(fades, &QPushButton::clicked, this, [this] { s_.setInspectorTab(QStringLiteral("Fades")); });
     QPushButton* edits = functionButton(QStringLiteral("Gain & edits"), WorkbenchPalette::edit(), true, page);
@@ -529,7 +540,7 @@ QWidget* EffectsInspector::currentPage() const {
 
 void EffectsInspector::sync() {
     setEnabledIfChanged(this, !(s_.busy() || s_.compare()));
-    setTextIfChanged(fileName_, s_.active().name);
+    setTextIfChanged(fileName_, boundedText(s_.active().name));
     setTextIfChanged(count_, EffectsDock::countText(s_.rack().size()));
     if (bypass_->isChecked() != s_.rackBypassed()) bypass_->setChecked(s_.rackBypassed());
     if (live_->isChecked() != s_.liveRackEnabled()) live_->setChecked(s_.liveRackEnabled());
@@ -549,11 +560,13 @@ void EffectsInspector::sync() {
 void EffectsInspector::syncRows() {
     const std::vector<RackEffect>& rack = s_.rack();
     bool same = rack.size() == rows_.size();
-    for (size_t i = 0; same && i < rack.size(); ++i) same = rows_[i]->id() == rack[i].id;
+    for (size_t i = 0; same && i < rack.size(); ++i)
+        same = rows_[i]->id() == rack[i].id;
     if (!same) {
         // Keep the rows of slots still in the rack, in the rack's order; make the new ones.
         std::map<Uuid, EffectChainRow*> kept;
-        for (EffectChainRow* row : rows_) kept[row->id()] = row;
+        for (EffectChainRow* row : rows_)
+            kept[row->id()] = row;
         std::vector<EffectChainRow*> next;
         for (size_t i = 0; i < rack.size(); ++i) {
             auto found = kept.find(rack[i].id);
@@ -570,7 +583,8 @@ void EffectsInspector::syncRows() {
             chainColumn_->removeWidget(row);
             row->deleteLater();
         }
-        for (EffectChainRow* row : next) chainColumn_->removeWidget(row);
+        for (EffectChainRow* row : next)
+            chainColumn_->removeWidget(row);
         for (size_t i = 0; i < next.size(); ++i) {
             chainColumn_->insertWidget(int(i), next[i]);
             next[i]->show();
@@ -583,7 +597,8 @@ void EffectsInspector::syncRows() {
     if (!rack.empty()) heights.minimum = heights.maximum;
     static_cast<ChainListArea*>(chainScroll_)->setHeights(heights);
     setVisibleIfChanged(emptyHint_, rack.empty());
-    for (size_t i = 0; i < rack.size(); ++i) rows_[i]->refresh(rack[i], int(i));
+    for (size_t i = 0; i < rack.size(); ++i)
+        rows_[i]->refresh(rack[i], int(i));
 }
 
 void EffectsInspector::syncDetail() {
@@ -708,15 +723,31 @@ void EffectChainRow::refresh(const RackEffect& effect, int index) {
     }
 }
 
-QAbstractButton* EffectChainRow::powerButton() const { return power_; }
-QAbstractButton* EffectChainRow::nameButton() const { return name_; }
-QAbstractButton* EffectChainRow::upButton() const { return up_; }
-QAbstractButton* EffectChainRow::downButton() const { return down_; }
-QAbstractButton* EffectChainRow::removeButton() const { return remove_; }
+QAbstractButton* EffectChainRow::powerButton() const {
+    return power_;
+}
+QAbstractButton* EffectChainRow::nameButton() const {
+    return name_;
+}
+QAbstractButton* EffectChainRow::upButton() const {
+    return up_;
+}
+QAbstractButton* EffectChainRow::downButton() const {
+    return down_;
+}
+QAbstractButton* EffectChainRow::removeButton() const {
+    return remove_;
+}
 
-QString EffectChainRow::numberText() const { return number_->text(); }
-QString EffectChainRow::statusText() const { return name_->status(); }
-QString EffectChainRow::tagText() const { return name_->tag(); }
+QString EffectChainRow::numberText() const {
+    return number_->text();
+}
+QString EffectChainRow::statusText() const {
+    return name_->status();
+}
+QString EffectChainRow::tagText() const {
+    return name_->tag();
+}
 
 void EffectChainRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -745,8 +776,10 @@ void EffectChainRow::editOrOpen() {
     s_.setExpandedEffect(effect.id);
     navigation_.setTab(QString::fromLatin1(EffectsPanelNavigation::controls));
     s_.setInspectorTab(QStringLiteral("Effects"));
-    if (effect.kind == EffectKind::audioUnit) s_.rackPlugins().open(effect, s_);
-    else if (effect.kind == EffectKind::vst3) s_.openLiveVST(effect);
+    if (effect.kind == EffectKind::audioUnit)
+        s_.rackPlugins().open(effect, s_);
+    else if (effect.kind == EffectKind::vst3)
+        s_.openLiveVST(effect);
 }
 
 void EffectChainRow::removeSlot() {

@@ -8,6 +8,7 @@
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
@@ -429,7 +430,8 @@ QWidget* BuiltInEffectsPanel::categoryColumn(EffectCategory category) {
 
 void BuiltInEffectsPanel::refresh() {
     const bool enabled = canAdd(studio_);
-    const QString document = studio_.hasFile() ? studio_.active().name : QString();
+    // Every button's hover text holds the name: a bounded part of it.
+    const QString document = studio_.hasFile() ? boundedText(studio_.active().name) : QString();
     for (const auto& [kind, button] : buttons_) {
         button->setEnabled(enabled);
         const std::string_view name = kind.title();

@@ -79,6 +79,47 @@ TEST_F(QuitGuard, EffectsInAnInactiveTabAsk) {
     EXPECT_EQ(dialogs.alerts[0].message, closeQuestion);
 }
 
+TEST_F(QuitGuard, ALongSessionPastTheHistorysLimitsStillAsks) {
+    tq::Studio& s = studio();
+    load({wav("long.wav")});
+    const int64_t opened = s.active().clip.frames();
+    // More audio steps than the history keeps: its oldest are dropped.
+    for (int k = 0; k < tq::EditHistory::maxAudioSteps + 3; ++k) {
+        const tq::AudioClip& clip = s.active().clip;
+        s.commit(QStringLiteral("Trim"), clip.trim(tq::TimeRange{0, clip.duration() * 0.95}));
+    }
+    while (s.canUndo())
+        s.undo();
+    // Everything undone that can be, yet the audio is not the file's.
+    ASSERT_TRUE(s.active().history.empty());
+    ASSERT_LT(s.active().clip.frames(), opened);
+    EXPECT_TRUE(s.active().edited());
+    EXPECT_TRUE(s.documentHoldsWork(s.active().id));
+
+    dialogs.alertAnswers = {0};
+    EXPECT_FALSE(menus->guard().confirmExit());
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, closeQuestion);
+    dialogs.alerts.clear();
+    dialogs.alertAnswers = {0};
+    s.closeTab(s.active().id, true);
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, "Close long.wav?");
+    EXPECT_EQ(s.sessions().size(), 1u);
+
+    // Redone to the last edit and undone again within the kept steps: still not the file's audio.
+    while (s.canRedo())
+        s.redo();
+    s.undo();
+    EXPECT_TRUE(s.active().edited());
+    // Undoing a short session back to the opened audio leaves nothing to ask about.
+    load({wav("short.wav")});
+    s.commit(QStringLiteral("Trim"), s.active().clip.trim(tq::TimeRange{0, 0.5}));
+    s.undo();
+    EXPECT_FALSE(s.active().edited());
+    EXPECT_FALSE(s.documentHoldsWork(s.active().id));
+}
+
 TEST_F(QuitGuard, BusyAndRecordingRefuse) {
     tq::Studio& s = studio();
     s.setBusy(true);
