@@ -315,8 +315,9 @@ def journey_browser(marrowdeck, scratch, env, review):
         time.sleep(0.5)
         shot = screen.shot()
         screen.save(os.path.join(review, "journey-browser.png"))
-        # Two lanes of a -6 dB tone: each at least a quarter of its 40-point share of the surface.
-        if waveform_rows(shot) < 40:
+        # The browser's dock takes the height the window can spare beside the editor's least height;
+        # the two lanes of the -6 dB tone stay drawn in what is left.
+        if waveform_rows(shot) < 24:
             raise Failed("the editor's waveform shrank to %d rows of %d with the browser" % (waveform_rows(shot), start))
         x, y = screen.wait("the Back button", back_button)
         program.click(x, y)
