@@ -384,6 +384,8 @@ TEST_F(EffectEditors, LevelHistoryFreezeClearAndReadouts) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     EXPECT_TRUE(activity->timer()->isActive());
     EXPECT_EQ(activity->timer()->interval(), 100);
+    // The test gives the ticks itself: a loaded machine would let the timer add readings between them.
+    activity->timer()->stop();
     for (int k = 0; k < 3; ++k) activity->tick();
     EXPECT_EQ(panel.displayState().readings().size(), 3u) << "stopped playback appends idle readings";
     QTest::mouseClick(activity->freezeButton(), Qt::LeftButton);

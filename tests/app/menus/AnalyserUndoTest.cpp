@@ -1,5 +1,6 @@
 // A spectrum setting changed in the "Live spectrum" window is one settings step that Ctrl+Z undoes
 // whether that window or the main window is key.
+#include "main/workspace/WorkspacePreferences.hpp"
 #include "tests/app/menus/MenusFixture.hpp"
 
 #include "main/app/ToolWindows.hpp"
@@ -29,6 +30,9 @@ using SpectrumUndo = MenusFixture;
 
 TEST_F(SpectrumUndo, CtrlZUndoesALiveSpectrumStepFromEitherWindow) {
     load({wav("tone.wav", 1.0)});
+    // The compact strip shows beside the effects dock when the tool dock leaves it room.
+    tq::WorkspacePreferences::shared().update([](tq::WorkspaceLayout& l) { l.libraries = false; });
+    QTest::qWait(20);
     tq::LiveSpectrumModel& model = studio().liveSpectrum();
     auto* strip = window()->findChild<tq::LiveSpectrumView*>();
     ASSERT_TRUE(strip);

@@ -99,7 +99,7 @@ TEST_F(RackPluginEditorTest, OpenShowsTheUIAndReopeningReusesWindowModelAndUI) {
     QWidget* shown = window(id);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_EQ(shown->size(), QSize(500, 260));
+    EXPECT_EQ(shown->size(), QSize(500, 320)); // the editor area's 200 points and the lines under it
     EXPECT_EQ(shown->windowTitle(), "Lorvane Brindlewick · Brindlewick Band EQ");
     // The editor area keeps its 200 points even for an editor smaller than that.
     auto* view = shown->findChild<RackPluginEditor*>();
