@@ -109,7 +109,7 @@ void RackPluginManager::add(Studio& studio) {
                                       QStringLiteral(" to the rack.");
                     emit manager.changed();
                     if (presenter().closeBrowser) presenter().closeBrowser();
-                    manager.open(slot, studio);
+                    manager.openWhenIdle(slot, studio);
                     return;
                 } catch (const std::exception& error) {
                     manager.message = QString::fromStdString(error.what());
@@ -238,6 +238,23 @@ void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
     });
 }
 
+void RackPluginManager::openWhenIdle(const RackEffect& effect, Studio& studio) {
+    if (!studio.busy()) {
+        open(effect, studio);
+        return;
+    }
+    // Once, at the first idle moment; a slot removed meanwhile opens nothing.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&studio, &Studio::busyChanged, this, [this, &studio, effect, connection] {
+        if (studio.busy()) return;
+        disconnect(*connection);
+        const auto& rack = studio.rack();
+        if (std::any_of(rack.begin(), rack.end(),
+                        [&](const RackEffect& slot) { return slot.id == effect.id; }))
+            open(effect, studio);
+    });
+}
+
 void RackPluginManager::portWritten(const Uuid& id, std::uint32_t port, float value, Studio& studio) {
     if (auto unit = units.find(id); unit != units.end()) unit->second->setParameter(port, value);
     QPointer<Studio> owner(&studio);
@@ -271,8 +288,8 @@ QSizeF RackPluginManager::editorSize(QSizeF preferred, QSizeF frame) {
 }
 
 QSize RackPluginManager::editorWindowSize(QSizeF size, std::optional<QSize> visibleArea) {
-    const QSize available = visibleArea ? QSize(visibleArea->width() - 60, visibleArea->height() - 80)
-                                        : QSize(1380, 820);
+    const QSize available =
+        visibleArea ? QSize(visibleArea->width() - 60, visibleArea->height() - 80) : QSize(1380, 820);
     const double width = std::min<double>(available.width(), std::max(size.width() + 36, 500.0));
     const double height = std::min<double>(available.height(), size.height() + 120);
     return {int(std::lround(width)), int(std::lround(height))};
