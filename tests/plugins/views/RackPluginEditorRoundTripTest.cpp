@@ -2,7 +2,8 @@
 // parametric equaliser (and its balance control beside it) added, shown with its own interface
 // drawn, closed, reopened from the slot, removed and added again, three times over, the event loop
 // answering after every step; and the sequence add → Apply → reload the applied rack → "Add to
-// rack" in the browser → open the reloaded slot's editor, which must end with the editor shown.
+// rack" in the browser → open the reloaded slot's editor, which must end with the editor shown; and
+// a UI that cannot be made, which leaves the notice and a working program.
 #include "platform/lv2/LV2Unit.hpp"
 
 #include "main/app/ToolWindows.hpp"
@@ -32,6 +33,8 @@ namespace {
 
 const std::string kX42Eq = "http://gareus.org/oss/lv2/fil4#stereo";
 const std::string kX42Balance = "http://gareus.org/oss/lv2/balance";
+// Given a UI that cannot load by the test program's main.
+const std::string kBrokenUIPlugin = "http://drobilla.net/plugins/mda/Delay";
 
 class EditorRoundTrip : public ::testing::Test {
   protected:
@@ -194,6 +197,25 @@ TEST_F(EditorRoundTrip, ApplyReloadAddFromTheBrowserThenOpenTheReloadedSlot) {
     ASSERT_TRUE(answers());
     expectDrawn(reloaded.id, "reloaded");
     EXPECT_EQ(manager().units.size(), 2u);
+}
+
+// mda's Delay with a UI whose library does not load (the test program's own bundle): the editor
+// shows the notice, every time it opens, and the program goes on.
+TEST_F(EditorRoundTrip, AUIThatCannotBeMadeGivesTheNoticeEveryTime) {
+    if (index(kBrokenUIPlugin) < 0) GTEST_SKIP() << "mda-lv2 is not installed";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Uuid id = add(kBrokenUIPlugin);
+        ASSERT_TRUE(window(id) && window(id)->isVisible());
+        EXPECT_FALSE(manager().editors.at(id).controller);
+        EXPECT_EQ(manager().editors.at(id).message, RackPluginManager::noEditorMessage);
+        window(id)->close();
+        reopen(id);
+        EXPECT_EQ(manager().editors.at(id).message, RackPluginManager::noEditorMessage);
+        ASSERT_TRUE(answers());
+        studio->setRack({});
+        EXPECT_FALSE(window(id));
+    }
 }
 
 } // namespace
