@@ -288,8 +288,8 @@ QSizeF RackPluginManager::editorSize(QSizeF preferred, QSizeF frame) {
 }
 
 QSize RackPluginManager::editorWindowSize(QSizeF size, std::optional<QSize> visibleArea) {
-    const QSize available =
-        visibleArea ? QSize(visibleArea->width() - 60, visibleArea->height() - 80) : QSize(1380, 820);
+    const QSize available = visibleArea ? QSize(visibleArea->width() - 60, visibleArea->height() - 80)
+                                        : QSize(1380, 820);
     const double width = std::min<double>(available.width(), std::max(size.width() + 36, 500.0));
     const double height = std::min<double>(available.height(), size.height() + 120);
     return {int(std::lround(width)), int(std::lround(height))};

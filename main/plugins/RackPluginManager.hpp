@@ -23,8 +23,8 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
+#include <memory>
 #include <vector>
 
 namespace tq {
