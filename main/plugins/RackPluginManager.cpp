@@ -109,7 +109,7 @@ void RackPluginManager::add(Studio& studio) {
                                       QStringLiteral(" to the rack.");
                     emit manager.changed();
                     if (presenter().closeBrowser) presenter().closeBrowser();
-                    manager.open(slot, studio);
+                    manager.openWhenIdle(slot, studio);
                     return;
                 } catch (const std::exception& error) {
                     manager.message = QString::fromStdString(error.what());
@@ -235,6 +235,23 @@ void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
                 opened(*self, *owner, effect, unit, failure);
             },
             Qt::QueuedConnection);
+    });
+}
+
+void RackPluginManager::openWhenIdle(const RackEffect& effect, Studio& studio) {
+    if (!studio.busy()) {
+        open(effect, studio);
+        return;
+    }
+    // Once, at the first idle moment; a slot removed meanwhile opens nothing.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&studio, &Studio::busyChanged, this, [this, &studio, effect, connection] {
+        if (studio.busy()) return;
+        disconnect(*connection);
+        const auto& rack = studio.rack();
+        if (std::any_of(rack.begin(), rack.end(),
+                        [&](const RackEffect& slot) { return slot.id == effect.id; }))
+            open(effect, studio);
     });
 }
 

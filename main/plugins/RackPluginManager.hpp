@@ -101,6 +101,9 @@ class RackPluginManager : public QObject {
     // Opens (or brings forward) the editor of an LV2 slot: busy while its unit is made and
     // restored, "Could not open …" in the status when that fails. Returns at once.
     void open(const RackEffect& effect, Studio& studio);
+    // The same, after the studio's current work when it is busy: adding a slot while the rack
+    // plays restarts the live rack, which holds the studio busy for a moment.
+    void openWhenIdle(const RackEffect& effect, Studio& studio);
     // A write of the slot's own editor to a control port: the unit's parameter changes, and a held
     // preview is dropped later on the main thread when the studio still exists and is idle.
     void portWritten(const Uuid& id, std::uint32_t port, float value, Studio& studio);

@@ -1,6 +1,7 @@
 #include "platform/lv2/LV2Unit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
+#include "platform/lv2/LV2Libraries.hpp"
 #include "platform/lv2/LV2World.hpp"
 
 #include <lv2/buf-size/buf-size.h>
@@ -183,6 +184,8 @@ std::size_t LV2Unit::instanceCountFor(std::uint32_t channels) const {
 
 bool LV2Unit::createInstances(std::size_t count, double rate) {
     optionRate_ = float(rate);
+    // Before lilv opens it: freeing the last instance must not unload the library.
+    keepPluginLibrary(plugin_);
     for (std::size_t k = 0; k < count; ++k) {
         Instance instance;
         instance.handle = lilv_plugin_instantiate(plugin_, rate, features_.data());

@@ -4,6 +4,7 @@
 #include "main/plugins/views/LV2EditorController.hpp"
 
 #include "main/studio/Studio.hpp"
+#include "platform/lv2/LV2Libraries.hpp"
 #include "platform/lv2/LV2World.hpp"
 
 #include <QGuiApplication>
@@ -89,6 +90,10 @@ LV2EditorController::Made LV2EditorController::make(RackPluginManager& manager, 
     LV2_Feature idle{LV2_UI__idleInterface, nullptr};
     const LV2_Feature* features[] = {&map, &unmap, &parent, &resize, &idle, nullptr};
 
+    // suil unloads the UI's library (and so the toolkit libraries it pulled in) when the instance
+    // goes; those cannot be loaded a second time in one process, so they stay.
+    keepLoaded(ui->binary);
+    keepSuilWrapper(LV2_UI__X11UI, ui->type);
     controller->host_ = suil_host_new(&LV2EditorController::write, nullptr, nullptr, nullptr);
     controller->instance_ = suil_instance_new(controller->host_, controller.get(), LV2_UI__X11UI,
                                               lv2->uri().c_str(), ui->uri.c_str(), ui->type.c_str(),
@@ -144,9 +149,14 @@ QSizeF LV2EditorController::frame() const {
 
 void LV2EditorController::attach(QWidget* host) {
     shownIn_ = host;
+    const ::Window target = ::Window(host->winId());
+    // The host's window was just made on Qt's own connection: until the server has it, a reparent
+    // from this one fails, unseen (Qt ignores Xlib's errors), and the editor stays empty.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (Display* qt = x11->display()) XSync(qt, False);
     XResizeWindow(display_, holder_, unsigned(std::max(1, host->width())),
                   unsigned(std::max(1, host->height())));
-    XReparentWindow(display_, holder_, ::Window(host->winId()), 0, 0);
+    XReparentWindow(display_, holder_, target, 0, 0);
     XMapWindow(display_, holder_);
     XFlush(display_);
     idle_->start();
@@ -158,7 +168,8 @@ void LV2EditorController::detach(QWidget* host) {
     idle_->stop();
     XUnmapWindow(display_, holder_);
     XReparentWindow(display_, holder_, DefaultRootWindow(display_), 0, 0);
-    XFlush(display_);
+    // Done before Qt (on its own connection) destroys the window the UI sat in.
+    XSync(display_, False);
 }
 
 void LV2EditorController::write(void* handle, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,

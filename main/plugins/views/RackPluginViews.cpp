@@ -150,6 +150,13 @@ void NativePluginEditor::showEvent(QShowEvent* event) {
     if (!alive_.expired()) controller_.attach(this);
 }
 
+void NativePluginEditor::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Closing the editor window destroys its native windows, and the X server would destroy the
+    // UI's window with them: it waits outside until the view shows again.
+    if (!alive_.expired()) controller_.detach(this);
+}
+
 void NativePluginEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isVisible() && !alive_.expired()) controller_.attach(this);

@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QRectF>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,48 @@ TEST_F(LiveVSTEditor, ReopensAtTheSavedPlaceAndSize) {
         << window->geometry().height();
     EXPECT_GE(log->count("TqEditor size 640x420"), 1);
     tq_vst_free(vst);
+}
+
+// Opening, closing, reopening and freeing, three times over: the effect's own view shows each time
+// (its window's blue, read back from the X server) and the event loop keeps answering.
+TEST_F(LiveVSTEditor, OpensClosesAndReopensRoundAfterRound) {
+    const auto drawn = [](QWidget* window) {
+        bool blue = false;
+        waitFor([&] {
+            settle(20);
+            const QImage image = window->screen()->grabWindow(window->winId()).toImage();
+            blue = image.pixel(image.width() / 2, image.height() / 2) == qRgb(0x33, 0x66, 0x99);
+            return blue;
+        });
+        return blue;
+    };
+    const auto answers = [] {
+        bool came = false;
+        QTimer::singleShot(0, [&] { came = true; });
+        return waitFor([&] { return came; });
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TqLiveVST* vst = create();
+        ASSERT_NE(vst, nullptr);
+        ASSERT_EQ(tq_vst_show(vst), 1) << tq_vst_error();
+        QWidget* window = editorWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(drawn(window));
+        window->close();
+        ASSERT_TRUE(waitFor([&] { return log->count("TqEditor removed") == 2 * round - 1; }));
+        ASSERT_TRUE(answers());
+        ASSERT_EQ(tq_vst_show(vst), 1) << tq_vst_error();
+        window = editorWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(drawn(window));
+        ASSERT_TRUE(answers());
+        tq_vst_free(vst);
+        EXPECT_EQ(log->count("TqEditor removed"), 2 * round);
+        ASSERT_TRUE(waitFor([&] { return editorWindowCount() == 0; }));
+        ASSERT_TRUE(answers());
+    }
+    EXPECT_EQ(log->count("TqEditor attached"), 6);
 }
 
 TEST_F(LiveVSTEditor, IgnoresUnusableSavedFramesAndConstrainsSizes) {

@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -101,4 +102,42 @@ TEST_F(PluginLiveAllocationTrap, EditorWritesChangeWhatPlays) {
     EXPECT_NEAR(after / before, 0.1f, 0.02f);
     EXPECT_EQ(trap::allocations.load() - allocationsBefore, 0);
     EXPECT_EQ(trap::locks.load() - locksBefore, 0);
+}
+
+// Adding an LV2 effect while the rack plays live restarts the live rack, which holds the studio
+// busy for a moment: the new slot's editor opens all the same, once the rack runs again.
+TEST(PluginLive, AddingWhilePlayingOpensTheNewSlotsEditor) {
+    PortAudioSystem::setJackClientName("tq-plugin-add-" + std::to_string(getpid()));
+    Studio studio;
+    studio.timer()->stop();
+    const Samples tone(48000 * 30, 0.1f);
+    Session session;
+    session.name = "tone";
+    session.original = session.clip = AudioClip::fromSamples({tone, tone}, 48000);
+    studio.setSessions({session});
+    ASSERT_TRUE(studio.choose(0, true));
+    const auto until = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QTest::qWait(5);
+        return done();
+    };
+    studio.togglePlay();
+    ASSERT_TRUE(until([&] { return studio.playing() || !studio.busy(); }));
+    ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
+
+    RackPluginManager& manager = studio.rackPlugins();
+    manager.scan();
+    const auto& list = manager.components;
+    const auto delay = std::find_if(list.begin(), list.end(), [](const LV2PluginInfo& c) {
+        return c.uri == "http://drobilla.net/plugins/mda/Delay";
+    });
+    ASSERT_NE(delay, list.end()) << "mda-lv2 is not installed";
+    manager.selected = int(delay - list.begin());
+    manager.add(studio);
+    ASSERT_TRUE(until([&] { return studio.rack().size() == 1 && !studio.busy(); }));
+    const Uuid id = studio.rack().front().id;
+    EXPECT_TRUE(until([&] { return manager.editors.count(id) == 1; }));
+    EXPECT_TRUE(studio.playing());
+    studio.stop();
 }

@@ -1,0 +1,69 @@
+#include "platform/lv2/LV2Libraries.hpp"
+
+#include <lv2/ui/ui.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
+#include <set>
+
+namespace tq {
+
+namespace {
+
+std::mutex& keptMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The short toolkit names suil builds its module names from (libsuil_<ui>_in_<container>.so).
+const char* suilToolkit(const std::string& type) {
+    if (type == LV2_UI__GtkUI) return "gtk2";
+    if (type == LV2_UI__Gtk3UI) return "gtk3";
+    if (type == LV2_UI__Qt5UI) return "qt5";
+    if (type == LV2_UI__X11UI) return "x11";
+    if (type == LV2_UI__CocoaUI) return "cocoa";
+    if (type == LV2_UI__WindowsUI) return "win";
+    return nullptr;
+}
+
+} // namespace
+
+bool keepLoaded(const std::string& path) {
+    if (path.empty()) return false;
+    std::lock_guard lock(keptMutex());
+    static std::set<std::string> kept;
+    if (kept.count(path)) return true;
+    // The handle is never closed: the library stays for the process in any case.
+    if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return false;
+    kept.insert(path);
+    return true;
+}
+
+bool keepPluginLibrary(const LilvPlugin* plugin) {
+    if (!plugin) return false;
+    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+    if (!library || !lilv_node_is_uri(library)) return false;
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
+    if (!path) return false;
+    const bool kept = keepLoaded(path);
+    lilv_free(path);
+    return kept;
+}
+
+std::string suilWrapperPath(const std::string& containerType, const std::string& uiType) {
+    if (containerType == uiType) return {};
+    const char* ui = suilToolkit(uiType);
+    const char* container = suilToolkit(containerType);
+    if (!ui || !container) return {};
+    const char* folder = std::getenv("SUIL_MODULE_DIR");
+    const std::string base = folder && *folder ? folder : TQ_SUIL_MODULE_DIR;
+    return base + "/libsuil_" + ui + "_in_" + container + ".so";
+}
+
+void keepSuilWrapper(const std::string& containerType, const std::string& uiType) {
+    const std::string path = suilWrapperPath(containerType, uiType);
+    if (!path.empty()) keepLoaded(path);
+}
+
+} // namespace tq
