@@ -420,7 +420,7 @@ void ComparisonBench::audition(const Uuid& id) {
             stop();
             auto output = std::make_shared<LoopingPlayer>(clip.rate, std::uint32_t(clip.channelCount()));
             // What plays through the output shows in its meters.
-            output->setTap(studio->auditionTap());
+            output->setTap(studio->auditionTap(this));
             if (std::unique_ptr<OutputStream> stream = openStream(*output)) output->attach(std::move(stream));
             output_ = std::move(output);
         }
@@ -446,7 +446,7 @@ void ComparisonBench::audition(const Uuid& id) {
     voice_ = incoming;
     setSelected(id);
     setPlaying(true);
-    if (output_->attached()) studio->beginAudition(output_->rate());
+    if (output_->attached()) studio->beginAudition(this, output_->rate(), [this] { stop(); });
     if (outgoing) {
         std::weak_ptr<LoopingPlayer> weakOutput = output_;
         QTimer::singleShot(kFadeSeconds * 1000 + kRetireMilliseconds, this, [weakOutput, outgoing] {
@@ -475,7 +475,7 @@ void ComparisonBench::stop() {
     }
     voice_.reset();
     setPlaying(false);
-    if (Studio* studio = studio_) studio->endAudition();
+    if (Studio* studio = studio_) studio->endAudition(this);
 }
 
 void ComparisonBench::shuffle() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tq {
 
@@ -152,7 +153,12 @@ void DirectEffectsModel::stop() {
         player_->close();
         player_.reset();
     }
+    endAudition();
     if (playing_) setPlaying(false);
+}
+
+void DirectEffectsModel::endAudition() {
+    if (std::function<void()> ended = std::exchange(auditionEnded_, {})) ended();
 }
 
 void DirectEffectsModel::cancel() {
@@ -165,9 +171,12 @@ void DirectEffectsModel::finishJob() {
     cancellation_.reset();
 }
 
-void DirectEffectsModel::startPlayer(const AudioClip& passage, float volume) {
+void DirectEffectsModel::startPlayer(
+    const AudioClip& passage, float volume,
+    std::function<void(const float* const*, std::uint32_t, std::uint32_t)> tap) {
     const auto channels = std::uint32_t(passage.channelCount());
     auto player = std::make_unique<LoopingPlayer>(passage.rate, channels);
+    player->setTap(std::move(tap));
     // The device's own error (gone, recording, refused) reaches the caller as it stands.
     std::unique_ptr<OutputStream> stream =
         AudioHardware::shared().configureOutput(player->source(), passage.rate, channels, 1.0, volume);
@@ -190,6 +199,7 @@ void DirectEffectsModel::closeFinishedPlayer() {
     if (player_ && player_->allFinished()) {
         player_->close();
         if (playerWatch_) playerWatch_->stop();
+        endAudition();
     }
 }
 

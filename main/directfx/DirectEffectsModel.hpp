@@ -158,8 +158,9 @@ class DirectEffectsModel : public QObject {
     void finishJob();
     // Starts the player on the output device with a once-only voice. Throws the device's error when
     // the output cannot be made, and "The system audio player could not start." with the device's
-    // reason when the stream does not start.
-    void startPlayer(const AudioClip& passage, float volume);
+    // reason when the stream does not start. `tap` gets each period's mix on the render thread.
+    void startPlayer(const AudioClip& passage, float volume,
+                     std::function<void(const float* const*, std::uint32_t, std::uint32_t)> tap = {});
     void closeFinishedPlayer();
 
     std::unordered_map<Uuid, Modules> drafts_;
@@ -196,6 +197,9 @@ class DirectEffectsModel : public QObject {
     std::optional<TimeRange> passage_;
     // Closes the player's stream once its passage has played out.
     QTimer* playerWatch_ = nullptr;
+    // Tells the studio the audition no longer plays through the output (once).
+    std::function<void()> auditionEnded_;
+    void endAudition();
     Uuid token_ = Uuid::random();
 };
 

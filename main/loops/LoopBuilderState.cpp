@@ -379,6 +379,7 @@ void LoopBuilderState::stop() {
     retiring_.clear();
     setAuditioning(false);
     setLiveUpdating(false);
+    if (Studio* studio = studio_.data()) studio->endAudition(this);
 }
 
 void LoopBuilderState::scheduleLive() {
@@ -439,6 +440,8 @@ void LoopBuilderState::install(const AudioClip& loop, bool restart) {
     const bool fresh = !output || output->rate() != heard.rate || output->channels() != heard.channelCount();
     if (fresh) {
         output = std::make_shared<LoopingPlayer>(heard.rate, std::uint32_t(heard.channelCount()));
+        // What plays through the output shows in its meters.
+        if (Studio* studio = studio_.data()) output->setTap(studio->auditionTap(this));
         std::unique_ptr<OutputStream> stream = openStream(*output);
         if (stream) {
             try {
@@ -469,6 +472,8 @@ void LoopBuilderState::install(const AudioClip& loop, bool restart) {
     }
     player_ = voice;
     setAuditioning(true);
+    if (Studio* studio = studio_.data(); studio && output_->attached())
+        studio->beginAudition(this, heard.rate, [this] { stop(); });
     if (old) retire(old);
 }
 

@@ -475,14 +475,19 @@ class Studio : public QObject {
 
     // Transport.
     bool playing() const { return transport_.playing; }
-    // An audition (the compare bench) plays through the output: the transport shows it as
-    // playing, and its mix feeds the output meters and the live spectrum as playback does.
+    // An audition (the compare bench, the loop builder, the direct effects' before and after)
+    // plays through the output: the transport shows it as playing, and its mix feeds the output
+    // meters and the live spectrum as playback does. One audition plays at a time: one that
+    // begins stops the other, and only the one playing reaches the meters.
     bool auditionPlaying() const { return audition_.playing; }
-    // What an audition's player hands its mix to on the render thread (its output tap).
-    std::function<void(const float* const*, std::uint32_t, std::uint32_t)> auditionTap();
-    // An audition started at `rate`, or ended.
-    void beginAudition(double rate);
-    void endAudition();
+    // What the players of `owner`'s auditions hand their mix to on the render thread (their
+    // output tap). It takes the mix only while `owner`'s audition plays, and never from two
+    // players at once (a period that meets another in it is left out), without lock or allocation.
+    std::function<void(const float* const*, std::uint32_t, std::uint32_t)> auditionTap(const QObject* owner);
+    // `owner`'s audition started at `rate`; `stop` ends it when another audition begins or the
+    // transport stops. Its end, or the owner's destruction, ends it here.
+    void beginAudition(QObject* owner, double rate, std::function<void()> stop);
+    void endAudition(const QObject* owner);
     void setPlaying(bool value) { publish(transport_.playing, value, &Studio::playingChanged); }
     bool followPlayhead() const { return transport_.followPlayhead; }
     void setFollowPlayhead(bool value) {
@@ -963,9 +968,14 @@ class Studio : public QObject {
     LiveSpectrumModel* repairSpectrum_ = nullptr;
     // An audition's output: whether one plays, and the ring its player's tap fills for the meters.
     void feedAudition();
+    struct AuditionGate;
     struct {
         bool playing = false;
         std::shared_ptr<TqSpectrumRing> ring;
+        std::shared_ptr<AuditionGate> gate;
+        const QObject* owner = nullptr;
+        std::function<void()> stop;
+        QMetaObject::Connection ownerGone;
     } audition_;
     RepairMasterSettings* repairSettings_ = nullptr;
     std::shared_ptr<RepairAudio> repairAudio_;

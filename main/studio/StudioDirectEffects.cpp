@@ -9,6 +9,7 @@
 #include "main/bench/BenchAudio.hpp"
 #include "main/directfx/DirectSampleScan.hpp"
 #include "main/studio/Studio.hpp"
+#include "platform/devices/LoopingPlayer.hpp"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -338,8 +339,15 @@ void DirectEffectsModel::audition(Studio& studio, bool after) {
                 return;
             }
             try {
-                startPlayer(prepared.audio, prepared.volume);
+                startPlayer(prepared.audio, prepared.volume, owner->auditionTap(this));
                 setPlaying(true);
+                // What plays through the output shows in its meters and as playing.
+                if (player_->attached()) {
+                    owner->beginAudition(this, prepared.audio.rate, [this] { stop(); });
+                    auditionEnded_ = [this, owner] {
+                        if (owner) owner->endAudition(this);
+                    };
+                }
                 setMessage(QStringLiteral("Auditioning ") +
                            (after ? QStringLiteral("after") : QStringLiteral("before")) +
                            QStringLiteral(" \u2022 same passage \u2022 RMS-matched selected output."));

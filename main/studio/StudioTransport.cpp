@@ -70,6 +70,9 @@ void Studio::stop() {
     auditionPlan_.reset();
     if (comparisonController_) comparisonController_->stop();
     DirectEffectsModel::shared().stop();
+    // Any other audition (the loop builder's) stops with them.
+    if (audition_.playing)
+        if (std::function<void()> stopAudition = audition_.stop) stopAudition();
     setPlaying(false);
     transport_.meter = 0;
     idleSpectra();

@@ -5,6 +5,8 @@
 #include "main/bench/ComparisonBench.hpp"
 
 #include "main/devices/AudioHardware.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/loops/LoopBuilderState.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/StereoMeterModel.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
@@ -123,6 +125,66 @@ TEST_F(BenchAuditionJack, TheOutputMetersAndTheTransportShowTheAudition) {
     EXPECT_FALSE(bench->playing());
     EXPECT_FALSE(studio->auditionPlaying());
     EXPECT_FALSE(studio->playing());
+    EXPECT_FALSE(meters.frame().active);
+}
+
+// The loop builder's and the direct effects' auditions show on the output meters and as playing
+// too. One audition plays at a time (the studio's meter ring takes one writer): each that begins
+// stops the one playing; the play key stops whichever plays.
+TEST_F(BenchAuditionJack, EveryAuditionShowsOnTheMetersOneAtATime) {
+    buildTone(0.5);
+    studio->setRackBypassed(false);
+    bench->setMonitor(0.5);
+    StereoMeterModel& meters = studio->liveSpectrum().meters();
+    studio->timer()->start();
+    const auto reads = [&](double expected) {
+        const bool near = waitUntil(
+            [&] { return meters.frame().active && std::abs(meters.frame().peakL - expected) < 1.5; }, 10);
+        EXPECT_TRUE(near) << meters.frame().peakL << " dBFS, expected about " << expected;
+        EXPECT_NEAR(meters.frame().peakR, expected, 1.5);
+    };
+
+    // The loop builder: the -6 dBFS tone at half volume.
+    LoopBuilderState loop(studio->clip(), QStringLiteral("tone"), std::nullopt, studio.get());
+    loop.audition(0.5);
+    ASSERT_TRUE(waitUntil([&] { return loop.auditioning(); })) << loop.message().toStdString();
+    EXPECT_TRUE(studio->auditionPlaying());
+    EXPECT_FALSE(studio->playing());
+    reads(20 * std::log10(0.5 * 0.5));
+
+    // The bench takes over from it.
+    bench->audition(bench->renders()[2].id);
+    ASSERT_TRUE(bench->playing()) << bench->message().toStdString();
+    EXPECT_FALSE(loop.auditioning()) << "one audition at a time";
+    EXPECT_TRUE(studio->auditionPlaying());
+    reads(20 * std::log10(0.5 * bench->gains()[2] * 0.5));
+    studio->togglePlay();
+    EXPECT_FALSE(bench->playing());
+    EXPECT_FALSE(studio->auditionPlaying());
+
+    // The direct effects' after.
+    DirectEffectsModel& direct = DirectEffectsModel::shared();
+    direct.update(studio->active().id, EffectKind::eq, [](RackEffect& module) {
+        module.enabled = true;
+        module.values["mid"] = 6;
+    });
+    direct.render(*studio);
+    ASSERT_TRUE(waitUntil([&] { return !direct.working() && direct.valid(*studio); }, 60))
+        << direct.message().toStdString();
+    direct.audition(*studio, true);
+    ASSERT_TRUE(waitUntil([&] { return direct.playing(); })) << direct.message().toStdString();
+    EXPECT_TRUE(studio->auditionPlaying());
+    EXPECT_TRUE(waitUntil([&] { return meters.frame().active && meters.frame().peakL > -30; }, 10))
+        << meters.frame().peakL << " dBFS";
+
+    // The loop builder takes over from it; the play key stops the loop builder.
+    loop.audition(0.5);
+    ASSERT_TRUE(waitUntil([&] { return loop.auditioning(); }));
+    EXPECT_FALSE(direct.playing());
+    EXPECT_TRUE(studio->auditionPlaying());
+    studio->togglePlay();
+    EXPECT_FALSE(loop.auditioning());
+    EXPECT_FALSE(studio->auditionPlaying());
     EXPECT_FALSE(meters.frame().active);
 }
 

@@ -3,6 +3,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/NumberField.hpp"
 
@@ -165,6 +166,8 @@ DirectKnobField::DirectKnobField(const EffectParameter& parameter, DoubleBinding
     setAlignment(Qt::AlignCenter);
     setAccessibleName(QString::fromStdString(parameter.title));
     connect(this, &QLineEdit::returnPressed, this, &DirectKnobField::commit);
+    commitSetText(
+        this, [this] { return directKnobText(parameter_, value_()); }, [this] { commit(); });
     refresh();
 }
 
@@ -176,7 +179,8 @@ void DirectKnobField::refresh() {
 }
 
 void DirectKnobField::commit() {
-    if (isModified()) {
+    // Text that still shows the value commits nothing (it is the value rounded for showing).
+    if (text() != directKnobText(parameter_, value_())) {
         // The number reaches the binding as typed; the binding clamps and rounds.
         if (const std::optional<double> number = NumberField::parse(text())) value_.set(*number);
     }

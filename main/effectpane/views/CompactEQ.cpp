@@ -12,6 +12,7 @@
 #include "main/workspace/views/AdaptiveColumnGrid.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QEvent>
@@ -281,13 +282,16 @@ CompactEQ::Control CompactEQ::makeControl(const QString& title, const std::strin
         binding.set(logarithmic ? std::pow(10.0, position) : position);
     });
     QLineEdit* field = made.field;
-    connect(field, &QLineEdit::editingFinished, made.box, [this, binding, field, suffix] {
-        // Focus leaving an untouched field commits nothing.
-        if (field->isModified())
+    const auto commit = [binding, field, suffix] {
+        // Text that still shows the value (focus leaving an untouched field) commits nothing.
+        if (field->text() != format(suffix, binding.get()))
             if (const std::optional<double> typed = parse(field->text())) binding.set(*typed);
         field->setModified(false);
         field->setText(format(suffix, binding.get()));
-    });
+    };
+    connect(field, &QLineEdit::editingFinished, made.box, commit);
+    commitSetText(
+        field, [binding, suffix] { return format(suffix, binding.get()); }, commit);
     return made;
 }
 

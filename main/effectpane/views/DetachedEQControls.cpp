@@ -10,6 +10,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QEvent>
@@ -68,10 +69,10 @@ QString shown(double value, int digits) {
 }
 
 void commit(QLineEdit* field, const DoubleBinding& binding, int digits) {
-    // Focus leaving an untouched field commits nothing.
+    // Text that still shows the value (focus leaving an untouched field) commits nothing.
     bool ok = false;
     const double typed = QLocale().toDouble(field->text().trimmed(), &ok);
-    if (field->isModified() && ok && std::isfinite(typed)) binding.set(typed);
+    if (field->text() != shown(binding.get(), digits) && ok && std::isfinite(typed)) binding.set(typed);
     field->setModified(false);
     field->setText(shown(binding.get(), digits));
 }
@@ -158,6 +159,11 @@ EQBandCard::EQBandCard(Studio& studio, const Uuid& id, int band, QWidget* parent
     QLineEdit* qField = qField_;
     connect(gainField_, &QLineEdit::editingFinished, this, [gainField, gain] { commit(gainField, gain, 1); });
     connect(qField_, &QLineEdit::editingFinished, this, [qField, q] { commit(qField, q, 2); });
+    commitSetText(
+        gainField, [gain] { return shown(gain.get(), 1); },
+        [gainField, gain] { commit(gainField, gain, 1); });
+    commitSetText(
+        qField, [q] { return shown(q.get(), 2); }, [qField, q] { commit(qField, q, 2); });
     column->addStretch(1);
     refresh();
 }

@@ -3,6 +3,7 @@
 #include "main/effectsdock/EffectsDockModel.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -75,6 +76,8 @@ ClampedField::ClampedField(std::function<double()> read, std::function<void(doub
                            QWidget* parent)
     : QLineEdit(parent), read_(std::move(read)), write_(std::move(write)), decimals_(decimals) {
     connect(this, &QLineEdit::returnPressed, this, &ClampedField::commit);
+    commitSetText(
+        this, [this] { return shown(); }, [this] { commit(); });
     refresh();
 }
 

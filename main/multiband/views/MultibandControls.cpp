@@ -4,10 +4,10 @@
 #include "main/effectpane/EffectPresetLibrary.hpp"
 #include "main/multiband/MultibandFreezeState.hpp"
 #include "main/multiband/MultibandPlotState.hpp"
+#include "main/multiband/views/MultibandAnalyserControls.hpp"
 #include "main/multiband/views/MultibandGeometry.hpp"
 #include "main/multiband/views/MultibandGraph.hpp"
 #include "main/multiband/views/MultibandReductionMeter.hpp"
-#include "main/multiband/views/MultibandAnalyserControls.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
@@ -18,6 +18,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/AdaptiveColumnGrid.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
@@ -145,11 +146,18 @@ class ParameterRow : public QWidget {
         unit->setFixedWidth(18);
         line->addWidget(unit);
         connect(slider_, &ValueSlider::moved, this, [this](double value) { value_.set(value); });
-        connect(field_, &QLineEdit::editingFinished, this, [this] {
-            if (auto typed = DetachedParameter::parse(field_->text())) value_.set(*typed);
-            refresh();
-        });
+        connect(field_, &QLineEdit::editingFinished, this, [this] { commit(); });
+        commitSetText(
+            field_, [this] { return DetachedParameter::format(row_, value_()); }, [this] { commit(); });
         connect(&studio.rackViewUpdates(), &RackViewUpdates::changed, this, [this] { refresh(); });
+        refresh();
+    }
+
+    void commit() {
+        // Text that still shows the value commits nothing (it is the value rounded for showing).
+        if (field_->text() != DetachedParameter::format(row_, value_()))
+            if (auto typed = DetachedParameter::parse(field_->text())) value_.set(*typed);
+        field_->setModified(false);
         refresh();
     }
 

@@ -6,6 +6,7 @@
 #include "main/workspace/DefinitionText.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QComboBox>
@@ -165,6 +166,8 @@ DetachedParameter::DetachedParameter(Studio& studio, const Uuid& id, EffectParam
     colours.setColor(QPalette::Disabled, QPalette::Text, muted());
     field_->setPalette(colours);
     connect(field_, &QLineEdit::editingFinished, this, &DetachedParameter::commitField);
+    commitSetText(
+        field_, [this] { return format(parameter_, value_.get()); }, [this] { commitField(); });
     controls->addWidget(field_);
     slider_->setValueText([this] {
         const QString unit = fromStd(parameter_.unit);
@@ -206,7 +209,9 @@ void DetachedParameter::setTitle(const QString& title) {
 }
 
 void DetachedParameter::commitField() {
-    if (const std::optional<double> typed = parse(field_->text())) value_.set(*typed);
+    // Text that still shows the value commits nothing (it is the value rounded for showing).
+    if (field_->text() != format(parameter_, value_.get()))
+        if (const std::optional<double> typed = parse(field_->text())) value_.set(*typed);
     field_->setModified(false);
     const QString text = format(parameter_, value_.get());
     if (field_->text() != text) field_->setText(text);

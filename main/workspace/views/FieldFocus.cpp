@@ -30,7 +30,38 @@ QLineEdit* plainField(QWidget* widget) {
     return field;
 }
 
+// What commitSetText gave a field, kept as its child.
+class SetTextCommit : public QObject {
+  public:
+    static constexpr const char* kName = "commitSetText";
+    static SetTextCommit* of(const QLineEdit* field) {
+        return dynamic_cast<SetTextCommit*>(
+            field->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+    }
+    SetTextCommit(QLineEdit* field, std::function<QString()> shown, std::function<void()> commit)
+        : QObject(field), shown_(std::move(shown)), commit_(std::move(commit)) {
+        setObjectName(QString::fromLatin1(kName));
+        connect(field, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+            // Typing waits for Return or the focus leaving; anything else is the whole new text.
+            if (busy_ || (field->hasFocus() && field->isModified()) || text == shown_()) return;
+            busy_ = true;
+            commit_();
+            busy_ = false;
+        });
+    }
+    QString shown() const { return shown_(); }
+
+  private:
+    std::function<QString()> shown_;
+    std::function<void()> commit_;
+    bool busy_ = false;
+};
+
 } // namespace
+
+void commitSetText(QLineEdit* field, std::function<QString()> shown, std::function<void()> commit) {
+    new SetTextCommit(field, std::move(shown), std::move(commit));
+}
 
 FieldFocus& FieldFocus::shared() {
     static FieldFocus* instance = new FieldFocus();
@@ -61,7 +92,12 @@ void FieldFocus::handBack(QWidget* from) {
 
 void FieldFocus::revert(QLineEdit* field) {
     if (!field->isModified()) return;
-    if (field == field_)
+    // A number field shows its model's value again (which may have moved since the field took
+    // the focus), so that leaving it commits nothing.
+    if (SetTextCommit* own = SetTextCommit::of(field)) {
+        const QSignalBlocker quiet(field);
+        field->setText(own->shown());
+    } else if (field == field_)
         field->setText(before_); // unmodified again
     else
         field->setModified(false);

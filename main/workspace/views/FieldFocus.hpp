@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class QWidget;
 
@@ -45,5 +47,12 @@ class FieldFocus : public QObject {
     QPointer<QLineEdit> field_;
     QString before_;
 };
+
+// Makes a number field, which commits typing only on Return or on leaving it, commit at once text
+// that reaches it otherwise (set through assistive technology, or pasted in while it has no focus):
+// whenever its text changes while no typing is pending in it and reads other than `shown()` (the
+// model's value as the field shows it), `commit()` runs. `commit` is expected to write the text
+// when it differs from `shown()` and to show the model's value again. Escape shows `shown()`.
+void commitSetText(QLineEdit* field, std::function<QString()> shown, std::function<void()> commit);
 
 } // namespace tq

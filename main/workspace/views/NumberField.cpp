@@ -1,6 +1,7 @@
 #include "main/workspace/views/NumberField.hpp"
 
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 
 #include <QFocusEvent>
 #include <QLocale>
@@ -13,6 +14,8 @@ NumberField::NumberField(std::function<double()> read, std::function<void(double
     : QLineEdit(parent), read_(std::move(read)), write_(std::move(write)) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::returnPressed, this, &NumberField::commit);
+    commitSetText(
+        this, [this] { return format(read_(), decimals_); }, [this] { commit(); });
     refresh();
 }
 
@@ -43,9 +46,10 @@ void NumberField::refresh() {
 }
 
 void NumberField::commit() {
-    const bool typed = isModified();
+    // Text that still shows the model's value commits nothing: it is the value rounded for showing.
+    const bool changed = text() != format(read_(), decimals_);
     setModified(false);
-    if (typed)
+    if (changed)
         if (const std::optional<double> value = parse(text())) write_(*value);
     const QString shown = format(read_(), decimals_);
     if (shown != QLineEdit::text()) setText(shown);

@@ -1,7 +1,8 @@
 #pragma once
 // NumberField: a rounded field for one decimal number of a model. It shows the model's value in
-// the user's locale (its shortest form, or a fixed count of decimals) and commits only on Return or
-// when it loses focus, so typing 120 never tries 1 and 12 on the way. Text that does not parse, or is not
+// the user's locale (its shortest form, or a fixed count of decimals) and commits typing only on
+// Return or when it loses focus, so typing 120 never tries 1 and 12 on the way; text set otherwise
+// (through assistive technology) commits at once. Text that does not parse, or is not
 // finite, changes nothing; after every commit the field shows the model's value again, whether the
 // model took the number or refused it. Main thread only.
 #include <QLineEdit>

@@ -7,6 +7,7 @@
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/directfx/views/DirectEffectsDock.hpp"
+#include "main/directfx/views/DirectKnob.hpp"
 #include "main/loudness/LoudnessPresetSelection.hpp"
 #include "main/loudness/views/LoudnessConsole.hpp"
 #include "main/loudness/views/NormalisationPanel.hpp"
@@ -24,11 +25,13 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace tq {
@@ -322,6 +325,57 @@ TEST(Accessibility, TextSetThroughTheInterfaceReachesTheModel) {
     element->setText(QAccessible::Value, QString());
     settle();
     EXPECT_EQ(field->text(), QString());
+}
+
+// A number field commits typing only on Return or leaving it; text set through the interface,
+// which a replace types in and a set puts in unmodified, reaches the model at once all the same.
+TEST(Accessibility, NumberTextSetThroughTheInterfaceReachesTheModel) {
+    Window w;
+    w.tools.setTab(QStringLiteral("Direct"));
+    settle();
+    DirectKnobView* knob = nullptr;
+    for (DirectKnobView* each : w.root->findChildren<DirectKnobView*>())
+        if (!knob && each->isVisible() && each->field()->isEnabled()) knob = each;
+    ASSERT_TRUE(knob);
+    DirectKnobField* field = knob->field();
+    QAccessibleValueInterface* model = QAccessible::queryAccessibleInterface(knob->dial())->valueInterface();
+    ASSERT_TRUE(model);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(element->editableTextInterface());
+    const double lower = model->minimumValue().toDouble();
+    const double upper = model->maximumValue().toDouble();
+    struct Case {
+        const char* how;
+        std::function<void(const QString&)> set;
+    };
+    const Case cases[] = {
+        {"replaced",
+         [&](const QString& text) {
+             element->editableTextInterface()->replaceText(0, element->textInterface()->characterCount(),
+                                                           text);
+         }},
+        {"set", [&](const QString& text) { element->setText(QAccessible::Value, text); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.how);
+        field->clearFocus();
+        const double target = std::abs(model->currentValue().toDouble() - upper) < 1e-9 ? lower : upper;
+        each.set(QLocale().toString(target, 'f', 3));
+        settle();
+        EXPECT_NEAR(model->currentValue().toDouble(), target, 1e-6) << field->accessibleName().toStdString();
+        EXPECT_FALSE(field->isModified());
+        // What the field shows is the model's value: showing it again changes nothing.
+        const QString shown = field->text();
+        field->refresh();
+        EXPECT_EQ(field->text(), shown);
+    }
+    // Text that is no number changes nothing, and the field shows the value again.
+    const double before = model->currentValue().toDouble();
+    const QString shown = field->text();
+    element->setText(QAccessible::Value, QStringLiteral("loud"));
+    settle();
+    EXPECT_EQ(model->currentValue().toDouble(), before);
+    EXPECT_EQ(field->text(), shown);
 }
 
 } // namespace
