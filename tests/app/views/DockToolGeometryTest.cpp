@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -123,8 +124,9 @@ void expectInReach(QWidget* control) {
     const QRect box = boxInWindow(control);
     EXPECT_GE(box.height(), 14);
     // A button shows its whole label.
-    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty()) {
         EXPECT_GE(box.width(), button->minimumSizeHint().width()) << "label cut";
+    }
     EXPECT_TRUE(control->window()->rect().contains(box)) << "outside the window";
     for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
         EXPECT_TRUE(boxInWindow(up).contains(box)) << "cut by " << describeWidget(up).toStdString();
@@ -286,6 +288,16 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                     EXPECT_TRUE(control && control->isVisible());
                     if (control && control->isVisible()) expectInReach(control);
                 }
+            // The left pane's tool grid keeps its last tools in reach beside a tall tool.
+            if (size == QSize(1420, 910)) {
+                auto* sidebar = w.root->findChild<SidebarTools*>();
+                ASSERT_TRUE(sidebar);
+                for (const char* name : {"Normalise", "Keys", "Undock"}) {
+                    QPushButton* button = sidebar->button(QString::fromUtf8(name));
+                    EXPECT_TRUE(button && button->isVisible()) << name;
+                    if (button) expectInReach(button);
+                }
+            }
             // The effects dock beside the tool keeps its process area whole.
             auto* inspector = w.root->findChild<EffectsInspector*>();
             ASSERT_TRUE(inspector);
