@@ -199,7 +199,14 @@ const std::vector<ToolCase>& toolCases() {
          {"Find seam", "Create loop in new tab", "Audition"}},
         {"Metadata studio",
          [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
-         {"Save template…", "Load template…", "Reset", "Clear batch"}},
+         {"Save template…", "Load template…", "Reset", "Clear batch", "Add WAV files…",
+          "Save tagged copies…"},
+         [](FittingWindow& w) -> std::vector<QWidget*> {
+             // The batch list keeps a row of height.
+             QWidget* list = shownControl(w.root->dock(), QStringLiteral("Queued files"));
+             EXPECT_TRUE(list && list->height() >= 44);
+             return {list};
+         }},
         {"Direct",
          [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); },
          {"Render", "Before", "After"}},
