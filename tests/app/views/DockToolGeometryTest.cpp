@@ -250,6 +250,8 @@ const std::vector<ToolCase>& toolCases() {
              EXPECT_EQ(w.studio->rack().size(), 1u);
          },
          {"Parametric EQ", "Notch"}},
+        // The tab whose least height is the dock's 280.
+        {"Edit", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Edit")); }, {}},
         {"Spectrum",
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Spectrum"));
@@ -263,7 +265,7 @@ const std::vector<ToolCase>& toolCases() {
 TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
     // What the program installs at its start: the plug-in library beside the built-in one.
     installPluginViews();
-    for (const QSize size : {QSize(1420, 910), QSize(1080, 800)}) {
+    for (const QSize size : {QSize(1420, 910), QSize(1080, 800), QSize(1280, 800)}) {
         for (const ToolCase& tool : toolCases()) {
             SCOPED_TRACE(std::string(tool.tool) + " at " + std::to_string(size.width()) + "×" +
                          std::to_string(size.height()));
@@ -285,6 +287,12 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
             EXPECT_LE(dock->height(), fitted);
             EXPECT_GE(dock->height(), std::min(fitted, size.height() - 507.0));
             EXPECT_TRUE(w.root->rect().contains(QRect(dock->mapTo(w.root, QPoint(0, 0)), dock->size())));
+            // Nothing the root lays out needs more height than the window has.
+            EXPECT_LE(w.root->minimumSizeHint().height(), w.root->height());
+            for (QWidget* band : w.root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!band->isVisible() || band->isWindow()) continue;
+                EXPECT_TRUE(w.root->rect().contains(band->geometry())) << describeWidget(band).toStdString();
+            }
             for (const QString& name : tool.primary) {
                 QWidget* control = shownControl(dock, name);
                 EXPECT_TRUE(control) << name.toStdString() << " is not shown";
@@ -315,8 +323,9 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
             }
             expectNoNestedScrolling(&w.window);
             const QString slug = QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
-            w.save(size == QSize(1420, 910) ? QStringLiteral("dock-tool-%1.png").arg(slug)
-                                            : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
+            if (size != QSize(1280, 800))
+                w.save(size == QSize(1420, 910) ? QStringLiteral("dock-tool-%1.png").arg(slug)
+                                                : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
             EmbeddedToolState::shared().clear();
             DirectEffectsModel::shared().setSplit(false);
         }
