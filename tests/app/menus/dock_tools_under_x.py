@@ -18,11 +18,13 @@ from accessibility_under_x import LAUNCHER, children, find, start_session_bus, w
 from journeys_under_x import Failed, end, start_jack  # noqa: E402
 from xvfb import start_display  # noqa: E402
 
-# Menu item, the control the tool shows, the primary action pressed.
+# Menu item, the control the tool shows, the primary action pressed, and a text that shows once the
+# action took effect (None: the window answering is the check).
 TOOLS = [
-    ("Loop Builder…", "Find seam", "Find seam"),
-    ("Restoration & Mastering…", "Apply", "Apply"),
-    ("Restoration & Mastering…", "Apply", "Bypass"),
+    ("Loop Builder…", "Find seam", "Find seam", None),
+    # The default tool's edit lands in the document's history.
+    ("Restoration & Mastering…", "Apply", "Apply", "Impulse Clean"),
+    ("Restoration & Mastering…", "Apply", "Bypass", None),
 ]
 # Generous for a loaded two-core machine: each is a deadline, not a pause.
 STEP = 45
@@ -117,7 +119,7 @@ def main():
                 return False
 
         done = []
-        for item, shown, press in TOOLS:
+        for item, shown, press, effect in TOOLS:
             entry = wait("the menu item " + item, lambda: menu_item(window, item), STEP)
             entry.queryAction().doAction(0)
             wait(shown + " after " + item, lambda: find(window, shown, buttons), STEP)
@@ -128,6 +130,8 @@ def main():
             control.queryAction().doAction(0)
             wait("the window to answer after " + press, answers, STEP)
             wait(shown + " still shown after " + press, lambda: find(window, shown, buttons), STEP)
+            if effect:
+                wait("\"%s\" after %s" % (effect, press), lambda: find(window, effect, (pyatspi.ROLE_LABEL,)), STEP)
             done.append("%s ▸ %s" % (item, press))
         subprocess.run(["import", "-window", "root", os.path.join(review, "dock-tools-under-x.png")], env=env)
         print("PASS: %s; the window answered after each" % "; ".join(done))
