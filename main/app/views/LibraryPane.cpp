@@ -29,6 +29,7 @@
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace tq {
@@ -122,6 +124,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
                            QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
+    column_ = column;
     column->setContentsMargins(6, 8, 6, 8);
     column->setSpacing(7);
 
@@ -145,6 +148,7 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
             button->setMinimumWidth(10);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             button->setAccessibleName(title);
+            button->setToolTip(title);
             definition(button, QString::fromStdString(DefinitionText::lookup(title.toStdString())));
             if (list[i].action)
                 connect(button, &QPushButton::clicked, this, list[i].action);
@@ -152,9 +156,11 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
                 button->setEnabled(false);
             layout->addWidget(button, int(i / 2), int(i % 2));
             buttons_.push_back(button);
+            titles_.push_back(title);
         }
         layout->setColumnStretch(0, 1);
         layout->setColumnStretch(1, 1);
+        grids_.push_back(layout);
         return grid;
     };
 
@@ -222,9 +228,11 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     }));
     // The dock button's title follows the floating rack.
     QPushButton* undock = buttons_.back();
-    connect(&studio, &Studio::rackDetachedChanged, undock, [undock, &studio] {
+    connect(&studio, &Studio::rackDetachedChanged, undock, [this, undock, &studio] {
         const QString title = studio.rackDetached() ? QStringLiteral("Dock") : QStringLiteral("Undock");
-        undock->setText(title);
+        titles_.back() = title;
+        undock->setText(compact_ ? QString() : title);
+        undock->setToolTip(title);
         undock->setAccessibleName(title);
         definition(undock, QString::fromStdString(DefinitionText::lookup(title.toStdString())));
     });
@@ -235,12 +243,50 @@ SidebarTools::SidebarTools(Studio& studio, WorkspacePreferences& preferences, Wo
     connect(&studio, &Studio::sessionsChanged, this, enableFirst);
     connect(&studio, &Studio::currentChanged, this, enableFirst);
     enableFirst();
+    fullHeight_ = sizeHint().height();
 }
 
 QPushButton* SidebarTools::button(const QString& title) const {
-    for (QPushButton* b : buttons_)
-        if (b->text() == title) return b;
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (titles_[i] == title) return buttons_[i];
     return nullptr;
+}
+
+void SidebarTools::fitTo(QSize size) {
+    const bool compact = size.height() < fullHeight_;
+    int columns = 2;
+    if (compact) {
+        // Symbol buttons of at least 22 wide, 4 apart, within the side margins.
+        const int room = size.width() - 12;
+        columns = std::clamp((room + 4) / (22 + 4), 2, 10);
+    }
+    if (compact == compact_ && columns == columns_) return;
+    compact_ = compact;
+    columns_ = columns;
+    arrange();
+}
+
+void SidebarTools::arrange() {
+    // Tighter margins and gaps when short; the rows keep their 5 apart.
+    column_->setContentsMargins(6, compact_ ? 4 : 8, 6, compact_ ? 4 : 8);
+    column_->setSpacing(compact_ ? 4 : 7);
+    size_t index = 0;
+    for (QGridLayout* grid : grids_) {
+        std::vector<QPushButton*> own;
+        for (int i = grid->count() - 1; i >= 0; --i)
+            if (auto* button = qobject_cast<QPushButton*>(grid->itemAt(i)->widget())) own.push_back(button);
+        for (QPushButton* button : own)
+            grid->removeWidget(button);
+        std::reverse(own.begin(), own.end());
+        for (int c = 0; c < 10; ++c)
+            grid->setColumnStretch(c, c < columns_ ? 1 : 0);
+        grid->setHorizontalSpacing(compact_ ? 4 : 5);
+        for (size_t i = 0; i < own.size(); ++i, ++index) {
+            own[i]->setText(compact_ ? QString() : titles_[index]);
+            grid->addWidget(own[i], int(i) / columns_, int(i) % columns_);
+        }
+    }
+    updateGeometry();
 }
 
 // --- Empty workspace -------------------------------------------------------------------------
@@ -331,7 +377,13 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
     toolsColumn->setSpacing(0);
     toolsColumn->addWidget(new PanelHeading(QStringLiteral("EDIT / PROCESS"), QStringLiteral("scissors"),
                                             WorkbenchPalette::edit()));
-    toolsColumn->addWidget(clearScrollArea(new SidebarTools(studio, preferences, tools)), 1);
+    auto* sidebarTools = new SidebarTools(studio, preferences, tools);
+    QScrollArea* toolsScroll = clearScrollArea(sidebarTools);
+    toolsColumn->addWidget(toolsScroll, 1);
+    // The grid follows the room its view gets.
+    toolsScroll->viewport()->installEventFilter(this);
+    toolsViewport_ = toolsScroll->viewport();
+    sidebarTools_ = sidebarTools;
 
     // History.
     auto* historyBody = new QWidget;
@@ -373,6 +425,12 @@ std::vector<double> LibraryPane::panelHeights() const {
 void LibraryPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     sizePanels();
+}
+
+bool LibraryPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == toolsViewport_ && event->type() == QEvent::Resize)
+        sidebarTools_->fitTo(toolsViewport_->size());
+    return QWidget::eventFilter(watched, event);
 }
 
 void LibraryPane::sizePanels() {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -31,10 +32,22 @@ class SidebarTools : public QWidget {
     static QColor colourOf(const QString& title);
     QPushButton* button(const QString& title) const;
     QWidget* firstGrid() const { return first_; }
+    // Lays the grids out for a view of `size`: two labelled columns where they fit its height,
+    // else symbols alone in as many columns as its width takes, so that every tool stays in reach.
+    void fitTo(QSize size);
+    bool compact() const { return compact_; }
 
   private:
+    void arrange();
+
     QWidget* first_;
     std::vector<QPushButton*> buttons_;
+    std::vector<QGridLayout*> grids_;
+    std::vector<QString> titles_;
+    QVBoxLayout* column_ = nullptr;
+    int fullHeight_ = 0;
+    int columns_ = 2;
+    bool compact_ = false;
 };
 
 // What the editor area shows while no document is open.
@@ -64,8 +77,11 @@ class LibraryPane : public QWidget {
     // "01:15.500" for a 75.5-second document.
     static QString durationText(double seconds);
 
+    SidebarTools* tools() const { return sidebarTools_; }
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void sizePanels();
@@ -79,6 +95,8 @@ class LibraryPane : public QWidget {
     std::vector<SidebarDivider*> dividers_;
     QWidget* files_;
     QWidget* history_;
+    SidebarTools* sidebarTools_ = nullptr;
+    QWidget* toolsViewport_ = nullptr;
 };
 
 // A scroll area without a frame on a clear background, for lists inside panels.

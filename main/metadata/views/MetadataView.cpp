@@ -87,9 +87,30 @@ void MetadataView::refreshPart(Part part) {
 bool MetadataView::event(QEvent* event) {
     const bool handled = ToolForm::event(event);
     // The host marks its header after it made the view compact.
-    if ((event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange) && history_)
+    if ((event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange) &&
+        history_) {
         history_->setVisible(!compact() || !toolHasHeader(this));
+        placeHeader();
+    }
     return handled;
+}
+
+void MetadataView::placeHeader() {
+    if (!titles_ || !summary_ || !headerLine_ || !column_) return;
+    const bool docked = compact() && toolHasHeader(this);
+    titles_->setVisible(!docked);
+    const bool inHeader = headerLine_->indexOf(summary_) >= 0;
+    if (docked == inHeader) return;
+    // One line beside the buttons; wrapped under them otherwise.
+    summary_->setWordWrap(!docked);
+    if (docked) {
+        column_->removeWidget(summary_);
+        headerLine_->insertWidget(1, summary_, 10);
+    } else {
+        headerLine_->removeWidget(summary_);
+        // After the history buttons, the header and the template row.
+        column_->insertWidget(3, summary_);
+    }
 }
 
 void MetadataView::forget() {
@@ -111,11 +132,13 @@ QWidget* MetadataView::build(bool compact) {
     history_ = new SettingsHistoryButtons(model_.settingsHistory(), body);
     history_->setVisible(!compact || !toolHasHeader(this));
     column->addWidget(history_, 0, Qt::AlignLeft);
+    column_ = column;
     column->addWidget(header(body));
     column->addWidget(templateRow(body));
 
     QLabel* summary = label({}, textFont(TextStyle::caption), muted(), body);
     summary->setWordWrap(true);
+    summary_ = summary;
     column->addWidget(summary);
     const auto showSummary = [this, summary] { showText(summary, targetSummary(model_)); };
     follow(rules, showSummary);
@@ -141,6 +164,7 @@ QWidget* MetadataView::build(bool compact) {
     column->addWidget(note);
 
     follow(busy, [this, body] { body->setEnabled(!model_.busy()); });
+    placeHeader();
     return body;
 }
 
@@ -155,8 +179,12 @@ QWidget* MetadataView::header(QWidget* parent) {
                             compact() ? textFont(TextStyle::headline) : systemFont(26), textColor(), row));
     titles->addWidget(label(QStringLiteral("WAV / Broadcast Wave \u00B7 batch tagging"),
                             textFont(compact() ? TextStyle::caption : TextStyle::body), muted(), row));
-    line->addLayout(titles);
+    titles_ = new QWidget(row);
+    titles_->setLayout(titles);
+    titles->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(titles_);
     line->addStretch(1);
+    headerLine_ = line;
     QWidget* add = button(
         QStringLiteral("Add WAV files\u2026"), {}, [this] { model_.add(); }, row);
     defined(add, "Add WAV files\u2026");
@@ -265,9 +293,10 @@ QWidget* MetadataView::filePane(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(compact() ? 4 : 8);
     QLabel* caption = label({}, textFont(TextStyle::caption), accent(), pane);
-    column->addWidget(caption);
     follow(files, [this, caption] { showText(caption, batchCaption(model_)); });
-    column->addWidget(studioFileList(model_, compact(), pane), 1);
+    QListView* list = studioFileList(model_, compact(), pane);
+    // Compact, the list keeps a row whatever the dock leaves.
+    if (compact()) list->setMinimumHeight(44);
     QWidget* clear = button(
         QStringLiteral("Clear batch"), {},
         [this] {
@@ -277,7 +306,19 @@ QWidget* MetadataView::filePane(QWidget* parent) {
         },
         pane);
     defined(clear, "Clear batch");
-    column->addWidget(clear, 0, Qt::AlignLeft);
+    if (compact()) {
+        // The caption and the button share a line, leaving the height to the list.
+        auto* top = new QHBoxLayout;
+        top->setContentsMargins(0, 0, 0, 0);
+        top->addWidget(caption, 1);
+        top->addWidget(clear);
+        column->addLayout(top);
+        column->addWidget(list, 1);
+    } else {
+        column->addWidget(caption);
+        column->addWidget(list, 1);
+        column->addWidget(clear, 0, Qt::AlignLeft);
+    }
     return pane;
 }
 

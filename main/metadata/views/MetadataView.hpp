@@ -68,6 +68,13 @@ class MetadataView : public ToolForm {
 
     // Before the members whose making sends events to the view.
     QPointer<QWidget> history_;
+    // Under the dock's header, which names the tool, the title makes way and the targets summary
+    // joins the header row, so the batch list keeps a few rows of height.
+    void placeHeader();
+    QPointer<QWidget> titles_;
+    QPointer<QLabel> summary_;
+    QPointer<QBoxLayout> headerLine_;
+    QPointer<QBoxLayout> column_;
     MetadataModel& model_;
     ArtworkThumbnailCache* thumbnails_;
     std::array<std::vector<std::function<void()>>, count> parts_;

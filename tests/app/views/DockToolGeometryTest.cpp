@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -123,8 +124,9 @@ void expectInReach(QWidget* control) {
     const QRect box = boxInWindow(control);
     EXPECT_GE(box.height(), 14);
     // A button shows its whole label.
-    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty()) {
         EXPECT_GE(box.width(), button->minimumSizeHint().width()) << "label cut";
+    }
     EXPECT_TRUE(control->window()->rect().contains(box)) << "outside the window";
     for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
         EXPECT_TRUE(boxInWindow(up).contains(box)) << "cut by " << describeWidget(up).toStdString();
@@ -197,7 +199,14 @@ const std::vector<ToolCase>& toolCases() {
          {"Find seam", "Create loop in new tab", "Audition"}},
         {"Metadata studio",
          [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
-         {"Save template…", "Load template…", "Reset", "Clear batch"}},
+         {"Save template…", "Load template…", "Reset", "Clear batch", "Add WAV files…",
+          "Save tagged copies…"},
+         [](FittingWindow& w) -> std::vector<QWidget*> {
+             // The batch list keeps a row of height.
+             QWidget* list = shownControl(w.root->dock(), QStringLiteral("Queued files"));
+             EXPECT_TRUE(list && list->height() >= 44);
+             return {list};
+         }},
         {"Direct",
          [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); },
          {"Render", "Before", "After"}},
@@ -241,6 +250,8 @@ const std::vector<ToolCase>& toolCases() {
              EXPECT_EQ(w.studio->rack().size(), 1u);
          },
          {"Parametric EQ", "Notch"}},
+        // The tab whose least height is the dock's 280.
+        {"Edit", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Edit")); }, {}},
         {"Spectrum",
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Spectrum"));
@@ -254,7 +265,7 @@ const std::vector<ToolCase>& toolCases() {
 TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
     // What the program installs at its start: the plug-in library beside the built-in one.
     installPluginViews();
-    for (const QSize size : {QSize(1420, 910), QSize(1080, 800)}) {
+    for (const QSize size : {QSize(1420, 910), QSize(1080, 800), QSize(1280, 800)}) {
         for (const ToolCase& tool : toolCases()) {
             SCOPED_TRACE(std::string(tool.tool) + " at " + std::to_string(size.width()) + "×" +
                          std::to_string(size.height()));
@@ -276,6 +287,12 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
             EXPECT_LE(dock->height(), fitted);
             EXPECT_GE(dock->height(), std::min(fitted, size.height() - 507.0));
             EXPECT_TRUE(w.root->rect().contains(QRect(dock->mapTo(w.root, QPoint(0, 0)), dock->size())));
+            // Nothing the root lays out needs more height than the window has.
+            EXPECT_LE(w.root->minimumSizeHint().height(), w.root->height());
+            for (QWidget* band : w.root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!band->isVisible() || band->isWindow()) continue;
+                EXPECT_TRUE(w.root->rect().contains(band->geometry())) << describeWidget(band).toStdString();
+            }
             for (const QString& name : tool.primary) {
                 QWidget* control = shownControl(dock, name);
                 EXPECT_TRUE(control) << name.toStdString() << " is not shown";
@@ -286,6 +303,16 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                     EXPECT_TRUE(control && control->isVisible());
                     if (control && control->isVisible()) expectInReach(control);
                 }
+            // The left pane's tool grid keeps its last tools in reach beside a tall tool.
+            if (size == QSize(1420, 910)) {
+                auto* sidebar = w.root->findChild<SidebarTools*>();
+                ASSERT_TRUE(sidebar);
+                for (const char* name : {"Normalise", "Keys", "Undock"}) {
+                    QPushButton* button = sidebar->button(QString::fromUtf8(name));
+                    EXPECT_TRUE(button && button->isVisible()) << name;
+                    if (button) expectInReach(button);
+                }
+            }
             // The effects dock beside the tool keeps its process area whole.
             auto* inspector = w.root->findChild<EffectsInspector*>();
             ASSERT_TRUE(inspector);
@@ -296,8 +323,9 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
             }
             expectNoNestedScrolling(&w.window);
             const QString slug = QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
-            w.save(size == QSize(1420, 910) ? QStringLiteral("dock-tool-%1.png").arg(slug)
-                                            : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
+            if (size != QSize(1280, 800))
+                w.save(size == QSize(1420, 910) ? QStringLiteral("dock-tool-%1.png").arg(slug)
+                                                : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
             EmbeddedToolState::shared().clear();
             DirectEffectsModel::shared().setSplit(false);
         }
