@@ -745,7 +745,8 @@ void AudioExportView::build(bool compact) {
             items->setContentsMargins(0, 0, 0, 0);
             items->setSpacing(5);
             items->addWidget(batchFiles(batchColumn), 1);
-            // At the dock's least height the list gives way first, so the folder row and the formats switch stay in reach.
+            // At the dock's least height the list gives way first, so the folder row and the formats
+            // switch stay in reach.
             list_->setMinimumHeight(14);
             list_->setMaximumHeight(QWIDGETSIZE_MAX);
             makeFolderRow(batchColumn, small);
