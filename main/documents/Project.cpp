@@ -355,7 +355,8 @@ Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudg
     if (c.has("rackBypassed")) project.rackBypassed = c.getBool("rackBypassed");
     if (c.has("rackName")) project.rackName = QString::fromStdString(c.getString("rackName"));
     if (c.has("bench")) project.bench = decodeBenchSnapshots(c, "bench");
-    if (c.has("directEffects")) project.directEffects = decodeRackEffects(c, "directEffects");
+    // The direct modules' own check refuses a non-finite value rather than reading it as a default.
+    if (c.has("directEffects")) project.directEffects = decodeRackEffects(c, "directEffects", true);
 
     if (contentProblem(project)) throw corruptFileError();
     if (sections) {

@@ -9,6 +9,7 @@
 #include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
 #include <QComboBox>
@@ -120,7 +121,10 @@ QLineEdit* SpatialPanel::makeField(bool elevation, QWidget* parent) {
     field->setAccessibleName(field->placeholderText());
     field->setFixedWidth(48);
     field->setFont(systemFont(11));
-    connect(field, &QLineEdit::editingFinished, this, [this, field, elevation] {
+    const auto shown = [this, elevation] {
+        return QLocale().toString(elevation ? studio_.sourceElevation() : studio_.sourceAzimuth(), 'f', 0);
+    };
+    const auto commit = [this, field, elevation, shown] {
         // Typed values are not clamped to the sliders' range; text that is no finite number changes nothing.
         if (const std::optional<double> angle = parseAngle(field->text())) {
             if (elevation)
@@ -128,9 +132,10 @@ QLineEdit* SpatialPanel::makeField(bool elevation, QWidget* parent) {
             else
                 studio_.setSourceAzimuth(*angle);
         }
-        field->setText(
-            QLocale().toString(elevation ? studio_.sourceElevation() : studio_.sourceAzimuth(), 'f', 0));
-    });
+        field->setText(shown());
+    };
+    connect(field, &QLineEdit::editingFinished, this, commit);
+    commitSetText(field, shown, commit);
     return field;
 }
 

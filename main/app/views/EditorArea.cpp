@@ -343,6 +343,8 @@ SelectionCard::SelectionCard(Studio& studio, QWidget* parent) : QWidget(parent),
                 .arg(canvasColor().name(), textColor().name(),
                      withOpacity(lineColor(), 0.9).name(QColor::HexArgb), accent().name()));
         connect(edit, &QLineEdit::editingFinished, this, [this, title] { commit(title); });
+        const size_t index = fields_.size();
+        commitSetText(edit, [this, index] { return shownText(index); }, [this, title] { commit(title); });
         column->addWidget(edit);
         row->addLayout(column, 1);
         fields_.push_back(edit);
@@ -359,18 +361,22 @@ QLineEdit* SelectionCard::field(const QString& title) const {
     return nullptr;
 }
 
-void SelectionCard::refresh() {
-    const bool samples = studio_.selectionInSamples();
-    units_->setCurrentIndex(samples ? 1 : 0);
-    if (!studio_.hasFile()) return;
+QString SelectionCard::shownText(size_t index) const {
+    // With no file the fields keep what they show: nothing to compare with or commit to.
+    if (!studio_.hasFile()) return fields_[index]->text();
     const TimeRange range = studio_.range();
-    const double rate = studio_.clip().rate;
     const double values[3] = {range.lower, range.upper, range.upper - range.lower};
     const QLocale locale;
-    for (size_t i = 0; i < 3; ++i) {
+    return studio_.selectionInSamples() ? locale.toString(values[index] * studio_.clip().rate, 'f', 0)
+                                        : locale.toString(values[index], 'f', 6);
+}
+
+void SelectionCard::refresh() {
+    units_->setCurrentIndex(studio_.selectionInSamples() ? 1 : 0);
+    if (!studio_.hasFile()) return;
+    for (size_t i = 0; i < fields_.size(); ++i) {
         if (fields_[i]->hasFocus() && fields_[i]->isModified()) continue;
-        fields_[i]->setText(samples ? locale.toString(values[i] * rate, 'f', 0)
-                                    : locale.toString(values[i], 'f', 6));
+        fields_[i]->setText(shownText(i));
         fields_[i]->setModified(false);
     }
 }

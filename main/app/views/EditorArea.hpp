@@ -63,6 +63,8 @@ class SelectionCard : public QWidget {
   private:
     void refresh();
     void commit(const QString& title);
+    // The text field `index` shows for the model's selection.
+    QString shownText(size_t index) const;
     Studio& studio_;
     QComboBox* units_;
     std::vector<QLineEdit*> fields_;

@@ -95,7 +95,7 @@ void encode(const RackEffect& effect, KeyedContainer& container) {
         values->setNumber(key, std::isfinite(value) ? value : effect.value(key));
 }
 
-RackEffect decodeRackEffect(const KeyedContainer& container) {
+RackEffect decodeRackEffect(const KeyedContainer& container, bool keepNonFinite) {
     std::optional<VST3Descriptor> vst3;
     if (container.has("vst3")) vst3 = decodeVST3Descriptor(*container.getContainer("vst3"));
     std::optional<RackPluginDescriptor> plugin;
@@ -112,8 +112,9 @@ RackEffect decodeRackEffect(const KeyedContainer& container) {
     RackEffect effect(*kind, std::move(values));
     // A non-finite setting reads as its default; it is made so here, once. Kept raw, a NaN would
     // leave the rack unequal to itself, and every later comparison would report it changed.
-    for (auto& [key, value] : effect.values)
-        if (!std::isfinite(value)) value = effect.value(key);
+    if (!keepNonFinite)
+        for (auto& [key, value] : effect.values)
+            if (!std::isfinite(value)) value = effect.value(key);
     effect.vst3 = std::move(vst3);
     effect.plugin = std::move(plugin);
     effect.id = id;
@@ -174,10 +175,11 @@ void encodeRackEffects(KeyedContainer& container, std::string_view key,
         encode(effects[i], *elements[i]);
 }
 
-std::vector<RackEffect> decodeRackEffects(const KeyedContainer& container, std::string_view key) {
+std::vector<RackEffect> decodeRackEffects(const KeyedContainer& container, std::string_view key,
+                                          bool keepNonFinite) {
     std::vector<RackEffect> effects;
     for (const auto& element : container.getContainerArray(key))
-        effects.push_back(decodeRackEffect(*element));
+        effects.push_back(decodeRackEffect(*element, keepNonFinite));
     return effects;
 }
 

@@ -34,7 +34,9 @@ void encode(const RackPreset& preset, KeyedContainer& container);
 
 VST3Descriptor decodeVST3Descriptor(const KeyedContainer& container);
 RackPluginDescriptor decodeRackPluginDescriptor(const KeyedContainer& container);
-RackEffect decodeRackEffect(const KeyedContainer& container);
+// A non-finite setting reads as the parameter's default, unless `keepNonFinite`: for lists whose
+// own check refuses such a value (the direct modules).
+RackEffect decodeRackEffect(const KeyedContainer& container, bool keepNonFinite = false);
 EnvelopePoint decodeEnvelopePoint(const KeyedContainer& container);
 RackPreset decodeRackPreset(const KeyedContainer& container);
 
@@ -45,7 +47,8 @@ FadeShape decodeFadeShape(const KeyedContainer& container, std::string_view key)
 // Lists under a key of their owner (a project's rack, its envelope), as arrays of objects.
 void encodeRackEffects(KeyedContainer& container, std::string_view key,
                        const std::vector<RackEffect>& effects);
-std::vector<RackEffect> decodeRackEffects(const KeyedContainer& container, std::string_view key);
+std::vector<RackEffect> decodeRackEffects(const KeyedContainer& container, std::string_view key,
+                                          bool keepNonFinite = false);
 void encodeEnvelopePoints(KeyedContainer& container, std::string_view key,
                           const std::vector<EnvelopePoint>& points);
 std::vector<EnvelopePoint> decodeEnvelopePoints(const KeyedContainer& container, std::string_view key);

@@ -327,6 +327,22 @@ TEST(Accessibility, TextSetThroughTheInterfaceReachesTheModel) {
     EXPECT_EQ(field->text(), QString());
 }
 
+// The selection's fields commit text set through the interface as typing and Return would.
+TEST(Accessibility, SelectionTextSetThroughTheInterfaceMovesTheSelection) {
+    Window w;
+    settle();
+    QLineEdit* end = nullptr;
+    for (QLineEdit* each : w.root->findChildren<QLineEdit*>())
+        if (each->accessibleName() == QLatin1String("Selection End")) end = each;
+    ASSERT_TRUE(end);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(end);
+    ASSERT_TRUE(element->editableTextInterface());
+    element->setText(QAccessible::Value, QLocale().toString(2.5, 'f', 6));
+    settle();
+    EXPECT_NEAR(w.studio->range().upper, 2.5, 1e-9);
+    EXPECT_EQ(end->text(), QLocale().toString(2.5, 'f', 6));
+}
+
 // A number field commits typing only on Return or leaving it; text set through the interface,
 // which a replace types in and a set puts in unmodified, reaches the model at once all the same.
 TEST(Accessibility, NumberTextSetThroughTheInterfaceReachesTheModel) {

@@ -226,8 +226,9 @@ TEST(RootView, SpaceInATextFieldTypesASpaceAndNeverPlays) {
     Window w;
     QLineEdit* edit = w.root->editorArea()->selectionCard()->field("Start");
     edit->setFocus();
-    edit->setText("1");
-    edit->end(false);
+    // Typed, not set: text set from outside commits at once, typing waits for Return.
+    edit->selectAll();
+    QTest::keyClicks(edit, "1");
     QTest::keyClick(edit, Qt::Key_Space);
     EXPECT_EQ(edit->text(), "1 ");
     EXPECT_FALSE(w.studio->playing());
