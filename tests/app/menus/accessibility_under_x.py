@@ -141,17 +141,21 @@ def find(root, name, roles):
     return match[0] if match else None
 
 
-def main():
+def run_program(prefix, body):
+    """Starts the program on a 4 s tone under a private X server, D-Bus session with its
+    accessibility bus and JACK dummy server, finds its main window over AT-SPI and hands it to
+    `body(window, app, env, review)`, which returns the PASS line or raises Failed. Exit status as
+    ctest expects (0 pass, 1 fail, 2 usage, 77 skipped)."""
     if len(sys.argv) != 3:
-        print(__doc__)
+        print(sys.modules["__main__"].__doc__)
         return 2
     marrowdeck, review = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     for tool in ("Xvfb", "dbus-daemon", LAUNCHER, "sox", "jackd", "jack_lsp"):
         if not shutil.which(tool) and not os.access(tool, os.X_OK):
             print("SKIP: %s is missing" % tool)
             return 77
-    scratch = tempfile.mkdtemp(prefix="tq-accessibility.", dir=os.environ.get("TQ_TEST_SCRATCH"))
-    name = "tq-accessibility-%d" % os.getpid()
+    scratch = tempfile.mkdtemp(prefix="tq-%s." % prefix, dir=os.environ.get("TQ_TEST_SCRATCH"))
+    name = "tq-%s-%d" % (prefix, os.getpid())
     servers, app = [], None
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
@@ -182,8 +186,7 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(scratch, "app.log"), "ab"))
 
         def application():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for each in children(desktop):
+            for each in children(pyatspi.Registry.getDesktop(0)):
                 try:
                     if each is not None and each.get_process_id() == app.pid:
                         return each
@@ -194,32 +197,7 @@ def main():
         program = wait("the program on the accessibility bus", application, 90)
         window = wait("the main window", lambda: next((w for w in children(program)
                                                       if w is not None and w.getRole() == pyatspi.ROLE_FRAME), None), 60)
-        buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)
-        wait("the dock's tabs", lambda: find(window, "Spectrum", buttons), 60)
-        report, reached_all, chosen = [], [], []
-        for tab in TABS:
-            button = find(window, tab, buttons)
-            if button is None:
-                continue
-            names = actions(button)
-            if not names:
-                report.append("tab %s: no action" % tab)
-                continue
-            button.queryAction().doAction(0)
-            time.sleep(1.0)
-            chosen.append(tab)
-            found, reached = problems(window)
-            reached_all.append(reached)
-            report += ["tab %s: %s" % (tab, problem) for problem in found]
-        if "Rack effects" not in chosen:
-            report.append("no tab named \"Rack effects\"")
-        if len(chosen) < 5:
-            report.append("only %d tabs found: %s" % (len(chosen), ", ".join(chosen)))
-        subprocess.run(["import", "-window", "root", os.path.join(review, "accessibility-under-x.png")], env=env)
-        if report:
-            raise Failed("\n".join(report))
-        print("PASS: %d dock tabs chosen through their actions; %s controls reached per tab, each with a role, "
-              "a name and its value" % (len(chosen), "/".join(str(r) for r in reached_all)))
+        print(body(window, app, env, review))
         return 0
     except Failed as failure:
         print("FAIL: %s" % failure)
@@ -234,5 +212,35 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def check_tabs(window, app, env, review):
+    import pyatspi
+    buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)
+    wait("the dock's tabs", lambda: find(window, "Spectrum", buttons), 60)
+    report, reached_all, chosen = [], [], []
+    for tab in TABS:
+        button = find(window, tab, buttons)
+        if button is None:
+            continue
+        names = actions(button)
+        if not names:
+            report.append("tab %s: no action" % tab)
+            continue
+        button.queryAction().doAction(0)
+        time.sleep(1.0)
+        chosen.append(tab)
+        found, reached = problems(window)
+        reached_all.append(reached)
+        report += ["tab %s: %s" % (tab, problem) for problem in found]
+    if "Rack effects" not in chosen:
+        report.append("no tab named \"Rack effects\"")
+    if len(chosen) < 5:
+        report.append("only %d tabs found: %s" % (len(chosen), ", ".join(chosen)))
+    subprocess.run(["import", "-window", "root", os.path.join(review, "accessibility-under-x.png")], env=env)
+    if report:
+        raise Failed("\n".join(report))
+    return ("PASS: %d dock tabs chosen through their actions; %s controls reached per tab, each with a role, "
+            "a name and its value" % (len(chosen), "/".join(str(r) for r in reached_all)))
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_program("accessibility", check_tabs))
