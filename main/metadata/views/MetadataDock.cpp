@@ -293,17 +293,7 @@ QWidget* MetadataDock::ruleRow(const std::string& id, const QString& title, QWid
     field->setFont(systemFont(10));
     field->setPlaceholderText(QStringLiteral("Value or {filename} / {index} / {value}"));
     field->setAccessibleName(title);
-    commitFieldText(
-        field, this,
-        [this, id] {
-            const auto found = model_.values().find(id);
-            return found == model_.values().end() ? QString() : QString::fromStdString(found->second);
-        },
-        [this, id](const QString& text) {
-            MetadataValues values = model_.values();
-            values[id] = text.toStdString();
-            model_.setValues(values);
-        });
+    commitFieldValue(field, this, model_, id);
     follow(values, [this, field, id] {
         const auto found = model_.values().find(id);
         const QString text =

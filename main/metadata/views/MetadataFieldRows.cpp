@@ -2,8 +2,23 @@
 
 #include "main/metadata/MetadataModel.hpp"
 #include "main/workspace/DefinitionText.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 
 namespace tq {
+
+void commitFieldValue(QLineEdit* field, QObject* context, MetadataModel& model, const std::string& id) {
+    commitFieldText(
+        field, context,
+        [&model, id] {
+            const auto found = model.values().find(id);
+            return found == model.values().end() ? QString() : QString::fromStdString(found->second);
+        },
+        [&model, id](const QString& text) {
+            MetadataValues values = model.values();
+            values[id] = text.toStdString();
+            model.setValues(values);
+        });
+}
 
 const std::vector<MetadataFieldRow>& metadataFieldRows() {
     static const std::vector<MetadataFieldRow> rows = [] {

@@ -4,6 +4,9 @@
 // functions of the model, so the two views cannot drift apart. Main thread only.
 #include <QString>
 
+class QLineEdit;
+class QObject;
+
 #include <string>
 #include <vector>
 
@@ -29,6 +32,10 @@ QString batchCaption(const MetadataModel& model);
 QString fieldRowDefinition(const QString& title);
 // The hover text of a rule row of the dock.
 QString ruleRowDefinition(const QString& title);
+
+// Makes `field` write the value of field `id` whatever changed its text (typing or assistive
+// technology); the model's own change, shown by the view's refresh, writes nothing.
+void commitFieldValue(QLineEdit* field, QObject* context, MetadataModel& model, const std::string& id);
 
 // "Save tagged copies…": files queued, and a checked field or the artwork action.
 bool canSaveCopies(const MetadataModel& model);

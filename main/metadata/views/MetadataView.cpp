@@ -425,17 +425,7 @@ QWidget* MetadataView::fieldRow(const std::string& id, const QString& title, QWi
     field->setPlaceholderText(QStringLiteral("Unchanged unless checked"));
     field->setAccessibleName(title);
     defined(field, title.toStdString());
-    commitFieldText(
-        field, this,
-        [this, id] {
-            const auto found = model_.values().find(id);
-            return found == model_.values().end() ? QString() : QString::fromStdString(found->second);
-        },
-        [this, id](const QString& text) {
-            MetadataValues values = model_.values();
-            values[id] = text.toStdString();
-            model_.setValues(values);
-        });
+    commitFieldValue(field, this, model_, id);
     line->addWidget(field, 1);
     follow(enabled, [this, check, id] { check->setChecked(model_.enabled().count(id) > 0); });
     follow(values, [this, field, id] {
