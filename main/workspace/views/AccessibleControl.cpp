@@ -39,16 +39,15 @@ QHash<const QObject*, std::vector<QAccessible::Id>>& itemIds() {
     return table;
 }
 
-// One drawn item of a described widget, read from the description at every question.
-class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+// A part drawn by a widget, with no object of its own: a leaf under the widget's interface that
+// acts through it.
+template <class Owner> class LeafAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
   public:
-    ItemAccessible(QWidget* widget, int index) : widget_(widget), index_(index) {}
-
-    bool isValid() const override { return widget_ && item().has_value(); }
+    explicit LeafAccessible(Owner* owner) : owner_(owner) {}
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return widget_ ? widget_->window()->windowHandle() : nullptr; }
+    QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
-        return widget_ ? QAccessible::queryAccessibleInterface(widget_.data()) : nullptr;
+        return owner_ ? QAccessible::queryAccessibleInterface(owner_.data()) : nullptr;
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -56,8 +55,19 @@ class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInte
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
     void setText(QAccessible::Text, const QString&) override {}
+
+  protected:
+    QPointer<Owner> owner_;
+};
+
+// One drawn item of a described widget, read from the description at every question.
+class ItemAccessible : public LeafAccessible<QWidget> {
+  public:
+    ItemAccessible(QWidget* widget, int index) : LeafAccessible(widget), index_(index) {}
+
+    bool isValid() const override { return owner_ && item().has_value(); }
     QAccessible::Role role() const override {
-        const auto control = widget_ ? descriptionOf(widget_.data()) : nullptr;
+        const auto control = owner_ ? descriptionOf(owner_.data()) : nullptr;
         return control ? control->itemRole : QAccessible::PageTab;
     }
     QString text(QAccessible::Text kind) const override {
@@ -67,7 +77,7 @@ class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInte
     QRect rect() const override {
         const auto shown = item();
         if (!shown) return {};
-        return QRect(widget_->mapToGlobal(shown->rect.topLeft()), shown->rect.size());
+        return QRect(owner_->mapToGlobal(shown->rect.topLeft()), shown->rect.size());
     }
     QAccessible::State state() const override {
         QAccessible::State state;
@@ -78,10 +88,10 @@ class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInte
         }
         state.selectable = true;
         state.selected = shown->selected;
-        state.focusable = widget_->focusPolicy() != Qt::NoFocus;
-        state.focused = shown->selected && widget_->hasFocus();
-        state.disabled = !widget_->isEnabled();
-        state.invisible = !widget_->isVisible();
+        state.focusable = owner_->focusPolicy() != Qt::NoFocus;
+        state.focused = shown->selected && owner_->hasFocus();
+        state.disabled = !owner_->isEnabled();
+        state.invisible = !owner_->isVisible();
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -90,12 +100,12 @@ class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInte
     }
     QStringList actionNames() const override {
         const auto shown = item();
-        if (!shown || !shown->choose || !widget_->isEnabled()) return {};
+        if (!shown || !shown->choose || !owner_->isEnabled()) return {};
         return {QAccessibleActionInterface::pressAction()};
     }
     void doAction(const QString& name) override {
         const auto shown = item();
-        if (shown && shown->choose && widget_->isEnabled() &&
+        if (shown && shown->choose && owner_->isEnabled() &&
             name == QAccessibleActionInterface::pressAction())
             shown->choose();
     }
@@ -103,14 +113,13 @@ class ItemAccessible : public QAccessibleInterface, public QAccessibleActionInte
 
   private:
     std::optional<AccessibleControl::Item> item() const {
-        const auto control = widget_ ? descriptionOf(widget_.data()) : nullptr;
+        const auto control = owner_ ? descriptionOf(owner_.data()) : nullptr;
         if (!control || !control->items) return std::nullopt;
         std::vector<AccessibleControl::Item> all = control->items();
         if (index_ < 0 || std::size_t(index_) >= all.size()) return std::nullopt;
         return all[std::size_t(index_)];
     }
 
-    QPointer<QWidget> widget_;
     int index_;
 };
 
@@ -291,22 +300,11 @@ void forgetRows(const QObject* view) {
         if (id) QAccessible::deleteAccessibleInterface(id);
 }
 
-class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowAccessible : public LeafAccessible<QAbstractItemView> {
   public:
-    RowAccessible(QAbstractItemView* view, int row) : view_(view), row_(row) {}
+    RowAccessible(QAbstractItemView* view, int row) : LeafAccessible(view), row_(row) {}
 
-    bool isValid() const override { return view_ && view_->model() && row_ < view_->model()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    void setText(QAccessible::Text, const QString&) override {}
+    bool isValid() const override { return owner_ && owner_->model() && row_ < owner_->model()->rowCount(); }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
 
     QString text(QAccessible::Text kind) const override {
@@ -322,8 +320,8 @@ class RowAccessible : public QAccessibleInterface, public QAccessibleActionInter
 
     QRect rect() const override {
         if (!isValid()) return {};
-        const QRect shown = view_->visualRect(index());
-        return QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+        const QRect shown = owner_->visualRect(index());
+        return QRect(owner_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
     }
 
     QAccessible::State state() const override {
@@ -335,10 +333,11 @@ class RowAccessible : public QAccessibleInterface, public QAccessibleActionInter
         const QModelIndex at = index();
         state.selectable = true;
         state.focusable = true;
-        state.selected = view_->selectionModel() && view_->selectionModel()->isSelected(at);
-        state.focused = view_->hasFocus() && view_->currentIndex() == at;
-        state.disabled = !(view_->model()->flags(at) & Qt::ItemIsEnabled) || !view_->isEnabled();
-        state.invisible = !view_->isVisible() || !view_->viewport()->rect().intersects(view_->visualRect(at));
+        state.selected = owner_->selectionModel() && owner_->selectionModel()->isSelected(at);
+        state.focused = owner_->hasFocus() && owner_->currentIndex() == at;
+        state.disabled = !(owner_->model()->flags(at) & Qt::ItemIsEnabled) || !owner_->isEnabled();
+        state.invisible =
+            !owner_->isVisible() || !owner_->viewport()->rect().intersects(owner_->visualRect(at));
         state.offscreen = state.invisible;
         return state;
     }
@@ -364,15 +363,14 @@ class RowAccessible : public QAccessibleInterface, public QAccessibleActionInter
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   private:
-    QModelIndex index() const { return view_->model()->index(row_, 0, view_->rootIndex()); }
+    QModelIndex index() const { return owner_->model()->index(row_, 0, owner_->rootIndex()); }
     AccessibleControl::Actions actions() const {
-        if (!isValid() || !view_->isEnabled()) return {};
-        const auto found = rowTables().find(view_.data());
+        if (!isValid() || !owner_->isEnabled()) return {};
+        const auto found = rowTables().find(owner_.data());
         if (found == rowTables().end() || !found->rows || !found->rows->actions) return {};
         return found->rows->actions(row_);
     }
 
-    QPointer<QAbstractItemView> view_;
     int row_;
 };
 
