@@ -244,12 +244,15 @@ TEST_F(WavePanels, EveryChannelButtonIsReachableInTheCommandBarsWidth) {
         const auto shown = [&](QAbstractButton* button) {
             return viewport->rect().contains(QRect(button->mapTo(viewport, QPoint()), button->size()));
         };
+        // Whether the row took the wheel (one it cannot follow goes on to the strip around it).
         const auto wheel = [&](int notches) {
             const QPointF at(20, 10);
             QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(viewport, &event);
+            return event.isAccepted();
         };
+        EXPECT_FALSE(wheel(1)) << "at its start the row leaves the wheel to the strip";
         ASSERT_FALSE(shown(selectors.buttons().back()));
         for (size_t c = 1; c < selectors.buttons().size(); ++c) {
             QAbstractButton* button = selectors.buttons()[c];
@@ -259,6 +262,10 @@ TEST_F(WavePanels, EveryChannelButtonIsReachableInTheCommandBarsWidth) {
             QTest::mouseClick(button, Qt::LeftButton);
             EXPECT_EQ(studio->selectedChannel(), int(c) - 1);
         }
+        int notches = 0;
+        while (wheel(-1) && ++notches < 80) {
+        }
+        EXPECT_LT(notches, 80) << "at its end the row leaves the wheel to the strip";
         for (int notch = 0; notch < 40; ++notch)
             wheel(1);
         EXPECT_TRUE(shown(selectors.buttons()[1]));

@@ -125,8 +125,10 @@ bool ChannelSelectors::eventFilter(QObject* watched, QEvent* event) {
                           ? (std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y())
                           : (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 4;
     QScrollBar* bar = static_cast<QScrollArea*>(scroller_)->horizontalScrollBar();
-    bar->setValue(bar->value() - along);
-    return true;
+    const int before = bar->value();
+    bar->setValue(before - along);
+    // A row that fits, or is already at its end, leaves the wheel to the strip around it.
+    return bar->value() != before;
 }
 
 } // namespace tq

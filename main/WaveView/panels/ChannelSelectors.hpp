@@ -27,7 +27,8 @@ class ChannelSelectors : public QWidget {
     const std::vector<QAbstractButton*>& buttons() const { return buttons_; }
 
   protected:
-    // The wheel over the channel row scrolls it sideways: the row has no scroll bar.
+    // The wheel over the channel row scrolls it sideways (the row has no scroll bar); a wheel the
+    // row cannot follow goes on to the strip around it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
