@@ -79,8 +79,17 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     busyStart_ = start->id;
     setStatus(QStringLiteral("Starting live rack…"));
 
-    const bool needsUnits = std::any_of(start->effects.begin(), start->effects.end(),
-                                        [](const RackEffect& e) { return e.kind == EffectKind::audioUnit; });
+    // The units the editors work on play live, so a knob turned while playing is heard; only the
+    // slots without one get a unit made for this start.
+    for (const RackEffect& effect : start->effects)
+        if (effect.kind == EffectKind::audioUnit)
+            if (auto unit = rackPlugins_->units.find(effect.id);
+                unit != rackPlugins_->units.end() && !unit->second->attached())
+                start->units[effect.id] = unit->second;
+    const bool needsUnits =
+        std::any_of(start->effects.begin(), start->effects.end(), [&](const RackEffect& e) {
+            return e.kind == EffectKind::audioUnit && !start->units.count(e.id);
+        });
     if (!needsUnits) {
         QMetaObject::invokeMethod(
             this, [this, start] { finishLiveStart(start); }, Qt::QueuedConnection);
@@ -92,7 +101,7 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
         const auto channels = std::uint32_t(start->audio.channelCount());
         try {
             for (const RackEffect& effect : start->effects) {
-                if (effect.kind != EffectKind::audioUnit) continue;
+                if (effect.kind != EffectKind::audioUnit || start->units.count(effect.id)) continue;
                 if (!effect.plugin) throw pluginError("Missing plug-in identity in rack slot.");
                 std::shared_ptr<EffectUnit> unit = instantiateRackUnit(*effect.plugin);
                 restore(*effect.plugin, *unit);
@@ -135,9 +144,16 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
             if (effect.kind == EffectKind::vst3) {
                 step = std::make_unique<LiveRackStep>(effect, format, nullptr, liveVSTs_.ready(slot));
             } else if (effect.kind == EffectKind::audioUnit) {
-                const auto unit = start->units.find(effect.id);
-                step = std::make_unique<LiveRackStep>(
-                    effect, format, unit != start->units.end() ? unit->second : nullptr, nullptr);
+                std::shared_ptr<EffectUnit> unit;
+                if (auto made = start->units.find(effect.id); made != start->units.end()) unit = made->second;
+                // A unit an editor opened meanwhile is the one its knobs act on; a unit made here
+                // serves the editor and the next render of a slot still in the rack.
+                if (auto held = rackPlugins_->units.find(effect.id); held != rackPlugins_->units.end()) {
+                    if (!held->second->attached()) unit = held->second;
+                } else if (unit && current != rack().end()) {
+                    rackPlugins_->registerUnit(unit, effect.id);
+                }
+                step = std::make_unique<LiveRackStep>(effect, format, unit, nullptr);
             } else {
                 step = std::make_unique<LiveRackStep>(effect, format, nullptr, nullptr);
             }

@@ -141,3 +141,41 @@ TEST(PluginLive, AddingWhilePlayingOpensTheNewSlotsEditor) {
     EXPECT_TRUE(studio.playing());
     studio.stop();
 }
+
+// The live rack plays the unit an editor works on, so a knob turned while playing is heard; a slot
+// without one gets a unit made for the start, which the editor then shares.
+TEST(PluginLive, PlayingUsesTheUnitsTheEditorsWorkOn) {
+    PortAudioSystem::setJackClientName("tq-plugin-shared-" + std::to_string(getpid()));
+    Studio studio;
+    studio.timer()->stop();
+    const Samples tone(48000 * 30, 0.1f);
+    Session session;
+    session.name = "tone";
+    session.original = session.clip = AudioClip::fromSamples({tone, tone}, 48000);
+    studio.setSessions({session});
+    ASSERT_TRUE(studio.choose(0, true));
+    const auto until = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QTest::qWait(5);
+        return done();
+    };
+
+    RackPluginManager& manager = studio.rackPlugins();
+    auto held = std::shared_ptr<EffectUnit>(LV2Unit::instantiate(tq::testing::kBandEq));
+    ASSERT_TRUE(held);
+    RackEffect edited(EffectKind::audioUnit), unopened(EffectKind::audioUnit);
+    edited.plugin = unopened.plugin = describeRackUnit(*held);
+    manager.registerUnit(held, edited.id);
+    studio.setRack({edited, unopened});
+    ASSERT_EQ(manager.units.count(unopened.id), 0u);
+
+    studio.togglePlay();
+    ASSERT_TRUE(until([&] { return studio.playing() || !studio.busy(); }));
+    ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
+    EXPECT_TRUE(held->attached()) << "the editor's unit is the one playing";
+    ASSERT_EQ(manager.units.count(unopened.id), 1u);
+    EXPECT_TRUE(manager.units.at(unopened.id)->attached());
+    studio.stop();
+    EXPECT_FALSE(held->attached());
+}
