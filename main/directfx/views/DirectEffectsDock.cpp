@@ -39,7 +39,8 @@ QString raw(std::string_view text) {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-QLabel* textDirectEffectsDock(const QString& value, const QFont& font, const QColor& colour, QWidget* parent) {
+QLabel* textDirectEffectsDock(const QString& value, const QFont& font, const QColor& colour,
+                              QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setFont(font);
     QPalette look = label->palette();
@@ -222,8 +223,8 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
     headerRow->setFont(systemFont(10));
-    header->addWidget(
-        textDirectEffectsDock(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold), textColor(), headerRow));
+    header->addWidget(textDirectEffectsDock(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold),
+                                            textColor(), headerRow));
     character_ = new PanelCheckBox(QStringLiteral("Sound character"), headerRow);
     allControls_ = new PanelCheckBox(QStringLiteral("All enabled controls"), headerRow);
     split_ = new PanelCheckBox(QStringLiteral("Before / after"), headerRow);
@@ -336,8 +337,8 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     auto* railStack = new QVBoxLayout(railContent);
     railStack->setContentsMargins(0, 0, 0, 0);
     railStack->setSpacing(5);
-    railStack->addWidget(
-        textDirectEffectsDock(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), railContent));
+    railStack->addWidget(textDirectEffectsDock(QStringLiteral("EFFECT CATEGORIES"),
+                                               systemFont(8, QFont::Bold), muted(), railContent));
     for (EffectCategory category : directCategories()) {
         const EffectKind first = category.effects().front();
         auto* button = new CategoryButton(raw(category.rawValue()), directFamilyColor(first), railContent);
