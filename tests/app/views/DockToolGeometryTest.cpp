@@ -268,6 +268,13 @@ const std::vector<ToolCase>& toolCases() {
          },
          {"Render", "Before", "After", "Stop", "Apply to file", "Before/after comparison"},
          directModuleControls},
+        // The character panel in the same one scroll area, its reference action in reach.
+        {"Direct character",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Direct"));
+             DirectEffectsModel::shared().setCharacter(true);
+         },
+         {"Render", "Stop", "Use active file as reference"}},
         {"Built-in effects",
          [](FittingWindow& w) {
              ToolWindows::shared().show(QStringLiteral("Built-in effects"),
@@ -373,6 +380,7 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                                                 : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
             EmbeddedToolState::shared().clear();
             DirectEffectsModel::shared().setSplit(false);
+            DirectEffectsModel::shared().setCharacter(false);
             ToolWindows::shared().metadata().setFiles({});
         }
     }
