@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -240,14 +239,8 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
     divider->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(lineColor().name()));
     row->addWidget(divider);
 
-    // The controls column, scrolling.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    auto* controls = new QWidget;
+    // The controls column at its full height: the dock's body scrolls, not the column.
+    auto* controls = new QWidget(this);
     controls->setAutoFillBackground(false);
     auto* right = new QVBoxLayout(controls);
     right->setContentsMargins(0, 0, 6, 0);
@@ -300,11 +293,7 @@ CharacterPanel::CharacterPanel(Studio& studio, DirectEffectsModel& model, QWidge
              systemFont(10), muted(), correction_, true));
     right->addWidget(correction_);
     right->addStretch(1);
-    scroll->setWidget(controls);
-    // The scroll area fills its content by default: the panel's own surface shows through instead.
-    controls->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    row->addWidget(scroll, 1);
+    row->addWidget(controls, 1);
 
     connect(useReference_, &QPushButton::clicked, this, [this] { model_.setReference(studio_); });
     connect(replace_, &QPushButton::clicked, this, [this] { model_.corrections(studio_); });

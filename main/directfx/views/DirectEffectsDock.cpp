@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,7 +39,8 @@ QString raw(std::string_view text) {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-QLabel* textDirectEffectsDock(const QString& value, const QFont& font, const QColor& colour, QWidget* parent) {
+QLabel* textDirectEffectsDock(const QString& value, const QFont& font, const QColor& colour,
+                              QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setFont(font);
     QPalette look = label->palette();
@@ -223,8 +223,8 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
     headerRow->setFont(systemFont(10));
-    header->addWidget(
-        textDirectEffectsDock(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold), textColor(), headerRow));
+    header->addWidget(textDirectEffectsDock(QStringLiteral("DIRECT STUDIO"), systemFont(10, QFont::Bold),
+                                            textColor(), headerRow));
     character_ = new PanelCheckBox(QStringLiteral("Sound character"), headerRow);
     allControls_ = new PanelCheckBox(QStringLiteral("All enabled controls"), headerRow);
     split_ = new PanelCheckBox(QStringLiteral("Before / after"), headerRow);
@@ -263,6 +263,19 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header_->setFixedHeight(headerRow->sizeHint().height() + 8);
     stack->addWidget(header_);
 
+    // Everything under the header scrolls in one area: a low dock scrolls the comparison and the
+    // module controls whole while the header keeps Render, Before, After, Stop and Apply in view.
+    // Nothing inside it scrolls on its own.
+    auto* body = new QWidget;
+    auto* bodyStack = new QVBoxLayout(body);
+    bodyStack->setContentsMargins(0, 0, 0, 0);
+    bodyStack->setSpacing(5);
+    body_ = bareScroll(body, content);
+    body_->setAccessibleName(QStringLiteral("Direct studio controls"));
+    body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    body_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    stack->addWidget(body_, 1);
+
     // 2. History row.
     auto* history = new QHBoxLayout;
     history->setSpacing(8);
@@ -273,17 +286,17 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
                      "Restore the preceding direct-effect settings for this file."},
           std::tuple{"Redo controls", ActionRole::redo,
                      "Restore the next direct-effect settings after undo."}}) {
-        history->addWidget(action(QString::fromUtf8(title), role, QString::fromUtf8(help), content));
+        history->addWidget(action(QString::fromUtf8(title), role, QString::fromUtf8(help), body));
     }
-    auto* historyDivider = new Rule(Qt::Vertical, lineColor(), content);
+    auto* historyDivider = new Rule(Qt::Vertical, lineColor(), body);
     historyDivider->setFixedHeight(15);
     history->addWidget(historyDivider);
-    status_ = textDirectEffectsDock(QString(), systemFont(9), muted(), content);
+    status_ = textDirectEffectsDock(QString(), systemFont(9), muted(), body);
     history->addWidget(status_, 1);
-    stack->addLayout(history);
+    bodyStack->addLayout(history);
 
     // 3. Progress.
-    progress_ = new QProgressBar(content);
+    progress_ = new QProgressBar(body);
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
     progress_->setFixedHeight(6);
@@ -292,10 +305,10 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
         QStringLiteral("QProgressBar{background:rgba(255,255,255,20);border:none;border-radius:3px;}"
                        "QProgressBar::chunk{background:%1;border-radius:3px;}")
             .arg(systemColor(SystemColor::mint).name()));
-    stack->addWidget(progress_);
+    bodyStack->addWidget(progress_);
 
     // 4. Comparison row.
-    comparisonRow_ = new QWidget(content);
+    comparisonRow_ = new QWidget(body);
     auto* comparisonLine = new QHBoxLayout(comparisonRow_);
     comparisonLine->setContentsMargins(0, 0, 0, 0);
     comparison_ = new DirectWaveComparison(studio, model, comparisonRow_);
@@ -309,15 +322,14 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
                                       "Open this tool in a larger, separate window."));
     buttons_[expand->text()] = expand;
     comparisonLine->addWidget(expand, 0, Qt::AlignVCenter);
-    stack->addWidget(comparisonRow_);
+    bodyStack->addWidget(comparisonRow_);
 
     // 5. Main area.
-    mainArea_ = new QWidget(content);
+    mainArea_ = new QWidget(body);
     auto* mainLayout = new QVBoxLayout(mainArea_);
     mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainStack_ = new QStackedWidget(mainArea_);
-    mainLayout->addWidget(mainStack_);
-    controlsArea_ = new QWidget;
+    // The module controls or the character panel; the hidden one asks for no height.
+    controlsArea_ = new QWidget(mainArea_);
     auto* controls = new QHBoxLayout(controlsArea_);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(9);
@@ -325,8 +337,8 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     auto* railStack = new QVBoxLayout(railContent);
     railStack->setContentsMargins(0, 0, 0, 0);
     railStack->setSpacing(5);
-    railStack->addWidget(
-        textDirectEffectsDock(QStringLiteral("EFFECT CATEGORIES"), systemFont(8, QFont::Bold), muted(), railContent));
+    railStack->addWidget(textDirectEffectsDock(QStringLiteral("EFFECT CATEGORIES"),
+                                               systemFont(8, QFont::Bold), muted(), railContent));
     for (EffectCategory category : directCategories()) {
         const EffectKind first = category.effects().front();
         auto* button = new CategoryButton(raw(category.rawValue()), directFamilyColor(first), railContent);
@@ -338,42 +350,35 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     total_ = textDirectEffectsDock(QString(), systemFont(9), muted(), railContent);
     railStack->addWidget(total_);
     railStack->addStretch(1);
-    // A short dock scrolls the rail rather than squeezing its buttons.
-    auto* railScroll = bareScroll(railContent, controlsArea_);
-    railScroll->setFixedWidth(150);
-    railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rail_ = railScroll;
-    controls->addWidget(railScroll);
+    // Whole at its least height: a short dock scrolls the body, never squeezes the buttons.
+    railContent->setParent(controlsArea_);
+    railContent->setFixedWidth(150);
+    rail_ = railContent;
+    controls->addWidget(railContent);
     controls->addWidget(new Rule(Qt::Vertical, lineColor(), controlsArea_));
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    effectRow_ = new QWidget;
+    // The effect row and the module panels at their full sizes: wider than the dock, the body
+    // scrolls sideways.
+    effectRow_ = new QWidget(controlsArea_);
     effectLayout_ = new QHBoxLayout(effectRow_);
     effectLayout_->setContentsMargins(0, 0, 0, 0);
     effectLayout_->setSpacing(8);
-    auto* effectScroll = bareScroll(effectRow_, controlsArea_);
-    effectScroll->setFixedHeight(32);
-    effectScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    effectScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    column->addWidget(effectScroll);
-    panelRow_ = new QWidget;
+    effectRow_->setFixedHeight(32);
+    column->addWidget(effectRow_);
+    panelRow_ = new QWidget(controlsArea_);
     panelLayout_ = new QHBoxLayout(panelRow_);
     panelLayout_->setContentsMargins(0, 0, 0, 0);
     panelLayout_->setSpacing(10);
     panelLayout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    auto* panelScroll = bareScroll(panelRow_, controlsArea_);
-    panelScroll->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    column->addWidget(panelScroll, 1);
+    column->addWidget(panelRow_, 1);
     controls->addLayout(column, 1);
-    mainStack_->addWidget(controlsArea_);
-    characterPanel_ = new CharacterPanel(studio, model);
-    characterScroll_ = bareScroll(characterPanel_, mainStack_);
-    mainStack_->addWidget(characterScroll_);
-    // The rows above keep their heights (the comparison its 110 points); the rail and the module
-    // panels take what is left and scroll in it, so a low dock never cuts the comparison.
-    mainArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    stack->addWidget(mainArea_, 1);
+    mainLayout->addWidget(controlsArea_);
+    characterPanel_ = new CharacterPanel(studio, model, mainArea_);
+    mainLayout->addWidget(characterPanel_);
+    // The rows above keep their heights (the comparison its 110 points); the main area takes the
+    // rest of a tall dock and never less than the rail or one module's controls need.
+    bodyStack->addWidget(mainArea_, 1);
 
     // 6. Message.
     message_ = textDirectEffectsDock(QString(), systemFont(9), muted(), content);
@@ -502,8 +507,8 @@ void DirectEffectsDock::sync() {
     progress_->setValue(int(std::lround(std::clamp(model_.progress(), 0.0, 1.0) * 1000)));
     comparisonRow_->setVisible(model_.split() && valid);
     mainArea_->setEnabled(!working);
-    mainStack_->setCurrentWidget(model_.character() ? static_cast<QWidget*>(characterScroll_)
-                                                    : controlsArea_);
+    controlsArea_->setVisible(!model_.character());
+    characterPanel_->setVisible(model_.character());
     if (message_->text() != model_.message()) message_->setText(model_.message());
 
     const EffectCategory selectedCategory = directSelectedCategory(model_.selected());

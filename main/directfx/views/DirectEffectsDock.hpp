@@ -32,7 +32,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 
 namespace tq {
 
@@ -83,6 +82,8 @@ class DirectEffectsDock : public QWidget {
     QPushButton* effectButton(EffectKind kind) const;
     QWidget* rail() const { return rail_; }
     QScrollArea* header() const { return header_; }
+    // The one scroll area under the header.
+    QScrollArea* body() const { return body_; }
     // How many times the panel row was built.
     int panelBuilds() const { return panelBuilds_; }
 
@@ -107,13 +108,12 @@ class DirectEffectsDock : public QWidget {
     PanelCheckBox* split_;
     std::map<QString, QPushButton*> buttons_;
     QScrollArea* header_;
+    QScrollArea* body_;
     QLabel* status_;
     QProgressBar* progress_;
     QWidget* comparisonRow_;
     DirectWaveComparison* comparison_;
     QWidget* mainArea_;
-    QStackedWidget* mainStack_;
-    QScrollArea* characterScroll_;
     CharacterPanel* characterPanel_;
     QWidget* controlsArea_;
     QWidget* rail_;

@@ -96,21 +96,8 @@ bool MetadataView::event(QEvent* event) {
 }
 
 void MetadataView::placeHeader() {
-    if (!titles_ || !summary_ || !headerLine_ || !column_) return;
-    const bool docked = compact() && toolHasHeader(this);
-    titles_->setVisible(!docked);
-    const bool inHeader = headerLine_->indexOf(summary_) >= 0;
-    if (docked == inHeader) return;
-    // One line beside the buttons; wrapped under them otherwise.
-    summary_->setWordWrap(!docked);
-    if (docked) {
-        column_->removeWidget(summary_);
-        headerLine_->insertWidget(1, summary_, 10);
-    } else {
-        headerLine_->removeWidget(summary_);
-        // After the history buttons, the header and the template row.
-        column_->insertWidget(3, summary_);
-    }
+    // The dock's header names the tool already.
+    if (titles_) titles_->setVisible(!(compact() && toolHasHeader(this)));
 }
 
 void MetadataView::forget() {
@@ -132,36 +119,59 @@ QWidget* MetadataView::build(bool compact) {
     history_ = new SettingsHistoryButtons(model_.settingsHistory(), body);
     history_->setVisible(!compact || !toolHasHeader(this));
     column->addWidget(history_, 0, Qt::AlignLeft);
-    column_ = column;
-    column->addWidget(header(body));
-    column->addWidget(templateRow(body));
-
-    QLabel* summary = label({}, textFont(TextStyle::caption), muted(), body);
-    summary->setWordWrap(true);
-    summary_ = summary;
-    column->addWidget(summary);
-    const auto showSummary = [this, summary] { showText(summary, targetSummary(model_)); };
-    follow(rules, showSummary);
-    follow(selectedOnly, showSummary);
 
     auto* split = new QSplitter(Qt::Horizontal, body);
     split->setAccessibleName(QStringLiteral("Files and fields"));
     split->setChildrenCollapsible(false);
     split->setHandleWidth(compact ? 5 : 9);
     split->addWidget(filePane(split));
-    split->addWidget(fieldPane(split));
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({280, 760});
-    column->addWidget(split, 1);
-
-    column->addWidget(statusArea(body));
+    QLabel* summary = label({}, textFont(TextStyle::caption), muted(), body);
+    summary->setWordWrap(true);
+    const auto showSummary = [this, summary] { showText(summary, targetSummary(model_)); };
+    follow(rules, showSummary);
+    follow(selectedOnly, showSummary);
     QLabel* note = label(QStringLiteral("Writes new RIFF WAV copies. Audio payload and unrelated chunks are "
                                         "preserved. RF64/BW64 are not supported. BWF text is ASCII; INFO "
                                         "uses UTF-8."),
                          textFont(TextStyle::caption), muted(), body);
     note->setWordWrap(true);
-    column->addWidget(note);
+    if (compact) {
+        // A low dock leaves the batch list the whole height of its pane: the header, the template
+        // row, the fields and the status area beside its note share the pane beside it, the
+        // summary folded into the header row.
+        auto* side = new QWidget(split);
+        auto* stack = new QVBoxLayout(side);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(spacing);
+        QWidget* top = header(side);
+        // The title, where no host header names the tool, goes over both panes.
+        headerLine_->removeWidget(titles_);
+        titles_->setParent(body);
+        column->addWidget(titles_);
+        headerLine_->insertWidget(0, summary, 10);
+        stack->addWidget(top);
+        stack->addWidget(templateRow(side));
+        stack->addWidget(fieldPane(side), 1);
+        auto* footer = new QHBoxLayout;
+        footer->setSpacing(10);
+        footer->addWidget(statusArea(side), 1, Qt::AlignTop);
+        footer->addWidget(note, 1);
+        stack->addLayout(footer);
+        split->addWidget(side);
+    } else {
+        column->addWidget(header(body));
+        column->addWidget(templateRow(body));
+        column->addWidget(summary);
+        split->addWidget(fieldPane(split));
+    }
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({280, 760});
+    column->addWidget(split, 1);
+    if (!compact) {
+        column->addWidget(statusArea(body));
+        column->addWidget(note);
+    }
 
     follow(busy, [this, body] { body->setEnabled(!model_.busy()); });
     placeHeader();

@@ -3,7 +3,9 @@
 // MetadataModel. Expanded (a page of at least 940 × 650) or compact (for the dock, no minimum)
 // by the compact-tool flag: the settings undo row, the header with "Add WAV files…" and "Save
 // tagged copies…", the template row, the target summary, the queued files beside the artwork box
-// and the eighteen field rows, the status area and the closing note. Each control follows its own
+// and the eighteen field rows, the status area and the closing note; compact, the queued files
+// take the whole height of their pane and the rest shares the pane beside them, the summary in
+// the header row and the status area beside the note. Each control follows its own
 // model signal and writes through the model's setters or calls its operations; the view keeps
 // only the decoded thumbnail of the current artwork. The whole view is inert while the model is
 // busy. Main thread only.
@@ -68,13 +70,10 @@ class MetadataView : public ToolForm {
 
     // Before the members whose making sends events to the view.
     QPointer<QWidget> history_;
-    // Under the dock's header, which names the tool, the title makes way and the targets summary
-    // joins the header row, so the batch list keeps a few rows of height.
+    // Under the dock's header, which names the tool, the title makes way.
     void placeHeader();
     QPointer<QWidget> titles_;
-    QPointer<QLabel> summary_;
     QPointer<QBoxLayout> headerLine_;
-    QPointer<QBoxLayout> column_;
     MetadataModel& model_;
     ArtworkThumbnailCache* thumbnails_;
     std::array<std::vector<std::function<void()>>, count> parts_;

@@ -8,8 +8,12 @@
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
+#include "main/directfx/views/DirectEffectsDock.hpp"
+#include "main/directfx/views/DirectModulePanel.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/loudness/views/LoudnessConsole.hpp"
+#include "main/metadata/MetadataModel.hpp"
+#include "main/metadata/views/MetadataFieldRows.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
@@ -27,8 +31,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -163,6 +169,45 @@ void expectNoNestedScrolling(QWidget* window) {
     }
 }
 
+// The selected module's controls of the Direct tab, once its one scroll area is moved to them: a
+// low dock scrolls the comparison away rather than squeezing the module.
+std::vector<QWidget*> directModuleControls(FittingWindow& w) {
+    auto* direct = w.root->dock()->findChild<DirectEffectsDock*>();
+    EXPECT_TRUE(direct && direct->panels().size() == 1u);
+    if (!direct || direct->panels().empty()) return {};
+    DirectModulePanel* panel = direct->panels().front();
+    direct->body()->ensureWidgetVisible(panel, 0, 0);
+    settleLayout();
+    std::vector<QWidget*> controls(panel->controls().begin(), panel->controls().end());
+    EXPECT_FALSE(controls.empty());
+    controls.push_back(panel);
+    return controls;
+}
+
+MetadataQueueItem queuedFile(const std::string& name) {
+    return {name, "/queue/" + name + ".wav", {}, "48 kHz · stereo", std::nullopt};
+}
+
+// The metadata studio's batch list shows three queued files whole and the field list as much
+// height; the summary and the closing note show beside them.
+std::vector<QWidget*> metadataRoom(FittingWindow& w) {
+    auto* list = qobject_cast<QListView*>(shownControl(w.root->dock(), QStringLiteral("Queued files")));
+    auto* fields = qobject_cast<QScrollArea*>(shownControl(w.root->dock(), QStringLiteral("Fields")));
+    QWidget* row = fields ? shownControl(fields, QStringLiteral("Title")) : nullptr;
+    EXPECT_TRUE(list && fields && row);
+    if (!list || !fields || !row) return {};
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    for (int index = 0; index < list->model()->rowCount(); ++index)
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(index, 0))))
+            << "file row " << index << " cut";
+    EXPECT_GE(fields->viewport()->height(), 3 * row->height());
+    return {list, fields, shownControl(w.root->dock(), targetSummary(ToolWindows::shared().metadata())),
+            shownControl(w.root->dock(),
+                         QStringLiteral("Writes new RIFF WAV copies. Audio payload and unrelated chunks are "
+                                        "preserved. RF64/BW64 are not supported. BWF text is ASCII; INFO "
+                                        "uses UTF-8."))};
+}
+
 struct ToolCase {
     const char* tool;
     std::function<void(FittingWindow&)> open;
@@ -198,18 +243,17 @@ const std::vector<ToolCase>& toolCases() {
          [](FittingWindow& w) { w.studio->showLoopBuilder(); },
          {"Find seam", "Create loop in new tab", "Audition"}},
         {"Metadata studio",
-         [](FittingWindow&) { ToolWindows::shared().metadataWindow(); },
-         {"Save template…", "Load template…", "Reset", "Clear batch", "Add WAV files…",
-          "Save tagged copies…"},
-         [](FittingWindow& w) -> std::vector<QWidget*> {
-             // The batch list keeps a row of height.
-             QWidget* list = shownControl(w.root->dock(), QStringLiteral("Queued files"));
-             EXPECT_TRUE(list && list->height() >= 44);
-             return {list};
-         }},
+         [](FittingWindow&) {
+             ToolWindows::shared().metadata().setFiles({queuedFile("a"), queuedFile("b"), queuedFile("c")});
+             ToolWindows::shared().metadataWindow();
+         },
+         {"Save template…", "Load template…", "Reset", "Clear batch", "Add WAV files…", "Save tagged copies…",
+          "Status area"},
+         metadataRoom},
         {"Direct",
          [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Direct")); },
-         {"Render", "Before", "After"}},
+         {"Render", "Before", "After", "Stop", "Apply to file"},
+         directModuleControls},
         {"Direct comparison",
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Direct"));
@@ -222,7 +266,15 @@ const std::vector<ToolCase>& toolCases() {
              EXPECT_TRUE(windowtest::waitUntil(
                  [&] { return !DirectEffectsModel::shared().working() && !w.studio->busy(); }, 120));
          },
-         {"Render", "Apply to file", "Before/after comparison"}},
+         {"Render", "Before", "After", "Stop", "Apply to file", "Before/after comparison"},
+         directModuleControls},
+        // The character panel in the same one scroll area, its reference action in reach.
+        {"Direct character",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Direct"));
+             DirectEffectsModel::shared().setCharacter(true);
+         },
+         {"Render", "Stop", "Use active file as reference"}},
         {"Built-in effects",
          [](FittingWindow& w) {
              ToolWindows::shared().show(QStringLiteral("Built-in effects"),
@@ -328,6 +380,8 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                                                 : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
             EmbeddedToolState::shared().clear();
             DirectEffectsModel::shared().setSplit(false);
+            DirectEffectsModel::shared().setCharacter(false);
+            ToolWindows::shared().metadata().setFiles({});
         }
     }
 }
