@@ -1,38 +1,40 @@
 #!/usr/bin/python3
-"""Dock tools opened from their menu items in the real program, at its default window size, under
-a private X server, D-Bus session and JACK dummy server, found and pressed by their accessible
-names over AT-SPI; after each press the window must still answer.
+"""Every tool the workspace dock holds, opened in the real program at its default window size as a
+user opens it (its menu item, else its dock tab or the button that shows it), under a private X
+server, D-Bus session and JACK dummy server; each tool's primary action is pressed through its
+accessible action over AT-SPI and must take effect where a user sees it: a history row, a status
+or a label that changes, a file written and read back by soxi or ffprobe. File dialogs are the
+program's own, driven over AT-SPI: a path typed into the name field, then the accept button.
 
   dock_tools_under_x.py MARROWDECK REVIEW_FOLDER
+
+A picture of the window after each tool goes to the review folder (dock-tools-under-x-TOOL.png).
 """
+import glob
+import json
 import os
+import re
+import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessibility_under_x import children, find, run_program, wait  # noqa: E402
+from accessibility_under_x import children, run_program, wait, walk  # noqa: E402
 from journeys_under_x import Failed  # noqa: E402
 
-# Menu item, the control the tool shows, the primary action pressed, and a text that shows once the
-# action took effect (None: the window answering is the check).
-TOOLS = [
-    ("Loop Builder…", "Find seam", "Find seam", None),
-    # The default tool's edit lands in the document's history.
-    ("Restoration & Mastering…", "Apply", "Apply", "Impulse Clean"),
-    ("Restoration & Mastering…", "Apply", "Bypass", None),
-]
 # Generous for a loaded two-core machine: each is a deadline, not a pause.
 STEP = 45
 
 
 def menu_item(element, name, depth=0):
-    """The menu item called `name` under `element`; closed menus are searched too."""
+    """The menu item called `name` (its shortcut text aside) under `element`; closed menus are
+    searched too."""
     import pyatspi
     if element is None or depth > 6:
         return None
     try:
-        role = element.getRole()
-        if role == pyatspi.ROLE_MENU_ITEM and element.name == name:
+        if element.getRole() == pyatspi.ROLE_MENU_ITEM and element.name.split("\t")[0] == name:
             return element
     except Exception:
         return None
@@ -48,39 +50,355 @@ def menu_item(element, name, depth=0):
     return None
 
 
-def press_tools(window, app, env, review):
-    import pyatspi
-    buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)
-    # The document is open once the dock's tabs and the editor show.
-    wait("the dock's tabs", lambda: find(window, "Spectrum", buttons), STEP)
-
-    def answers():
-        # A round trip to the program's main thread: the window's extent read over AT-SPI.
-        if app.poll() is not None:
-            raise Failed("the program ended (exit %s)" % app.returncode)
-        try:
-            extent = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            return extent.width > 0
-        except Exception:
+def matches(element, name, roles):
+    """Whether the element is named `name` (a string, or a compiled pattern searched in the name)
+    and has one of `roles` (any role when None)."""
+    try:
+        if roles is not None and element.getRole() not in roles:
             return False
+        text = element.name or ""
+    except Exception:
+        return False
+    return bool(name.search(text)) if hasattr(name, "search") else text == name
 
-    done = []
-    for item, shown, press, effect in TOOLS:
-        entry = wait("the menu item " + item, lambda: menu_item(window, item), STEP)
-        entry.queryAction().doAction(0)
-        wait(shown + " after " + item, lambda: find(window, shown, buttons), STEP)
-        control = find(window, press, buttons)
-        if control is None:
-            raise Failed("%s shows no %s" % (item, press))
-        # The press waits for its answer; a dialog is not expected from these actions.
+
+def find_all(root, name, roles=None):
+    found = []
+    walk(root, lambda element, states: found.append(element) if matches(element, name, roles) else None)
+    return found
+
+
+def enabled(element):
+    import pyatspi
+    try:
+        return element.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception:
+        return False
+
+
+def extents(element):
+    import pyatspi
+    box = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+class Journey:
+    def __init__(self, window, app, env, review):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.window, self.app, self.env, self.review = window, app, env, review
+        self.buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)
+        # The program's scratch folder (its runtime folder) holds the files it is asked to write.
+        self.scratch = os.path.join(env["XDG_RUNTIME_DIR"], "written")
+        os.makedirs(self.scratch)
+        self.source = os.path.join(env["XDG_RUNTIME_DIR"], "tone.wav")
+
+    def alive(self):
+        if self.app.poll() is not None:
+            raise Failed("the program ended (exit %s)" % self.app.returncode)
+
+    def wait(self, what, test):
+        def checked():
+            self.alive()
+            return test()
+        return wait(what, checked, STEP)
+
+    def shown(self, name, roles=None, root=None):
+        """The first shown element called `name`, waited for."""
+        roles = self.buttons if roles == "button" else roles
+        return self.wait("\"%s\"" % getattr(name, "pattern", name),
+                         lambda: next(iter(find_all(root or self.window, name, roles)), None))
+
+    def in_reach(self, element, root=None):
+        """A control a user presses lies whole inside its window and is tall enough to hit."""
+        x, y, width, height = extents(element)
+        left, top, window_width, window_height = extents(root or self.window)
+        if height < 14 or x < left or y < top or x + width > left + window_width or y + height > top + window_height:
+            raise Failed("\"%s\" out of reach at %d,%d %d×%d (window %d,%d %d×%d)"
+                         % (element.name, x, y, width, height, left, top, window_width, window_height))
+
+    def press(self, name, root=None):
+        """Presses the shown, enabled control called `name` through its accessible action."""
+        control = self.shown(name, "button", root)
+        self.wait("\"%s\" enabled" % control.name, lambda: enabled(control))
+        self.in_reach(control, root)
         control.queryAction().doAction(0)
-        wait("the window to answer after " + press, answers, STEP)
-        wait(shown + " still shown after " + press, lambda: find(window, shown, buttons), STEP)
-        if effect:
-            wait("\"%s\" after %s" % (effect, press), lambda: find(window, effect, (pyatspi.ROLE_LABEL,)), STEP)
-        done.append("%s ▸ %s" % (item, press))
-    subprocess.run(["import", "-window", "root", os.path.join(review, "dock-tools-under-x.png")], env=env)
-    return "PASS: %s; the window answered after each" % "; ".join(done)
+        return control
+
+    def tab(self, name, content):
+        """Chooses the dock tab `name` and shows its own view (`content` a control of it): a tool
+        the tab still holds is left through its back button, as a user leaves it."""
+        self.press(name)
+        back = "← Back to " + name
+        shown = self.wait("\"%s\" or its tool" % content, lambda: next(iter(
+            find_all(self.window, content, self.buttons) + find_all(self.window, back, self.buttons)), None))
+        if shown.name == back:
+            self.press(back)
+
+    def menu(self, name):
+        self.wait("the menu item " + name, lambda: menu_item(self.window, name)).queryAction().doAction(0)
+
+    def text_shown(self, pattern, roles=None, root=None):
+        """Waits for an element whose name matches `pattern` (a status, a label, a history row)."""
+        return self.shown(re.compile(pattern), roles, root)
+
+    def count(self, name, roles):
+        return len(find_all(self.window, name, roles))
+
+    def history(self, name):
+        """Waits for one more history row called `name` than there is now; returns the waiter."""
+        before = self.count(name, (self.pyatspi.ROLE_LABEL,))
+        return lambda: self.wait("history row \"%s\"" % name,
+                                 lambda: self.count(name, (self.pyatspi.ROLE_LABEL,)) > before)
+
+    def top_level(self, title):
+        """The program's shown top-level window (or dialog) called `title`."""
+        def look():
+            for each in children(self.window.parent):
+                try:
+                    if each is not None and each.name == title and \
+                            each.getState().contains(self.pyatspi.STATE_SHOWING):
+                        return each
+                except Exception:
+                    pass
+            return None
+        return self.wait("the window \"%s\"" % title, look)
+
+    def file_dialog(self, title, path):
+        """Answers the program's file dialog called `title`: the path typed into its name field,
+        then its accept button; waits for the dialog to go."""
+        dialog = self.top_level(title)
+        field = self.wait("the file name field of " + title, lambda: next(
+            (e for e in find_all(dialog, re.compile(r"^(File name|Directory)|^$"), (self.pyatspi.ROLE_TEXT, self.pyatspi.ROLE_ENTRY))
+             if e.getState().contains(self.pyatspi.STATE_EDITABLE)), None))
+        field.queryEditableText().setTextContents(path)
+        self.wait("the path in the file name field", lambda: field.queryText().getText(0, -1) == path)
+        accept = self.wait("the accept button of " + title, lambda: next(
+            (b for b in find_all(dialog, re.compile(r"^(Save|Open|Choose)"), (self.pyatspi.ROLE_PUSH_BUTTON,))
+             if enabled(b)), None))
+        accept.queryAction().doAction(0)
+        def closed():
+            try:
+                return not dialog.getState().contains(self.pyatspi.STATE_SHOWING)
+            except Exception:  # gone from the tree
+                return True
+        self.wait(title + " to close", closed)
+
+    def picture(self, tool):
+        slug = re.sub("[^a-z]+", "-", tool.lower()).strip("-")
+        subprocess.run(["import", "-window", "root", os.path.join(self.review, "dock-tools-under-x-%s.png" % slug)],
+                       env=self.env)
+
+
+def probe(path):
+    """The file's format and tags as ffprobe reads them; fails when it cannot read the file."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json", path],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Failed("ffprobe cannot read %s: %s" % (path, result.stderr.strip()))
+    return json.loads(result.stdout)
+
+
+def expect_tone(path):
+    """A file written from the open document: its two channels and four seconds."""
+    read = probe(path)
+    stream = read["streams"][0]
+    if stream.get("channels") != 2 or abs(float(read["format"]["duration"]) - 4.0) > 0.05:
+        raise Failed("%s holds %s channels, %s s" % (os.path.basename(path), stream.get("channels"),
+                                                     read["format"].get("duration")))
+
+
+# Each tool: what a user does to open it, press its primary action and see it take effect.
+
+def export_audio(j):
+    j.menu("Export Audio…")
+    j.shown("Export all formats…", "button")
+    j.press("Export…")
+    target = os.path.join(j.scratch, "exported.wav")
+    j.file_dialog("Export Audio", target)
+    j.text_shown("^Exported exported.wav", (j.pyatspi.ROLE_LABEL,))
+    j.wait("the exported file", lambda: os.path.exists(target))
+    expect_tone(target)
+    return "Export…: exported.wav, 2 channels, 4 s"
+
+
+def batch_export(j):
+    j.menu("Batch Process & Export…")
+    j.press("Add open edited files")
+    j.press("Output folder…")
+    folder = os.path.join(j.scratch, "batch")
+    os.makedirs(folder)
+    j.file_dialog("Choose Output Folder", folder)
+    j.press(re.compile("^Process & export 1 file"))
+    written = j.wait("the batch's file", lambda: [p for p in glob.glob(os.path.join(folder, "*"))
+                                                  if not os.path.basename(p).startswith(".")])
+    j.wait("the batch to finish", lambda: j.count(re.compile("^Process & export"), j.buttons) and
+           enabled(find_all(j.window, re.compile("^Process & export"), j.buttons)[0]))
+    for path in written:
+        expect_tone(path)
+    return "Process & export: %s" % ", ".join(os.path.basename(p) for p in written)
+
+
+def loudness_console(j):
+    j.tab("Loudness", "EBU R 128")
+    j.press("EBU R 128")
+    j.press("Measure now")
+    reading = j.shown("Integrated", None)
+    j.wait("an integrated loudness", lambda: re.match(r"^-?\d+(\.\d+)? LUFS", reading.description or ""))
+    return "Measure now: %s" % reading.description
+
+
+def restoration(j):
+    j.menu("Restoration & Mastering…")
+    applied = j.history("Impulse Clean")
+    j.press("Apply")
+    applied()
+    # The applied treatment leaves the preview off; the switch turns it on and bypasses it again.
+    j.press("Enable preview")
+    j.press("Bypass")
+    j.shown("Enable preview", "button")
+    return "Apply: history row Impulse Clean; Enable preview, Bypass"
+
+
+def loop_builder(j):
+    j.menu("Loop Builder…")
+    j.press("Find seam")
+    j.text_shown("^Matched the ending phase")
+    return "Find seam: matched"
+
+
+def metadata_studio(j):
+    j.menu("Batch Metadata…")
+    j.press("Add WAV files…")
+    j.file_dialog("Add WAV files", j.source)
+    j.text_shown("^BATCH · 1 FILES$", (j.pyatspi.ROLE_LABEL,))
+    j.press("Apply Title")
+    field = j.shown("Title", (j.pyatspi.ROLE_TEXT,))
+    field.queryEditableText().setTextContents("Dock journey")
+    j.text_shown("^1 fields? selected", (j.pyatspi.ROLE_LABEL,))
+    j.press("Save tagged copies…")
+    folder = os.path.join(j.scratch, "tagged")
+    os.makedirs(folder)
+    j.file_dialog("Save tagged copies", folder)
+    copy = j.wait("the tagged copy", lambda: glob.glob(os.path.join(folder, "*.wav")))[0]
+    tags = j.wait("the copy's title", lambda: os.path.getsize(copy) > 0 and probe(copy)["format"].get("tags", {}))
+    if tags.get("title") != "Dock journey":
+        raise Failed("the tagged copy reads %s" % tags)
+    return "Save tagged copies…: %s titled \"%s\"" % (os.path.basename(copy), tags["title"])
+
+
+def direct(j):
+    j.tab("Direct", "Enable Tone EQ")
+    j.press("Enable Tone EQ")
+    j.press("Render")
+    applied = j.history("Direct effects")
+    j.press("Apply to file")
+    applied()
+    return "Render, Apply to file: history row Direct effects"
+
+
+def add_and_apply(j, effect, root=None):
+    """Adds a built-in effect to the chain, previews it and applies it."""
+    applied = j.history("Effects rack · 1 effects")
+    j.press(effect)
+    j.press("Preview", root)
+    j.text_shown("^PREVIEW · Press Play", (j.pyatspi.ROLE_LABEL,))
+    j.press("Apply to audio", root)
+    applied()
+
+
+def rack_effects(j):
+    j.tab("Rack effects", "Parametric EQ")
+    add_and_apply(j, "Parametric EQ")
+    return "Parametric EQ, Preview, Apply to audio: history row"
+
+
+def built_in_effects(j):
+    j.press("Built-in…")
+    j.shown("Built-in effects", (j.pyatspi.ROLE_LABEL,))
+    add_and_apply(j, "Notch")
+    return "Notch, Preview, Apply to audio: history row"
+
+
+def spectrum(j):
+    j.tab("Spectrum", "Freeze")
+    j.press("Freeze")
+    j.shown("Resume", "button")
+    return "Freeze: Resume shown"
+
+
+def compare_bench(j):
+    j.menu("Compare Bench…")
+    j.press("Capture chain")
+    j.text_shown("^1/4 snapshots$", (j.pyatspi.ROLE_LABEL,))
+    return "Capture chain: 1/4 snapshots"
+
+
+def wave_analysis(j):
+    j.menu("Wave Analysis…")
+    j.shown("No measurement", (j.pyatspi.ROLE_LABEL,))
+    j.press("Measure selection / file")
+    j.wait("a measurement", lambda: not find_all(j.window, "No measurement", (j.pyatspi.ROLE_LABEL,)))
+    return "Measure selection / file: measured"
+
+
+def laboratory(j):
+    j.menu("Audio Laboratory…")
+    waiting = j.text_shown("^Measure the current region", (j.pyatspi.ROLE_LABEL,))
+    j.press("Analyse")
+    j.wait("the laboratory's analysis", lambda: not waiting.name.startswith("Measure the current region"))
+    return "Analyse: %s" % waiting.name[:40]
+
+
+def floating_effects(j):
+    j.menu("Floating Effects…")
+    rack = j.top_level("Lorvane Brindlewick · Effects rack")
+    # The library the rack takes its effects from stays in the main window's dock.
+    j.tab("Rack effects", "Tone EQ")
+    add_and_apply(j, "Tone EQ", rack)
+    j.picture("Floating Effects")
+    j.press("Dock rack", rack)
+    j.wait("the rack docked", lambda: not rack.getState().contains(j.pyatspi.STATE_SHOWING))
+    return "Tone EQ, Preview, Apply to audio in the rack: history row"
+
+
+TOOLS = [
+    ("Export audio", export_audio),
+    ("Batch export", batch_export),
+    ("Loudness console", loudness_console),
+    ("Restoration & Mastering", restoration),
+    ("Loop Builder", loop_builder),
+    ("Metadata studio", metadata_studio),
+    ("Direct", direct),
+    ("Rack effects", rack_effects),
+    ("Built-in effects", built_in_effects),
+    ("Spectrum", spectrum),
+    ("Compare Bench", compare_bench),
+    ("Wave analysis", wave_analysis),
+    ("Audio laboratory", laboratory),
+    ("Floating Effects", floating_effects),
+]
+
+
+def press_tools(window, app, env, review):
+    for tool in ("ffprobe", "import"):
+        if not shutil.which(tool):
+            raise Failed("%s is missing" % tool)
+    j = Journey(window, app, env, review)
+    # The document is open once the dock's tabs show.
+    j.shown("Spectrum", "button")
+    done = []
+    for tool, journey in TOOLS:
+        started = time.time()
+        try:
+            outcome = journey(j)
+        except Failed as failure:
+            j.picture(tool + " failure")
+            raise Failed("%s: %s" % (tool, failure))
+        if tool != "Floating Effects":
+            j.picture(tool)
+        done.append("%s (%s, %.1f s)" % (tool, outcome, time.time() - started))
+    return "PASS: %d tools, each pressed and taking effect:\n  %s" % (len(done), "\n  ".join(done))
 
 
 if __name__ == "__main__":
