@@ -57,9 +57,14 @@ def matches(element, name, roles):
         if roles is not None and element.getRole() not in roles:
             return False
         text = element.name or ""
+        if not hasattr(name, "search"):
+            return text == name
+        if name.search(text):
+            return True
+        # A label named for what it is (a status line) tells its text as its description.
+        return bool(name.search(element.description or ""))
     except Exception:
         return False
-    return bool(name.search(text)) if hasattr(name, "search") else text == name
 
 
 def find_all(root, name, roles=None):
@@ -109,31 +114,36 @@ class Journey:
         return self.wait("\"%s\"" % getattr(name, "pattern", name),
                          lambda: next(iter(find_all(root or self.window, name, roles)), None))
 
-    def in_reach(self, element, root=None):
+    def in_reach(self, element, window=None):
         """A control a user presses lies whole inside its window and is tall enough to hit."""
         x, y, width, height = extents(element)
-        left, top, window_width, window_height = extents(root or self.window)
+        left, top, window_width, window_height = extents(window or self.window)
         if height < 14 or x < left or y < top or x + width > left + window_width or y + height > top + window_height:
             raise Failed("\"%s\" out of reach at %d,%d %d×%d (window %d,%d %d×%d)"
                          % (element.name, x, y, width, height, left, top, window_width, window_height))
 
-    def press(self, name, root=None):
-        """Presses the shown, enabled control called `name` through its accessible action."""
+    def press(self, name, root=None, window=None):
+        """Presses the shown, enabled control called `name` under `root` (the window when None)
+        through its accessible action."""
         control = self.shown(name, "button", root)
         self.wait("\"%s\" enabled" % control.name, lambda: enabled(control))
-        self.in_reach(control, root)
+        self.in_reach(control, window)
         control.queryAction().doAction(0)
         return control
+
+    def opened(self, title):
+        """Waits for the tool called `title` in the dock (its title over it)."""
+        self.shown(title, (self.pyatspi.ROLE_LABEL,), self.dock)
 
     def tab(self, name, content):
         """Chooses the dock tab `name` and shows its own view (`content` a control of it): a tool
         the tab still holds is left through its back button, as a user leaves it."""
-        self.press(name)
+        self.press(name, self.dock)
         back = "← Back to " + name
         shown = self.wait("\"%s\" or its tool" % content, lambda: next(iter(
-            find_all(self.window, content, self.buttons) + find_all(self.window, back, self.buttons)), None))
+            find_all(self.dock, content, self.buttons) + find_all(self.dock, back, self.buttons)), None))
         if shown.name == back:
-            self.press(back)
+            self.press(back, self.dock)
 
     def menu(self, name):
         self.wait("the menu item " + name, lambda: menu_item(self.window, name)).queryAction().doAction(0)
@@ -208,15 +218,18 @@ def expect_tone(path):
                                                      read["format"].get("duration")))
 
 
-# Each tool: what a user does to open it, press its primary action and see it take effect.
+# Each tool: what a user does to open it, press its primary action and see it take effect. Controls
+# are looked for inside the dock (`j.dock`) or the effects inspector (`j.inspector`), so a control
+# of the same name elsewhere in the window is never the one pressed.
 
 def export_audio(j):
     j.menu("Export Audio…")
-    j.shown("Export all formats…", "button")
-    j.press("Export…")
+    j.opened("Export audio")
+    j.shown("Export all formats…", "button", j.dock)
+    j.press("Export…", j.dock)
     target = os.path.join(j.scratch, "exported.wav")
     j.file_dialog("Export Audio", target)
-    j.text_shown("^Exported exported.wav", (j.pyatspi.ROLE_LABEL,))
+    j.text_shown("^Exported exported.wav", (j.pyatspi.ROLE_LABEL,), j.dock)
     j.wait("the exported file", lambda: os.path.exists(target))
     expect_tone(target)
     return "Export…: exported.wav, 2 channels, 4 s"
@@ -224,140 +237,154 @@ def export_audio(j):
 
 def batch_export(j):
     j.menu("Batch Process & Export…")
-    j.press("Add open edited files")
-    j.press("Output folder…")
+    j.opened("Export audio")
+    j.press("Add open edited files", j.dock)
+    j.press("Output folder…", j.dock)
     folder = os.path.join(j.scratch, "batch")
     os.makedirs(folder)
     j.file_dialog("Choose Output Folder", folder)
-    j.press(re.compile("^Process & export 1 file"))
-    written = j.wait("the batch's file", lambda: [p for p in glob.glob(os.path.join(folder, "*"))
-                                                  if not os.path.basename(p).startswith(".")])
-    j.wait("the batch to finish", lambda: j.count(re.compile("^Process & export"), j.buttons) and
-           enabled(find_all(j.window, re.compile("^Process & export"), j.buttons)[0]))
-    for path in written:
-        expect_tone(path)
-    return "Process & export: %s" % ", ".join(os.path.basename(p) for p in written)
+    j.press(re.compile("^Process & export 1 file"), j.dock)
+    j.text_shown("^Exported 1 files", (j.pyatspi.ROLE_LABEL,), j.dock)
+    written = [p for p in glob.glob(os.path.join(folder, "*")) if not os.path.basename(p).startswith(".")]
+    if len(written) != 1:
+        raise Failed("the batch wrote %s" % written)
+    expect_tone(written[0])
+    return "Process & export: %s" % os.path.basename(written[0])
 
 
 def loudness_console(j):
     j.tab("Loudness", "EBU R 128")
-    j.press("EBU R 128")
-    j.press("Measure now")
-    reading = j.shown("Integrated", None)
+    j.press("EBU R 128", j.dock)
+    j.press("Measure now", j.dock)
+    reading = j.shown("Integrated", None, j.dock)
     j.wait("an integrated loudness", lambda: re.match(r"^-?\d+(\.\d+)? LUFS", reading.description or ""))
-    return "Measure now: %s" % reading.description
+    # The delivery verdict of the chosen preset.
+    verdict = j.text_shown("target window|Delivery", (j.pyatspi.ROLE_LABEL,), j.dock)
+    j.in_reach(verdict)
+    return "Measure now: %s; %s" % (reading.description, verdict.name)
 
 
 def restoration(j):
     j.menu("Restoration & Mastering…")
+    j.opened("Restoration & Mastering")
     applied = j.history("Impulse Clean")
-    j.press("Apply")
+    j.press("Apply", j.dock)
     applied()
     # The applied treatment leaves the preview off; the switch turns it on and bypasses it again.
-    j.press("Enable preview")
-    j.press("Bypass")
-    j.shown("Enable preview", "button")
+    j.press("Enable preview", j.dock)
+    j.press("Bypass", j.dock)
+    j.shown("Enable preview", "button", j.dock)
     return "Apply: history row Impulse Clean; Enable preview, Bypass"
 
 
 def loop_builder(j):
     j.menu("Loop Builder…")
-    j.press("Find seam")
-    j.text_shown("^Matched the ending phase")
+    j.opened("Loop Builder")
+    j.press("Find seam", j.dock)
+    j.text_shown("^Matched the ending phase", None, j.dock)
     return "Find seam: matched"
 
 
 def metadata_studio(j):
     j.menu("Batch Metadata…")
-    j.press("Add WAV files…")
+    j.opened("Metadata studio")
+    j.press("Add WAV files…", j.dock)
     j.file_dialog("Add WAV files", j.source)
-    j.text_shown("^BATCH · 1 FILES$", (j.pyatspi.ROLE_LABEL,))
-    j.press("Apply Title")
-    field = j.shown("Title", (j.pyatspi.ROLE_TEXT,))
+    j.text_shown("^BATCH · 1 FILES$", (j.pyatspi.ROLE_LABEL,), j.dock)
+    j.press("Apply Title", j.dock)
+    field = j.shown("Title", (j.pyatspi.ROLE_TEXT,), j.dock)
     field.queryEditableText().setTextContents("Dock journey")
-    j.text_shown("^1 fields? selected", (j.pyatspi.ROLE_LABEL,))
-    j.press("Save tagged copies…")
+    j.text_shown("^1 fields? selected", (j.pyatspi.ROLE_LABEL,), j.dock)
+    j.press("Save tagged copies…", j.dock)
     folder = os.path.join(j.scratch, "tagged")
     os.makedirs(folder)
     j.file_dialog("Save tagged copies", folder)
-    copy = j.wait("the tagged copy", lambda: glob.glob(os.path.join(folder, "*.wav")))[0]
-    tags = j.wait("the copy's title", lambda: os.path.getsize(copy) > 0 and probe(copy)["format"].get("tags", {}))
+    j.text_shown("^Saved ", (j.pyatspi.ROLE_LABEL,), j.dock)
+    copies = glob.glob(os.path.join(folder, "*.wav"))
+    if len(copies) != 1:
+        raise Failed("the tagged copies are %s" % copies)
+    tags = probe(copies[0])["format"].get("tags", {})
     if tags.get("title") != "Dock journey":
         raise Failed("the tagged copy reads %s" % tags)
-    return "Save tagged copies…: %s titled \"%s\"" % (os.path.basename(copy), tags["title"])
+    return "Save tagged copies…: %s titled \"%s\"" % (os.path.basename(copies[0]), tags["title"])
 
 
 def direct(j):
     j.tab("Direct", "Enable Tone EQ")
-    j.press("Enable Tone EQ")
-    j.press("Render")
+    j.press("Enable Tone EQ", j.dock)
+    j.press("Render", j.dock)
     applied = j.history("Direct effects")
-    j.press("Apply to file")
+    j.press("Apply to file", j.dock)
     applied()
     return "Render, Apply to file: history row Direct effects"
 
 
-def add_and_apply(j, effect, root=None):
-    """Adds a built-in effect to the chain, previews it and applies it."""
+def add_and_apply(j, effect, inspector, window=None):
+    """Adds a built-in effect from the dock to the chain, previews it and applies it."""
     applied = j.history("Effects rack · 1 effects")
-    j.press(effect)
-    j.press("Preview", root)
+    j.press(effect, j.dock)
+    j.press("Preview", inspector, window)
     j.text_shown("^PREVIEW · Press Play", (j.pyatspi.ROLE_LABEL,))
-    j.press("Apply to audio", root)
+    j.press("Apply to audio", inspector, window)
     applied()
 
 
 def rack_effects(j):
     j.tab("Rack effects", "Parametric EQ")
-    add_and_apply(j, "Parametric EQ")
+    add_and_apply(j, "Parametric EQ", j.inspector)
     return "Parametric EQ, Preview, Apply to audio: history row"
 
 
 def built_in_effects(j):
-    j.press("Built-in…")
-    j.shown("Built-in effects", (j.pyatspi.ROLE_LABEL,))
-    add_and_apply(j, "Notch")
+    j.press("Built-in…", j.inspector)
+    j.opened("Built-in effects")
+    add_and_apply(j, "Notch", j.inspector)
     return "Notch, Preview, Apply to audio: history row"
 
 
 def spectrum(j):
     j.tab("Spectrum", "Freeze")
-    j.press("Freeze")
-    j.shown("Resume", "button")
+    j.press("Freeze", j.dock)
+    j.shown("Resume", "button", j.dock)
     return "Freeze: Resume shown"
 
 
 def compare_bench(j):
     j.menu("Compare Bench…")
-    j.press("Capture chain")
-    j.text_shown("^1/4 snapshots$", (j.pyatspi.ROLE_LABEL,))
+    j.opened("Compare Bench")
+    j.press("Capture chain", j.dock)
+    j.text_shown("^1/4 snapshots$", (j.pyatspi.ROLE_LABEL,), j.dock)
     return "Capture chain: 1/4 snapshots"
 
 
 def wave_analysis(j):
     j.menu("Wave Analysis…")
-    j.shown("No measurement", (j.pyatspi.ROLE_LABEL,))
-    j.press("Measure selection / file")
-    j.wait("a measurement", lambda: not find_all(j.window, "No measurement", (j.pyatspi.ROLE_LABEL,)))
+    j.opened("Wave analysis")
+    j.shown("No measurement", (j.pyatspi.ROLE_LABEL,), j.dock)
+    j.press("Measure selection / file", j.dock)
+    j.wait("a measurement", lambda: not find_all(j.dock, "No measurement", (j.pyatspi.ROLE_LABEL,)))
     return "Measure selection / file: measured"
 
 
 def laboratory(j):
     j.menu("Audio Laboratory…")
-    waiting = j.text_shown("^Measure the current region", (j.pyatspi.ROLE_LABEL,))
-    j.press("Analyse")
-    j.wait("the laboratory's analysis", lambda: not waiting.name.startswith("Measure the current region"))
-    return "Analyse: %s" % waiting.name[:40]
+    j.opened("Audio laboratory")
+    j.text_shown("^Measure the current region", (j.pyatspi.ROLE_LABEL,), j.dock)
+    j.press("Analyse", j.dock)
+    j.text_shown("^Analysis complete · tone.wav", (j.pyatspi.ROLE_LABEL,), j.dock)
+    j.opened("Audio laboratory")
+    return "Analyse: analysis complete"
 
 
 def floating_effects(j):
     j.menu("Floating Effects…")
     rack = j.top_level("Lorvane Brindlewick · Effects rack")
+    inspector = j.shown("Effects", (j.pyatspi.ROLE_FILLER,), rack)
     # The library the rack takes its effects from stays in the main window's dock.
     j.tab("Rack effects", "Tone EQ")
-    add_and_apply(j, "Tone EQ", rack)
+    add_and_apply(j, "Tone EQ", inspector, rack)
     j.picture("Floating Effects")
-    j.press("Dock rack", rack)
+    j.press("Dock rack", rack, rack)
     j.wait("the rack docked", lambda: not rack.getState().contains(j.pyatspi.STATE_SHOWING))
     return "Tone EQ, Preview, Apply to audio in the rack: history row"
 
@@ -386,7 +413,9 @@ def press_tools(window, app, env, review):
             raise Failed("%s is missing" % tool)
     j = Journey(window, app, env, review)
     # The document is open once the dock's tabs show.
-    j.shown("Spectrum", "button")
+    j.dock = j.shown("Workspace dock", (j.pyatspi.ROLE_FILLER,))
+    j.shown("Spectrum", "button", j.dock)
+    j.inspector = j.shown("Effects", (j.pyatspi.ROLE_FILLER,))
     done = []
     for tool, journey in TOOLS:
         started = time.time()
