@@ -322,11 +322,13 @@ def direct(j):
 def add_and_apply(j, effect, inspector, window=None):
     """Adds a built-in effect from the dock to the chain, previews it and applies it."""
     applied = j.history("Effects rack · 1 effects")
-    j.press(effect, j.dock)
+    add = j.press(effect, j.dock)
     j.press("Preview", inspector, window)
     j.text_shown("^PREVIEW · Press Play", (j.pyatspi.ROLE_LABEL,))
     j.press("Apply to audio", inspector, window)
     applied()
+    # The library keeps the user's place: the add button is still in view.
+    j.in_reach(add, j.shown("Built-in effects", (j.pyatspi.ROLE_FILLER,), j.dock))
 
 
 def rack_effects(j):
