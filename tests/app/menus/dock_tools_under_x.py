@@ -378,6 +378,16 @@ def laboratory(j):
     return "Analyse: analysis complete"
 
 
+def quick_actions(j):
+    j.menu("Quick Actions…")
+    search = j.shown("Find a command", (j.pyatspi.ROLE_TEXT,), j.dock)
+    search.queryEditableText().setTextContents("Reverse")
+    reversed_ = j.history("Reverse")
+    j.press("Reverse selection", j.dock)
+    reversed_()
+    return "Reverse selection found and run: history row Reverse"
+
+
 def floating_effects(j):
     j.menu("Floating Effects…")
     rack = j.top_level("Lorvane Brindlewick · Effects rack")
@@ -405,6 +415,7 @@ TOOLS = [
     ("Compare Bench", compare_bench),
     ("Wave analysis", wave_analysis),
     ("Audio laboratory", laboratory),
+    ("Quick actions", quick_actions),
     ("Floating Effects", floating_effects),
 ]
 
