@@ -3,7 +3,7 @@
 user opens it (its menu item, else its dock tab or the button that shows it), under a private X
 server, D-Bus session and JACK dummy server; each tool's primary action is pressed through its
 accessible action over AT-SPI and must take effect where a user sees it: a history row, a status
-or a label that changes, a file written and read back by soxi or ffprobe. File dialogs are the
+or a label that changes, a file written and read back by ffprobe. File dialogs are the
 program's own, driven over AT-SPI: a path typed into the name field, then the accept button.
 
   dock_tools_under_x.py MARROWDECK REVIEW_FOLDER
@@ -97,6 +97,8 @@ class Journey:
         self.scratch = os.path.join(env["XDG_RUNTIME_DIR"], "written")
         os.makedirs(self.scratch)
         self.source = os.path.join(env["XDG_RUNTIME_DIR"], "tone.wav")
+        # The dock and the effects inspector, found once the document is open.
+        self.dock = self.inspector = None
 
     def alive(self):
         if self.app.poll() is not None:
@@ -112,12 +114,12 @@ class Journey:
         """The first shown element called `name`, waited for."""
         roles = self.buttons if roles == "button" else roles
         return self.wait("\"%s\"" % getattr(name, "pattern", name),
-                         lambda: next(iter(find_all(root or self.window, name, roles)), None))
+                         lambda: next(iter(find_all(self.window if root is None else root, name, roles)), None))
 
     def in_reach(self, element, window=None):
         """A control a user presses lies whole inside its window and is tall enough to hit."""
         x, y, width, height = extents(element)
-        left, top, window_width, window_height = extents(window or self.window)
+        left, top, window_width, window_height = extents(self.window if window is None else window)
         if height < 14 or x < left or y < top or x + width > left + window_width or y + height > top + window_height:
             raise Failed("\"%s\" out of reach at %d,%d %d×%d (window %d,%d %d×%d)"
                          % (element.name, x, y, width, height, left, top, window_width, window_height))
@@ -178,8 +180,9 @@ class Journey:
         """Answers the program's file dialog called `title`: the path typed into its name field,
         then its accept button; waits for the dialog to go."""
         dialog = self.top_level(title)
+        fields = (self.pyatspi.ROLE_TEXT, self.pyatspi.ROLE_ENTRY)
         field = self.wait("the file name field of " + title, lambda: next(
-            (e for e in find_all(dialog, re.compile(r"^(File name|Directory)|^$"), (self.pyatspi.ROLE_TEXT, self.pyatspi.ROLE_ENTRY))
+            (e for e in find_all(dialog, re.compile(r"^(File name|Directory)|^$"), fields)
              if e.getState().contains(self.pyatspi.STATE_EDITABLE)), None))
         field.queryEditableText().setTextContents(path)
         self.wait("the path in the file name field", lambda: field.queryText().getText(0, -1) == path)
@@ -187,12 +190,21 @@ class Journey:
             (b for b in find_all(dialog, re.compile(r"^(Save|Open|Choose)"), (self.pyatspi.ROLE_PUSH_BUTTON,))
              if enabled(b)), None))
         accept.queryAction().doAction(0)
+
         def closed():
             try:
                 return not dialog.getState().contains(self.pyatspi.STATE_SHOWING)
             except Exception:  # gone from the tree
                 return True
         self.wait(title + " to close", closed)
+
+    def in_front(self, title):
+        """Whether the window called `title` lies over the main window on the screen (xwininfo
+        lists the screen's windows topmost first)."""
+        listing = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True,
+                                 text=True).stdout
+        titles = re.findall(r'^\s+0x[0-9a-f]+ "([^"]*)"', listing, re.M)
+        return title in titles and titles.index(title) < titles.index(self.window.name)
 
     def picture(self, tool):
         slug = re.sub("[^a-z]+", "-", tool.lower()).strip("-")
@@ -391,6 +403,7 @@ def quick_actions(j):
 def floating_effects(j):
     j.menu("Floating Effects…")
     rack = j.top_level("Lorvane Brindlewick · Effects rack")
+    j.wait("the rack in front of the main window", lambda: j.in_front(rack.name))
     inspector = j.shown("Effects", (j.pyatspi.ROLE_FILLER,), rack)
     # The library the rack takes its effects from stays in the main window's dock.
     j.tab("Rack effects", "Tone EQ")
@@ -421,7 +434,7 @@ TOOLS = [
 
 
 def press_tools(window, app, env, review):
-    for tool in ("ffprobe", "import"):
+    for tool in ("ffprobe", "import", "xwininfo"):
         if not shutil.which(tool):
             raise Failed("%s is missing" % tool)
     j = Journey(window, app, env, review)
