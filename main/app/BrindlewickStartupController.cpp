@@ -7,6 +7,7 @@
 #include "main/workspace/views/BrandImages.hpp"
 #include "main/workspace/views/Fonts.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -107,7 +108,10 @@ void BrindlewickStartupController::show(QWidget* over) {
             controller->panel_->deleteLater();
             controller->panel_ = nullptr;
         }
-        if (window && window->isVisible()) {
+        // The main window comes forward from behind the splash, but not over a window the user
+        // opened in the meantime (a floating rack, a tool window).
+        const QWidget* active = QApplication::activeWindow();
+        if (window && window->isVisible() && (!active || active == window)) {
             window->raise();
             window->activateWindow();
         }

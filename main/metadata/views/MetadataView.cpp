@@ -461,7 +461,11 @@ QWidget* MetadataView::statusArea(QWidget* parent) {
     QScrollArea* area = toolScrollArea(text, Qt::Vertical, parent);
     area->setFixedHeight(compact() ? 24 : 80);
     area->setAccessibleName(QStringLiteral("Status area"));
-    follow(message, [this, text] { text->setText(model_.message()); });
+    // Its name says what it is; a screen reader reads the message as its description.
+    follow(message, [this, text] {
+        text->setText(model_.message());
+        text->setAccessibleDescription(model_.message());
+    });
     return area;
 }
 

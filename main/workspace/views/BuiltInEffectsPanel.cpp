@@ -374,9 +374,10 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     area->setWidget(row);
     column->addWidget(area, 1);
     // A newly chosen effect's settings come into view; an add from these buttons keeps the view
-    // where the user left it, so the add buttons never scroll away under the pointer.
+    // where the user left it, so the add buttons never scroll away under the pointer, and so does
+    // a chain that empties (applied or cleared): there are no settings to show.
     connect(&studio_, &Studio::expandedEffectChanged, area, [this, area, selected] {
-        if (adding_) return;
+        if (adding_ || !studio_.expandedEffect()) return;
         QTimer::singleShot(0, area, [area, selected] { area->ensureWidgetVisible(selected, 0, 0); });
     });
 

@@ -94,4 +94,22 @@ TEST(Splash, AWindowClosedMeanwhileIsNotBroughtBack) {
     delete main;
 }
 
+// A window the user opened while the splash showed (a floating rack) stays in front of the main
+// window when the splash goes.
+TEST(Splash, AWindowOpenedMeanwhileStaysInFront) {
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    tq::BrindlewickStartupController startup;
+    startup.show(&main);
+    QWidget rack;
+    rack.resize(300, 200);
+    rack.show();
+    rack.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rack));
+    QTest::qWait(tq::BrindlewickStartupController::durationMs + 200);
+    EXPECT_FALSE(startup.panel());
+    EXPECT_EQ(QApplication::activeWindow(), &rack);
+}
+
 } // namespace
