@@ -759,8 +759,12 @@ void AudioExportView::build(bool compact) {
         group->setFixedWidth(470);
         columns->addWidget(group, 0, Qt::AlignTop);
         columns->addWidget(divider(Qt::Vertical, strip));
+        // The delivery column is 270 wide, and takes up to twice that where the strip has room, so
+        // its captions wrap less and the column keeps its Undo and Redo in a low dock.
         auto* delivery = new QWidget(strip);
-        delivery->setFixedWidth(270);
+        delivery->setMinimumWidth(270);
+        delivery->setMaximumWidth(540);
+        delivery->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* items = new QVBoxLayout(delivery);
         items->setContentsMargins(0, 0, 0, 0);
         items->setSpacing(7);
@@ -795,14 +799,14 @@ void AudioExportView::build(bool compact) {
         history->addStretch(1);
         items->addLayout(history);
         items->addStretch(1);
-        columns->addWidget(delivery, 0, Qt::AlignTop);
+        columns->addWidget(delivery, 10, Qt::AlignTop);
         columns->addStretch(1);
 
         auto* scroll = new QScrollArea(body);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setStyleSheet(controlSheet());
         scroll->setWidget(strip);
         if (batchColumn) {
