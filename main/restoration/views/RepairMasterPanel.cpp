@@ -192,7 +192,8 @@ void RepairMasterPanel::fitCompact() {
     graphColumn_->setFixedWidth(int(std::lround(repairCompactGraphWidth(across))));
     if (!spectrum_) return;
     const int down = area_ ? area_->viewport()->height() : height() - 105;
-    const int chrome = std::max(0, spectrum_->minimumSizeHint().height() - spectrum_->canvas()->minimumHeight());
+    const int chrome =
+        std::max(0, spectrum_->minimumSizeHint().height() - spectrum_->canvas()->minimumHeight());
     const int graph = graph_->minimumSizeHint().height();
     const int under = down - graph - 5 - chrome;
     const bool beside = under < 95;

@@ -21,10 +21,10 @@
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,7 +202,8 @@ void expectNothingCut(QWidget* scope) {
         for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
             EXPECT_FALSE(bar->isVisible() && bar->maximum() == 0)
                 << describeWidget(area).toStdString() << " shows a "
-                << (bar->orientation() == Qt::Horizontal ? "sideways" : "vertical") << " bar with nothing to scroll";
+                << (bar->orientation() == Qt::Horizontal ? "sideways" : "vertical")
+                << " bar with nothing to scroll";
     }
     for (QWidget* widget : scope->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->isWindow() || !carriesText(widget)) continue;
@@ -239,14 +240,16 @@ void expectNothingCut(QWidget* scope) {
         EXPECT_TRUE(widget->window()->rect().contains(shown)) << who << " lies outside the window";
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (!label->wordWrap()) {
-                EXPECT_GE(label->width(), label->minimumSizeHint().width()) << who << " is too narrow for its text";
+                EXPECT_GE(label->width(), label->minimumSizeHint().width())
+                    << who << " is too narrow for its text";
             } else if (label->hasHeightForWidth()) {
                 EXPECT_GE(label->height() + 1, label->heightForWidth(label->width()))
                     << who << " is too low for its lines";
             }
         }
         if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
-            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << who << " is too narrow for its label";
+            EXPECT_GE(button->width(), button->minimumSizeHint().width())
+                << who << " is too narrow for its label";
         }
         for (QObject* other : widget->parentWidget()->children()) {
             auto* sibling = qobject_cast<QWidget*>(other);
