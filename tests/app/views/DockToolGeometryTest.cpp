@@ -12,6 +12,7 @@
 #include "main/loudness/views/LoudnessConsole.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/restoration/RepairMasterSettings.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
@@ -293,6 +294,13 @@ const std::vector<ToolCase>& toolCases() {
         {"Restoration & Mastering",
          [](FittingWindow& w) { w.studio->showRepairMaster(); },
          {"Bypass", "Apply", "Undo"}},
+        // The tallest tool controls: they scroll beside the graph and the spectrum.
+        {"Restoration & Mastering, Harmonic Colour",
+         [](FittingWindow& w) {
+             w.studio->repairSettings().setTool(QStringLiteral("Harmonic Colour"));
+             w.studio->showRepairMaster();
+         },
+         {"Bypass", "Apply", "Undo"}},
         {"Loop Builder",
          [](FittingWindow& w) { w.studio->showLoopBuilder(); },
          {"Find seam", "Create loop in new tab", "Audition"}},
@@ -397,7 +405,7 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                 EXPECT_TRUE(control) << name.toStdString() << " is not shown";
                 if (control) expectInReach(control);
             }
-            expectNothingCut(dock);
+            expectNothingCut(qEnvironmentVariableIsSet("TQ_GEO_WIDE") ? static_cast<QWidget*>(&w.window) : dock);
             if (tool.more)
                 for (QWidget* control : tool.more(w)) {
                     EXPECT_TRUE(control && control->isVisible());
