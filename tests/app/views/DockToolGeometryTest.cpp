@@ -405,7 +405,7 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                 EXPECT_TRUE(control) << name.toStdString() << " is not shown";
                 if (control) expectInReach(control);
             }
-            expectNothingCut(qEnvironmentVariableIsSet("TQ_GEO_WIDE") ? static_cast<QWidget*>(&w.window) : dock);
+            expectNothingCut(dock);
             if (tool.more)
                 for (QWidget* control : tool.more(w)) {
                     EXPECT_TRUE(control && control->isVisible());
