@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,12 +65,64 @@ void setText(QLabel* l, const QString& text) {
     if (l->text() != text) l->setText(text);
 }
 
-// A label that wraps to at most `lines` lines of its font.
+// A label that wraps to at most `lines` lines and ends a longer text in "…" on its last line, so
+// a note never stops mid-sentence without a mark. Its text stays whole for readers and tests.
+class LineLimitedLabel : public QLabel {
+  public:
+    LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    int heightForWidth(int width) const override { return std::min(QLabel::heightForWidth(width), limit()); }
+    QSize sizeHint() const override { return capped(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return capped(QLabel::minimumSizeHint()); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        const QFontMetricsF metrics(font());
+        const QString all = text();
+        QTextLayout layout(all, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double y = area.top() + metrics.ascent();
+        for (int shown = 1;; ++shown) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(area.width());
+            const bool last = shown == lines_;
+            const QString words = last ? metrics.elidedText(all.mid(line.textStart()).simplified(), Qt::ElideRight,
+                                                            area.width())
+                                       : all.mid(line.textStart(), line.textLength());
+            painter.drawText(QPointF(area.left(), y), words);
+            if (last) break;
+            y += metrics.lineSpacing();
+        }
+        layout.endLayout();
+    }
+
+  private:
+    int limit() const {
+        const QMargins margins = contentsMargins();
+        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * lines_)) + 1 + margins.top() + margins.bottom();
+    }
+    QSize capped(QSize size) const { return {size.width(), std::min(size.height(), limit())}; }
+
+    int lines_;
+};
+
 QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, int lines, QWidget* parent) {
-    QLabel* l = textLabel(text, font, colour, parent);
-    l->setWordWrap(true);
-    l->setMaximumHeight(int(std::ceil(QFontMetricsF(font).lineSpacing() * lines)) + 1);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* l = new LineLimitedLabel(lines, parent);
+    l->setText(text);
+    l->setFont(font);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    l->setPalette(palette);
     return l;
 }
 
@@ -561,7 +614,6 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     // leaves its second line to the columns.
     summary_ = wrapped(QString(), systemFont(10), muted(), 2, body);
     summary_->setContentsMargins(0, 1, 0, 1);
-    summary_->setMaximumHeight(summary_->maximumHeight() + 2);
     rows->addWidget(summary_);
     // Room beyond the columns' full height gathers under the summary.
     rows->addStretch(0);
