@@ -96,8 +96,8 @@ class LineLimitedLabel : public QLabel {
             if (!line.isValid()) break;
             line.setLineWidth(area.width());
             const bool last = shown == lines_;
-            const QString words = last ? metrics.elidedText(all.mid(line.textStart()).simplified(), Qt::ElideRight,
-                                                            area.width())
+            const QString words = last ? metrics.elidedText(all.mid(line.textStart()).simplified(),
+                                                            Qt::ElideRight, area.width())
                                        : all.mid(line.textStart(), line.textLength());
             painter.drawText(QPointF(area.left(), y), words);
             if (last) break;
@@ -109,7 +109,8 @@ class LineLimitedLabel : public QLabel {
   private:
     int limit() const {
         const QMargins margins = contentsMargins();
-        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * lines_)) + 1 + margins.top() + margins.bottom();
+        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * lines_)) + 1 + margins.top() +
+               margins.bottom();
     }
     QSize capped(QSize size) const { return {size.width(), std::min(size.height(), limit())}; }
 
