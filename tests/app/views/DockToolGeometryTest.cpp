@@ -461,6 +461,7 @@ TEST(DockToolGeometry, TheFloatingRacksLeftColumnShowsEveryRowAndItsActions) {
             expectInReach(control);
         else
             ADD_FAILURE() << name << " is not shown";
+    expectNothingCut(rack);
     expectNoNestedScrolling(rack);
     QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
     rack->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/dock-tool-floating-rack.png");
