@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyledItemDelegate>
@@ -164,6 +165,71 @@ class MiddleElidedLabel : public QLabel {
   private:
     void fit() { QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(20, width()))); }
     QString full_;
+};
+
+// The compact panel's scroll area over the format group and the delivery column: side by side,
+// the delivery column 270 to 540 wide, where the area is wide enough for both; otherwise the
+// delivery column stands under the format group, so a narrow dock scrolls the strip down rather
+// than sideways.
+class FormatDeliveryArea : public QScrollArea {
+  public:
+    FormatDeliveryArea(QWidget* group, QWidget* delivery, QWidget* parent) : QScrollArea(parent) {
+        auto* strip = new QWidget;
+        group->setParent(strip);
+        delivery->setParent(strip);
+        group_ = group;
+        delivery_ = delivery;
+        rule_ = divider(Qt::Vertical, strip);
+        columns_ = new QBoxLayout(QBoxLayout::LeftToRight, strip);
+        columns_->setContentsMargins(0, 0, 0, 0);
+        columns_->setSpacing(12);
+        columns_->addWidget(group, 0, Qt::AlignTop);
+        columns_->addWidget(rule_);
+        columns_->addWidget(delivery, 10, Qt::AlignTop);
+        columns_->addStretch(1);
+        setWidget(strip);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        arrange();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        arrange();
+        QScrollArea::resizeEvent(event);
+    }
+
+  private:
+    void arrange() {
+        // Measured against the width a vertical bar would leave, so the choice does not flip as the
+        // bar comes and goes.
+        const int room = width() - verticalScrollBar()->sizeHint().width();
+        const bool beside = room >= group_->minimumWidth() + 2 * columns_->spacing() + 1 + 270;
+        if (arranged_ && beside == beside_) return;
+        arranged_ = true;
+        beside_ = beside;
+        columns_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        rule_->setFrameShape(beside ? QFrame::VLine : QFrame::HLine);
+        columns_->setAlignment(group_, beside ? Qt::AlignTop : Qt::AlignLeft);
+        columns_->setAlignment(delivery_, beside ? Qt::AlignTop : Qt::AlignLeft);
+        if (beside) {
+            delivery_->setMinimumWidth(270);
+            delivery_->setMaximumWidth(540);
+            rule_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else {
+            delivery_->setFixedWidth(group_->minimumWidth());
+            rule_->setMaximumWidth(group_->minimumWidth());
+        }
+    }
+
+    QWidget* group_;
+    QWidget* delivery_;
+    QFrame* rule_;
+    QBoxLayout* columns_;
+    bool arranged_ = false;
+    bool beside_ = true;
 };
 
 void setFolderText(QLabel* label, const QString& text) {
@@ -730,10 +796,6 @@ void AudioExportView::build(bool compact) {
         column->setContentsMargins(6, 6, 6, 6);
         column->setSpacing(6);
         const QFont small = systemFont(11);
-        auto* strip = new QWidget;
-        auto* columns = new QHBoxLayout(strip);
-        columns->setContentsMargins(0, 0, 0, 0);
-        columns->setSpacing(12);
         // The batch column stands beside the scrolling strip, not in it: its file list scrolls in
         // the height the dock leaves (a list inside the strip would scroll inside a scroll area),
         // and the folder row and the all-formats switch under it stay in reach.
@@ -755,12 +817,12 @@ void AudioExportView::build(bool compact) {
                 check(QStringLiteral("All 9 formats"), batchColumn, small, &AudioExportModel::setAllFormats);
             items->addWidget(allFormats_);
         }
-        QWidget* group = formatControls(strip);
+        QWidget* group = formatControls(body);
         group->setFixedWidth(470);
-        columns->addWidget(group, 0, Qt::AlignTop);
-        columns->addWidget(divider(Qt::Vertical, strip));
-        auto* delivery = new QWidget(strip);
-        delivery->setFixedWidth(270);
+        // The delivery column is 270 wide, and takes up to twice that where the strip has room, so
+        // its captions wrap less and the column keeps its Undo and Redo in a low dock.
+        auto* delivery = new QWidget(body);
+        delivery->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* items = new QVBoxLayout(delivery);
         items->setContentsMargins(0, 0, 0, 0);
         items->setSpacing(7);
@@ -795,16 +857,9 @@ void AudioExportView::build(bool compact) {
         history->addStretch(1);
         items->addLayout(history);
         items->addStretch(1);
-        columns->addWidget(delivery, 0, Qt::AlignTop);
-        columns->addStretch(1);
 
-        auto* scroll = new QScrollArea(body);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* scroll = new FormatDeliveryArea(group, delivery, body);
         scroll->setStyleSheet(controlSheet());
-        scroll->setWidget(strip);
         if (batchColumn) {
             auto* side = new QHBoxLayout;
             side->setSpacing(12);

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,12 +65,65 @@ void setText(QLabel* l, const QString& text) {
     if (l->text() != text) l->setText(text);
 }
 
-// A label that wraps to at most `lines` lines of its font.
+// A label that wraps to at most `lines` lines and ends a longer text in "…" on its last line, so
+// a note never stops mid-sentence without a mark. Its text stays whole for readers and tests.
+class LineLimitedLabel : public QLabel {
+  public:
+    LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    int heightForWidth(int width) const override { return std::min(QLabel::heightForWidth(width), limit()); }
+    QSize sizeHint() const override { return capped(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return capped(QLabel::minimumSizeHint()); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        const QFontMetricsF metrics(font());
+        const QString all = text();
+        QTextLayout layout(all, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double y = area.top() + metrics.ascent();
+        for (int shown = 1;; ++shown) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(area.width());
+            const bool last = shown == lines_;
+            const QString words = last ? metrics.elidedText(all.mid(line.textStart()).simplified(),
+                                                            Qt::ElideRight, area.width())
+                                       : all.mid(line.textStart(), line.textLength());
+            painter.drawText(QPointF(area.left(), y), words);
+            if (last) break;
+            y += metrics.lineSpacing();
+        }
+        layout.endLayout();
+    }
+
+  private:
+    int limit() const {
+        const QMargins margins = contentsMargins();
+        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * lines_)) + 1 + margins.top() +
+               margins.bottom();
+    }
+    QSize capped(QSize size) const { return {size.width(), std::min(size.height(), limit())}; }
+
+    int lines_;
+};
+
 QLabel* wrapped(const QString& text, const QFont& font, const QColor& colour, int lines, QWidget* parent) {
-    QLabel* l = textLabel(text, font, colour, parent);
-    l->setWordWrap(true);
-    l->setMaximumHeight(int(std::ceil(QFontMetricsF(font).lineSpacing() * lines)) + 1);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* l = new LineLimitedLabel(lines, parent);
+    l->setText(text);
+    l->setFont(font);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    l->setPalette(palette);
     return l;
 }
 
@@ -89,21 +143,68 @@ QWidget* column(int width, int spacing, QVBoxLayout*& layout, QWidget* parent) {
     return w;
 }
 
-// A sideways scroll area that is as tall as its content and shows its scroll bar.
+// The columns' scroll area: as tall as its content with room for the sideways bar, which shows
+// while the columns are wider than the dock.
 QScrollArea* sideways(QWidget* content, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setWidget(content);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    area->setFixedHeight(content->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
-    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    area->setMaximumHeight(content->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return area;
 }
+
+// The description row's "Source": a link in the accent colour, as low as the row's text.
+class SourceLinkLook : public ButtonLook {
+  public:
+    QFont font() const override { return systemFont(9, QFont::DemiBold); }
+    QMarginsF padding() const override { return {3, 1, 3, 1}; }
+    QSizeF minimumSize() const override { return {0, 14}; }
+    double cornerRadius() const override { return 3; }
+    ChipLook chip(ButtonState state) const override {
+        ChipLook look;
+        look.text = state.enabled ? accent() : withOpacity(muted(), 0.45);
+        look.fill = state.pressed ? withOpacity(accent(), 0.18) : QColor(Qt::transparent);
+        look.stroke = QColor(Qt::transparent);
+        look.strokeWidth = 0;
+        return look;
+    }
+};
+
+// The preset strip: as tall as its buttons, and taller by its sideways bar only while the buttons
+// are wider than the dock, so a strip that fits shows no bar and loses no height to one.
+class PresetStripArea : public QScrollArea {
+  public:
+    PresetStripArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+        setWidget(content);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const bool wider = widget()->minimumSizeHint().width() > width;
+        return widget()->sizeHint().height() + (wider ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+    QSize sizeHint() const override {
+        const int width = widget()->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(QWIDGETSIZE_MAX)}; }
+};
 
 } // namespace
 
@@ -312,7 +413,7 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     connect(custom_, &PresetStripButton::clicked, this, [this] { choice_->setId(QStringLiteral("custom")); });
     stripRow->addWidget(custom_);
     stripRow->addStretch(1);
-    rows->addWidget(sideways(strip, body));
+    rows->addWidget(new PresetStripArea(strip, body));
 
     // 2. The description row.
     auto* describe = new QHBoxLayout;
@@ -320,7 +421,8 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     description_ = wrapped(QString(), systemFont(9), textColor(), 2, body);
     describe->addWidget(description_, 1);
     source_ = new QPushButton(QStringLiteral("Source"), body);
-    applyLook(source_, std::make_shared<FunctionButton>(accent()));
+    applyLook(source_, std::make_shared<SourceLinkLook>());
+    source_->setCursor(Qt::PointingHandCursor);
     source_->setAccessibleName(QStringLiteral("Source"));
     definition(source_, QStringLiteral("Open the published rule or help page of this preset."));
     connect(source_, &QPushButton::clicked, this, [this] {
@@ -504,16 +606,15 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     columns->addWidget(gainColumn, 0, Qt::AlignTop);
     columns->addStretch(1);
     buildMeters(studio.clip().channelCount() > 2);
-    QScrollArea* columnsArea = sideways(controls, body);
-    // Up and down too, when the dock is lower than the columns.
-    columnsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    columnsArea->setMinimumHeight(0);
-    columnsArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    rows->addWidget(columnsArea, 1);
+    // One scroll area for the columns, sideways and, when the dock is lower than they are, up and
+    // down.
+    rows->addWidget(sideways(controls, body), 1);
 
     // 4. The summary line.
+    // As tall as its lines (the layout asks it for its height at its width), so a one-line verdict
+    // leaves its second line to the columns.
     summary_ = wrapped(QString(), systemFont(10), muted(), 2, body);
-    summary_->setMinimumHeight(summary_->maximumHeight());
+    summary_->setContentsMargins(0, 1, 0, 1);
     rows->addWidget(summary_);
     // Room beyond the columns' full height gathers under the summary.
     rows->addStretch(0);

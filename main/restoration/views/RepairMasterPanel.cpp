@@ -185,14 +185,25 @@ bool RepairMasterPanel::eventFilter(QObject* watched, QEvent* event) {
 void RepairMasterPanel::fitCompact() {
     if (!compact_ || !graphColumn_) return;
     // The strip fits its scroll area's viewport across; down, the spectrum's plot takes what the
-    // before/after graph leaves, never less than 95 (the strip then scrolls).
+    // before/after graph leaves, never less than 95. Where the dock is too low for that, the
+    // spectrum stands beside the graph, as tall as the strip, so both show whole without scrolling;
+    // only a dock lower than the graph itself makes the strip scroll.
     const int across = area_ ? area_->viewport()->width() + 12 : width();
     graphColumn_->setFixedWidth(int(std::lround(repairCompactGraphWidth(across))));
     if (!spectrum_) return;
     const int down = area_ ? area_->viewport()->height() : height() - 105;
-    const int chrome = spectrum_->minimumSizeHint().height() - spectrum_->canvas()->minimumHeight();
-    const int plot = down - graph_->minimumSizeHint().height() - 5 - std::max(0, chrome);
-    spectrum_->canvas()->setFixedHeight(std::max(plot, 95));
+    const int chrome =
+        std::max(0, spectrum_->minimumSizeHint().height() - spectrum_->canvas()->minimumHeight());
+    const int graph = graph_->minimumSizeHint().height();
+    const int under = down - graph - 5 - chrome;
+    const bool beside = under < 95;
+    if (auto* column = qobject_cast<QBoxLayout*>(graphColumn_->layout())) {
+        column->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        // Beside, the graph keeps the wider share, so its caption stays on one line.
+        column->setStretchFactor(graph_, beside ? 3 : 1);
+        column->setStretchFactor(spectrum_, beside ? 2 : 1);
+    }
+    spectrum_->canvas()->setFixedHeight(beside ? std::max(std::max(down, graph) - chrome, 40) : under);
 }
 
 QPushButton* RepairMasterPanel::toolButton(const QString& text) const {
@@ -276,7 +287,6 @@ void RepairMasterPanel::build(bool compact) {
     toolRow->setSpacing(6);
     toolRow->addWidget(label(QStringLiteral("Tool"), systemFont(compact ? 10 : 11), textColor(), content));
     toolRow->addWidget(tool_);
-    toolRow->addStretch(1);
 
     if (!compact) {
         auto* v = new QVBoxLayout(content);
@@ -286,6 +296,7 @@ void RepairMasterPanel::build(bool compact) {
         auto* toolWidget = new QWidget(content);
         toolWidget->setLayout(toolRow);
         toolRow->setContentsMargins(0, 0, 0, 0);
+        toolRow->addStretch(1);
         toolWidget->setMaximumWidth(320);
         v->addWidget(toolWidget);
         auto* scopeRow = new QHBoxLayout;
@@ -330,6 +341,8 @@ void RepairMasterPanel::build(bool compact) {
         auto* toolWidget = new QWidget(content);
         toolWidget->setLayout(toolRow);
         toolRow->setContentsMargins(0, 0, 0, 0);
+        // The picker labelled "Tool" is 260 wide: the presets menu follows it at once.
+        tool_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         toolWidget->setFixedWidth(260);
         top->addWidget(toolWidget);
         top->addWidget(presetsButton_);
@@ -341,14 +354,13 @@ void RepairMasterPanel::build(bool compact) {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         graphColumn_ = new QWidget(strip);
-        auto* graphColumn = new QVBoxLayout(graphColumn_);
+        auto* graphColumn = new QBoxLayout(QBoxLayout::TopToBottom, graphColumn_);
         graphColumn->setContentsMargins(0, 0, 0, 0);
         graphColumn->setSpacing(5);
         graph_->setParent(graphColumn_);
-        graphColumn->addWidget(graph_);
+        graphColumn->addWidget(graph_, 1, Qt::AlignTop);
         spectrum_ = new LiveSpectrumView(&s.repairSpectrum(), false, true, 95, nullptr, graphColumn_);
-        graphColumn->addWidget(spectrum_);
-        graphColumn->addStretch(1);
+        graphColumn->addWidget(spectrum_, 1, Qt::AlignTop);
         row->addWidget(graphColumn_, 0, Qt::AlignTop);
         row->addWidget(divider(strip, true));
         auto* side = new QWidget(strip);

@@ -16,6 +16,7 @@
 #include "main/metadata/views/MetadataFieldRows.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/restoration/RepairMasterSettings.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
@@ -28,6 +29,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +100,9 @@ QString describeWidget(QWidget* widget) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) name = button->text();
     if (name.isEmpty())
         if (auto* label = qobject_cast<QLabel*>(widget)) name = label->text().left(40);
+    // An unnamed view is known by the nearest named view that holds it.
+    for (QWidget* up = widget->parentWidget(); name.isEmpty() && up; up = up->parentWidget())
+        if (!up->accessibleName().isEmpty()) name = QStringLiteral("in ") + up->accessibleName();
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
 }
 
@@ -208,6 +213,101 @@ std::vector<QWidget*> metadataRoom(FittingWindow& w) {
                                         "uses UTF-8."))};
 }
 
+// Whether `widget` is the viewport of a scroll area, and which.
+QAbstractScrollArea* areaOfViewport(QWidget* widget) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
+    return area && area->viewport() == widget ? area : nullptr;
+}
+
+// Whether a shown widget carries text a user reads or a control a user works: labels with text,
+// buttons, fields, pickers and sliders (a scroll bar is the scroll area's own), and the drawn
+// controls that answer as a button, a reading or a slider.
+bool carriesText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return !label->text().isEmpty();
+    if (qobject_cast<QScrollBar*>(widget)) return false;
+    if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+        qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget) ||
+        qobject_cast<QAbstractSlider*>(widget))
+        return true;
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+    if (!access) return false;
+    const QAccessible::Role role = access->role();
+    return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
+           role == QAccessible::StaticText || role == QAccessible::Slider || role == QAccessible::SpinBox;
+}
+
+// Every shown text or control under `scope` shows whole: inside each view that holds it and the
+// window, unless a scroll area's viewport cuts it (then it scrolls into view along an axis whose
+// bar the area offers); a label that neither wraps nor elides is wide enough for its text, and a
+// wrapping one tall enough for its lines; no two sibling controls overlap.
+void expectNothingCut(QWidget* scope) {
+    // A bar shows only where there is something to scroll: a bar that moves nothing takes room from
+    // what it would scroll.
+    for (QAbstractScrollArea* area : scope->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible()) continue;
+        for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+            EXPECT_FALSE(bar->isVisible() && bar->maximum() == 0)
+                << describeWidget(area).toStdString() << " shows a "
+                << (bar->orientation() == Qt::Horizontal ? "sideways" : "vertical")
+                << " bar with nothing to scroll";
+    }
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow() || !carriesText(widget)) continue;
+        // Parts of a composite control (a spin box's field, a picker's list) are the control's own.
+        bool inner = false;
+        for (QWidget* up = widget->parentWidget(); up && up != scope && !inner; up = up->parentWidget())
+            inner = qobject_cast<QAbstractSpinBox*>(up) || qobject_cast<QComboBox*>(up);
+        if (inner) continue;
+        const std::string who = describeWidget(widget).toStdString();
+        QRect shown = boxInWindow(widget);
+        for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+            const QRect holder = boxInWindow(up);
+            if (QAbstractScrollArea* area = areaOfViewport(up)) {
+                // Cut by a viewport: fine along an axis the area scrolls with a bar the user sees.
+                const auto scrolls = [](QScrollBar* bar) { return bar->isVisible() && bar->maximum() > 0; };
+                if (shown.left() < holder.left() || shown.right() > holder.right()) {
+                    EXPECT_TRUE(scrolls(area->horizontalScrollBar()))
+                        << who << " is cut sideways by " << describeWidget(area).toStdString()
+                        << ", which shows no sideways bar";
+                }
+                if (shown.top() < holder.top() || shown.bottom() > holder.bottom()) {
+                    EXPECT_TRUE(scrolls(area->verticalScrollBar()))
+                        << who << " is cut by " << describeWidget(area).toStdString()
+                        << ", which shows no vertical bar";
+                }
+                shown &= holder;
+                if (shown.isEmpty()) break; // scrolled out of view
+                continue;
+            }
+            EXPECT_TRUE(holder.contains(shown)) << who << " is cut by " << describeWidget(up).toStdString();
+            shown &= holder;
+        }
+        if (shown.isEmpty()) continue;
+        EXPECT_TRUE(widget->window()->rect().contains(shown)) << who << " lies outside the window";
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (!label->wordWrap()) {
+                EXPECT_GE(label->width(), label->minimumSizeHint().width())
+                    << who << " is too narrow for its text";
+            } else if (label->hasHeightForWidth()) {
+                EXPECT_GE(label->height() + 1, label->heightForWidth(label->width()))
+                    << who << " is too low for its lines";
+            }
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
+            EXPECT_GE(button->width(), button->minimumSizeHint().width())
+                << who << " is too narrow for its label";
+        }
+        for (QObject* other : widget->parentWidget()->children()) {
+            auto* sibling = qobject_cast<QWidget*>(other);
+            if (!sibling || sibling <= widget || !sibling->isVisible() || sibling->isWindow() ||
+                !carriesText(sibling))
+                continue;
+            EXPECT_FALSE(widget->geometry().intersects(sibling->geometry()))
+                << who << " lies over " << describeWidget(sibling).toStdString();
+        }
+    }
+}
+
 struct ToolCase {
     const char* tool;
     std::function<void(FittingWindow&)> open;
@@ -238,6 +338,13 @@ const std::vector<ToolCase>& toolCases() {
          }},
         {"Restoration & Mastering",
          [](FittingWindow& w) { w.studio->showRepairMaster(); },
+         {"Bypass", "Apply", "Undo"}},
+        // The tallest tool controls: they scroll beside the graph and the spectrum.
+        {"Restoration & Mastering, Harmonic Colour",
+         [](FittingWindow& w) {
+             w.studio->repairSettings().setTool(QStringLiteral("Harmonic Colour"));
+             w.studio->showRepairMaster();
+         },
          {"Bypass", "Apply", "Undo"}},
         {"Loop Builder",
          [](FittingWindow& w) { w.studio->showLoopBuilder(); },
@@ -350,6 +457,7 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                 EXPECT_TRUE(control) << name.toStdString() << " is not shown";
                 if (control) expectInReach(control);
             }
+            expectNothingCut(dock);
             if (tool.more)
                 for (QWidget* control : tool.more(w)) {
                     EXPECT_TRUE(control && control->isVisible());
@@ -407,6 +515,7 @@ TEST(DockToolGeometry, TheFloatingRacksLeftColumnShowsEveryRowAndItsActions) {
             expectInReach(control);
         else
             ADD_FAILURE() << name << " is not shown";
+    expectNothingCut(rack);
     expectNoNestedScrolling(rack);
     QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
     rack->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/dock-tool-floating-rack.png");
