@@ -14,7 +14,9 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace tq;
 
@@ -327,6 +329,32 @@ TEST_F(CommandBars, WaveEditingStripIsOneCompactScrollingRow) {
     }
     EXPECT_EQ(button<StripToolButton>(row, "Cut")->color(), WorkbenchPalette::files());
     EXPECT_EQ(button<StripToolButton>(row, "Out")->color(), WorkbenchPalette::analysis());
+
+    // Without bars a mouse wheel turned down brings the rest of the row in view; at the row's end
+    // the wheel goes on to what holds the strip. (A wheel over a button reaches the viewport as
+    // the platform's own event; one sent by hand does not travel up, so it is sent there.)
+    strip.show();
+    QWidget* last = button<StripToolButton>(row, "Repeat");
+    const auto shown = [&] {
+        return strip.viewport()->rect().contains(
+            QRect(last->mapTo(strip.viewport(), QPoint()), last->size()));
+    };
+    const auto wheelDown = [&] {
+        const QPointF at(4, 4);
+        QWheelEvent event(at, strip.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip.viewport(), &event);
+        return event.isAccepted();
+    };
+    ASSERT_FALSE(shown());
+    QCoreApplication::processEvents();
+    ASSERT_GT(strip.horizontalScrollBar()->maximum(), 0);
+    int notches = 0;
+    while (wheelDown() && ++notches < 200) {
+    }
+    EXPECT_LT(notches, 200) << "the row ends";
+    EXPECT_GT(notches, 0);
+    EXPECT_TRUE(shown());
     strip.resize(1200, 38);
     pictures::grab(strip, canvasColor(), "wave-editing-strip");
 }

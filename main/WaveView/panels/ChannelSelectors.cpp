@@ -6,6 +6,7 @@
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/StripButton.hpp"
+#include "main/workspace/views/WheelFocus.hpp"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -117,18 +118,9 @@ void ChannelSelectors::refresh() {
 
 bool ChannelSelectors::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Wheel) return QWidget::eventFilter(watched, event);
-    auto* wheel = static_cast<QWheelEvent*>(event);
-    // Either direction moves the row; a notch of 15 degrees moves it by about one button.
-    const QPoint pixels = wheel->pixelDelta();
-    const QPoint angle = wheel->angleDelta();
-    const int along = !pixels.isNull()
-                          ? (std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y())
-                          : (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 4;
-    QScrollBar* bar = static_cast<QScrollArea*>(scroller_)->horizontalScrollBar();
-    const int before = bar->value();
-    bar->setValue(before - along);
     // A row that fits, or is already at its end, leaves the wheel to the strip around it.
-    return bar->value() != before;
+    return WheelFocus::scrollSideways(static_cast<QScrollArea*>(scroller_)->horizontalScrollBar(),
+                                      *static_cast<QWheelEvent*>(event));
 }
 
 } // namespace tq

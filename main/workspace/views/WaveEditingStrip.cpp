@@ -5,9 +5,11 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/EditorCommandBar.hpp"
 #include "main/workspace/views/StripButton.hpp"
+#include "main/workspace/views/WheelFocus.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace tq {
 
@@ -76,6 +78,10 @@ WaveEditingStrip::WaveEditingStrip(Studio& studio, bool showFades, QWidget* pare
     row->setFixedWidth(row->sizeHint().width());
     row->setAutoFillBackground(false);
     setWidget(row);
+}
+
+void WaveEditingStrip::wheelEvent(QWheelEvent* event) {
+    event->setAccepted(WheelFocus::scrollSideways(horizontalScrollBar(), *event));
 }
 
 } // namespace tq

@@ -23,6 +23,10 @@ class WaveEditingStrip : public QScrollArea {
     // The row inside the scroll area.
     QWidget* row() const { return widget(); }
 
+  protected:
+    // Without bars, the wheel is how a mouse moves the row: turned either way it scrolls sideways.
+    void wheelEvent(QWheelEvent* event) override;
+
   private:
     EditorCommandBar* bar_;
     bool showFades_;

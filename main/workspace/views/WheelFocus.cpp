@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
+
 namespace tq {
 
 namespace {
@@ -24,6 +26,17 @@ bool insideScrollingPage(const QWidget* control) {
 }
 
 } // namespace
+
+bool WheelFocus::scrollSideways(QScrollBar* bar, const QWheelEvent& wheel) {
+    const QPoint pixels = wheel.pixelDelta();
+    const QPoint angle = wheel.angleDelta();
+    const int along = !pixels.isNull()
+                          ? (std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y())
+                          : (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 4;
+    const int before = bar->value();
+    bar->setValue(before - along);
+    return bar->value() != before;
+}
 
 WheelFocus& WheelFocus::shared() {
     static WheelFocus* instance = new WheelFocus();

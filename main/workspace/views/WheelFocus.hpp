@@ -8,6 +8,8 @@
 // wheel itself). Main thread only.
 #include <QObject>
 
+class QScrollBar;
+class QWheelEvent;
 class QWidget;
 
 namespace tq {
@@ -26,6 +28,10 @@ class WheelFocus : public QObject {
     // Whether `control` takes a wheel turned over it now: always outside a scrolling page, and
     // inside one only while it or a part of it has the keyboard focus.
     static bool takesWheel(const QWidget* control);
+    // Moves a row that scrolls only sideways by a wheel turned either way (a mouse wheel turns
+    // up and down); about one button a notch. Whether the row moved: a row at its end leaves the
+    // wheel to what holds it.
+    static bool scrollSideways(QScrollBar* bar, const QWheelEvent& wheel);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
