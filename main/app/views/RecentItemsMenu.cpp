@@ -9,6 +9,10 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+
+#include <algorithm>
 
 namespace tq {
 
@@ -24,7 +28,7 @@ RecentItemsMenu::RecentItemsMenu(Studio& studio, QWidget* parent) : QToolButton(
     setFont(systemFont(10));
     setStyleSheet(
         QStringLiteral(
-            "QToolButton{color:%1;border:none;background:transparent;text-align:left;padding:3px 1px}"
+            "QToolButton{color:%1;border:none;background:transparent;text-align:left;padding:3px 0px}"
             "QToolButton:hover{background:rgba(255,255,255,14);border-radius:4px}"
             "QToolButton::menu-indicator{image:none;width:0}")
             .arg(textColor().name()));
@@ -33,6 +37,17 @@ RecentItemsMenu::RecentItemsMenu(Studio& studio, QWidget* parent) : QToolButton(
     setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, &RecentItemsMenu::rebuild);
     rebuild();
+}
+
+QSize RecentItemsMenu::sizeHint() const {
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+    // As the tool button measures a label beside its icon ("&&" draws one ampersand).
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+    const QSize content(option.iconSize.width() + 4 + text.width(),
+                        std::max(option.iconSize.height(), text.height()));
+    return style()->sizeFromContents(QStyle::CT_ToolButton, &option, content, this);
 }
 
 void RecentItemsMenu::rebuild() {

@@ -15,6 +15,9 @@ class RecentItemsMenu : public QToolButton {
     explicit RecentItemsMenu(Studio& studio, QWidget* parent = nullptr);
     // Fills the menu from the store (also run when it opens).
     void rebuild();
+    // The button's room: its icon and label, without the menu arrow it does not draw.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
   private:
     Studio& studio_;

@@ -5,8 +5,8 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/app/ToolWindows.hpp"
-#include "main/app/views/RootSizing.hpp"
 #include "main/app/views/LibraryPane.hpp"
+#include "main/app/views/RootSizing.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/directfx/views/DirectEffectsDock.hpp"
 #include "main/directfx/views/DirectModulePanel.hpp"
@@ -39,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -236,10 +237,27 @@ bool carriesText(QWidget* widget) {
            role == QAccessible::StaticText || role == QAccessible::Slider || role == QAccessible::SpinBox;
 }
 
+// Whether a sideways row without bars (the editing strip, the channel buttons) moves when a mouse
+// wheel is turned down over it: its only way to bring the rest in view. The row is put back.
+bool wheelScrollsSideways(QAbstractScrollArea* area) {
+    QScrollBar* bar = area->horizontalScrollBar();
+    if (bar->maximum() == 0) return false;
+    const int before = bar->value();
+    bar->setValue(bar->minimum());
+    const QPointF at(2, 2);
+    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area->viewport(), &wheel);
+    const bool moved = bar->value() > bar->minimum();
+    bar->setValue(before);
+    return moved;
+}
+
 // Every shown text or control under `scope` shows whole: inside each view that holds it and the
 // window, unless a scroll area's viewport cuts it (then it scrolls into view along an axis whose
-// bar the area offers); a label that neither wraps nor elides is wide enough for its text, and a
-// wrapping one tall enough for its lines; no two sibling controls overlap.
+// bar the area offers, or, in a bar-less sideways row, by the wheel); a label that neither wraps
+// nor elides is wide enough for its text, and a wrapping one tall enough for its lines; no two
+// sibling controls overlap.
 void expectNothingCut(QWidget* scope) {
     // A bar shows only where there is something to scroll: a bar that moves nothing takes room from
     // what it would scroll.
@@ -266,9 +284,12 @@ void expectNothingCut(QWidget* scope) {
                 // Cut by a viewport: fine along an axis the area scrolls with a bar the user sees.
                 const auto scrolls = [](QScrollBar* bar) { return bar->isVisible() && bar->maximum() > 0; };
                 if (shown.left() < holder.left() || shown.right() > holder.right()) {
-                    EXPECT_TRUE(scrolls(area->horizontalScrollBar()))
+                    const bool barless = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                                         area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+                    EXPECT_TRUE(scrolls(area->horizontalScrollBar()) ||
+                                (barless && wheelScrollsSideways(area)))
                         << who << " is cut sideways by " << describeWidget(area).toStdString()
-                        << ", which shows no sideways bar";
+                        << ", which shows no sideways bar and no wheel moves";
                 }
                 if (shown.top() < holder.top() || shown.bottom() > holder.bottom()) {
                     EXPECT_TRUE(scrolls(area->verticalScrollBar()))
@@ -457,7 +478,8 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                 EXPECT_TRUE(control) << name.toStdString() << " is not shown";
                 if (control) expectInReach(control);
             }
-            expectNothingCut(dock);
+            // Nothing anywhere in the window is cut, beside the tool as in it.
+            expectNothingCut(&w.window);
             if (tool.more)
                 for (QWidget* control : tool.more(w)) {
                     EXPECT_TRUE(control && control->isVisible());
@@ -482,7 +504,8 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
                 if (control) expectInReach(control);
             }
             expectNoNestedScrolling(&w.window);
-            const QString slug = QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
+            const QString slug =
+                QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
             if (size != QSize(1280, 800))
                 w.save(size == QSize(1420, 910) ? QStringLiteral("dock-tool-%1.png").arg(slug)
                                                 : QStringLiteral("dock-tool-%1-smallest.png").arg(slug));
