@@ -159,7 +159,7 @@ QAOutcome services(QARun& run) {
         missing += (missing.empty() ? "" : ", ") + std::string(name);
     }
     if (missing.empty()) return QAOutcome::completed;
-    std::printf("QA_SUITE services BLOCKED missing Apple audio components: %s\n", missing.c_str());
+    std::printf("QA_SUITE services BLOCKED missing audio components: %s\n", missing.c_str());
     std::fflush(stdout);
     return QAOutcome::blocked;
 }

@@ -163,7 +163,7 @@ TEST(QAServices, MissingEqualizerBlocks) {
     EXPECT_EQ(lines(result.output),
               (std::vector<std::string>{
                   "CHECK PASS service-timepitch", "CHECK PASS service-varispeed", "SERVICE MISSING equalizer",
-                  "QA_SUITE services BLOCKED missing Apple audio components: equalizer"}));
+                  "QA_SUITE services BLOCKED missing audio components: equalizer"}));
     EXPECT_TRUE(temporary.entries().empty());
 }
 
