@@ -54,6 +54,25 @@ class Measured final : public OutputSource {
 
 class PluginLiveAllocationTrap : public testsupport::AllocationTrapTest {};
 
+// Thirty seconds of a quiet stereo tone, open in the studio.
+bool openTone(Studio& studio) {
+    studio.timer()->stop();
+    const Samples tone(48000 * 30, 0.1f);
+    Session session;
+    session.name = "tone";
+    session.original = session.clip = AudioClip::fromSamples({tone, tone}, 48000);
+    studio.setSessions({session});
+    return studio.choose(0, true);
+}
+
+// Whether `done` came true within 30 s of events.
+template <typename Done> bool until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+    return done();
+}
+
 } // namespace
 
 TEST_F(PluginLiveAllocationTrap, EditorWritesChangeWhatPlays) {
@@ -109,19 +128,7 @@ TEST_F(PluginLiveAllocationTrap, EditorWritesChangeWhatPlays) {
 TEST(PluginLive, AddingWhilePlayingOpensTheNewSlotsEditor) {
     PortAudioSystem::setJackClientName("tq-plugin-add-" + std::to_string(getpid()));
     Studio studio;
-    studio.timer()->stop();
-    const Samples tone(48000 * 30, 0.1f);
-    Session session;
-    session.name = "tone";
-    session.original = session.clip = AudioClip::fromSamples({tone, tone}, 48000);
-    studio.setSessions({session});
-    ASSERT_TRUE(studio.choose(0, true));
-    const auto until = [&](auto done) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            QTest::qWait(5);
-        return done();
-    };
+    ASSERT_TRUE(openTone(studio));
     studio.togglePlay();
     ASSERT_TRUE(until([&] { return studio.playing() || !studio.busy(); }));
     ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
@@ -147,19 +154,7 @@ TEST(PluginLive, AddingWhilePlayingOpensTheNewSlotsEditor) {
 TEST(PluginLive, PlayingUsesTheUnitsTheEditorsWorkOn) {
     PortAudioSystem::setJackClientName("tq-plugin-shared-" + std::to_string(getpid()));
     Studio studio;
-    studio.timer()->stop();
-    const Samples tone(48000 * 30, 0.1f);
-    Session session;
-    session.name = "tone";
-    session.original = session.clip = AudioClip::fromSamples({tone, tone}, 48000);
-    studio.setSessions({session});
-    ASSERT_TRUE(studio.choose(0, true));
-    const auto until = [&](auto done) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            QTest::qWait(5);
-        return done();
-    };
+    ASSERT_TRUE(openTone(studio));
 
     RackPluginManager& manager = studio.rackPlugins();
     auto held = std::shared_ptr<EffectUnit>(LV2Unit::instantiate(tq::testing::kBandEq));
