@@ -87,6 +87,9 @@ void AppDelegate::launch() {
     FieldFocus::install();
 
     if (buildMenus) buildMenus(*this);
+    // The least size is the content's: a menu bar inside the window adds its height, else the
+    // bottom bar would lie below the window's edge.
+    if (QWidget* bar = window->menuWidget()) window->setMinimumHeight(800 + bar->sizeHint().height());
 
     // The status row says while the sound server keeps the device list waiting (it is asked for in
     // the background once the window has been drawn), and gives back what it said before once the
@@ -120,10 +123,13 @@ void AppDelegate::launch() {
         QThreadPool::globalInstance()->start([] {
             BrandImages::startup();
             if (BrandImages::brindlewick())
-                QMetaObject::invokeMethod(qApp, [] {
-                    if (const auto& logo = BrandImages::brindlewick())
-                        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [] {
+                        if (const auto& logo = BrandImages::brindlewick())
+                            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
+                    },
+                    Qt::QueuedConnection);
         });
         waitingForWindow_ = false;
         openPending();
