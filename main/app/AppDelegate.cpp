@@ -123,13 +123,10 @@ void AppDelegate::launch() {
         QThreadPool::globalInstance()->start([] {
             BrandImages::startup();
             if (BrandImages::brindlewick())
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [] {
-                        if (const auto& logo = BrandImages::brindlewick())
-                            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
-                    },
-                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(qApp, [] {
+                    if (const auto& logo = BrandImages::brindlewick())
+                        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
+                }, Qt::QueuedConnection);
         });
         waitingForWindow_ = false;
         openPending();
