@@ -13,6 +13,7 @@
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -51,6 +52,20 @@ const std::vector<MenuWindowCase>& menuCases() {
     return cases;
 }
 
+// A label that shortens its text (the whole text in its tooltip) shortens it only where its line
+// lacks the room.
+void expectNoNeedlessEliding(QWidget* scope) {
+    for (QLabel* label : scope->findChildren<QLabel*>()) {
+        const QString whole = label->toolTip();
+        if (!label->isVisible() || whole.isEmpty() || label->text() == whole ||
+            !label->text().endsWith(QChar(0x2026)))
+            continue;
+        EXPECT_LT(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(whole))
+            << "“" << label->text().toStdString() << "” is shortened in a line of "
+            << label->contentsRect().width() << " px";
+    }
+}
+
 class MenuWindowGeometry : public MenusFixture {
   protected:
     // The shown top-level windows but the main window and its menus.
@@ -72,6 +87,7 @@ class MenuWindowGeometry : public MenusFixture {
         }
         expectNothingCut(scope->window());
         expectNoNestedScrolling(scope->window());
+        expectNoNeedlessEliding(scope->window());
         QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
         scope->window()->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + picture);
     }
