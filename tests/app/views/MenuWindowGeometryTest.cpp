@@ -33,8 +33,7 @@ struct MenuWindowCase {
     std::vector<QString> primary;
 };
 
-// The menu bar's tools, but for the export and tagging tools, which the dock's own table opens
-// the way these items do.
+// The menu bar's tools and windows.
 const std::vector<MenuWindowCase>& menuCases() {
     static const std::vector<MenuWindowCase> cases{
         {"about", "About Lorvane Brindlewick", {"Help · User Manual"}},
@@ -45,9 +44,11 @@ const std::vector<MenuWindowCase>& menuCases() {
         {"stereoImage", "Stereo image", {}},
         {"correlation", "Correlation", {}},
         {"outputHistory", "Output level history", {"Clear"}},
+        {"batchExport", "Export audio", {"Output folder…", "All 9 formats"}},
         {"compareBench", "Compare Bench", {"Capture chain", "Build comparisons"}},
         {"waveAnalysis", "Wave analysis", {"Measure selection / file", "Export CSV…"}},
         {"laboratory", "Audio laboratory", {"Analyse", "Apply loudness"}},
+        {"metadata", "Metadata studio", {"Add WAV files…", "Save tagged copies…"}},
     };
     return cases;
 }
@@ -104,12 +105,14 @@ TEST_F(MenuWindowGeometry, EveryWindowOfTheMenuBarFitsAtItsOpeningAndItsLeastSiz
     for (const MenuWindowCase& tool : menuCases()) {
         SCOPED_TRACE(tool.action);
         const QString title = QString::fromUtf8(tool.title);
-        const QString slug = title.toLower().replace(QRegularExpression("[^a-z]+"), "-");
         window()->resize(mainSize);
         settleLayout();
         const std::set<QWidget*> before = shownWindows();
         QAction* item = action(tool.action);
         ASSERT_TRUE(item);
+        // The pictures are named after the menu item.
+        QString slug = item->text().section(QLatin1Char('\t'), 0, 0).toLower();
+        slug = slug.replace(QRegularExpression("[^a-z]+"), "-").remove(QRegularExpression("^-+|-+$"));
         menus->validate();
         ASSERT_TRUE(item->isEnabled());
         item->trigger();
