@@ -102,6 +102,9 @@ TEST_F(MenuWindowGeometry, EveryWindowOfTheMenuBarFitsAtItsOpeningAndItsLeastSiz
                           windowtest::stereoDocument("Take 2.wav", 96000)});
     studio().choose(0, true);
     const QSize mainSize = window()->size();
+    // The least size of the main window leaves its content (under the menu bar) the least it needs.
+    EXPECT_GE(window()->minimumHeight(), window()->minimumSizeHint().height());
+    EXPECT_GE(window()->minimumWidth(), window()->minimumSizeHint().width());
     for (const MenuWindowCase& tool : menuCases()) {
         SCOPED_TRACE(tool.action);
         const QString title = QString::fromUtf8(tool.title);
