@@ -87,6 +87,9 @@ void AppDelegate::launch() {
     FieldFocus::install();
 
     if (buildMenus) buildMenus(*this);
+    // The least size is the content's: a menu bar inside the window adds its height, else the
+    // bottom bar would lie below the window's edge.
+    if (QWidget* bar = window->menuWidget()) window->setMinimumHeight(800 + bar->sizeHint().height());
 
     // The status row says while the sound server keeps the device list waiting (it is asked for in
     // the background once the window has been drawn), and gives back what it said before once the

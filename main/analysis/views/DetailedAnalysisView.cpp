@@ -217,6 +217,9 @@ void DetailedAnalysisView::build(bool compact) {
                  systemFont(9), muted(), body));
         status_ = text({}, textFont(TextStyle::caption), textColor(), body);
         status_->setObjectName(QStringLiteral("analysisStatus"));
+        // Elided to the width its line gets, which follows the window: it asks for no width itself.
+        status_->setSizePolicy(QSizePolicy::Ignored, status_->sizePolicy().verticalPolicy());
+        status_->installEventFilter(this);
         column->addWidget(status_);
     }
     rebuildCards();
@@ -271,6 +274,11 @@ void DetailedAnalysisView::syncStatus() {
     status_->setText(
         status_->fontMetrics().elidedText(status, Qt::ElideRight, std::max(50, status_->width())));
     status_->setToolTip(status);
+}
+
+bool DetailedAnalysisView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == status_ && event->type() == QEvent::Resize) syncStatus();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* DetailedAnalysisView::expandedCards(const DetailedAnalysis& report) {
