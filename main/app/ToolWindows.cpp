@@ -18,6 +18,17 @@ namespace {
 constexpr const char* autosaveProperty = "tqAutosaveName";
 constexpr const char* compactProperty = "tqCompactTool";
 
+// A tool window shrinks to half its opening size and no further, nor below what its content
+// needs: a tool that scrolls would otherwise let the window crush it down to its scroll bars.
+class ToolWindowLayout : public QVBoxLayout {
+  public:
+    ToolWindowLayout(QWidget* window, QSize least) : QVBoxLayout(window), least_(least) {}
+    QSize minimumSize() const override { return QVBoxLayout::minimumSize().expandedTo(least_); }
+
+  private:
+    QSize least_;
+};
+
 void setContent(QWidget* window, QWidget* content) {
     auto* layout = static_cast<QVBoxLayout*>(window->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -30,7 +41,8 @@ void setContent(QWidget* window, QWidget* content) {
 } // namespace
 
 ToolWindows::ToolWindows(QSettings* settings, QObject* parent)
-    : QObject(parent), settings_(settings ? settings : &applicationSettings()), metadata_(new MetadataModel(this)) {}
+    : QObject(parent), settings_(settings ? settings : &applicationSettings()),
+      metadata_(new MetadataModel(this)) {}
 
 ToolWindows& ToolWindows::shared() {
     static ToolWindows* instance = new ToolWindows();
@@ -70,7 +82,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
     if (utility) flags = Qt::Tool | Qt::WindowStaysOnTopHint;
     auto* window = new QWidget(nullptr, flags);
     window->setWindowTitle(QString::fromUtf8(titlePrefix) + title);
-    auto* layout = new QVBoxLayout(window);
+    auto* layout = new ToolWindowLayout(window, QSize(width / 2, height / 2));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);
