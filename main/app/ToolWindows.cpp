@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tq {
 
 namespace {
@@ -23,7 +25,13 @@ constexpr const char* compactProperty = "tqCompactTool";
 class ToolWindowLayout : public QVBoxLayout {
   public:
     ToolWindowLayout(QWidget* window, QSize least) : QVBoxLayout(window), least_(least) {}
-    QSize minimumSize() const override { return QVBoxLayout::minimumSize().expandedTo(least_); }
+    QSize minimumSize() const override {
+        QSize least = QVBoxLayout::minimumSize().expandedTo(least_);
+        // Text that wraps takes more lines at the least width than at the width it asks for.
+        if (hasHeightForWidth())
+            least.setHeight(std::max(least.height(), minimumHeightForWidth(least.width())));
+        return least;
+    }
 
   private:
     QSize least_;

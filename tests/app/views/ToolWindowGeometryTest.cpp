@@ -95,7 +95,7 @@ struct WindowCase {
 const std::vector<WindowCase>& windowCases() {
     auto pressing = [](const char* name) { return [name](ToolWindowHost& h) { h.press(name); }; };
     static const std::vector<WindowCase> cases{
-        {"Normalise", "Normalise audio", pressing("Normalise"), true, {"Apply normalisation"}, true},
+        {"Normalise", "Normalise audio", pressing("Normalise"), true, {"Apply normalisation"}},
         {"Repair", "Restoration & Mastering", pressing("Repair"), true, {"Bypass", "Apply", "Undo"}, true},
         {"Tempo",
          "Tempo, pitch & timing",
@@ -142,7 +142,8 @@ const std::vector<WindowCase>& windowCases() {
              settleLayout();
          },
          true,
-         {"Parametric EQ", "Notch"}},
+         {"Parametric EQ", "Notch"},
+         true},
         {"Direct comparison",
          "Direct comparison",
          [](ToolWindowHost& h) {
