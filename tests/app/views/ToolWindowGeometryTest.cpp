@@ -14,6 +14,7 @@
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/metadata/MetadataModel.hpp"
+#include "main/metadata/views/MetadataPreview.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/studio/Studio.hpp"
@@ -144,6 +145,29 @@ const std::vector<WindowCase>& windowCases() {
          true,
          {"Parametric EQ", "Notch"},
          true},
+        {"File properties",
+         "File properties",
+         [](ToolWindowHost& h) { h.studio->showFileProperties(); },
+         true,
+         {}},
+        // The spectrum's settings, from the spectrum tab of the dock.
+        {"FFT settings",
+         "FFT settings",
+         [](ToolWindowHost& h) {
+             h.tools.setTab(QStringLiteral("Spectrum"));
+             settleLayout();
+             QWidget* open = shownControl(h.root->dock(), QStringLiteral("FFT options…"));
+             ASSERT_TRUE(open);
+             QTest::mouseClick(open, Qt::LeftButton);
+             settleLayout();
+         },
+         true,
+         {}},
+        {"Metadata change preview",
+         "Metadata change preview",
+         [](ToolWindowHost&) { previewRules(ToolWindows::shared().metadata()); },
+         true,
+         {}},
         {"Direct comparison",
          "Direct comparison",
          [](ToolWindowHost& h) {
