@@ -24,17 +24,26 @@ constexpr const char* compactProperty = "tqCompactTool";
 // needs: a tool that scrolls would otherwise let the window crush it down to its scroll bars.
 class ToolWindowLayout : public QVBoxLayout {
   public:
-    ToolWindowLayout(QWidget* window, QSize least) : QVBoxLayout(window), least_(least) {}
+    ToolWindowLayout(QWidget* window, QSize opening) : QVBoxLayout(window), opening_(opening) {}
     QSize minimumSize() const override {
-        QSize least = QVBoxLayout::minimumSize().expandedTo(least_);
-        // Text that wraps takes more lines at the least width than at the width it asks for.
-        if (hasHeightForWidth())
-            least.setHeight(std::max(least.height(), minimumHeightForWidth(least.width())));
-        return least;
+        QSize least = QVBoxLayout::minimumSize().expandedTo(opening_ / 2);
+        if (!hasHeightForWidth()) return least;
+        // Text that wraps takes more lines as the window narrows: the least width is the one at
+        // which the opening height still holds the tool, and the least height what it needs there.
+        int low = least.width();
+        int high = std::max(low, opening_.width());
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (minimumHeightForWidth(middle) <= opening_.height())
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return {low, std::max(least.height(), minimumHeightForWidth(low))};
     }
 
   private:
-    QSize least_;
+    QSize opening_;
 };
 
 void setContent(QWidget* window, QWidget* content) {
@@ -90,7 +99,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
     if (utility) flags = Qt::Tool | Qt::WindowStaysOnTopHint;
     auto* window = new QWidget(nullptr, flags);
     window->setWindowTitle(QString::fromUtf8(titlePrefix) + title);
-    auto* layout = new ToolWindowLayout(window, QSize(width / 2, height / 2));
+    auto* layout = new ToolWindowLayout(window, QSize(width, height));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);

@@ -17,6 +17,7 @@
 #include "main/metadata/views/MetadataPreview.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
+#include "main/sections/views/SectionLane.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -168,6 +169,21 @@ const std::vector<WindowCase>& windowCases() {
          [](ToolWindowHost&) { previewRules(ToolWindows::shared().metadata()); },
          true,
          {}},
+        // A section's settings, from the section lane over the waveform.
+        {"Section settings",
+         "Section settings",
+         [](ToolWindowHost& h) {
+             h.studio->enableSections();
+             ASSERT_TRUE(h.studio->active().sections);
+             h.studio->setSelectedSection(h.studio->active().sections->sections[0].id);
+             settleLayout();
+             auto* lane = h.root->findChild<SectionLane*>();
+             ASSERT_TRUE(lane && lane->button(QStringLiteral("Settings…")));
+             QTest::mouseClick(lane->button(QStringLiteral("Settings…")), Qt::LeftButton);
+             settleLayout();
+         },
+         true,
+         {"Update section"}},
         {"Direct comparison",
          "Direct comparison",
          [](ToolWindowHost& h) {
