@@ -1,9 +1,9 @@
 // Every tool that opens in a window of its own, opened from the real main window as a user does
-// it (the left pane's tool buttons, then the docked tool's "Expand"; the floating rack; the
-// comparison's own expand), at the size the window opens with and at the least size it allows:
-// the window opens at the size the tool asks, its primary controls lie whole inside every view
-// that holds them and are tall enough to hit, nothing in it is cut, no scroll area sits inside
-// another.
+// it (the left pane's tool buttons or the tool's own button, then the docked tool's "Expand"; the
+// floating rack; the windows that the effects and the comparison open), at the size the window
+// opens with and at the least size it allows: the window opens at the size the tool asks, its
+// primary controls lie whole inside every view that holds them and are tall enough to hit,
+// nothing in it is cut, no scroll area sits inside another.
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "tests/app/views/GeometryChecks.hpp"
@@ -253,6 +253,20 @@ void saveReview(QWidget* window, const QString& name) {
 
 void checkToolWindow(const WindowCase& tool) {
     ToolWindowHost h;
+    // Whatever the checks find, the window closes before the studio it shows goes.
+    struct Closing {
+        const WindowCase& tool;
+        ToolWindowHost& h;
+        ~Closing() {
+            if (tool.title)
+                ToolWindows::shared().forget(QString::fromUtf8(tool.title));
+            else if (h.studio->rackDetached())
+                h.studio->detachedRack().dock();
+            DirectEffectsModel::shared().setSplit(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settleLayout();
+        }
+    } closing{tool, h};
     tool.open(h);
     if (::testing::Test::HasFatalFailure()) return;
     QSize asked = tool.asked;
@@ -298,12 +312,6 @@ void checkToolWindow(const WindowCase& tool) {
             QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
         saveReview(window, QStringLiteral("tool-window-%1%2.png").arg(slug, atLeast ? "-least" : ""));
     }
-    if (tool.title)
-        ToolWindows::shared().forget(QString::fromUtf8(tool.title));
-    else
-        h.studio->detachedRack().dock();
-    DirectEffectsModel::shared().setSplit(false);
-    settleLayout();
 }
 
 TEST(ToolWindowGeometry, EveryToolWindowFitsAtItsOpeningAndItsLeastSize) {
@@ -314,7 +322,6 @@ TEST(ToolWindowGeometry, EveryToolWindowFitsAtItsOpeningAndItsLeastSize) {
     for (const WindowCase& tool : windowCases()) {
         SCOPED_TRACE(tool.tool);
         checkToolWindow(tool);
-        DirectEffectsModel::shared().setSplit(false);
     }
 }
 
