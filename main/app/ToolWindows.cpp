@@ -32,6 +32,7 @@ class ToolWindowLayout : public QVBoxLayout {
         // which the opening height still holds the tool, and the least height what it needs there.
         int low = least.width();
         int high = std::max(low, opening_.width());
+        if (minimumHeightForWidth(low) <= opening_.height()) high = low;
         while (low < high) {
             const int middle = (low + high) / 2;
             if (minimumHeightForWidth(middle) <= opening_.height())
