@@ -11,12 +11,41 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tq {
 
 namespace {
 
 constexpr const char* autosaveProperty = "tqAutosaveName";
 constexpr const char* compactProperty = "tqCompactTool";
+
+// A tool window shrinks to half its opening size and no further, nor below what its content
+// needs: a tool that scrolls would otherwise let the window crush it down to its scroll bars.
+class ToolWindowLayout : public QVBoxLayout {
+  public:
+    ToolWindowLayout(QWidget* window, QSize opening) : QVBoxLayout(window), opening_(opening) {}
+    QSize minimumSize() const override {
+        QSize least = QVBoxLayout::minimumSize().expandedTo(opening_ / 2);
+        if (!hasHeightForWidth()) return least;
+        // Text that wraps takes more lines as the window narrows: the least width is the one at
+        // which the opening height still holds the tool, and the least height what it needs there.
+        int low = least.width();
+        int high = std::max(low, opening_.width());
+        if (minimumHeightForWidth(low) <= opening_.height()) high = low;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (minimumHeightForWidth(middle) <= opening_.height())
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return {low, std::max(least.height(), minimumHeightForWidth(low))};
+    }
+
+  private:
+    QSize opening_;
+};
 
 void setContent(QWidget* window, QWidget* content) {
     auto* layout = static_cast<QVBoxLayout*>(window->layout());
@@ -30,7 +59,8 @@ void setContent(QWidget* window, QWidget* content) {
 } // namespace
 
 ToolWindows::ToolWindows(QSettings* settings, QObject* parent)
-    : QObject(parent), settings_(settings ? settings : &applicationSettings()), metadata_(new MetadataModel(this)) {}
+    : QObject(parent), settings_(settings ? settings : &applicationSettings()),
+      metadata_(new MetadataModel(this)) {}
 
 ToolWindows& ToolWindows::shared() {
     static ToolWindows* instance = new ToolWindows();
@@ -70,7 +100,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
     if (utility) flags = Qt::Tool | Qt::WindowStaysOnTopHint;
     auto* window = new QWidget(nullptr, flags);
     window->setWindowTitle(QString::fromUtf8(titlePrefix) + title);
-    auto* layout = new QVBoxLayout(window);
+    auto* layout = new ToolWindowLayout(window, QSize(width, height));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(content);

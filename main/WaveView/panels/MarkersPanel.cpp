@@ -200,7 +200,8 @@ MarkersPanel::MarkersPanel(Studio& studio, QWidget* parent) : QWidget(parent), s
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The indicator shows once there are rows to scroll; a bar over nothing takes room for nothing.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The indicator in the panel's colours rather than the platform's light grey.
     scroll->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: %1; width: 8px; margin: 0; border: none; }"

@@ -125,6 +125,8 @@ void FilePropertiesView::rebuild() {
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     if (!compact_) {
         setMinimumSize(0, 0);
+        // The column takes the whole 570 points: its rule spans it and its text wraps there.
+        column->setAlignment(Qt::AlignTop);
         column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(18);
         body->setFont(textFont(TextStyle::body));

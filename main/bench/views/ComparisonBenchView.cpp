@@ -12,6 +12,7 @@
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
+#include "main/workspace/views/ToolForm.hpp"
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -252,11 +253,12 @@ void ComparisonBenchView::build(bool compact) {
         content_ = nullptr;
     }
 
-    auto* scroll = new QScrollArea(this);
+    content_ = new QWidget;
+    // The normal layout's least size is the whole view's: its window goes no smaller.
+    if (!compact) content_->setMinimumSize(680, 440);
+    auto* scroll = toolScrollArea(content_, Qt::Vertical, this);
     scroll_ = scroll;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(content_->minimumHeight());
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea { background: transparent; }"
                        "QScrollArea > QWidget > QWidget { background: transparent; }"
@@ -265,10 +267,6 @@ void ComparisonBenchView::build(bool compact) {
                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
                        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
             .arg(css(lineColor())));
-    content_ = new QWidget;
-    content_->setAutoFillBackground(false);
-    if (!compact) content_->setMinimumSize(680, 440);
-    scroll->setWidget(content_);
     outer_->addWidget(scroll);
 
     const QFont titleFont = textFont(compact ? TextStyle::headline : TextStyle::title2);

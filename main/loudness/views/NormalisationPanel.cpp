@@ -220,7 +220,7 @@ void NormalisationPanel::build(bool compact) {
     limitingCaption_ = nullptr;
     if (!compact) {
         auto* v = new QVBoxLayout(body);
-        v->setContentsMargins(16, 14, 16, 14);
+        v->setContentsMargins(16, 10, 16, 10);
         v->setSpacing(16);
         v->addWidget(label(QString::fromUtf8(toolTitle), textFont(TextStyle::title2), textColor(), body));
         scope_ = label(QString(), systemFont(11), accent(), body);
@@ -265,14 +265,9 @@ void NormalisationPanel::build(bool compact) {
         buttons->addWidget(apply_);
         v->addLayout(buttons);
         v->addStretch(1);
-        auto* area = new QScrollArea(this);
-        area->setWidget(body);
+        // The whole stack shows: its window goes no smaller than the stack needs.
         body->setAutoFillBackground(false);
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->viewport()->setAutoFillBackground(false);
-        layout()->addWidget(area);
-        body_ = area;
+        layout()->addWidget(body);
     } else {
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(8, 6, 8, 6);

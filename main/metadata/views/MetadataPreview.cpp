@@ -16,7 +16,8 @@ MetadataPreviewView::MetadataPreviewView(const QString& text, QWidget* parent) :
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The bar shows once the text is longer than the view; a bar over nothing takes room for nothing.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFont(monospacedFont(11));
     document()->setDocumentMargin(20);
     QPalette colours = palette();

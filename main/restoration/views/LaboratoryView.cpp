@@ -491,8 +491,9 @@ void LaboratoryView::build(bool compact) {
         v->addLayout(buttons);
         v->addWidget(status_);
         v->addStretch(1);
-        page->setMinimumSize(700, 640);
         QScrollArea* area = restorationviews::scrolled(page, this);
+        // The least size is the whole page's, so its window goes no smaller.
+        area->setMinimumSize(700, 640);
         layout()->addWidget(area);
         root_ = area;
     } else {

@@ -328,8 +328,9 @@ void RepairMasterPanel::build(bool compact) {
         v->addWidget(status_);
         v->addWidget(message_);
         v->addStretch(1);
-        content->setMinimumSize(740, 650);
         QScrollArea* area = restorationviews::scrolled(content, this);
+        // The least size is the whole view's, so its window goes no smaller.
+        area->setMinimumSize(740, 650);
         layout()->addWidget(area);
         root_ = area;
     } else {

@@ -11,7 +11,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tq {
 
@@ -76,9 +79,29 @@ QWidget* ToolForm::button(const QString& text, const QString& help, std::functio
     return item;
 }
 
+namespace {
+
+// A scroll area that moves its content up and down only: it is never narrower than the content
+// needs, or the content would be cut sideways with no bar to reach it.
+class VerticalToolScrollArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (QWidget* content = widget()) {
+            const int needed = std::max(content->minimumSizeHint().width(), content->minimumWidth());
+            hint.setWidth(
+                std::max(hint.width(), needed + verticalScrollBar()->sizeHint().width() + 2 * frameWidth()));
+        }
+        return hint;
+    }
+};
+
+} // namespace
+
 QScrollArea* toolScrollArea(QWidget* content, Qt::Orientation orientation, QWidget* parent) {
     const bool vertical = orientation == Qt::Vertical;
-    auto* area = new QScrollArea(parent);
+    auto* area = vertical ? new VerticalToolScrollArea(parent) : new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(vertical);
     area->setHorizontalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
