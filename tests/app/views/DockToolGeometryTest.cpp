@@ -42,42 +42,9 @@
 namespace tq {
 namespace {
 
-using windowtest::stereoDocument;
 using namespace geometry;
 
-// The main window over the shared layout and tool models, as the program runs it: the tools that
-// open in the dock choose its tab and show it through the shared models.
-struct FittingWindow {
-    std::unique_ptr<Studio> studio = std::make_unique<Studio>();
-    WorkspaceTools& tools = WorkspaceTools::shared();
-    WorkspacePreferences& preferences = WorkspacePreferences::shared();
-    QMainWindow window;
-    RootView* root = nullptr;
-
-    explicit FittingWindow(QSize size) {
-        EmbeddedToolState::shared().clear();
-        tools.setTab(QStringLiteral("Effects"));
-        preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
-        studio->timer()->stop();
-        studio->setSessions({stereoDocument("Take 1.wav", 30 * 48000), stereoDocument("Take 2.wav", 96000)});
-        studio->choose(0, true);
-        window.setWindowTitle(AppDelegate::windowTitle);
-        root = new RootView(*studio);
-        window.setCentralWidget(root);
-        window.resize(size);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        settleLayout();
-    }
-    ~FittingWindow() {
-        EmbeddedToolState::shared().clear();
-        studio->stop();
-    }
-    void save(const QString& name) {
-        QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
-        window.grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + name);
-    }
-};
+using FittingWindow = windowtest::SharedModelsWindow;
 
 // The selected module's controls of the Direct tab, once its one scroll area is moved to them: a
 // low dock scrolls the comparison away rather than squeezing the module.

@@ -4,6 +4,7 @@
 #include "main/app/AppDelegate.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "tests/support/TestPaths.hpp"
@@ -68,6 +69,43 @@ struct Window {
     void save(const QString& name) {
         QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
         root->grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + name);
+    }
+};
+
+// The main window over the shared layout and tool models, as the program runs it: the tools that
+// open in the dock choose its tab and show it through the shared models; every other tool goes to
+// the registry's windows. Two documents, 30 s and 2 s long; the effects tab and the libraries shown.
+struct SharedModelsWindow {
+    std::unique_ptr<Studio> studio = std::make_unique<Studio>();
+    WorkspaceTools& tools = WorkspaceTools::shared();
+    WorkspacePreferences& preferences = WorkspacePreferences::shared();
+    QMainWindow window;
+    RootView* root = nullptr;
+
+    explicit SharedModelsWindow(QSize size = {1420, 910}) {
+        EmbeddedToolState::shared().clear();
+        tools.setTab(QStringLiteral("Effects"));
+        preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
+        studio->timer()->stop();
+        studio->setSessions({stereoDocument("Take 1.wav", 30 * 48000), stereoDocument("Take 2.wav", 96000)});
+        studio->choose(0, true);
+        window.setWindowTitle(AppDelegate::windowTitle);
+        root = new RootView(*studio);
+        window.setCentralWidget(root);
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Layout requests travel up one level per turn of the loop: let them all arrive.
+        for (int i = 0; i < 6; ++i)
+            QTest::qWait(10);
+    }
+    ~SharedModelsWindow() {
+        EmbeddedToolState::shared().clear();
+        studio->stop();
+    }
+    void save(const QString& name) {
+        QDir().mkpath(QString::fromStdString(tq::testsupport::reviewDir()));
+        window.grab().save(QString::fromStdString(tq::testsupport::reviewDir()) + "/" + name);
     }
 };
 

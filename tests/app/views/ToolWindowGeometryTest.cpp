@@ -39,35 +39,8 @@ namespace {
 
 using namespace geometry;
 
-// The main window over the shared layout and tool models at its default size, as the program
-// runs it: docked titles go to its dock, every other tool to the registry's windows.
-struct ToolWindowHost {
-    std::unique_ptr<Studio> studio = std::make_unique<Studio>();
-    WorkspaceTools& tools = WorkspaceTools::shared();
-    WorkspacePreferences& preferences = WorkspacePreferences::shared();
-    QMainWindow window;
-    RootView* root = nullptr;
-
-    ToolWindowHost() {
-        EmbeddedToolState::shared().clear();
-        tools.setTab(QStringLiteral("Effects"));
-        preferences.update([](WorkspaceLayout& l) { l.libraries = true; });
-        studio->timer()->stop();
-        studio->setSessions({windowtest::stereoDocument("Take 1.wav", 30 * 48000),
-                             windowtest::stereoDocument("Take 2.wav", 96000)});
-        studio->choose(0, true);
-        window.setWindowTitle(AppDelegate::windowTitle);
-        root = new RootView(*studio);
-        window.setCentralWidget(root);
-        window.resize(1420, 910);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        settleLayout();
-    }
-    ~ToolWindowHost() {
-        EmbeddedToolState::shared().clear();
-        studio->stop();
-    }
+// The main window at its default size, with the left pane's tool buttons pressed as a user does.
+struct ToolWindowHost : windowtest::SharedModelsWindow {
     // Presses a tool button of the left pane.
     void press(const char* name) {
         auto* sidebar = root->findChild<SidebarTools*>();
