@@ -141,14 +141,8 @@ const std::vector<ToolCase>& toolCases() {
         {"Direct comparison",
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Direct"));
-             DirectEffectsModel::shared().setSplit(true);
-             settleLayout();
              // The comparison shows a rendered preview.
-             QWidget* render = shownControl(w.root->dock(), QStringLiteral("Render"));
-             ASSERT_TRUE(render);
-             QTest::mouseClick(render, Qt::LeftButton);
-             EXPECT_TRUE(windowtest::waitUntil(
-                 [&] { return !DirectEffectsModel::shared().working() && !w.studio->busy(); }, 120));
+             ASSERT_TRUE(showRenderedComparison(w.root->dock(), *w.studio));
          },
          {"Render", "Before", "After", "Stop", "Apply to file", "Before/after comparison"},
          directModuleControls},
@@ -165,10 +159,7 @@ const std::vector<ToolCase>& toolCases() {
                                         new BuiltInEffectsPanel(*w.studio), 920, 210);
              settleLayout();
              // An add keeps the user's place: the add buttons stay in view.
-             QWidget* add = shownControl(w.root->dock(), QStringLiteral("Parametric EQ"));
-             ASSERT_TRUE(add);
-             QTest::mouseClick(add, Qt::LeftButton);
-             settleLayout();
+             ASSERT_TRUE(clickShown(w.root->dock(), QStringLiteral("Parametric EQ")));
              EXPECT_EQ(w.studio->rack().size(), 1u);
          },
          {"Parametric EQ", "Notch", "Stereo width"}},
@@ -179,10 +170,7 @@ const std::vector<ToolCase>& toolCases() {
              w.tools.setTab(QStringLiteral("Effects"));
              settleLayout();
              // An add keeps the user's place: the add buttons stay in view.
-             QWidget* add = shownControl(w.root->dock(), QStringLiteral("Parametric EQ"));
-             ASSERT_TRUE(add);
-             QTest::mouseClick(add, Qt::LeftButton);
-             settleLayout();
+             ASSERT_TRUE(clickShown(w.root->dock(), QStringLiteral("Parametric EQ")));
              EXPECT_EQ(w.studio->rack().size(), 1u);
          },
          {"Parametric EQ", "Notch"}},

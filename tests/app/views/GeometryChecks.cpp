@@ -1,5 +1,9 @@
 #include "tests/app/views/GeometryChecks.hpp"
 
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/studio/Studio.hpp"
+#include "tests/app/views/MainWindowFixture.hpp"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -102,6 +106,24 @@ QWidget* shownControl(QWidget* scope, const QString& name) {
         if (auto* label = qobject_cast<QLabel*>(widget); label && label->text() == name) return label;
     }
     return nullptr;
+}
+
+bool clickShown(QWidget* scope, const QString& name) {
+    QWidget* control = shownControl(scope, name);
+    if (!control) {
+        ADD_FAILURE() << name.toStdString() << " is not shown";
+        return false;
+    }
+    QTest::mouseClick(control, Qt::LeftButton);
+    settleLayout();
+    return true;
+}
+
+bool showRenderedComparison(QWidget* dock, Studio& studio) {
+    DirectEffectsModel::shared().setSplit(true);
+    settleLayout();
+    if (!clickShown(dock, QStringLiteral("Render"))) return false;
+    return windowtest::waitUntil([&] { return !DirectEffectsModel::shared().working() && !studio.busy(); }, 120);
 }
 
 void expectInReach(QWidget* control) {

@@ -8,6 +8,10 @@
 class QAbstractScrollArea;
 class QWidget;
 
+namespace tq {
+class Studio;
+}
+
 namespace tq::geometry {
 
 // Lets queued layout requests arrive (they travel up one level per turn of the loop).
@@ -21,6 +25,12 @@ bool isUserControl(QWidget* widget);
 // The shown widget under `scope` called `name`: by accessible name, else by a button's or label's
 // text; null when none.
 QWidget* shownControl(QWidget* scope, const QString& name);
+// Clicks the shown control under `scope` called `name` as a user does and lets the layout settle;
+// false, with a failure added, when there is none.
+bool clickShown(QWidget* scope, const QString& name);
+// Turns on the Direct tab's before/after comparison in `dock` and renders its preview, as a user
+// does with "Render"; false when the render did not finish.
+bool showRenderedComparison(QWidget* dock, Studio& studio);
 // The geometry a user needs of one control: whole inside each view that holds it (a scroll area's
 // viewport included, so it shows without scrolling) and inside the window, at least 14 high, over
 // no sibling control.

@@ -111,10 +111,7 @@ const std::vector<WindowCase>& windowCases() {
         {"Built-in effects",
          "Built-in effects",
          [](ToolWindowHost& h) {
-             QWidget* open = shownControl(h.root, QStringLiteral("Built-in…"));
-             ASSERT_TRUE(open);
-             QTest::mouseClick(open, Qt::LeftButton);
-             settleLayout();
+             ASSERT_TRUE(clickShown(h.root, QStringLiteral("Built-in…")));
          },
          true,
          {"Parametric EQ", "Notch"},
@@ -130,10 +127,7 @@ const std::vector<WindowCase>& windowCases() {
          [](ToolWindowHost& h) {
              h.tools.setTab(QStringLiteral("Spectrum"));
              settleLayout();
-             QWidget* open = shownControl(h.root->dock(), QStringLiteral("FFT options…"));
-             ASSERT_TRUE(open);
-             QTest::mouseClick(open, Qt::LeftButton);
-             settleLayout();
+             ASSERT_TRUE(clickShown(h.root->dock(), QStringLiteral("FFT options…")));
          },
          true,
          {}},
@@ -161,19 +155,10 @@ const std::vector<WindowCase>& windowCases() {
          "Direct comparison",
          [](ToolWindowHost& h) {
              h.tools.setTab(QStringLiteral("Direct"));
-             DirectEffectsModel::shared().setSplit(true);
-             settleLayout();
              // The comparison shows a rendered preview.
-             QWidget* render = shownControl(h.root->dock(), QStringLiteral("Render"));
-             ASSERT_TRUE(render);
-             QTest::mouseClick(render, Qt::LeftButton);
-             EXPECT_TRUE(windowtest::waitUntil(
-                 [&] { return !DirectEffectsModel::shared().working() && !h.studio->busy(); }, 120));
+             ASSERT_TRUE(showRenderedComparison(h.root->dock(), *h.studio));
              settleLayout();
-             QWidget* expand = shownControl(h.root->dock(), QStringLiteral("Expand comparison"));
-             ASSERT_TRUE(expand);
-             QTest::mouseClick(expand, Qt::LeftButton);
-             settleLayout();
+             ASSERT_TRUE(clickShown(h.root->dock(), QStringLiteral("Expand comparison")));
          },
          false,
          {},
@@ -182,10 +167,7 @@ const std::vector<WindowCase>& windowCases() {
         {"Plug-in effects",
          "Plug-in effects",
          [](ToolWindowHost& h) {
-             QWidget* open = shownControl(h.root, QStringLiteral("Plug-ins…"));
-             ASSERT_TRUE(open);
-             QTest::mouseClick(open, Qt::LeftButton);
-             settleLayout();
+             ASSERT_TRUE(clickShown(h.root, QStringLiteral("Plug-ins…")));
          },
          false,
          {},
