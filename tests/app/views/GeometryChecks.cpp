@@ -123,7 +123,8 @@ bool showRenderedComparison(QWidget* dock, Studio& studio) {
     DirectEffectsModel::shared().setSplit(true);
     settleLayout();
     if (!clickShown(dock, QStringLiteral("Render"))) return false;
-    return windowtest::waitUntil([&] { return !DirectEffectsModel::shared().working() && !studio.busy(); }, 120);
+    return windowtest::waitUntil([&] { return !DirectEffectsModel::shared().working() && !studio.busy(); },
+                                 120);
 }
 
 void expectInReach(QWidget* control) {

@@ -110,9 +110,7 @@ const std::vector<WindowCase>& windowCases() {
          {"Capture chain", "Build comparisons"}},
         {"Built-in effects",
          "Built-in effects",
-         [](ToolWindowHost& h) {
-             ASSERT_TRUE(clickShown(h.root, QStringLiteral("Built-in…")));
-         },
+         [](ToolWindowHost& h) { ASSERT_TRUE(clickShown(h.root, QStringLiteral("Built-in…"))); },
          true,
          {"Parametric EQ", "Notch"},
          true},
@@ -166,9 +164,7 @@ const std::vector<WindowCase>& windowCases() {
          {1000, 650}},
         {"Plug-in effects",
          "Plug-in effects",
-         [](ToolWindowHost& h) {
-             ASSERT_TRUE(clickShown(h.root, QStringLiteral("Plug-ins…")));
-         },
+         [](ToolWindowHost& h) { ASSERT_TRUE(clickShown(h.root, QStringLiteral("Plug-ins…"))); },
          false,
          {},
          false,
