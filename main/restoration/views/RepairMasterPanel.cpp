@@ -217,7 +217,8 @@ void RepairMasterPanel::build(bool compact) {
     Studio& s = *studio_;
     compact_ = compact;
     built_ = true;
-    delete root_;
+    // The old views are forgotten before they go: their viewport still reports a resize to the
+    // filter while the scroll area around it is being destroyed.
     sliders_.clear();
     values_.clear();
     toolButtons_.clear();
@@ -227,6 +228,7 @@ void RepairMasterPanel::build(bool compact) {
     spectrum_ = nullptr;
     livePlots_ = nullptr;
     description_ = nullptr;
+    delete root_;
 
     auto* content = new QWidget;
     content_ = content;
