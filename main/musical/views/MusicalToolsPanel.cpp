@@ -483,9 +483,8 @@ QWidget* MusicalToolsPanel::build(bool compact) {
             groups[i]->setFixedWidth(groupWidths[i]);
             line->addWidget(groups[i], 0, Qt::AlignTop);
         }
-        QScrollArea* area = toolScrollArea(strip, Qt::Horizontal, outer);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        outerColumn->addWidget(area, 1);
+        // The bar shows where the dock is too narrow for the four groups.
+        outerColumn->addWidget(toolScrollArea(strip, Qt::Horizontal, outer), 1);
 
         auto* bar = new QHBoxLayout;
         bar->setContentsMargins(5, 0, 5, 0);

@@ -6,6 +6,7 @@
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/ToolForm.hpp"
 #include "main/workspace/views/ToolText.hpp"
 
 #include <QColorDialog>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -63,7 +65,17 @@ AppearancePanel::Chooser& AppearancePanel::chooser() {
 }
 
 AppearancePanel::AppearancePanel(Studio& studio, QWidget* parent) : QWidget(parent), studio_(studio) {
-    auto* column = new QVBoxLayout(this);
+    // The stack stands in the panel; in the dock it goes into a scroll area, which scrolls where
+    // the dock is lower than the stack (showEvent).
+    auto* page = new QWidget(this);
+    page_ = page;
+    area_ = toolScrollArea(new QWidget, Qt::Vertical, this);
+    area_->hide();
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    outer_->addWidget(page);
+    outer_->addWidget(area_);
+    auto* column = new QVBoxLayout(page);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(20);
     column->addWidget(
@@ -127,8 +139,23 @@ AppearancePanel::AppearancePanel(Studio& studio, QWidget* parent) : QWidget(pare
 }
 
 void AppearancePanel::showEvent(QShowEvent* event) {
-    // Compact inside the dock; at most 440 wide in a window of its own.
-    setMaximumWidth(compactTool(this) ? QWIDGETSIZE_MAX : 440);
+    // Compact inside the dock, the stack in its scroll area; at most 440 wide in a window of its
+    // own, the stack whole.
+    const bool compact = compactTool(this);
+    setMaximumWidth(compact ? QWIDGETSIZE_MAX : 440);
+    if (compact && area_->widget() != page_) {
+        outer_->removeWidget(page_);
+        delete area_->takeWidget();
+        area_->setWidget(page_);
+        page_->show();
+        area_->show();
+    } else if (!compact && area_->widget() == page_) {
+        area_->hide();
+        area_->takeWidget();
+        outer_->insertWidget(0, page_);
+        page_->show();
+        area_->setWidget(new QWidget);
+    }
     QWidget::showEvent(event);
 }
 

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class QScrollArea;
 class QSlider;
+class QVBoxLayout;
 
 namespace tq {
 
@@ -34,6 +36,9 @@ class AppearancePanel : public QWidget {
 
   private:
     Studio& studio_;
+    QWidget* page_;
+    QScrollArea* area_;
+    QVBoxLayout* outer_;
     QSlider* contrast_;
 };
 

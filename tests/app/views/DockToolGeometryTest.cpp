@@ -10,6 +10,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootSizing.hpp"
+#include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/directfx/views/DirectEffectsDock.hpp"
 #include "main/directfx/views/DirectModulePanel.hpp"
@@ -93,6 +94,16 @@ struct ToolCase {
     std::function<std::vector<QWidget*>(FittingWindow&)> more = {};
 };
 
+// Presses a tool button of the left pane, as a user does.
+std::function<void(FittingWindow&)> pressing(const char* name) {
+    return [name](FittingWindow& w) {
+        auto* sidebar = w.root->findChild<SidebarTools*>();
+        QPushButton* button = sidebar ? sidebar->button(QString::fromUtf8(name)) : nullptr;
+        ASSERT_TRUE(button && button->isEnabled()) << name;
+        button->click();
+    };
+}
+
 const std::vector<ToolCase>& toolCases() {
     static const std::vector<ToolCase> cases{
         {"Export audio",
@@ -174,6 +185,21 @@ const std::vector<ToolCase>& toolCases() {
              EXPECT_EQ(w.studio->rack().size(), 1u);
          },
          {"Parametric EQ", "Notch"}},
+        // The left pane's tools, shown in the dock as a user presses them.
+        {"Normalise audio", pressing("Normalise"), {"Apply normalisation"}},
+        // The strip of groups scrolls sideways; the first ones show whole.
+        {"Tempo, pitch & timing", pressing("Tempo"), {"Change tempo", "Undo"}},
+        {"Markers & Notes", pressing("Markers"), {}},
+        {"Precision editing", pressing("Precision"), {}},
+        {"Wave analysis", pressing("Analyse"), {"Measure selection / file", "Export CSV…"}},
+        {"Channels & Ambisonics", pressing("Spatial"), {}},
+        // The stack scrolls in the dock at its least height.
+        {"Waveform colours", pressing("Colours"), {}},
+        {"Audio laboratory", pressing("Lab"), {"Analyse"}},
+        {"Keyboard shortcuts", pressing("Keys"), {}},
+        {"Compare Bench",
+         [](FittingWindow& w) { w.studio->showComparisonBench(); },
+         {"Capture chain", "Build comparisons"}},
         // The tab whose least height is the dock's 280.
         {"Edit", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Edit")); }, {}},
         {"Spectrum",
@@ -187,8 +213,10 @@ const std::vector<ToolCase>& toolCases() {
 }
 
 TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
-    // What the program installs at its start: the plug-in library beside the built-in one.
+    // What the program installs at its start: the plug-in library beside the built-in one, the
+    // compare bench's view.
     installPluginViews();
+    installComparisonBenchView();
     for (const QSize size : {QSize(1420, 910), QSize(1080, 800), QSize(1280, 800)}) {
         for (const ToolCase& tool : toolCases()) {
             SCOPED_TRACE(std::string(tool.tool) + " at " + std::to_string(size.width()) + "×" +
