@@ -22,6 +22,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tq {
 
 namespace {
@@ -209,7 +211,6 @@ QWidget* WorkspaceToolsSettings::buildCompact() {
     for (int index = 0; index < int(actions.size()); ++index) {
         auto* cell = new QWidget(cells);
         cell->setFixedHeight(27);
-        cell->setMinimumWidth(230);
         auto* line = new QHBoxLayout(cell);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
@@ -219,6 +220,8 @@ QWidget* WorkspaceToolsSettings::buildCompact() {
         line->addWidget(toolLabel(QString::fromLatin1(chord), systemFont(10), muted(), cell));
         line->addWidget(makeKeyField(actions[std::size_t(index)], 35, cell));
         line->addStretch(1);
+        // 230 wide, or as wide as the name column, the modifier text and the key field need.
+        cell->setMinimumWidth(std::max(230, line->minimumSize().width()));
         const auto [gridRow, gridColumn] = compactCell(index);
         grid->addWidget(cell, gridRow, gridColumn);
     }

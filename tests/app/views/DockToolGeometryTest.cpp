@@ -28,6 +28,8 @@
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
+#include "main/workspace/views/WorkspaceSettingsView.hpp"
+#include "main/workspace/views/WorkspaceToolsSettings.hpp"
 
 #include <QListView>
 #include <QPushButton>
@@ -200,6 +202,30 @@ const std::vector<ToolCase>& toolCases() {
         {"Compare Bench",
          [](FittingWindow& w) { w.studio->showComparisonBench(); },
          {"Capture chain", "Build comparisons"}},
+        // The other tools the dock holds.
+        {"Audio devices & recording", [](FittingWindow& w) { w.studio->showAudioDevices(); }, {}},
+        {"Browse computer", [](FittingWindow& w) { w.studio->showComputerBrowser(); }, {}},
+        {"File properties", [](FittingWindow& w) { w.studio->showFileProperties(); }, {}},
+        {"Output analysis", [](FittingWindow& w) { w.studio->showWaveAnalysisExpanded(); }, {}},
+        {"FFT settings",
+         [](FittingWindow& w) {
+             w.tools.setTab(QStringLiteral("Spectrum"));
+             settleLayout();
+             ASSERT_TRUE(clickShown(w.root->dock(), QStringLiteral("FFT options…")));
+         },
+         {}},
+        {"Workspace customisation",
+         [](FittingWindow&) {
+             ToolWindows::shared().show(QStringLiteral("Workspace customisation"),
+                                        new WorkspaceSettingsView(), 610, 560);
+         },
+         {}},
+        {"Appearance & shortcuts",
+         [](FittingWindow&) {
+             ToolWindows::shared().show(QStringLiteral("Appearance & shortcuts"),
+                                        new WorkspaceToolsSettings(), 590, 650);
+         },
+         {}},
         // The tab whose least height is the dock's 280.
         {"Edit", [](FittingWindow& w) { w.tools.setTab(QStringLiteral("Edit")); }, {}},
         {"Spectrum",
