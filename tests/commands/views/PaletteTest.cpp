@@ -7,6 +7,7 @@
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/ThemeColors.hpp"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSettings>
@@ -131,6 +132,8 @@ TEST_F(Palette, ReturnRunsOnlyAvailableCommandsAfterThePause) {
     ASSERT_TRUE(open());
     type(QStringLiteral("fit entire"));
     ASSERT_TRUE(sheet()->rows()[0].available);
+    QElapsedTimer sinceReturn;
+    sinceReturn.start();
     key(Qt::Key_Return);
     // Closed at once; the viewport changes only after the pause.
     EXPECT_FALSE(studio().quickActionsVisible());
@@ -138,7 +141,10 @@ TEST_F(Palette, ReturnRunsOnlyAvailableCommandsAfterThePause) {
     EXPECT_FALSE(sheet());
     EXPECT_DOUBLE_EQ(studio().viewport().lower, 0.2);
     QTest::qWait(120);
-    EXPECT_DOUBLE_EQ(studio().viewport().lower, 0.2);
+    // Still the old view while the pause lasts (a loaded machine may have let it pass meanwhile).
+    if (sinceReturn.elapsed() < tq::QuickActionsView::runDelay) {
+        EXPECT_DOUBLE_EQ(studio().viewport().lower, 0.2);
+    }
     ASSERT_TRUE(
         waitUntil([&] { return studio().viewport().lower == 0 && studio().viewport().upper == 1; }, 2000));
 
