@@ -206,7 +206,10 @@ const std::vector<ToolCase>& toolCases() {
         {"Audio devices & recording", [](FittingWindow& w) { w.studio->showAudioDevices(); }, {}},
         {"Browse computer", [](FittingWindow& w) { w.studio->showComputerBrowser(); }, {}},
         {"File properties", [](FittingWindow& w) { w.studio->showFileProperties(); }, {}},
-        {"Output analysis", [](FittingWindow& w) { w.studio->showWaveAnalysisExpanded(); }, {}},
+        // Wave analysis in its full form, as the command palette opens it.
+        {"Wave analysis, full form",
+         [](FittingWindow& w) { w.studio->showWaveAnalysisExpanded(); },
+         {"Measure selection / file"}},
         {"FFT settings",
          [](FittingWindow& w) {
              w.tools.setTab(QStringLiteral("Spectrum"));
