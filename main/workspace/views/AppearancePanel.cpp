@@ -69,7 +69,7 @@ AppearancePanel::AppearancePanel(Studio& studio, QWidget* parent) : QWidget(pare
     // the dock is lower than the stack (showEvent).
     auto* page = new QWidget(this);
     page_ = page;
-    area_ = toolScrollArea(new QWidget, Qt::Vertical, this);
+    area_ = toolScrollArea(new QWidget, Qt::Vertical, this); // a placeholder until the dock shows it
     area_->hide();
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
@@ -143,18 +143,16 @@ void AppearancePanel::showEvent(QShowEvent* event) {
     // own, the stack whole.
     const bool compact = compactTool(this);
     setMaximumWidth(compact ? QWIDGETSIZE_MAX : 440);
-    if (compact && area_->widget() != page_) {
-        outer_->removeWidget(page_);
-        delete area_->takeWidget();
-        area_->setWidget(page_);
+    if (compact != (area_->widget() == page_)) {
+        if (compact) {
+            outer_->removeWidget(page_);
+            area_->setWidget(page_); // replaces (and deletes) the placeholder
+        } else {
+            area_->takeWidget();
+            outer_->insertWidget(0, page_);
+        }
         page_->show();
-        area_->show();
-    } else if (!compact && area_->widget() == page_) {
-        area_->hide();
-        area_->takeWidget();
-        outer_->insertWidget(0, page_);
-        page_->show();
-        area_->setWidget(new QWidget);
+        area_->setVisible(compact);
     }
     QWidget::showEvent(event);
 }

@@ -98,12 +98,7 @@ struct ToolCase {
 
 // Presses a tool button of the left pane, as a user does.
 std::function<void(FittingWindow&)> pressing(const char* name) {
-    return [name](FittingWindow& w) {
-        auto* sidebar = w.root->findChild<SidebarTools*>();
-        QPushButton* button = sidebar ? sidebar->button(QString::fromUtf8(name)) : nullptr;
-        ASSERT_TRUE(button && button->isEnabled()) << name;
-        button->click();
-    };
+    return [name](FittingWindow& w) { pressSidebarTool(w.root, name); };
 }
 
 const std::vector<ToolCase>& toolCases() {

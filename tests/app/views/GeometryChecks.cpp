@@ -1,5 +1,6 @@
 #include "tests/app/views/GeometryChecks.hpp"
 
+#include "main/app/views/LibraryPane.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/studio/Studio.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -117,6 +119,15 @@ bool clickShown(QWidget* scope, const QString& name) {
     QTest::mouseClick(control, Qt::LeftButton);
     settleLayout();
     return true;
+}
+
+void pressSidebarTool(QWidget* root, const char* name) {
+    auto* sidebar = root->findChild<SidebarTools*>();
+    QPushButton* button = sidebar ? sidebar->button(QString::fromUtf8(name)) : nullptr;
+    ASSERT_TRUE(button) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    button->click();
+    settleLayout();
 }
 
 bool showRenderedComparison(QWidget* dock, Studio& studio) {

@@ -28,6 +28,9 @@ QWidget* shownControl(QWidget* scope, const QString& name);
 // Clicks the shown control under `scope` called `name` as a user does and lets the layout settle;
 // false, with a failure added, when there is none.
 bool clickShown(QWidget* scope, const QString& name);
+// Presses the left pane's tool button `name` under `root` as a user does; fails the test when it is
+// missing or disabled.
+void pressSidebarTool(QWidget* root, const char* name);
 // Turns on the Direct tab's before/after comparison in `dock` and renders its preview, as a user
 // does with "Render"; false when the render did not finish.
 bool showRenderedComparison(QWidget* dock, Studio& studio);

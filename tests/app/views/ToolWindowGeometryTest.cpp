@@ -24,7 +24,6 @@
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
@@ -42,14 +41,7 @@ using namespace geometry;
 // The main window at its default size, with the left pane's tool buttons pressed as a user does.
 struct ToolWindowHost : windowtest::SharedModelsWindow {
     // Presses a tool button of the left pane.
-    void press(const char* name) {
-        auto* sidebar = root->findChild<SidebarTools*>();
-        QPushButton* button = sidebar ? sidebar->button(QString::fromUtf8(name)) : nullptr;
-        ASSERT_TRUE(button) << name;
-        ASSERT_TRUE(button->isEnabled()) << name;
-        button->click();
-        settleLayout();
-    }
+    void press(const char* name) { pressSidebarTool(root, name); }
 };
 
 struct WindowCase {
