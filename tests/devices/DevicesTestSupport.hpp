@@ -36,7 +36,7 @@ inline RackEffect installedVST3(const testsupport::ScratchFolder&, const std::st
 }
 
 // A JACK client with input ports in_1, in_2, ... that records everything from its activation
-// into memory it allocated beforehand.
+// into memory it allocated beforehand, and counts the server's late cycles meanwhile.
 class JackCapture {
   public:
     JackCapture(const std::string& name, int channels, size_t capacity) : capacity_(capacity) {
@@ -48,6 +48,7 @@ class JackCapture {
             recorded_.emplace_back(capacity, 0.0f);
         }
         jack_set_process_callback(client_, &JackCapture::process, this);
+        jack_set_xrun_callback(client_, &JackCapture::xrun, this);
         jack_activate(client_);
     }
     ~JackCapture() {
@@ -65,6 +66,9 @@ class JackCapture {
         return connected;
     }
     size_t frames() const { return frames_.load(); }
+    // The cycles the server reported late or dropped since activation (a loaded machine): what it
+    // played then may be missing from the recording without a hole to show for it.
+    int xruns() const { return xruns_.load(); }
     // Stops recording; the channels recorded so far.
     std::vector<std::vector<float>> take() {
         stopped_ = true;
@@ -88,12 +92,18 @@ class JackCapture {
         return 0;
     }
 
+    static int xrun(void* self) {
+        ++static_cast<JackCapture*>(self)->xruns_;
+        return 0;
+    }
+
     jack_client_t* client_ = nullptr;
     std::vector<jack_port_t*> ports_;
     std::vector<std::vector<float>> recorded_;
     size_t capacity_;
     std::atomic<size_t> frames_{0};
     std::atomic<bool> stopped_{false};
+    std::atomic<int> xruns_{0};
 };
 
 // The frames from the first to the last sample above `threshold` in magnitude; (0, 0) for none.

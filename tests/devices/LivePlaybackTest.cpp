@@ -38,9 +38,11 @@ class LivePlayback : public ::testing::Test {
 
     // Plays the clip to its end and returns what reached our ports. A run that the server did not
     // play whole (a cycle missed on a loaded machine: a hole in the tone) is played again, up to
-    // five times; `valid` says whether one came through whole.
+    // five times; `valid` says whether one came through whole. `late` counts the cycles the server
+    // reported late in the run returned: frames it may have dropped at the tone's ends, where no
+    // hole shows.
     std::vector<std::vector<float>> record(const AudioClip& clip, double speed, double volume, double tone,
-                                           double amplitude, bool& valid) {
+                                           double amplitude, bool& valid, int* late = nullptr) {
         std::vector<std::vector<float>> recorded;
         valid = false;
         for (int attempt = 0; attempt < 5 && !valid; ++attempt) {
@@ -57,6 +59,7 @@ class LivePlayback : public ::testing::Test {
                 std::this_thread::sleep_for(10ms);
             player.stop();
             recorded = capture.take();
+            if (late) *late = capture.xruns();
             const auto [first, last] = devicestest::audibleSpan(recorded[0]);
             // The tone's own ends are steps: only what lies between them must be smooth.
             valid = first + 200 < last && devicestest::continuous(recorded[0], first + 100, last - 100,
@@ -92,14 +95,16 @@ TEST_F(LivePlayback, PitchAndLengthAtEverySpeedAndRate) {
              {44100, 1}, {44100, 0.5}, {44100, 2}, {8000, 1}, {8000, 2}, {192000, 1}, {192000, 0.5}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz at speed " + std::to_string(c.speed));
         bool valid = false;
-        const auto recorded = record(tone(c.rate, seconds, 0.5), c.speed, 1, 1000, 0.5, valid);
+        int late = 0;
+        const auto recorded = record(tone(c.rate, seconds, 0.5), c.speed, 1, 1000, 0.5, valid, &late);
         if (!valid) GTEST_SKIP() << "the JACK server did not keep time on this loaded machine";
         ASSERT_EQ(recorded.size(), 2u);
         const auto [first, last] = devicestest::audibleSpan(recorded[0]);
         ASSERT_LT(first, last) << "nothing was heard";
         // One period, plus the few frames at either end where the converter's filter fades the tone
-        // in and out below the audible threshold (stretched twice over at half speed).
-        EXPECT_NEAR(double(last - first), seconds * 48000 / c.speed, 256 + 8 / c.speed);
+        // in and out below the audible threshold (stretched twice over at half speed), plus a
+        // period for each cycle the server reported late (a loaded machine).
+        EXPECT_NEAR(double(last - first), seconds * 48000 / c.speed, 256 * (1 + late) + 8 / c.speed);
         const double frequency = devicestest::toneFrequency(recorded[0], first + 480, last - 480, 48000);
         EXPECT_NEAR(frequency, 1000 * c.speed, 1000 * c.speed * 0.001);
         EXPECT_EQ(devicestest::audibleSpan(recorded[1]), std::make_pair(first, last));

@@ -21,6 +21,7 @@ import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import jack_server  # noqa: E402
 from xvfb import start_display  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
@@ -55,18 +56,11 @@ def write_tone(path, seconds=3, rate=48000):
 
 def start_jack(name, logs):
     """A dummy server named `name`, and a watchdog that continues and ends it if this script dies."""
-    env = dict(os.environ, JACK_DEFAULT_SERVER=name)
-    server = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"],
-                              stdin=subprocess.DEVNULL, stdout=logs, stderr=subprocess.STDOUT)
-    watchdog = subprocess.Popen(
-        ["sh", "-c", "while kill -0 %d 2>/dev/null; do sleep 0.5; done; kill -CONT %d; kill -TERM %d"
-         % (os.getpid(), server.pid, server.pid)], stdin=subprocess.DEVNULL)
-    deadline = time.time() + 30
-    while subprocess.run(["jack_lsp"], env=env, capture_output=True).returncode != 0:
-        if time.time() > deadline or server.poll() is not None:
-            raise Failed("jackd %s did not answer" % name)
-        time.sleep(0.1)
-    return server, watchdog
+    try:
+        return jack_server.start(name, logs, ["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000",
+                                              "-p", "256"], "kill -CONT %(server)d; kill -TERM %(server)d")
+    except jack_server.NotStarted as error:
+        raise Failed(str(error))
 
 
 def end(process, sig=signal.SIGTERM):

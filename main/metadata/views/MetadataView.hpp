@@ -11,6 +11,7 @@
 // busy. Main thread only.
 #include "main/workspace/views/ToolForm.hpp"
 
+#include <QBoxLayout>
 #include <QPointer>
 
 #include <array>

@@ -29,6 +29,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import jack_server  # noqa: E402
 from xvfb import start_display  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
@@ -101,18 +102,11 @@ def wait_for_file(path, app, what, timeout=30):
 
 def start_jack(name, logs):
     """A dummy server named `name` with two inputs, and a watchdog that ends it if this script dies."""
-    env = dict(os.environ, JACK_DEFAULT_SERVER=name)
-    server = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", str(RATE), "-p", "256",
-                               "-C", "2", "-P", "2"], stdin=subprocess.DEVNULL, stdout=logs, stderr=subprocess.STDOUT)
-    watchdog = subprocess.Popen(
-        ["sh", "-c", "while kill -0 %d 2>/dev/null; do sleep 0.5; done; kill -TERM %d" % (os.getpid(), server.pid)],
-        stdin=subprocess.DEVNULL)
-    deadline = time.time() + 30
-    while subprocess.run(["jack_lsp"], env=env, capture_output=True).returncode != 0:
-        if time.time() > deadline or server.poll() is not None:
-            raise Failed("jackd %s did not answer" % name)
-        time.sleep(0.1)
-    return server, watchdog
+    try:
+        return jack_server.start(name, logs, ["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", str(RATE),
+                                              "-p", "256", "-C", "2", "-P", "2"], "kill -TERM %(server)d")
+    except jack_server.NotStarted as error:
+        raise Failed(str(error))
 
 
 def end(process):

@@ -31,6 +31,9 @@
 #include "main/workspace/views/WorkspaceSettingsView.hpp"
 #include "main/workspace/views/WorkspaceToolsSettings.hpp"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -310,6 +313,61 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
             DirectEffectsModel::shared().setCharacter(false);
             ToolWindows::shared().metadata().setFiles({});
         }
+    }
+}
+
+// Every tool again at the default size with the fonts a typical desktop has (Noto Sans and Noto
+// Sans Mono, which run wider than the fixed test fonts; the test DockToolGeometry.DesktopFonts runs
+// it so): a few pixels may move, but every primary control stays shown, in reach and tall enough to
+// hit, beside the effects dock's process area and the left pane's last tools.
+TEST(DockToolGeometry, PrimaryControlsStayInReachWithTheDesktopFonts) {
+    if (qgetenv("TQ_TEST_FONTS") != "desktop") GTEST_SKIP() << "runs with the desktop fonts only";
+    ASSERT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans"))
+        << "the desktop fonts (fonts-noto-core, tools/install-deps) are not installed";
+    ASSERT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(),
+              QStringLiteral("Noto Sans Mono"));
+    installPluginViews();
+    installComparisonBenchView();
+    for (const ToolCase& tool : toolCases()) {
+        SCOPED_TRACE(tool.tool);
+        FittingWindow w(QSize(1420, 910));
+        tool.open(w);
+        settleLayout();
+        QWidget* dock = w.root->dock();
+        ASSERT_TRUE(dock->isVisible());
+        EXPECT_TRUE(w.root->rect().contains(QRect(dock->mapTo(w.root, QPoint(0, 0)), dock->size())));
+        // The tool's own controls before those found otherwise (finding those may scroll its area).
+        for (const QString& name : tool.primary) {
+            QWidget* control = shownControl(dock, name);
+            EXPECT_TRUE(control) << name.toStdString() << " is not shown";
+            if (control) expectInReach(control);
+        }
+        std::vector<QWidget*> controls;
+        if (tool.more)
+            for (QWidget* control : tool.more(w))
+                controls.push_back(control && control->isVisible() ? control : nullptr);
+        auto* inspector = w.root->findChild<EffectsInspector*>();
+        ASSERT_TRUE(inspector);
+        for (const char* name : {"Preview", "Apply to audio"}) {
+            controls.push_back(shownControl(inspector, QString::fromUtf8(name)));
+            EXPECT_TRUE(controls.back()) << name << " is not shown";
+        }
+        auto* sidebar = w.root->findChild<SidebarTools*>();
+        ASSERT_TRUE(sidebar);
+        for (const char* name : {"Normalise", "Keys", "Undock"}) {
+            QPushButton* button = sidebar->button(QString::fromUtf8(name));
+            controls.push_back(button && button->isVisible() ? button : nullptr);
+            EXPECT_TRUE(controls.back()) << name << " is not shown";
+        }
+        for (QWidget* control : controls)
+            if (control) expectInReach(control);
+        const QString slug =
+            QString::fromUtf8(tool.tool).toLower().replace(QRegularExpression("[^a-z]+"), "-");
+        w.save(QStringLiteral("dock-tool-%1-desktop-fonts.png").arg(slug));
+        EmbeddedToolState::shared().clear();
+        DirectEffectsModel::shared().setSplit(false);
+        DirectEffectsModel::shared().setCharacter(false);
+        ToolWindows::shared().metadata().setFiles({});
     }
 }
 
