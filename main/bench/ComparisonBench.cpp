@@ -87,6 +87,8 @@ ComparisonBench::ComparisonBench(Studio* studio, QObject* parent)
     };
 }
 
+Studio* ComparisonBench::studio() const { return studio_; }
+
 ComparisonBench::~ComparisonBench() {
     if (output_) output_->close();
 }

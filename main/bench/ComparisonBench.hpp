@@ -60,7 +60,7 @@ class ComparisonBench : public QObject {
     using ViewFactory = std::function<QWidget*(Studio& studio, ComparisonBench& bench)>;
     static ViewFactory& viewFactory();
 
-    Studio* studio() const { return studio_; }
+    Studio* studio() const;
 
     const std::vector<BenchRender>& renders() const { return renders_; }
     const std::vector<Uuid>& order() const { return order_; }

@@ -7,6 +7,8 @@
 
 namespace tq {
 
+LiveSpectrumModel* SpectrumSettingsUpdates::model() const { return model_; }
+
 SpectrumSettingsUpdates::SpectrumSettingsUpdates(LiveSpectrumModel* model, QObject* parent)
     : QObject(parent), model_(model) {
     if (!model) return;

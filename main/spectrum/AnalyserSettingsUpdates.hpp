@@ -17,7 +17,7 @@ class SpectrumSettingsUpdates : public QObject {
     Q_OBJECT
   public:
     explicit SpectrumSettingsUpdates(LiveSpectrumModel* model, QObject* parent = nullptr);
-    LiveSpectrumModel* model() const { return model_; }
+    LiveSpectrumModel* model() const;
 
   signals:
     void changed();

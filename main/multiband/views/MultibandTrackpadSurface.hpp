@@ -11,12 +11,12 @@
 //
 // The filter is installed when the surface is shown in a window and removed when it hides, leaves
 // its window or goes, so there is never more than one and none outlives it. Main thread only.
+#include "main/multiband/MultibandPlotState.hpp"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace tq {
-
-class MultibandPlotState;
 
 class MultibandTrackpadSurface : public QWidget {
     Q_OBJECT

@@ -8,14 +8,13 @@
 // keeps them. A press on a button hands the focus back too, before the button acts: typing in a
 // field is committed first, and no button keeps the focus from the editor's keys. Dialogs and
 // popups keep Qt's own Return and Escape. Installed once on the application. Main thread only.
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
-
-class QLineEdit;
-class QWidget;
 
 namespace tq {
 

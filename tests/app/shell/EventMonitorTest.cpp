@@ -282,11 +282,15 @@ TEST_F(Monitor, EscapeGoesToAnOpenMenuListOrPanelFirst) {
         SCOPED_TRACE(c.what);
         activate(*tool);
         QWidget* open = c.open();
-        if (open) ASSERT_TRUE(QTest::qWaitForWindowExposed(open));
+        if (open) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(open));
+        }
         QTest::keyClick(QApplication::focusWindow() ? QApplication::focusWindow() : tool->windowHandle(),
                         Qt::Key_Escape);
         QCoreApplication::processEvents();
-        if (open) EXPECT_FALSE(open->isVisible());
+        if (open) {
+            EXPECT_FALSE(open->isVisible());
+        }
         EXPECT_EQ(tool->isVisible(), c.toolStays);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
