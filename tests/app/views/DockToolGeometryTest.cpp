@@ -322,10 +322,10 @@ TEST(DockToolGeometry, EveryToolFitsTheWindowAtTheDefaultAndTheSmallestSize) {
 // hit, beside the effects dock's process area and the left pane's last tools.
 TEST(DockToolGeometry, PrimaryControlsStayInReachWithTheDesktopFonts) {
     if (qgetenv("TQ_TEST_FONTS") != "desktop") GTEST_SKIP() << "runs with the desktop fonts only";
-    ASSERT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans"))
+    ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), "Noto Sans")
         << "the desktop fonts (fonts-noto-core, tools/install-deps) are not installed";
-    ASSERT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(),
-              QStringLiteral("Noto Sans Mono"));
+    ASSERT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family().toStdString(),
+              "Noto Sans Mono");
     installPluginViews();
     installComparisonBenchView();
     for (const ToolCase& tool : toolCases()) {
