@@ -1,0 +1,136 @@
+#include "encoders/common/SourceFile.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tq {
+
+namespace {
+
+// A read-only file of regular type, read with pread; closed with the object.
+class Bytes {
+  public:
+    explicit Bytes(const std::string& path) {
+        // O_NONBLOCK: should the path be swapped for a FIFO after the caller's check, the open
+        // still returns, and the type check below refuses it.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat status {};
+        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_ = status.st_size;
+    }
+    ~Bytes() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+
+    int64_t size() const { return size_; }
+    bool read(int64_t offset, void* into, size_t count) const {
+        if (size_ < 0 || offset < 0 || offset > size_ || int64_t(count) > size_ - offset) return false;
+        return ::pread(fd_, into, count, offset) == ssize_t(count);
+    }
+
+  private:
+    int fd_ = -1;
+    int64_t size_ = -1;
+};
+
+uint32_t bigEndian32(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+} // namespace
+
+bool isRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool oggHasSeveralStreams(const std::string& path) {
+    const Bytes file(path);
+    unsigned char header[27 + 255];
+    if (!file.read(0, header, 4) || std::memcmp(header, "OggS", 4) != 0) return false;
+    int starts = 0;
+    int64_t at = 0;
+    std::vector<char> window(65536);
+    while (at < file.size()) {
+        if (!file.read(at, header, 27) || std::memcmp(header, "OggS", 4) != 0) {
+            // Damage between pages: the decoders resynchronise on the next capture pattern, so the
+            // scan does too.
+            int64_t next = -1;
+            for (int64_t from = at + 1; next < 0 && from < file.size(); from += int64_t(window.size()) - 3) {
+                const size_t count = size_t(std::min<int64_t>(int64_t(window.size()), file.size() - from));
+                if (count < 4 || !file.read(from, window.data(), count)) break;
+                for (size_t i = 0; i + 4 <= count; ++i)
+                    if (std::memcmp(&window[i], "OggS", 4) == 0) {
+                        next = from + int64_t(i);
+                        break;
+                    }
+            }
+            if (next < 0) break;
+            at = next;
+            continue;
+        }
+        // A page that begins a logical stream; a second one is a second stream.
+        if (header[5] & 0x02) ++starts;
+        if (starts > 1) return true;
+        const int segments = header[26];
+        if (!file.read(at + 27, header + 27, size_t(segments))) break;
+        int64_t body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += header[27 + i];
+        at += 27 + segments + body;
+    }
+    return false;
+}
+
+bool aiffWithoutSampleSize(const std::string& path) {
+    const Bytes file(path);
+    unsigned char header[12];
+    if (!file.read(0, header, 12) || std::memcmp(header, "FORM", 4) != 0) return false;
+    const bool compressedForm = std::memcmp(header + 8, "AIFC", 4) == 0;
+    if (!compressedForm && std::memcmp(header + 8, "AIFF", 4) != 0) return false;
+    int64_t at = 12;
+    unsigned char chunk[8 + 22];
+    while (file.read(at, chunk, 8)) {
+        const int64_t size = bigEndian32(chunk + 4);
+        if (std::memcmp(chunk, "COMM", 4) == 0) {
+            // channels (2), frames (4), bits per sample (2), rate (10), then AIFF-C's compression.
+            const size_t wanted = compressedForm ? 22 : 18;
+            if (size < int64_t(wanted) || !file.read(at + 8, chunk + 8, wanted)) return false;
+            const unsigned bits = unsigned(chunk[8 + 6]) << 8 | chunk[8 + 7];
+            if (bits != 0) return false;
+            if (!compressedForm) return true;
+            // Compressed AIFF-C codecs define their own sample size; only integer PCM relies on it.
+            const unsigned char* type = chunk + 8 + 18;
+            for (const char* pcm : {"NONE", "twos", "sowt", "raw "})
+                if (std::memcmp(type, pcm, 4) == 0) return true;
+            return false;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+QuietStandardError::QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+}
+
+QuietStandardError::~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+}
+
+} // namespace tq
