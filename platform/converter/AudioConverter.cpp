@@ -499,7 +499,15 @@ void convertAudio(const ConvertRequest& request) {
         output.format->pb = output.io;
         output.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
-    if (avformat_write_header(output.format, nullptr) < 0) fail("The converted file could not be written.");
+    // The edit list that trims AAC's priming and padding states its span in the movie's time
+    // scale: in the muxer's default milliseconds the decoded length ends up to a millisecond off
+    // the source's; at the sample rate it is exact.
+    AVDictionary* muxerOptions = nullptr;
+    if (request.container == ContainerKind::m4a)
+        av_dict_set_int(&muxerOptions, "movie_timescale", outRate, 0);
+    const int headerWritten = avformat_write_header(output.format, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (headerWritten < 0) fail("The converted file could not be written.");
 
     // Every source format becomes planar double (exact for 32-bit float and all integer depths up
     // to 32), at the output rate when that differs.
@@ -560,8 +568,9 @@ void convertAudio(const ConvertRequest& request) {
             if (status < 0) fail("The audio to convert could not be read.");
             if (frame->ch_layout.nb_channels != channels || frame->sample_rate != inRate ||
                 frame->format != inFormat)
-                fail("The audio to convert could not be read: its channel count, sample rate or sample format "
-                     "differs from one part of the file to another.");
+                fail(
+                    "The audio to convert could not be read: its channel count, sample rate or sample format "
+                    "differs from one part of the file to another.");
             decoded += frame->nb_samples;
             convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             av_frame_unref(frame);
