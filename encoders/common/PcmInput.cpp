@@ -27,7 +27,8 @@ bool PcmInput::open(const std::string& path) {
     const int container = info.format & SF_FORMAT_TYPEMASK;
     if (info.channels < 1 || info.samplerate < 1 || info.samplerate > kMaxAudioFileRate ||
         soundFileEndsEarly(file) || (container == SF_FORMAT_OGG && oggHasSeveralStreams(path)) ||
-        (container == SF_FORMAT_AIFF && aiffWithoutSampleSize(path))) {
+        (container == SF_FORMAT_AIFF && aiffWithoutSampleSize(path)) ||
+        (container == SF_FORMAT_MPEG && mpegStreamChangesMode(path))) {
         sf_close(file);
         return false;
     }

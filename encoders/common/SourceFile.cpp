@@ -44,7 +44,70 @@ uint32_t bigEndian32(const unsigned char* bytes) {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
 }
 
+// One MPEG audio frame header: its length in bytes, and what the decoder sets up from it.
+struct MpegFrame {
+    int bytes = 0;
+    int version = 0; // 1, 2 or 25 (2.5)
+    int rate = 0;
+    bool mono = false;
+};
+
+bool parseMpegFrame(const unsigned char* h, MpegFrame& frame) {
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return false;
+    const int versionBits = (h[1] >> 3) & 3, layerBits = (h[1] >> 1) & 3;
+    const int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    const int layer = 4 - layerBits;
+    const bool v1 = versionBits == 3;
+    static const int kbps[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG-1 layer I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG-1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG-1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG-2/2.5 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // MPEG-2/2.5 II, III
+    };
+    static const int rates[3] = {44100, 48000, 32000};
+    const int bitrate = 1000 * kbps[v1 ? layer - 1 : (layer == 1 ? 3 : 4)][bitrateIndex];
+    frame.version = v1 ? 1 : versionBits == 2 ? 2 : 25;
+    frame.rate = rates[rateIndex] / (v1 ? 1 : versionBits == 2 ? 2 : 4);
+    frame.mono = (h[3] >> 6) == 3;
+    if (layer == 1)
+        frame.bytes = (12 * bitrate / frame.rate + padding) * 4;
+    else
+        frame.bytes = (layer == 3 && !v1 ? 72 : 144) * bitrate / frame.rate + padding;
+    return frame.bytes >= 4;
+}
+
 } // namespace
+
+bool mpegStreamChangesMode(const std::string& path) {
+    const Bytes file(path);
+    int64_t at = 0;
+    bool first = true;
+    MpegFrame start;
+    unsigned char header[10];
+    while (file.read(at, header, 4)) {
+        // ID3v2 tags, at the start or between joined streams: a syncsafe size after 10 bytes.
+        if (std::memcmp(header, "ID3", 3) == 0) {
+            if (!file.read(at, header, 10)) break;
+            at += 10 + (int64_t(header[6] & 0x7F) << 21 | int64_t(header[7] & 0x7F) << 14 |
+                        int64_t(header[8] & 0x7F) << 7 | int64_t(header[9] & 0x7F));
+            continue;
+        }
+        MpegFrame frame;
+        // The walk ends where frames stop following one another (a trailing tag, or damage).
+        if (!parseMpegFrame(header, frame)) break;
+        if (first) {
+            start = frame;
+            first = false;
+        } else if (frame.mono != start.mono || frame.rate != start.rate || frame.version != start.version) {
+            return true;
+        }
+        at += frame.bytes;
+    }
+    return false;
+}
 
 bool isRegularFile(const std::string& path) {
     struct stat status {};

@@ -222,6 +222,14 @@ std::vector<SourceRow> sourceRows(const ScratchFolder& work) {
         rows.push_back(
             {std::string("aiff-0-bits-per-sample") + (compressedForm ? ".aifc" : ".aiff"), bytes, true});
     }
+    {
+        // MPEG audio whose frames change layout or rate: libsndfile keeps the first frame's and
+        // reads the rest short or wrong.
+        const std::vector<std::string> mp3{helper("TonquillMP3")};
+        const std::string stereo = encodeWith(work, mp3, 48000, 2, ".mp3");
+        rows.push_back({"mp3-stereo-then-mono.mp3", stereo + encodeWith(work, mp3, 48000, 1, ".mp3"), true});
+        rows.push_back({"mp3-48-then-44.1-khz.mp3", stereo + encodeWith(work, mp3, 44100, 2, ".mp3"), true});
+    }
     rows.push_back({"empty.wav", made("empty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0), false});
     {
         const std::string ogg = made("whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
@@ -268,7 +276,7 @@ TEST_P(SourceWithoutWholeAudio, IsRefusedWithOneLineAndNothingWritten) {
     const std::string out = outputs / "out";
     const std::vector<SourceRow> rows = sourceRows(work);
     // The untouched files go through, so each row's refusal is its damage.
-    for (const char* whole : {"whole.aiff", "whole.rf64", "whole.ogg"}) {
+    for (const char* whole : {"whole.aiff", "whole.rf64", "whole.ogg", "sine-48000-2ch.mp3"}) {
         const RunResult result = run(encoder.command(work / whole, out));
         EXPECT_EQ(result.exitCode, 0) << encoder.name << " on " << whole << ": " << result.error;
         fs::remove(out);
