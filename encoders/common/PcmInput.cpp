@@ -9,6 +9,19 @@
 
 namespace tq {
 
+namespace {
+
+// libsndfile reads an MPEG stream as long as its first frames say: the length of an information
+// tag, or one estimated from the bit rate. Frames beyond that (a second stream joined on, or a
+// variable-rate stream without the tag) would be left out of the encode.
+bool wholeMpegStream(const std::string& path, sf_count_t frames) {
+    const MpegFrames walked = walkMpegFrames(path);
+    // The tag's own frame, the encoder's delay and its padding: never more than four frames.
+    return !walked.changeMode && walked.samples <= frames + 4 * 1152;
+}
+
+} // namespace
+
 PcmInput::~PcmInput() {
     if (file_) {
         const QuietStandardError quiet;
@@ -28,7 +41,7 @@ bool PcmInput::open(const std::string& path) {
     if (info.channels < 1 || info.samplerate < 1 || info.samplerate > kMaxAudioFileRate ||
         soundFileEndsEarly(file) || (container == SF_FORMAT_OGG && oggHasSeveralStreams(path)) ||
         (container == SF_FORMAT_AIFF && aiffWithoutSampleSize(path)) ||
-        (container == SF_FORMAT_MPEG && mpegStreamChangesMode(path))) {
+        (container == SF_FORMAT_MPEG && !wholeMpegStream(path, info.frames))) {
         sf_close(file);
         return false;
     }

@@ -23,8 +23,8 @@ class PcmInput {
     // never blocks), the file cannot be opened as audio, its header announces more sample data
     // than the file holds (a cut file is refused whole, never encoded as a shorter one), it is an
     // Ogg file of several streams (libsndfile would read the first alone), an MPEG audio file
-    // whose frames change their layout or rate, or an AIFF file whose header gives no sample size.
-    // libsndfile's own notes are kept off standard error.
+    // whose frames change their layout or rate or hold more than its header gives, or an AIFF file whose
+    // header gives no sample size. libsndfile's own notes are kept off standard error.
     bool open(const std::string& path);
 
     // Makes read() refuse a block holding a sample whose magnitude exceeds `largest` (full scale

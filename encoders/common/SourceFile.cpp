@@ -50,6 +50,7 @@ struct MpegFrame {
     int version = 0; // 1, 2 or 25 (2.5)
     int rate = 0;
     bool mono = false;
+    int samples = 0;
 };
 
 bool parseMpegFrame(const unsigned char* h, MpegFrame& frame) {
@@ -72,6 +73,7 @@ bool parseMpegFrame(const unsigned char* h, MpegFrame& frame) {
     frame.version = v1 ? 1 : versionBits == 2 ? 2 : 25;
     frame.rate = rates[rateIndex] / (v1 ? 1 : versionBits == 2 ? 2 : 4);
     frame.mono = (h[3] >> 6) == 3;
+    frame.samples = layer == 1 ? 384 : layer == 3 && !v1 ? 576 : 1152;
     if (layer == 1)
         frame.bytes = (12 * bitrate / frame.rate + padding) * 4;
     else
@@ -81,8 +83,9 @@ bool parseMpegFrame(const unsigned char* h, MpegFrame& frame) {
 
 } // namespace
 
-bool mpegStreamChangesMode(const std::string& path) {
+MpegFrames walkMpegFrames(const std::string& path) {
     const Bytes file(path);
+    MpegFrames walked;
     int64_t at = 0;
     bool first = true;
     MpegFrame start;
@@ -102,11 +105,12 @@ bool mpegStreamChangesMode(const std::string& path) {
             start = frame;
             first = false;
         } else if (frame.mono != start.mono || frame.rate != start.rate || frame.version != start.version) {
-            return true;
+            walked.changeMode = true;
         }
+        walked.samples += frame.samples;
         at += frame.bytes;
     }
-    return false;
+    return walked;
 }
 
 bool isRegularFile(const std::string& path) {

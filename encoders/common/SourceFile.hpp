@@ -1,6 +1,7 @@
 #pragma once
 // Checks the helpers make of a source before a decoding library sees it, and a guard that keeps
 // those libraries' own notes off standard error. Plain C++, single-threaded.
+#include <cstdint>
 #include <string>
 
 namespace tq {
@@ -16,10 +17,15 @@ bool isRegularFile(const std::string& path);
 // Ogg or cannot be read (the decoders judge those).
 bool oggHasSeveralStreams(const std::string& path);
 
-// True when the MPEG audio frames of a file, walked from its start for as long as they follow one
-// another, change between mono and two channels, or change their rate or MPEG version. libsndfile
-// keeps the layout of the first frame and stops short, or reads the rest as the wrong audio.
-bool mpegStreamChangesMode(const std::string& path);
+// The MPEG audio frames of a file, walked from its start for as long as they follow one another.
+struct MpegFrames {
+    // Whether they change between mono and two channels, or change their rate or MPEG version.
+    // libsndfile keeps the layout of the first frame and stops short, or reads the rest wrong.
+    bool changeMode = false;
+    // The samples per channel they hold, priming and padding included.
+    int64_t samples = 0;
+};
+MpegFrames walkMpegFrames(const std::string& path);
 
 // True when an AIFF or AIFF-C file of uncompressed samples gives 0 bits per sample in its COMM
 // chunk. libsndfile reads such a file as twice its length of noise.

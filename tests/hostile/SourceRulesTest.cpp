@@ -175,7 +175,8 @@ TEST(ConverterLayoutChanges, AStreamWhoseLayoutOrRateChangesIsRefusedWhole) {
 struct SourceRow {
     std::string name;
     std::string bytes;
-    bool converterRefuses; // the converter converts a valid empty file and every link of a chain
+    // The converter converts a valid empty file, every link of a chain and every MPEG frame.
+    bool converterRefuses;
 };
 
 std::vector<SourceRow> sourceRows(const ScratchFolder& work) {
@@ -229,6 +230,8 @@ std::vector<SourceRow> sourceRows(const ScratchFolder& work) {
         const std::string stereo = encodeWith(work, mp3, 48000, 2, ".mp3");
         rows.push_back({"mp3-stereo-then-mono.mp3", stereo + encodeWith(work, mp3, 48000, 1, ".mp3"), true});
         rows.push_back({"mp3-48-then-44.1-khz.mp3", stereo + encodeWith(work, mp3, 44100, 2, ".mp3"), true});
+        // Two streams joined: libsndfile stops where the first one's information tag says.
+        rows.push_back({"mp3-two-streams-joined.mp3", stereo + stereo, false});
     }
     rows.push_back({"empty.wav", made("empty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0), false});
     {
