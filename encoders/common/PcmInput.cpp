@@ -1,5 +1,6 @@
 #include "encoders/common/PcmInput.hpp"
 
+#include "encoders/common/SourceFile.hpp"
 #include "platform/audiofile/AudioFileLength.hpp"
 
 #include <algorithm>
@@ -8,18 +9,39 @@
 
 namespace tq {
 
+namespace {
+
+// libsndfile reads an MPEG stream as long as its first frames say: the length of an information
+// tag, or one estimated from the bit rate. Frames beyond that (a second stream joined on, or a
+// variable-rate stream without the tag) would be left out of the encode.
+bool wholeMpegStream(const std::string& path, sf_count_t frames) {
+    const MpegFrames walked = walkMpegFrames(path);
+    // The tag's own frame, the encoder's delay and its padding: never more than four frames.
+    return !walked.changeMode && walked.samples <= frames + 4 * 1152;
+}
+
+} // namespace
+
 PcmInput::~PcmInput() {
-    if (file_) sf_close(file_);
+    if (file_) {
+        const QuietStandardError quiet;
+        sf_close(file_);
+    }
 }
 
 bool PcmInput::open(const std::string& path) {
+    if (!isRegularFile(path)) return false;
     // libsndfile opens a file cut inside its data chunk's header as a whole file of no frames.
     if (containerEndsEarly(path.c_str())) return false;
+    const QuietStandardError quiet;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
+    const int container = info.format & SF_FORMAT_TYPEMASK;
     if (info.channels < 1 || info.samplerate < 1 || info.samplerate > kMaxAudioFileRate ||
-        soundFileEndsEarly(file)) {
+        soundFileEndsEarly(file) || (container == SF_FORMAT_OGG && oggHasSeveralStreams(path)) ||
+        (container == SF_FORMAT_AIFF && aiffWithoutSampleSize(path)) ||
+        (container == SF_FORMAT_MPEG && !wholeMpegStream(path, info.frames))) {
         sf_close(file);
         return false;
     }
@@ -36,12 +58,18 @@ long PcmInput::read(float* interleaved, long capacity) {
     if (!file_ || capacity <= 0) return -1;
     if (atEnd()) return 0;
     const sf_count_t wanted = std::min<sf_count_t>(capacity, frames_ - position_);
-    const sf_count_t got = sf_readf_float(file_, interleaved, wanted);
+    sf_count_t got = 0;
+    {
+        const QuietStandardError quiet;
+        got = sf_readf_float(file_, interleaved, wanted);
+    }
     // A file that stops short of the length its header gave is damaged, not finished.
     if (got <= 0) return -1;
     const float* end = interleaved + got * channels_;
-    if (std::find_if(static_cast<const float*>(interleaved), end,
-                     [](float x) { return !std::isfinite(x); }) != end)
+    const float largest = largest_;
+    if (std::find_if(static_cast<const float*>(interleaved), end, [largest](float x) {
+            return !std::isfinite(x) || (largest > 0 && std::fabs(x) > largest);
+        }) != end)
         return -1;
     position_ += got;
     return static_cast<long>(got);

@@ -22,6 +22,9 @@ namespace {
 
 constexpr long kBlockFrames = 8192;
 constexpr int kMpegRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+// LAME scales float input to 16-bit full scale and asserts on what overflows its analysis; samples
+// this far beyond full scale (+90 dB) are damage, not audio.
+constexpr float kLargestSample = 32768.0f;
 // LAME's worst case for one block is 1.25 x frames + 7200 bytes.
 constexpr int kMp3BufferBytes = 20000;
 
@@ -45,7 +48,10 @@ bool writeAll(std::FILE* stream, const unsigned char* bytes, int count) {
 int run(int argc, char** argv) {
     if (argc != 5) return 2;
     tq::PcmInput source;
-    if (!source.open(argv[1])) return fail("Cannot read MP3 source.\n");
+    // A source of no frames has nothing to encode: an empty header, or one whose sample data the
+    // reader could not find, which would otherwise pass as a silent success.
+    if (!source.open(argv[1]) || source.frames() <= 0) return fail("Cannot read MP3 source.\n");
+    source.refuseSamplesBeyond(kLargestSample);
     const int channels = source.channels();
     if (channels < 1 || channels > 2) return fail("MP3 requires mono/stereo.\n");
     // No resampling: only the rates MPEG audio defines can be written, whatever LAME lets through.

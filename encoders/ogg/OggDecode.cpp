@@ -1,4 +1,5 @@
 #include "encoders/common/AtomicOutput.hpp"
+#include "encoders/common/SourceFile.hpp"
 #include "encoders/ogg/OggCodecs.hpp"
 
 #include <algorithm>
@@ -34,6 +35,8 @@ class OggSource {
 
     // Opus first; a file opusfile accepts is never handed to vorbisfile, even when refused.
     bool open(const std::string& path) {
+        // Before the decoders open it: a FIFO would block them for as long as nothing writes.
+        if (!isRegularFile(path)) return false;
         opus_ = op_open_file(path.c_str(), nullptr);
         if (opus_) {
             if (op_link_count(opus_) != 1) return false;

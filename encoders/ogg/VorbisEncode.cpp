@@ -102,7 +102,8 @@ class VorbisStream {
 
 bool encodeVorbis(const std::string& input, const std::string& output, float quality) {
     PcmInput source;
-    if (!source.open(input)) return false;
+    // No frames: nothing to encode (an empty header, or sample data the reader could not find).
+    if (!source.open(input) || source.frames() <= 0) return false;
     const int channels = source.channels();
     if (channels < 1 || channels > 2) return false;
     // libvorbis's tunings start at 8 kHz; below that it still writes a file nothing should play.

@@ -1,6 +1,7 @@
 #include "platform/converter/AudioConverter.hpp"
 
 #include "encoders/common/AtomicOutput.hpp"
+#include "encoders/common/SourceFile.hpp"
 #include "platform/audiofile/AudioFileLength.hpp"
 
 extern "C" {
@@ -158,6 +159,8 @@ AVCodecID pcmCodec(const ConvertRequest& request) {
 // shorter file it is; libsndfile's look at the same header tells a cut file from a whole one.
 bool cutShort(const std::string& path) {
     if (containerEndsEarly(path.c_str())) return true;
+    // libsndfile's MP3 decoder prints its notes on standard error, where only our line belongs.
+    const QuietStandardError quiet;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
@@ -166,9 +169,21 @@ bool cutShort(const std::string& path) {
     return cut;
 }
 
+// libswresample's limit, which every conversion passes through.
+constexpr int kMaxChannels = 64;
+
 void openInput(const std::string& path, Input& input) {
     const char* unreadable = "The audio to convert could not be read.";
+    // Before anything opens it: a FIFO would block the open for as long as nothing writes to it,
+    // and a device would stream without end.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) fail(unreadable);
+    if (!S_ISREG(status.st_mode))
+        fail("The audio to convert could not be read: " + path + " is not a regular file.");
     if (cutShort(path)) fail(unreadable);
+    // FFmpeg reads such a file as 8-bit samples: twice its length of noise.
+    if (aiffWithoutSampleSize(path))
+        fail("The audio to convert could not be read: its header gives no sample size.");
     AVDictionary* options = localFilesOnly();
     av_dict_set(&options, "format_whitelist", kInputFormats, 0);
     // WAV input comes in packets of 4 KB unless asked otherwise: a per-packet cost paid 50,000
@@ -190,6 +205,9 @@ void openInput(const std::string& path, Input& input) {
     if (input.decoder->sample_rate <= 0 || input.decoder->sample_rate > kMaxAudioFileRate ||
         input.decoder->ch_layout.nb_channels <= 0)
         fail(unreadable);
+    if (input.decoder->ch_layout.nb_channels > kMaxChannels)
+        fail("The audio to convert has " + std::to_string(input.decoder->ch_layout.nb_channels) +
+             " channels; at most " + std::to_string(kMaxChannels) + " can be converted.");
 }
 
 // The precision of the decoded samples: their integer depth, or 0 for floating point (and for
@@ -481,14 +499,22 @@ void convertAudio(const ConvertRequest& request) {
         output.format->pb = output.io;
         output.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
-    if (avformat_write_header(output.format, nullptr) < 0) fail("The converted file could not be written.");
+    // The edit list that trims AAC's priming and padding states its span in the movie's time
+    // scale: in the muxer's default milliseconds the decoded length ends up to a millisecond off
+    // the source's; at the sample rate it is exact.
+    AVDictionary* muxerOptions = nullptr;
+    if (request.container == ContainerKind::m4a)
+        av_dict_set_int(&muxerOptions, "movie_timescale", outRate, 0);
+    const int headerWritten = avformat_write_header(output.format, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (headerWritten < 0) fail("The converted file could not be written.");
 
     // Every source format becomes planar double (exact for 32-bit float and all integer depths up
     // to 32), at the output rate when that differs.
     Resampler resampler;
     if (swr_alloc_set_opts2(&resampler.context, &decoder->ch_layout, AV_SAMPLE_FMT_DBLP, outRate,
                             &decoder->ch_layout, decoder->sample_fmt, inRate, 0, nullptr) < 0)
-        fail("Out of memory.");
+        fail("The audio to convert has a channel layout or sample format that cannot be converted.");
     if (resampling) {
         av_opt_set_int(resampler.context, "resampler", SWR_ENGINE_SOXR, 0);
         av_opt_set_double(resampler.context, "precision", soxrPrecision(request.rateQuality), 0);
@@ -531,11 +557,20 @@ void convertAudio(const ConvertRequest& request) {
     const bool uncompressed =
         av_get_bits_per_sample(input.format->streams[input.stream]->codecpar->codec_id) > 0;
     int64_t decoded = 0;
+    // The resampler and the encoder are set up for the layout and rate the stream starts with; a
+    // frame of another (an MP3 or chained Ogg that changes mode, a FLAC whose frames contradict
+    // its stream header) would be read past its planes or mislabelled.
+    const AVSampleFormat inFormat = decoder->sample_fmt;
     const auto drain = [&] {
         for (;;) {
             const int status = avcodec_receive_frame(decoder, frame);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
             if (status < 0) fail("The audio to convert could not be read.");
+            if (frame->ch_layout.nb_channels != channels || frame->sample_rate != inRate ||
+                frame->format != inFormat)
+                fail(
+                    "The audio to convert could not be read: its channel count, sample rate or sample format "
+                    "differs from one part of the file to another.");
             decoded += frame->nb_samples;
             convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             av_frame_unref(frame);

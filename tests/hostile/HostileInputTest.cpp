@@ -285,7 +285,7 @@ std::vector<size_t> cutPoints(size_t firstSample) {
 
 class CutHeaderHelper : public testing::TestWithParam<size_t> {};
 
-TEST_P(CutHeaderHelper, RefusesEveryCutBeforeTheFirstSampleAndEncodesWholeAndEmptyFiles) {
+TEST_P(CutHeaderHelper, RefusesEveryCutBeforeTheFirstSampleAndTakesWholeFiles) {
     ScratchFolder work, inputs, outputs;
     const Program program = programs(work / "no-state.plist").at(GetParam());
     for (const CutContainer& container : cutContainers(work)) {
@@ -295,8 +295,8 @@ TEST_P(CutHeaderHelper, RefusesEveryCutBeforeTheFirstSampleAndEncodesWholeAndEmp
             writeFile(in, *bytes);
             const std::string out = outputs / ("out" + program.extension);
             const RunResult result = run(program.command(in, out));
-            // Opus has no valid empty file: the Ogg helper refuses an empty source by design.
-            const int expected = std::string(kind) == "empty" && GetParam() == 0 ? 1 : 0;
+            // The encoders refuse a source of no frames; the converter converts it.
+            const int expected = std::string(kind) == "empty" && GetParam() != 4 ? 1 : 0;
             EXPECT_EQ(result.exitCode, expected) << program.name << " on " << in << ": " << result.error;
             fs::remove(out);
         }
@@ -309,7 +309,9 @@ TEST_P(CutHeaderHelper, RefusesEveryCutBeforeTheFirstSampleAndEncodesWholeAndEmp
             const RunResult result = run(program.command(in, outputs / ("out" + program.extension)));
             EXPECT_EQ(result.signal, 0) << what;
             EXPECT_EQ(result.exitCode, 1) << what;
-            if (GetParam() == 2) EXPECT_EQ(result.error, "Cannot read MP3 source.\n") << what;
+            if (GetParam() == 2) {
+                EXPECT_EQ(result.error, "Cannot read MP3 source.\n") << what;
+            }
             EXPECT_TRUE(outputs.entries().empty()) << what;
         }
     }

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -913,6 +914,9 @@ void AudioExportView::syncFormat() {
     ratePicker_->setVisible(rows.ratePicker);
     ratePicker_->parentWidget()->setVisible(rows.ratePicker);
     opusText_->setVisible(!rows.ratePicker);
+    if (auto* rates = qobject_cast<QStandardItemModel*>(ratePicker_->model()))
+        for (int i = 0; i < rates->rowCount(); ++i)
+            rates->item(i)->setEnabled(rateOffered(options.format, ratePicker_->itemData(i).toInt()));
     choose(ratePicker_, options.sampleRate);
 
     depthRow_->setVisible(rows.quality == FormatRows::Quality::bitDepth);

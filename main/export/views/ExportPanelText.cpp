@@ -102,6 +102,11 @@ const std::vector<int>& sampleRates() {
     return rates;
 }
 
+bool rateOffered(AudioExportFormat format, int rate) {
+    if (format != AudioExportFormat::aac && format != AudioExportFormat::mp3) return true;
+    return rate == 0 || rate == 32000 || rate == 44100 || rate == 48000;
+}
+
 QString rateLabel(int rate) {
     if (rate == 0) return QStringLiteral("Keep source");
     // The locale-free formatter: "44.1 kHz" whatever the user's decimal separator.

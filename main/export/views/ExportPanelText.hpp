@@ -48,6 +48,10 @@ AudioExportOptions formatChanged(AudioExportOptions options);
 // The sample-rate list (0 keeps the source's rate) and its labels ("Keep source", "44.1 kHz").
 const std::vector<int>& sampleRates();
 QString rateLabel(int rate);
+// Whether the list offers `rate` for `format`: AAC and MP3 carry only 32, 44.1 and 48 kHz, so their
+// other entries are shown disabled. "Keep source" is always offered; a source at a rate the
+// format cannot carry is refused with a message before anything is encoded.
+bool rateOffered(AudioExportFormat format, int rate);
 // "16-bit PCM", "24-bit PCM", "32-bit float".
 QString bitDepthLabel(int bits);
 // "128 kb/s".

@@ -160,15 +160,16 @@ TEST(TonquillMP3Encode, OnlyTheExactWordVbrSelectsVariableBitRate) {
     }
 }
 
-TEST(TonquillMP3Encode, AnEmptyInputBecomesAFileThatPlaysAsNothing) {
+// A source of no frames has nothing to encode: refused, so that no export passes as silence.
+TEST(TonquillMP3Encode, AnEmptyInputIsRefusedAndNothingIsWritten) {
     ScratchFolder folder;
     const std::string in = folder / "empty-44100-stereo.wav", out = folder / "empty.mp3";
     writeSine(in, 44100, 2, 0, 440, 0.5);
     for (const std::string mode : {"cbr", "vbr"}) {
         const RunResult result = mp3({in, out, "128", mode});
-        ASSERT_EQ(result.exitCode, 0) << mode << ": " << result.error;
-        const RunResult check = run({"mpg123", "-q", "-t", out});
-        EXPECT_EQ(check.exitCode, 0) << mode << ": " << check.error;
+        EXPECT_EQ(result.exitCode, 1) << mode;
+        EXPECT_EQ(result.error, "Cannot read MP3 source.\n") << mode;
+        EXPECT_FALSE(std::filesystem::exists(out)) << mode;
     }
 }
 

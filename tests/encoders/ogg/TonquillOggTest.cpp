@@ -285,20 +285,15 @@ TEST(TonquillOggOpus, OnlyTheExactWordCbrTurnsVariableBitRateOff) {
     }
 }
 
-// libopusenc cannot drain a stream that never received audio (it reads samples it never set and
-// writes a garbage end position), so Opus refuses an empty input; Vorbis writes a valid empty stream.
-TEST(TonquillOggEncode, AnEmptyInputIsRefusedByOpusAndAnEmptyStreamForVorbis) {
+// A source of no frames has nothing to encode: both codecs refuse it and write nothing (libopusenc
+// could not even drain such a stream).
+TEST(TonquillOggEncode, AnEmptyInputIsRefusedByBothCodecs) {
     ScratchFolder folder;
     const std::string in = folder / "empty-48000-stereo.wav";
     writeSine(in, 48000, 2, 0, 440, 0.5);
     expectFailure(ogg({"opus", in, folder / "empty.opus", "128", "vbr", "6.0"}), 1, "opus");
-    const std::string out = folder / "empty.vorbis";
-    const RunResult result = ogg({"vorbis", in, out, "128", "vbr", "6.0"});
-    ASSERT_EQ(result.exitCode, 0) << result.error;
-    EXPECT_EQ(probe(out).channels, 2);
-    // Nothing to import: the decoder refuses a stream without samples.
-    expectFailure(ogg({"decode", out, out + ".wav"}), 1, "vorbis");
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"empty-48000-stereo.wav", "empty.vorbis"}));
+    expectFailure(ogg({"vorbis", in, folder / "empty.ogg", "128", "vbr", "6.0"}), 1, "vorbis");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"empty-48000-stereo.wav"});
 }
 
 TEST(TonquillOggVorbis, EncodesAtTheGivenQualityWhateverTheBitRateAndModeWords) {

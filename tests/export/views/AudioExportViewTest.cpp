@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardItemModel>
 
 #include <regex>
 
@@ -212,8 +213,21 @@ TEST_F(ExportView, FormatControlsWriteTheOptionsAndShowOnlyWhatTheFormatUses) {
     EXPECT_EQ(view->ratePicker()->currentText(), "96.0 kHz");
     EXPECT_EQ(view->depthPicker()->count(), 3);
 
+    // The rates the list offers: an MP3 or AAC stream cannot carry 88.2, 96 or 192 kHz.
+    const auto offeredRates = [&] {
+        const auto* rates = qobject_cast<QStandardItemModel*>(view->ratePicker()->model());
+        std::vector<int> offered;
+        for (int i = 0; rates && i < rates->rowCount(); ++i)
+            if (rates->item(i)->isEnabled()) offered.push_back(view->ratePicker()->itemData(i).toInt());
+        return offered;
+    };
+    EXPECT_EQ(offeredRates(), (std::vector<int>{0, 32000, 44100, 48000, 88200, 96000, 192000}));
+    choose(view->formatPicker(), int(AudioExportFormat::aac));
+    EXPECT_EQ(offeredRates(), (std::vector<int>{0, 32000, 44100, 48000}));
+
     // MP3: the caption follows VBR at once.
     choose(view->formatPicker(), int(AudioExportFormat::mp3));
+    EXPECT_EQ(offeredRates(), (std::vector<int>{0, 32000, 44100, 48000}));
     EXPECT_TRUE(shown(view->bitratePicker()));
     EXPECT_FALSE(shown(view->depthPicker()));
     EXPECT_EQ(view->qualityCaption()->text(), "Use 44.1 or 48 kHz for broad playback compatibility.");
@@ -225,6 +239,7 @@ TEST_F(ExportView, FormatControlsWriteTheOptionsAndShowOnlyWhatTheFormatUses) {
 
     // Vorbis: the slider at 6 with no stored quality; moved to 9 it stores 9.
     choose(view->formatPicker(), int(AudioExportFormat::ogg));
+    EXPECT_EQ(offeredRates().size(), 7u) << "Vorbis takes any rate";
     EXPECT_TRUE(shown(view->vorbisSlider()));
     EXPECT_EQ(view->vorbisSlider()->value(), 6);
     EXPECT_EQ(view->vorbisText()->text(), "6 / 10");
@@ -424,7 +439,9 @@ TEST_F(ExportView, CompactRendersAndCloseFromTheDock) {
         auto* view = qobject_cast<AudioExportView*>(panel->body());
         ASSERT_TRUE(view);
         EXPECT_TRUE(view->compact());
-        if (batch) EXPECT_EQ(view->folderText()->toolTip(), "Choose output folder");
+        if (batch) {
+            EXPECT_EQ(view->folderText()->toolTip(), "Choose output folder");
+        }
         // The dock's least height for a tool, then a roomier one for the batch column.
         panel->resize(1100, 220);
         QTest::qWait(20);
