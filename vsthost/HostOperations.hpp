@@ -9,7 +9,8 @@
 namespace tq::host {
 
 // Lists the bundle's audio effect classes as a JSON array written atomically to outputPath.
-// No class is instantiated: only the module entry and its factory run.
+// No class is instantiated: only the module entry and its factory run. A factory of more than
+// 1024 classes is refused.
 void scanPlugin(vst::Plugin& plugin, const std::string& outputPath);
 
 // Pushes one audio file (mono or stereo, at most 600 s) through the effect offline and writes
