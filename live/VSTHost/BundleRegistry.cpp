@@ -71,9 +71,9 @@ void checkLibrary(const std::string& path) {
     const auto size = static_cast<uint64_t>(info.st_size);
     unsigned char ident[EI_NIDENT] = {};
     if (!readAt(fd, ident, sizeof ident, 0) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
-        // A file cut inside the ELF magic is no ELF file at all.
-        throw VSTFailure(size >= SELFMAG || std::memcmp(ident, ELFMAG, size) != 0 ? notAPluginMessage
-                                                                                  : damagedMessage);
+        // A file cut inside the ELF magic is a damaged library; an empty one none at all.
+        const bool cut = size > 0 && size < SELFMAG && std::memcmp(ident, ELFMAG, size) == 0;
+        throw VSTFailure(cut ? damagedMessage : notAPluginMessage);
     }
     if (ident[EI_CLASS] != ELFCLASS64 || ident[EI_DATA] != ELFDATA2LSB) {
         throw VSTFailure(architectureMessage);
