@@ -62,16 +62,37 @@ Json classToJson(const VST3Class& effect) {
     return object;
 }
 
-// nlohmann parses nested arrays recursively: the depth is bounded as it reads, well above the
-// three levels of our files.
-Json parseArray(const std::string& text, size_t maximum, const char* what) {
-    const Json::parser_callback_t bounded = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > 16) {
-            throw pluginError("The VST3 list is nested too deeply.");
+// The nesting of a JSON text, counted on its bytes before it is parsed (strings skipped), so
+// that a deep text is refused without building it; our files nest three deep.
+bool nestsDeeperThan(const std::string& text, int maximum) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximum) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
-        return true;
-    };
-    Json value = Json::parse(text, bounded);
+    }
+    return false;
+}
+
+Json parseArray(const std::string& text, size_t maximum, const char* what) {
+    if (nestsDeeperThan(text, 16)) {
+        throw pluginError("The VST3 list is nested too deeply.");
+    }
+    Json value = Json::parse(text);
     if (!value.is_array()) {
         throw pluginError("The VST3 list is not a JSON array.");
     }
