@@ -54,7 +54,7 @@ inline constexpr size_t kMaximumVST3Classes = 1024;
 inline constexpr size_t kMaximumVST3TextBytes = 4096;
 inline constexpr size_t kMaximumVST3CatalogueEntries = 4096;
 inline constexpr size_t kMaximumVST3ScanBytes = size_t(4) << 20;
-inline constexpr size_t kMaximumVST3CatalogueBytes = size_t(16) << 20;
+inline constexpr size_t kMaximumVST3CatalogueBytes = size_t(4) << 20;
 
 // Throws PluginError "Invalid VST3 rack state." unless the path ends in ".vst3" (exact case),
 // the class id is 32 hexadecimal digits and the state has at most kMaximumVST3StateBytes bytes.
