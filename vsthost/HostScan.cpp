@@ -16,6 +16,10 @@ namespace tq::host {
 
 namespace {
 
+// No bundle in use lists more than a few hundred classes; a factory that claims more is refused
+// before any is read, so its count costs neither time nor memory.
+constexpr int32 maximumClasses = 1024;
+
 // The factory's fixed-size text fields need not end in a zero.
 template <size_t N> std::string fieldText(const char8 (&field)[N]) {
     return std::string(field, strnlen(field, N));
@@ -51,6 +55,12 @@ void scanPlugin(vst::Plugin& plugin, const std::string& outputPath) {
 
     nlohmann::json classes = nlohmann::json::array();
     const int32 count = factory->countClasses();
+    if (count > maximumClasses) {
+        if (extended != nullptr) {
+            extended->release();
+        }
+        throw vst::VSTFailure("Cannot scan plug-in. Its factory lists more than 1024 classes.");
+    }
     for (int32 index = 0; index < count; ++index) {
         PClassInfo info;
         if (factory->getClassInfo(index, &info) != kResultOk) {

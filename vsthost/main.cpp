@@ -12,6 +12,7 @@
 #include "live/VSTHost/VSTFailure.hpp"
 #include "vsthost/HostOperations.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -55,8 +56,15 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& failure) {
-        // The plug-in is already released here: its object lived inside run().
-        std::fprintf(stderr, "%s\n", failure.what());
+        // The plug-in is already released here: its object lived inside run(). The message is
+        // one line, whatever its source put in it.
+        std::string message = failure.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    } catch (...) {
+        // A plug-in may throw anything; the application still gets its one line.
+        std::fprintf(stderr, "The VST3 plug-in failed.\n");
         return 1;
     }
 }

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -37,7 +40,8 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 enum class ReadResult { ok, missing, failed, oversized };
 
 ReadResult readFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device at the path is refused at once, never waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     }
@@ -123,18 +127,63 @@ uint64_t bigEndian(const unsigned char* at, unsigned width) {
     return value;
 }
 
+// libplist parses nested containers recursively and copies an object once for every reference
+// to it, so a list nested thousands deep overflows the stack and a few objects that reference
+// each other many times expand past any memory. Our own lists nest three deep.
+constexpr unsigned maximumNesting = 128;
+
+// The XML form's nesting, counted on the raw bytes before libplist builds its tree: every
+// <array> and <dict> that is not empty (<array/>) opens a level, its end tag closes it. Markup
+// that holds no elements (comments, CDATA, declarations) is skipped; text cannot hold a '<'.
+bool xmlListIsShallow(std::string_view bytes) {
+    unsigned depth = 0;
+    size_t at = 0;
+    const auto skipPast = [&](std::string_view end) {
+        const size_t found = bytes.find(end, at);
+        at = found == std::string_view::npos ? bytes.size() : found + end.size();
+    };
+    while ((at = bytes.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = bytes.substr(at);
+        if (rest.substr(0, 4) == "<!--") {
+            skipPast("-->");
+            continue;
+        }
+        if (rest.substr(0, 9) == "<![CDATA[") {
+            skipPast("]]>");
+            continue;
+        }
+        const bool closing = rest.substr(0, 2) == "</";
+        const std::string_view name = rest.substr(closing ? 2 : 1);
+        const bool container = (name.substr(0, 5) == "array" && name.size() > 5 &&
+                                (name[5] == '>' || std::isspace(static_cast<unsigned char>(name[5])))) ||
+                               (name.substr(0, 4) == "dict" && name.size() > 4 &&
+                                (name[4] == '>' || std::isspace(static_cast<unsigned char>(name[4]))));
+        const size_t tagEnd = bytes.find('>', at);
+        if (tagEnd == std::string_view::npos) {
+            break;
+        }
+        if (container && closing) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (container && bytes[tagEnd - 1] != '/' && ++depth > maximumNesting) {
+            return false;
+        }
+        at = tagEnd + 1;
+    }
+    return true;
+}
+
 // libplist aborts on an assertion when it hands out a dictionary key that holds a NUL character,
 // and only the binary format can carry one (an ASCII or UTF-16 string object), so a binary list is
 // walked here before libplist parses it: every string object must be free of NULs and every
 // dictionary key must be a string. Objects of a well-formed list never overlap, so the walk reads
-// each byte about once; a list whose objects overlap to make it read more is refused.
+// each byte about once; a list whose objects overlap to make it read more is refused. Then the
+// tree libplist would build is measured from the root without building it: at most
+// maximumNesting containers deep, no cycle, and no larger, counting a node for every reference
+// and the bytes of every string and data object, than twice the file (the limit leaves room for
+// equal data under two keys, which the writer stores once).
 bool binaryListIsSafe(std::string_view bytes) {
     constexpr uint64_t header = 8;
     constexpr uint64_t trailer = 32;
-    if (bytes.substr(0, 6) != "bplist") {
-        // libplist's XML reader refuses a NUL character itself.
-        return true;
-    }
     if (bytes.size() < header + trailer) {
         return false;
     }
@@ -143,9 +192,10 @@ bool binaryListIsSafe(std::string_view bytes) {
     const unsigned offsetSize = data[end + 6];
     const unsigned referenceSize = data[end + 7];
     const uint64_t objects = bigEndian(data + end + 8, 8);
+    const uint64_t root = bigEndian(data + end + 16, 8);
     const uint64_t table = bigEndian(data + end + 24, 8);
     if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || table < header ||
-        table > end || objects > (end - table) / offsetSize) {
+        table > end || objects > (end - table) / offsetSize || root >= objects) {
         return false;
     }
     // Where object `index` starts, or 0 when its offset lies outside the object area.
@@ -154,6 +204,23 @@ bool binaryListIsSafe(std::string_view bytes) {
         return offset >= header && offset < table ? offset : 0;
     };
     auto isString = [&](uint64_t at) { return (data[at] >> 4) == 0x5 || (data[at] >> 4) == 0x6; };
+    // The element count of a data, string or container object at `at`: the marker's low nibble,
+    // or an integer object that follows it. Moves `at` to the first element; false when the
+    // count runs past the object area.
+    auto countOf = [&](uint64_t& at, uint64_t& count) {
+        count = data[at++] & 0x0F;
+        if (count != 0x0F) {
+            return true;
+        }
+        if (at >= table || (data[at] >> 4) != 0x1 || (data[at] & 0x0F) > 3 ||
+            (1u << (data[at] & 0x0F)) > table - at - 1) {
+            return false;
+        }
+        const unsigned width = 1u << (data[at] & 0x0F);
+        count = bigEndian(data + at + 1, width);
+        at += 1 + width;
+        return true;
+    };
     uint64_t budget = bytes.size();
     for (uint64_t index = 0; index < objects; ++index) {
         uint64_t at = objectAt(index);
@@ -164,16 +231,9 @@ bool binaryListIsSafe(std::string_view bytes) {
         if (type != 0x5 && type != 0x6 && type != 0xD) {
             continue;
         }
-        // The count is the marker's low nibble, or an integer object that follows it.
-        uint64_t count = data[at++] & 0x0F;
-        if (count == 0x0F) {
-            if (at >= table || (data[at] >> 4) != 0x1 || (data[at] & 0x0F) > 3 ||
-                (1u << (data[at] & 0x0F)) > table - at - 1) {
-                return false;
-            }
-            const unsigned width = 1u << (data[at] & 0x0F);
-            count = bigEndian(data + at + 1, width);
-            at += 1 + width;
+        uint64_t count = 0;
+        if (!countOf(at, count)) {
+            return false;
         }
         const uint64_t room = table - at;
         if (type == 0xD) {
@@ -201,7 +261,101 @@ bool binaryListIsSafe(std::string_view bytes) {
             }
         }
     }
-    return true;
+
+    // The measure of the tree, depth first with a stack of its own. Sizes saturate just past the
+    // limit, so they fit 32 bits whatever the sharing.
+    const uint64_t limit = 2 * bytes.size() + 64;
+    const auto saturated = [limit](uint64_t value) {
+        return static_cast<uint32_t>(std::min(value, limit + 1));
+    };
+    enum : uint8_t { unseen, open, measured };
+    std::vector<uint8_t> state(static_cast<size_t>(objects), unseen);
+    std::vector<uint32_t> size(static_cast<size_t>(objects), 0);
+    struct Level {
+        uint64_t index;
+        uint64_t references; // where the child references start
+        uint64_t children;
+        uint64_t next;
+        uint64_t total;
+    };
+    std::vector<Level> stack;
+    // Measures a leaf at once, or opens a container; false when the list is refused.
+    auto enter = [&](uint64_t index) {
+        uint64_t at = objectAt(index);
+        const unsigned type = data[at] >> 4;
+        uint64_t count = 0;
+        if (type != 0x4 && type != 0x5 && type != 0x6 && type != 0xA && type != 0xC && type != 0xD) {
+            size[index] = 1;
+            state[index] = measured;
+            return true;
+        }
+        if (!countOf(at, count)) {
+            return false;
+        }
+        const uint64_t room = table - at;
+        if (type == 0x4 || type == 0x5 || type == 0x6) {
+            const unsigned unit = type == 0x6 ? 2 : 1;
+            if (count > room / unit) {
+                return false;
+            }
+            size[index] = saturated(1 + count * unit);
+            state[index] = measured;
+            return true;
+        }
+        const uint64_t children = type == 0xD ? 2 * count : count;
+        if (count > room / referenceSize || children > room / referenceSize ||
+            stack.size() >= maximumNesting) {
+            return false;
+        }
+        state[index] = open;
+        stack.push_back({index, at, children, 0, 1});
+        return true;
+    };
+    if (!enter(root)) {
+        return false;
+    }
+    uint64_t total = size[root];
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.children) {
+            const uint64_t index = level.index;
+            size[index] = saturated(level.total);
+            state[index] = measured;
+            stack.pop_back();
+            if (stack.empty()) {
+                total = size[index];
+            } else {
+                stack.back().total = saturated(stack.back().total + size[index]);
+            }
+            continue;
+        }
+        const uint64_t child = bigEndian(data + level.references + level.next * referenceSize, referenceSize);
+        ++level.next;
+        if (child >= objects || state[child] == open) {
+            return false;
+        }
+        if (state[child] == measured) {
+            level.total = saturated(level.total + size[child]);
+        } else if (!enter(child)) {
+            return false;
+        } else if (state[child] == measured) {
+            // `level` may have moved when enter() grew the stack; a leaf leaves it in place.
+            stack.back().total = saturated(stack.back().total + size[child]);
+        }
+        if (std::max<uint64_t>(stack.empty() ? 0 : stack.back().total, total) > limit) {
+            return false;
+        }
+    }
+    return total <= limit;
+}
+
+// A property list libplist can parse without running out of stack or memory.
+bool listIsSafe(std::string_view bytes) {
+    if (bytes.substr(0, 8) == "bplist00") {
+        return binaryListIsSafe(bytes);
+    }
+    // libplist's XML reader refuses a NUL character itself.
+    return bytes.substr(0, 6) != "bplist" && xmlListIsShallow(bytes);
 }
 
 } // namespace
@@ -266,7 +420,7 @@ void Plugin::restore(const std::string& path) {
         break;
     }
     plist_t parsed = nullptr;
-    if (!bytes.empty() && bytes.size() <= maximumStateBytes && binaryListIsSafe(bytes)) {
+    if (!bytes.empty() && bytes.size() <= maximumStateBytes && listIsSafe(bytes)) {
         plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
     }
     PlistPtr root(parsed);

@@ -8,10 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace tq {
 
@@ -19,12 +22,21 @@ namespace {
 
 using Json = nlohmann::json;
 
+std::string boundedText(const Json& value) {
+    std::string text = value.get<std::string>();
+    if (text.size() > kMaximumVST3TextBytes) {
+        throw pluginError("The VST3 class has a text longer than " + std::to_string(kMaximumVST3TextBytes) +
+                          " bytes.");
+    }
+    return text;
+}
+
 std::optional<std::string> optionalText(const Json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) {
         return std::nullopt;
     }
-    return found->get<std::string>();
+    return boundedText(*found);
 }
 
 VST3Class classFromJson(const Json& object) {
@@ -32,8 +44,8 @@ VST3Class classFromJson(const Json& object) {
         throw pluginError("The VST3 class is not a JSON object.");
     }
     VST3Class effect;
-    effect.name = object.at("name").get<std::string>();
-    effect.classID = object.at("classID").get<std::string>();
+    effect.name = boundedText(object.at("name"));
+    effect.classID = boundedText(object.at("classID"));
     effect.vendor = optionalText(object, "vendor");
     effect.categories = optionalText(object, "categories");
     return effect;
@@ -50,10 +62,42 @@ Json classToJson(const VST3Class& effect) {
     return object;
 }
 
-Json parseArray(const std::string& text) {
+// The nesting of a JSON text, counted on its bytes before it is parsed (strings skipped), so
+// that a deep text is refused without building it; our files nest three deep.
+bool nestsDeeperThan(const std::string& text, int maximum) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximum) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+Json parseArray(const std::string& text, size_t maximum, const char* what) {
+    if (nestsDeeperThan(text, 16)) {
+        throw pluginError("The VST3 list is nested too deeply.");
+    }
     Json value = Json::parse(text);
     if (!value.is_array()) {
         throw pluginError("The VST3 list is not a JSON array.");
+    }
+    if (value.size() > maximum) {
+        throw pluginError(std::string(what) + " lists more than " + std::to_string(maximum) + " effects.");
     }
     return value;
 }
@@ -121,7 +165,7 @@ void validateVST3Descriptor(const VST3Descriptor& descriptor) {
 std::vector<VST3Class> decodeVST3Classes(const std::string& json) {
     return decoding([&] {
         std::vector<VST3Class> classes;
-        for (const Json& object : parseArray(json)) {
+        for (const Json& object : parseArray(json, kMaximumVST3Classes, "The VST3 scan result")) {
             classes.push_back(classFromJson(object));
         }
         return classes;
@@ -147,11 +191,11 @@ std::string encodeVST3Catalogue(const std::vector<VSTCatalogEntry>& entries) {
 std::vector<VSTCatalogEntry> decodeVST3Catalogue(const std::string& json) {
     return decoding([&] {
         std::vector<VSTCatalogEntry> entries;
-        for (const Json& object : parseArray(json)) {
+        for (const Json& object : parseArray(json, kMaximumVST3CatalogueEntries, "The VST3 catalogue")) {
             if (!object.is_object()) {
                 throw pluginError("The VST3 catalogue entry is not a JSON object.");
             }
-            entries.push_back({object.at("path").get<std::string>(), classFromJson(object.at("effect"))});
+            entries.push_back({boundedText(object.at("path")), classFromJson(object.at("effect"))});
         }
         return entries;
     });
@@ -162,16 +206,40 @@ std::string vst3CataloguePath() {
     return data.toStdString() + "/Tonquill/VST3 Catalogue.json";
 }
 
-std::vector<VSTCatalogEntry> loadVST3Catalogue(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {};
+std::string readVST3File(const std::string& path, size_t maximum) {
+    // Without blocking: a FIFO or a device at the path is refused at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        throw pluginError("The file could not be opened.");
     }
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string bytes;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && static_cast<uint64_t>(info.st_size) <= maximum) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0 || bytes.size() + size_t(got) > maximum) {
+                ::close(fd);
+                if (got == 0) {
+                    return bytes;
+                }
+                throw pluginError(got < 0 ? "The file could not be read." : "The file is too large.");
+            }
+            bytes.append(buffer, size_t(got));
+        }
+    }
+    ::close(fd);
+    throw pluginError(regular ? "The file is too large." : "The file is not a regular file.");
+}
+
+std::vector<VSTCatalogEntry> loadVST3Catalogue(const std::string& path) {
     std::vector<VSTCatalogEntry> entries;
     try {
-        entries = decodeVST3Catalogue(text.str());
+        entries = decodeVST3Catalogue(readVST3File(path, kMaximumVST3CatalogueBytes));
     } catch (const std::exception&) {
         // A damaged catalogue is a missing one; the next scan writes a new file.
         return {};

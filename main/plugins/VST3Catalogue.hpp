@@ -46,24 +46,40 @@ struct VSTCatalogEntry {
 // The size limit of a VST3 state, the same as the hosting core's.
 inline constexpr size_t kMaximumVST3StateBytes = 0x2000000;
 
+// What a scan may bring into the application, so that a hostile bundle costs little: the classes
+// of one bundle (the host helper refuses a factory of more), the bytes of any text of a class,
+// the rows of the whole catalogue (bundles past it are reported, not listed) and the sizes of
+// the scan result and catalogue files read.
+inline constexpr size_t kMaximumVST3Classes = 1024;
+inline constexpr size_t kMaximumVST3TextBytes = 4096;
+inline constexpr size_t kMaximumVST3CatalogueEntries = 4096;
+inline constexpr size_t kMaximumVST3ScanBytes = size_t(4) << 20;
+inline constexpr size_t kMaximumVST3CatalogueBytes = size_t(4) << 20;
+
 // Throws PluginError "Invalid VST3 rack state." unless the path ends in ".vst3" (exact case),
 // the class id is 32 hexadecimal digits and the state has at most kMaximumVST3StateBytes bytes.
 // The name is not checked.
 void validateVST3Descriptor(const VST3Descriptor& descriptor);
 
 // The helper's scan result. Throws PluginError with the JSON reader's message when the text is
-// not an array of classes.
+// not an array of classes, and when it lists more than kMaximumVST3Classes or a text is longer
+// than kMaximumVST3TextBytes.
 std::vector<VST3Class> decodeVST3Classes(const std::string& json);
 std::string encodeVST3Classes(const std::vector<VST3Class>& classes);
 
 std::string encodeVST3Catalogue(const std::vector<VSTCatalogEntry>& entries);
-// Throws PluginError with the JSON reader's message.
+// Throws PluginError with the JSON reader's message, and past the limits above.
 std::vector<VSTCatalogEntry> decodeVST3Catalogue(const std::string& json);
+
+// The bytes of a scan result or catalogue file, opened without blocking. Throws PluginError when
+// it is not a regular file, cannot be read or holds more than `maximum` bytes.
+std::string readVST3File(const std::string& path, size_t maximum);
 
 // $XDG_DATA_HOME/Tonquill/VST3 Catalogue.json.
 std::string vst3CataloguePath();
 
-// The catalogue as stored: empty when the file is missing, unreadable or damaged; entries whose
+// The catalogue as stored: empty when the file is missing, unreadable, damaged, not a regular
+// file or larger than kMaximumVST3CatalogueBytes; entries whose
 // bundle no longer exists are dropped. Never writes.
 std::vector<VSTCatalogEntry> loadVST3Catalogue(const std::string& path = vst3CataloguePath());
 

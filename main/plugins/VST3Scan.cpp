@@ -4,9 +4,8 @@
 #include "main/plugins/AudioTool.hpp"
 
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <optional>
-#include <sstream>
 
 namespace tq {
 
@@ -17,13 +16,13 @@ std::vector<VST3Class> scanVST3Bundle(const std::string& bundlePath) {
     ScratchFolder scratch;
     const std::string output = scratch.file("scan.json");
     runAudioTool(tool, {"scan", bundlePath, output}, 15);
-    std::ifstream file(output, std::ios::binary);
-    if (!file) {
+    std::string text;
+    try {
+        text = readVST3File(output, kMaximumVST3ScanBytes);
+    } catch (const std::exception&) {
         throw pluginError("The VST3 scan result could not be read.");
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return decodeVST3Classes(text.str());
+    return decodeVST3Classes(text);
 }
 
 VST3ScanResult scanVST3Bundles(const std::vector<VSTCatalogEntry>& old, bool force,
@@ -41,6 +40,15 @@ VST3ScanResult scanVST3Bundles(const std::vector<VSTCatalogEntry>& old, bool for
     const bool haveCatalogueTime = !error;
 
     VST3ScanResult result;
+    // Adds a bundle's rows while the catalogue has room for all of them.
+    const auto list = [&](const std::string& path, std::vector<VSTCatalogEntry> entries) {
+        if (entries.size() > kMaximumVST3CatalogueEntries - result.catalogue.size()) {
+            result.issues.push_back(fs::path(path).filename().string() + ": The VST3 catalogue is full (" +
+                                    std::to_string(kMaximumVST3CatalogueEntries) + " effects).");
+            return;
+        }
+        std::move(entries.begin(), entries.end(), std::back_inserter(result.catalogue));
+    };
     const int count = static_cast<int>(bundles.size());
     for (int k = 0; k < count; ++k) {
         const std::string& path = bundles[size_t(k)];
@@ -52,15 +60,17 @@ VST3ScanResult scanVST3Bundles(const std::vector<VSTCatalogEntry>& old, bool for
         }
         const std::optional<fs::file_time_type> bundleTime = bundleModificationTime(path);
         if (!force && !existing.empty() && haveCatalogueTime && bundleTime && *bundleTime < catalogueTime) {
-            result.catalogue.insert(result.catalogue.end(), existing.begin(), existing.end());
+            list(path, std::move(existing));
         } else {
             try {
                 if (missing) {
                     throw pluginError(*missing);
                 }
+                std::vector<VSTCatalogEntry> entries;
                 for (VST3Class& effect : scanVST3Bundle(path)) {
-                    result.catalogue.push_back({path, std::move(effect)});
+                    entries.push_back({path, std::move(effect)});
                 }
+                list(path, std::move(entries));
             } catch (const std::exception& failure) {
                 result.issues.push_back(fs::path(path).filename().string() + ": " + failure.what());
             }

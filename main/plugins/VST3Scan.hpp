@@ -24,7 +24,8 @@ std::vector<VST3Class> scanVST3Bundle(const std::string& bundlePath);
 // Scans every bundle of findVST3Bundles(folders) in order. A bundle keeps its entries from `old`
 // without a helper run when the scan is not forced, `old` has entries for it and the bundle
 // (bundleModificationTime) is older than the catalogue file; a forced scan runs the helper for
-// every bundle. A bundle without effect classes gives no entry and no issue. At the end the
+// every bundle. A bundle without effect classes gives no entry and no issue; a bundle whose rows
+// would take the catalogue past kMaximumVST3CatalogueEntries gives an issue instead. At the end the
 // catalogue file is written (failures ignored). `progress` gets the bundle number (from 1), the
 // bundle count and the result so far.
 VST3ScanResult scanVST3Bundles(const std::vector<VSTCatalogEntry>& old, bool force,

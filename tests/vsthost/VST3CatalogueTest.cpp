@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -121,6 +123,46 @@ TEST(VST3Catalogue, FileKeepsInstalledBundlesOnly) {
     writeFile(path, "[{\"path\":");
     EXPECT_TRUE(loadVST3Catalogue(path).empty());
     EXPECT_TRUE(loadVST3Catalogue(folder.file("missing.json")).empty());
+}
+
+// What a scan brings in is bounded, so a hostile bundle or catalogue file costs the window little.
+TEST(VST3Catalogue, ScanResultsAndTheFileAreBounded) {
+    const auto classes = [](size_t count, const std::string& name = "A") {
+        std::vector<VST3Class> list(count, VST3Class{name, kGainClass, std::nullopt, std::nullopt});
+        return encodeVST3Classes(list);
+    };
+    EXPECT_EQ(decodeVST3Classes(classes(kMaximumVST3Classes)).size(), kMaximumVST3Classes);
+    EXPECT_EQ(decodeVST3Classes(classes(1, std::string(kMaximumVST3TextBytes, 'n'))).size(), 1u);
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {classes(kMaximumVST3Classes + 1), "The VST3 scan result lists more than 1024 effects."},
+        {classes(1, std::string(kMaximumVST3TextBytes + 1, 'n')),
+         "The VST3 class has a text longer than 4096 bytes."},
+        {std::string(17, '[') + std::string(17, ']'), "The VST3 list is nested too deeply."},
+        {std::string(200000, '['), "The VST3 list is nested too deeply."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(throwsMessage([&] { decodeVST3Classes(c.text); }), c.message) << c.text.substr(0, 40);
+    }
+    const std::vector<VSTCatalogEntry> full(kMaximumVST3CatalogueEntries + 1,
+                                            {"/x/A.vst3", {"A", kGainClass, std::nullopt, std::nullopt}});
+    EXPECT_EQ(throwsMessage([&] { decodeVST3Catalogue(encodeVST3Catalogue(full)); }),
+              "The VST3 catalogue lists more than 4096 effects.");
+
+    // A catalogue file that is a FIFO, a folder or too large is a missing one, at once.
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("fifo.json").c_str(), 0600), 0);
+    fs::create_directory(folder.file("folder.json"));
+    writeFile(folder.file("large.json"), "[]");
+    fs::resize_file(folder.file("large.json"), kMaximumVST3CatalogueBytes + 1);
+    for (const char* name : {"fifo.json", "folder.json", "large.json"}) {
+        EXPECT_TRUE(loadVST3Catalogue(folder.file(name)).empty()) << name;
+        EXPECT_NE(throwsMessage([&] { readVST3File(folder.file(name), kMaximumVST3CatalogueBytes); }),
+                  "(no error)")
+            << name;
+    }
 }
 
 TEST(VST3Catalogue, FileLivesInTheDataFolder) {

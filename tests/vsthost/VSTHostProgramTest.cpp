@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -16,12 +19,14 @@ using Json = nlohmann::json;
 
 namespace {
 
-// Writes a 32-bit float file with `channels` interleaved channels of a ramp-like signal.
-void writeSignal(const std::string& path, int channels, int rate, int64_t frames) {
+// Writes a file (32-bit float WAV unless told) with `channels` interleaved channels of a
+// ramp-like signal.
+void writeSignal(const std::string& path, int channels, int rate, int64_t frames,
+                 int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     std::vector<float> samples(size_t(frames * channels));
@@ -55,6 +60,25 @@ Signal readSignal(const std::string& path) {
     sf_readf_float(file, signal.samples.data(), info.frames);
     sf_close(file);
     return signal;
+}
+
+// A binary property list of arrays nested `depth` deep, each holding the next one (four-byte
+// offsets and references).
+std::string nestedArrays(uint32_t depth) {
+    const auto word = [](uint64_t value, int bytes) {
+        std::string text;
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+            text += char((value >> shift) & 0xFF);
+        return text;
+    };
+    std::string list = "bplist00";
+    std::string offsets;
+    for (uint32_t index = 0; index < depth; ++index) {
+        offsets += word(list.size(), 4);
+        list += index + 1 < depth ? "\xA1" + word(index + 1, 4) : std::string("\xA0");
+    }
+    const size_t table = list.size();
+    return list + offsets + std::string(6, '\0') + "\x04\x04" + word(depth, 8) + word(0, 8) + word(table, 8);
 }
 
 class HostProgram : public ::testing::Test {
@@ -145,6 +169,109 @@ TEST_F(HostProgram, ScanOfTheProbeFactory) {
     EXPECT_EQ(readFile(scratch.file("synth.json")), "[]");
     EXPECT_EQ(runHelper({"scan", probeBundle(), scratch.file("missing/folder/out.json")}),
               "Cannot save scan results.\n");
+}
+
+// A factory's class count is its own claim: past 1024 the bundle is refused before a class is
+// read, so 2^31 - 1 costs as little as 1025.
+TEST_F(HostProgram, ScanRefusesFactoriesOfTooManyClasses) {
+    const std::string out = scratch.file("many.json");
+    const std::string tooMany = "Cannot scan plug-in. Its factory lists more than 1024 classes.\n";
+    for (const char* count : {"2147483647", "1025"}) {
+        EnvGuard classes("TQ_PROBE_COUNT", std::string(count));
+        // The application's own time-out for a scan.
+        EXPECT_EQ(runHelper({"scan", probeBundle(), out}, 15), tooMany) << count;
+        EXPECT_FALSE(exists(out)) << count;
+    }
+    EnvGuard classes("TQ_PROBE_COUNT", std::string("1024"));
+    ASSERT_EQ(runHelper({"scan", probeBundle(), out}, 15), "");
+    const Json listed = Json::parse(readFile(out));
+    // Of the probe's own three classes only its effect is listed, then the 1021 extra effects.
+    ASSERT_EQ(listed.size(), 1022u);
+    EXPECT_EQ(listed.back()["name"], "Probe Effect 1023");
+}
+
+// Readers open without blocking and refuse anything but a regular file; a FIFO with no writer
+// would otherwise hold the helper until the application's time-out.
+TEST_F(HostProgram, SourcesAndStatesThatAreNotRegularFilesAreRefusedAtOnce) {
+    const std::string in = scratch.file("in.wav");
+    const std::string out = scratch.file("out.wav");
+    const std::string state = scratch.file("state");
+    writeSignal(in, 1, 48000, 100);
+    for (const char* name : {"x.wav", "x.ogg", "state.fifo"}) {
+        ASSERT_EQ(::mkfifo(scratch.file(name).c_str(), 0600), 0);
+    }
+    std::filesystem::create_directory(scratch.file("folder.wav"));
+    const std::string input = "Cannot read processing input.\n";
+    const std::string saved = "Cannot read VST3 saved state.\n";
+    const std::string fifoState = scratch.file("state.fifo");
+    const std::string gain = fixture("TqGain");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"render", gain, kGainClass, state, scratch.file("x.wav"), out}, input},
+        {{"render", gain, kGainClass, state, scratch.file("x.ogg"), out}, input},
+        {{"render", gain, kGainClass, state, scratch.file("folder.wav"), out}, input},
+        {{"render", gain, kGainClass, state, "/dev/zero", out}, input},
+        {{"render", gain, kGainClass, fifoState, in, out}, saved},
+        {{"state", gain, kGainClass, fifoState}, saved},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runHelper(c.arguments, 20), c.message) << ::testing::PrintToString(c.arguments);
+        // At once: well inside the time-out, however loaded the machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    }
+    EXPECT_FALSE(exists(out));
+}
+
+// libplist parses a binary list recursively: 200,000 nested arrays overflowed its stack.
+TEST_F(HostProgram, DeeplyNestedStatesAreRefusedWithoutACrash) {
+    const std::string state = scratch.file("state");
+    const std::string in = scratch.file("in.wav");
+    writeSignal(in, 1, 48000, 100);
+    writeFile(state, nestedArrays(200000));
+    EXPECT_EQ(runHelper({"state", fixture("TqGain"), kGainClass, state}), "Invalid VST3 saved state.\n");
+    EXPECT_EQ(runHelper({"render", fixture("TqGain"), kGainClass, state, in, scratch.file("out.wav")}),
+              "Invalid VST3 saved state.\n");
+    EXPECT_EQ(readFile(state), nestedArrays(200000));
+}
+
+// A chained Ogg file decodes as its first link alone; a cut file holds fewer frames than its header
+// gives. Both are refused rather than rendered short.
+TEST_F(HostProgram, RenderRefusesChainedOggAndCutSources) {
+    const std::string state = scratch.file("state");
+    const std::string out = scratch.file("out.wav");
+    const std::string first = scratch.file("first.ogg");
+    const std::string second = scratch.file("second.ogg");
+    writeSignal(first, 1, 48000, 48000, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    writeSignal(second, 2, 44100, 20000, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    // One link renders whole.
+    ASSERT_EQ(runHelper({"render", fixture("TqGain"), kGainClass, state, first, out}), "");
+    EXPECT_EQ(readSignal(out).samples.size(), 48000u);
+
+    writeFile(scratch.file("chain.ogg"), readFile(first) + readFile(second));
+    writeFile(scratch.file("same.ogg"), readFile(first) + readFile(first));
+    const std::string wav = scratch.file("cut.wav");
+    writeSignal(wav, 2, 48000, 4000);
+    std::filesystem::resize_file(wav, std::filesystem::file_size(wav) - 1000);
+    const std::string chained = "Cannot read processing input. Chained Ogg streams are not supported.\n";
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"chain.ogg", chained},
+        {"same.ogg", chained},
+        {"cut.wav", "Cannot read processing input.\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(out);
+        EXPECT_EQ(runHelper({"render", fixture("TqGain"), kGainClass, state, scratch.file(c.name), out}),
+                  c.message)
+            << c.name;
+        EXPECT_FALSE(exists(out)) << c.name;
+    }
 }
 
 TEST_F(HostProgram, StateRoundTrip) {

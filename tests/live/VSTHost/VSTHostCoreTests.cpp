@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,59 @@ TEST(VSTHostLoad, ReportsEachFailureWithItsMessage) {
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf(c.operation), c.message);
     }
+}
+
+// The bundle's library, looked at before it is loaded, so the message says what is wrong with it.
+TEST(VSTHostLoad, TellsWhatIsWrongWithTheLibrary) {
+    ScratchFolder folder;
+    const std::string good = readFile(bundle("TqGain") + "/Contents/x86_64-linux/TqGain.so");
+    ASSERT_GT(good.size(), 4096u);
+    const auto patched = [&](size_t at, char value) {
+        std::string bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    const std::string notAPlugin = "Not a VST3 plug-in.";
+    const std::string damaged = "Cannot load plug-in. Its library is damaged.";
+    const std::string architecture =
+        "Cannot load plug-in. Its architecture must match the running app (x86_64 Linux).";
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes; // none: made below
+        std::string message;
+    } cases[] = {
+        {"Text", std::string("#!/bin/sh\necho not a library\n"), notAPlugin},
+        {"Folder", std::nullopt, notAPlugin},
+        {"Fifo", std::nullopt, notAPlugin},
+        {"Empty", std::string(), notAPlugin},
+        {"Magic", good.substr(0, 3), damaged},
+        {"Header", good.substr(0, 40), damaged},
+        {"Segments", good.substr(0, 3000), damaged},
+        {"Tail", good.substr(0, good.size() - 100), damaged},
+        {"Arm", patched(18, char(183)), architecture}, // e_machine EM_AARCH64
+        {"Class32", patched(4, 1), architecture},      // ELFCLASS32
+        {"BigEndian", patched(5, 2), architecture},    // ELFDATA2MSB
+        {"Object", patched(16, 1), notAPlugin},        // e_type ET_REL
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        const std::string libraries = folder.file(name + ".vst3/Contents/x86_64-linux");
+        std::filesystem::create_directories(libraries);
+        const std::string library = libraries + "/" + name + ".so";
+        if (c.bytes) {
+            writeFile(library, *c.bytes);
+        } else if (name == "Folder") {
+            std::filesystem::create_directory(library);
+        } else {
+            ASSERT_EQ(::mkfifo(library.c_str(), 0600), 0);
+        }
+        // A FIFO with no writer would block a plain open: the check must not wait on it.
+        EXPECT_EQ(failureOf([&] { Plugin p(folder.file(name + ".vst3")); }), c.message) << name;
+    }
+    // The intact library still loads from its own bundle name.
+    std::filesystem::create_directories(folder.file("Good.vst3/Contents/x86_64-linux"));
+    writeFile(folder.file("Good.vst3/Contents/x86_64-linux/Good.so"), good);
+    EXPECT_EQ(failureOf([&] { Plugin p(folder.file("Good.vst3")); }), "");
 }
 
 TEST(VSTHostLoad, ReportsLatencyAndDelaysByIt) {
@@ -447,12 +501,84 @@ TEST_F(VSTState, RefusesABinaryListWhoseKeysTheParserCannotHandOut) {
     }
 }
 
+// {"parameters": [[...[]...]]}: `depth` containers in all, the root dictionary counted.
+// `comment` goes in a comment before the key.
+std::string xmlNesting(size_t depth, const std::string& comment = "") {
+    std::string opening, closing;
+    for (size_t i = 1; i < depth; ++i) {
+        opening += "<array>";
+        closing += "</array>";
+    }
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" +
+           (comment.empty() ? "" : "<!--" + comment + "-->") + "<key>parameters</key>" + opening + closing +
+           "</dict></plist>";
+}
+
+// The same as a binary list with four-byte offsets and references: object 0 the root dictionary,
+// 1 its key, 2 onwards arrays of one reference each, the last one empty.
+std::string binaryNesting(uint32_t depth) {
+    const auto word = [](uint64_t value, int bytes) {
+        std::string text;
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+            text += char((value >> shift) & 0xFF);
+        return text;
+    };
+    std::string list = "bplist00";
+    std::string offsets = word(list.size(), 4);
+    list += "\xD1" + word(1, 4) + word(2, 4);
+    offsets += word(list.size(), 4);
+    list += "Zparameters";
+    const uint32_t objects = depth + 1;
+    for (uint32_t index = 2; index < objects; ++index) {
+        offsets += word(list.size(), 4);
+        list += index + 1 < objects ? "\xA1" + word(index + 1, 4) : std::string("\xA0");
+    }
+    const size_t table = list.size();
+    return list + offsets + std::string(6, '\0') + "\x04\x04" + word(objects, 8) + word(0, 8) +
+           word(table, 8);
+}
+
+// libplist parses containers recursively and copies an object for every reference to it: nesting
+// and expansion are refused before it runs, quickly and without a crash.
+TEST_F(VSTState, RefusesListsNestedTooDeepOrExpandingPastTheirSize) {
+    auto plugin = loaded("TqSwap", TQ_SWAP_CLASS);
+    // 40 arrays, each holding the next one twice: a tree of 2^40 nodes from 200 bytes.
+    std::vector<std::string> doubling = {"\xD1\x01\x02", "Zparameters"};
+    for (int level = 0; level < 40; ++level)
+        doubling.push_back(std::string("\xA2") + char(3 + level) + char(3 + level));
+    doubling.push_back("\x08");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"XML 128 deep", xmlNesting(128), ""},
+        {"XML 129 deep", xmlNesting(129), "Invalid VST3 saved state."},
+        {"XML 200000 deep", xmlNesting(200000), "Invalid VST3 saved state."},
+        {"XML tags in a comment", xmlNesting(3, std::string(1000, '<') + "<array><dict>"), ""},
+        {"binary 128 deep", binaryNesting(128), ""},
+        {"binary 129 deep", binaryNesting(129), "Invalid VST3 saved state."},
+        {"binary 200000 deep", binaryNesting(200000), "Invalid VST3 saved state."},
+        {"binary references doubling", binaryList(doubling), "Invalid VST3 saved state."},
+        {"binary reference cycle", binaryList({"\xD1\x01\x02", "Zparameters", "\xA1\x02"}),
+         "Invalid VST3 saved state."},
+    };
+    for (const auto& c : cases) {
+        writeFile(state, c.bytes);
+        EXPECT_EQ(failureOf([&] { plugin->restore(state); }), c.message) << c.name;
+    }
+}
+
 TEST_F(VSTState, OnlyAMissingFileMeansNothingToRestore) {
     auto plugin = loaded("TqGain", TQ_GAIN_CLASS);
     EXPECT_EQ(failureOf([&] { plugin->restore(folder.file("none.plist")); }), "");
     // A file that exists but cannot be read is a failure, never "defaults".
     std::filesystem::create_directory(state);
     EXPECT_EQ(failureOf([&] { plugin->restore(state); }), "Cannot read VST3 saved state.");
+    // A FIFO without a writer is refused at once, not waited on.
+    const std::string fifo = folder.file("fifo.plist");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(failureOf([&] { plugin->restore(fifo); }), "Cannot read VST3 saved state.");
 }
 
 TEST_F(VSTState, NeverWritesMoreThan32MiBAndKeepsTheOldFile) {

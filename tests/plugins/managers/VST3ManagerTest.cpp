@@ -102,6 +102,37 @@ TEST_F(VST3ManagerTest, ScanReportsProgressInOrderAndReusesUnchangedBundles) {
     EXPECT_EQ(next.scanIssues.size(), 3u);
 }
 
+// A factory's class count is the bundle's own claim: one claiming 2^31 - 1 is refused by the
+// helper in moments, and full bundles fill the catalogue only up to its bound.
+TEST_F(VST3ManagerTest, ScanOfHostileBundlesStaysBounded) {
+    for (const char* sub : {"a", "b", "c", "d", "e"}) {
+        std::filesystem::create_directories(folder + "/" + sub);
+        copyTree(probeBundle(), folder + "/" + sub + "/TqProbe.vst3");
+    }
+    VST3Manager& manager = studio->vstPlugins();
+    {
+        EnvGuard count("TQ_PROBE_COUNT", std::string("2147483647"));
+        scan(true);
+    }
+    EXPECT_TRUE(manager.catalogue.empty());
+    ASSERT_EQ(manager.scanIssues.size(), 5u);
+    EXPECT_EQ(manager.scanIssues[0].toStdString(),
+              "TqProbe.vst3: Cannot scan plug-in. Its factory lists more than 1024 classes.\n");
+
+    // Each bundle lists 1022 effects: four fit, the fifth would take the catalogue past 4096.
+    EnvGuard count("TQ_PROBE_COUNT", std::string("1024"));
+    scan(true);
+    EXPECT_EQ(manager.catalogue.size(), 4u * 1022u);
+    ASSERT_EQ(manager.scanIssues.size(), 1u);
+    EXPECT_EQ(manager.scanIssues[0].toStdString(),
+              "TqProbe.vst3: The VST3 catalogue is full (4096 effects).");
+    EXPECT_EQ(manager.catalogue.back().path, folder + "/d/TqProbe.vst3");
+    // The next run reads the stored catalogue back whole.
+    studio = std::make_unique<Studio>();
+    studio->timer()->stop();
+    EXPECT_EQ(studio->vstPlugins().catalogue.size(), 4u * 1022u);
+}
+
 TEST_F(VST3ManagerTest, AddAppendsASlotWithTheInitialStateUpToTwelveSlots) {
     copyTree(fixture("TqGain"), folder + "/TqGain.vst3");
     VST3Manager& manager = studio->vstPlugins();
