@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <set>
 
 namespace tq {
 
@@ -41,7 +40,7 @@ std::string nodeText(LilvNode* node, const std::string& fallback) {
 
 } // namespace
 
-std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri) {
+std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri, std::string* failure) {
     auto& world = LV2World::shared();
     std::unique_ptr<LV2Unit> unit;
     {
@@ -52,21 +51,13 @@ std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri) {
         if (!unit->describePorts()) return nullptr;
         if (unit->mainIns_.empty() || unit->mainOuts_.empty()) return nullptr;
         // Refuse plug-ins that need a feature this host does not give.
-        static const std::set<std::string> supported = {LV2_URID__map,
-                                                        LV2_URID__unmap,
-                                                        LV2_OPTIONS__options,
-                                                        LV2_BUF_SIZE__boundedBlockLength,
-                                                        LV2_STATE__loadDefaultState,
-                                                        LV2_CORE__hardRTCapable,
-                                                        LV2_CORE__inPlaceBroken,
-                                                        LV2_CORE__isLive};
-        LilvNodes* required = lilv_plugin_get_required_features(plugin);
-        bool missing = false;
-        LILV_FOREACH(nodes, i, required) {
-            if (!supported.count(lilv_node_as_uri(lilv_nodes_get(required, i)))) missing = true;
+        const std::string missing = LV2World::missingFeatureLocked(plugin);
+        if (!missing.empty()) {
+            if (failure)
+                *failure = unit->name_ + " needs the LV2 feature " + missing +
+                           ", which this program does not offer.";
+            return nullptr;
         }
-        lilv_nodes_free(required);
-        if (missing) return nullptr;
     }
     unit->channels_ = std::uint32_t(std::clamp<std::size_t>(unit->mainOuts_.size(), 1, 2));
     // Input rows exist before the first render, which may run on the audio thread.
