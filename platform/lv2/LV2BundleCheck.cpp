@@ -286,6 +286,7 @@ Read scanFile(const fs::path& path, const fs::path& folder, bool turtle, std::si
     return read;
 }
 
+// lilv reads a plug-in's data files only when they are named *.ttl.
 bool isTurtleName(const fs::path& path) {
     return path.extension() == ".ttl";
 }

@@ -1,8 +1,8 @@
 // The look at LV2 bundles before lilv reads them: generated bundles, sound and damaged (nesting
 // past the limit in the manifest or a data file, a FIFO or a device among the named files, a file
 // past the size limit, files named by absolute URI or through a base directive), and brackets
-// that only look like nesting (in strings, long strings, comments and IRIs). Every installed
-// Debian bundle passes.
+// that only look like nesting (in strings, long strings, comments and IRIs); a trial load in a
+// child for what the look cannot see. Every installed Debian bundle passes.
 #include "platform/lv2/LV2BundleCheck.hpp"
 
 #include "tests/support/TestSupport.hpp"
@@ -153,6 +153,18 @@ TEST_F(LV2BundleCheck, SizeLimitAndFilesThatAreFine) {
     EXPECT_EQ(check(), std::nullopt);
     // A folder without a manifest is no bundle at all.
     EXPECT_EQ(lv2BundleProblem(scratch.path()), std::nullopt);
+}
+
+// The trial load in a child, for what the look might miss: here the nesting the look refuses, so
+// the parser's stack overflows in the child, not here.
+TEST_F(LV2BundleCheck, ATrialLoadInAChildRefusesWhatTheParserCannotSurvive) {
+    write(bundle / "manifest.ttl", manifestNaming("data.ttl"));
+    write(bundle / "data.ttl", kPrefixes + nested(400000));
+    const auto problem = tq::lv2BundleTrialProblem(bundle.string());
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->rfind("reading its description ended a trial load with signal ", 0), 0u) << *problem;
+
+    EXPECT_EQ(tq::lv2BundleTrialProblem("/usr/lib/lv2/mda.lv2"), std::nullopt);
 }
 
 TEST(LV2BundleCheckInstalled, EveryInstalledBundlePasses) {
