@@ -4,17 +4,17 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -337,28 +337,29 @@ std::optional<std::string> lv2BundleProblem(const std::string& folderText) {
     return std::nullopt;
 }
 
-std::optional<std::string> lv2BundleTrialProblem(const std::string& folder) {
-    const pid_t child = ::fork();
-    // Without a child the look above has to do.
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        // The child: lilv's messages go nowhere, and nothing of the parent's runs at the exit.
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
+namespace {
+
+// The child's work: each bundle in a fresh world, with its specifications, classes and plug-in
+// data, as the host reads them; after each, its index on `out`.
+[[noreturn]] void trialChild(const std::vector<std::string>& folders, std::size_t from, int out) {
+    // lilv's messages go nowhere, and nothing of the parent's runs at the exit.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+    }
+    for (std::size_t i = from; i < folders.size(); ++i) {
         LilvWorld* world = lilv_world_new();
         LilvNode* none = lilv_new_string(world, "");
         lilv_world_set_option(world, LILV_OPTION_LV2_PATH, none);
-        if (LilvNode* uri = lilv_new_file_uri(world, nullptr, (folder + "/").c_str())) {
+        lilv_node_free(none);
+        if (LilvNode* uri = lilv_new_file_uri(world, nullptr, (folders[i] + "/").c_str())) {
             lilv_world_load_bundle(world, uri);
-            // The bundle's specifications and classes, then each plug-in's data, as the host
-            // reads them.
+            lilv_node_free(uri);
             lilv_world_load_all(world);
             const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
-            LILV_FOREACH(plugins, i, plugins) {
-                const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+            LILV_FOREACH(plugins, p, plugins) {
+                const LilvPlugin* plugin = lilv_plugins_get(plugins, p);
                 lilv_node_free(lilv_plugin_get_name(plugin));
                 lilv_node_free(lilv_plugin_get_author_name(plugin));
                 lilv_nodes_free(lilv_plugin_get_required_features(plugin));
@@ -366,29 +367,75 @@ std::optional<std::string> lv2BundleTrialProblem(const std::string& folder) {
                 lilv_uis_free(lilv_plugin_get_uis(plugin));
             }
         }
-        ::_exit(0);
+        lilv_world_free(world);
+        const std::uint32_t done = std::uint32_t(i);
+        if (::write(out, &done, sizeof done) != ssize_t(sizeof done)) ::_exit(1);
     }
-    // A load that takes longer than this is as good as hung.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (done < 0 && errno != EINTR) return std::nullopt;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return std::string("reading its description did not end within 20 seconds.");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ::_exit(0);
+}
+
+// How the child that was working on a bundle ended.
+std::string endOf(int status) {
     if (WIFSIGNALED(status))
         return "reading its description ended a trial load with signal " + std::to_string(WTERMSIG(status)) +
                " (" + ::strsignal(WTERMSIG(status)) + ").";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "reading its description ended a trial load with status " +
-               std::to_string(WEXITSTATUS(status)) + ".";
-    return std::nullopt;
+    return "reading its description ended a trial load with status " +
+           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ".";
+}
+
+} // namespace
+
+void lv2TrialLoad(const std::vector<std::string>& folders,
+                  const std::function<void(std::size_t, std::optional<std::string>)>& each) {
+    std::size_t next = 0;
+    while (next < folders.size()) {
+        int channel[2];
+        if (::pipe2(channel, O_CLOEXEC) != 0) break;
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(channel[0]);
+            ::close(channel[1]);
+            break;
+        }
+        if (child == 0) {
+            ::close(channel[0]);
+            trialChild(folders, next, channel[1]);
+        }
+        ::close(channel[1]);
+        // Bundle by bundle as the child reports them; the caller loads each meanwhile.
+        std::optional<std::string> failure;
+        while (next < folders.size()) {
+            pollfd wait{channel[0], POLLIN, 0};
+            const int ready = ::poll(&wait, 1, int(kTrialSeconds * 1000));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                ::kill(child, SIGKILL);
+                failure = "reading its description did not end within " + std::to_string(kTrialSeconds) +
+                          " seconds.";
+                break;
+            }
+            std::uint32_t done = 0;
+            ssize_t got = ready > 0 ? ::read(channel[0], &done, sizeof done) : -1;
+            if (got < 0 && errno == EINTR) continue;
+            if (got != ssize_t(sizeof done) || done != next) {
+                failure = std::string(); // filled in from the child's end below
+                break;
+            }
+            each(next, std::nullopt);
+            ++next;
+        }
+        ::close(channel[0]);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!failure) return;
+        // The bundle under way when the child ended (or hung) is refused; the next child goes on.
+        each(next, failure->empty() ? endOf(status) : *failure);
+        ++next;
+    }
+    // Without pipes or children the look before the trial has to do.
+    for (; next < folders.size(); ++next)
+        each(next, std::nullopt);
 }
 
 } // namespace tq

@@ -11,14 +11,16 @@
 // regular files). A bundle that fails is not handed to lilv.
 //
 // The look follows the Turtle grammar only as far as brackets, strings, comments and IRIs go, so
-// a bundle that passes is then loaded once in a forked child (lv2BundleTrialProblem), whose crash
-// or hang refuses the bundle as well. Bundles are named by their folder in the texts.
+// a bundle that passes is then loaded once in a forked child (lv2TrialLoad), whose crash or hang
+// refuses the bundle as well. Bundles are named by their folder in the texts.
 //
 // Cost: one pass over each Turtle file, in constant memory beyond a 64 KB buffer; the trial costs
 // a fork and a second parse. Any thread; no shared state.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tq {
 
@@ -32,10 +34,14 @@ inline constexpr std::size_t kMaxBundleFiles = 2048;
 // named relative to it, others by their path. A folder without a manifest is not a bundle and has
 // no problem.
 std::optional<std::string> lv2BundleProblem(const std::string& folder);
-// Loads the bundle and its plug-ins' data into a fresh world in a forked child: why that failed
-// (a signal, or no end within 20 seconds), or nothing when it loaded. Call only for bundles that
-// lv2BundleProblem() passed (a FIFO would cost the whole 20 seconds).
-std::optional<std::string> lv2BundleTrialProblem(const std::string& folder);
+// Loads each bundle with its plug-ins' data into a fresh world, one after another in one forked
+// child, and calls `each` in order, on the caller's thread, as soon as a bundle is through: with
+// nothing when it loaded, else why not (a signal, or no end within kTrialSeconds); a child that
+// fails is followed by a new one for the bundles after. Call only for bundles that
+// lv2BundleProblem() passed (a FIFO would cost the whole time).
+inline constexpr int kTrialSeconds = 20;
+void lv2TrialLoad(const std::vector<std::string>& folders,
+                  const std::function<void(std::size_t, std::optional<std::string>)>& each);
 
 // Whether the path names a regular file, looked at without opening anything that could block.
 bool isRegularFile(const std::string& path);

@@ -140,38 +140,47 @@ std::vector<std::string> LV2World::searchFolders() {
 // Bundle by bundle in the order of the path, as lilv would load them, each looked at first.
 void LV2World::loadFolders() {
     namespace fs = std::filesystem;
+    std::vector<std::string> bundles;
     for (const std::string& folder : searchFolders()) {
         std::error_code error;
-        std::vector<fs::path> bundles;
+        std::vector<fs::path> found;
         for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
              entry.increment(error)) {
             std::error_code kind;
-            if (entry->is_directory(kind)) bundles.push_back(entry->path());
+            if (entry->is_directory(kind)) found.push_back(entry->path());
         }
-        std::sort(bundles.begin(), bundles.end());
-        for (const fs::path& bundle : bundles)
-            loadCheckedBundleLocked(bundle.string());
+        std::sort(found.begin(), found.end());
+        for (const fs::path& bundle : found)
+            bundles.push_back(bundle.string());
     }
+    loadCheckedBundlesLocked(bundles);
 }
 
-void LV2World::loadCheckedBundleLocked(const std::string& folder) {
-    if (auto problem = lv2BundleProblem(folder)) {
-        refused_.push_back(folder + ": " + *problem);
-        return;
+void LV2World::loadCheckedBundlesLocked(const std::vector<std::string>& bundles) {
+    std::vector<std::string> sound;
+    for (const std::string& folder : bundles) {
+        if (auto problem = lv2BundleProblem(folder)) {
+            refused_.push_back(folder + ": " + *problem);
+            continue;
+        }
+        // A folder without a manifest is no bundle.
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::path(folder) / "manifest.ttl", error))
+            sound.push_back(folder);
     }
-    // A folder without a manifest is no bundle.
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(folder) / "manifest.ttl", error)) return;
-    // What the look cannot tell (the parser's own limits) a child finds out at its own risk.
-    if (auto problem = lv2BundleTrialProblem(folder)) {
-        refused_.push_back(folder + ": " + *problem);
-        return;
-    }
-    // lilv wants the bundle as a file URI ending in a slash.
-    LilvNode* uri = lilv_new_file_uri(world_, nullptr, (folder + "/").c_str());
-    if (!uri) return;
-    lilv_world_load_bundle(world_, uri);
-    lilv_node_free(uri);
+    // What the look cannot tell (the parser's own limits) a child finds out first, at its own
+    // risk; each bundle it got through loads here while it reads the next.
+    lv2TrialLoad(sound, [&](std::size_t i, std::optional<std::string> problem) {
+        if (problem) {
+            refused_.push_back(sound[i] + ": " + *problem);
+            return;
+        }
+        // lilv wants the bundle as a file URI ending in a slash.
+        LilvNode* uri = lilv_new_file_uri(world_, nullptr, (sound[i] + "/").c_str());
+        if (!uri) return;
+        lilv_world_load_bundle(world_, uri);
+        lilv_node_free(uri);
+    });
 }
 
 const std::vector<std::string>& LV2World::hostFeatures() {
@@ -223,14 +232,13 @@ void LV2World::loadOwnPlugins() {
             lilv_free(file);
         }
     }
-    std::vector<fs::path> bundles;
+    std::vector<std::string> bundles;
     for (const fs::directory_entry& entry : fs::directory_iterator(own, error))
         if (entry.path().extension() == ".lv2" && entry.is_directory(error) &&
             !loaded.count(entry.path().filename().string()))
-            bundles.push_back(entry.path());
+            bundles.push_back(entry.path().string());
     std::sort(bundles.begin(), bundles.end());
-    for (const fs::path& bundle : bundles)
-        loadCheckedBundleLocked(bundle.string());
+    loadCheckedBundlesLocked(bundles);
 }
 
 LV2World::~LV2World() {

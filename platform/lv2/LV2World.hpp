@@ -66,8 +66,8 @@ class LV2World {
 
     // Installed plug-ins with audio input and output that this host can run, sorted by URI.
     std::vector<LV2PluginInfo> effects();
-    // What is installed but cannot be offered, one line each: every refused bundle (in the order
-    // of the path) as its folder, ": " and why; then every effect that needs a feature this host
+    // What is installed but cannot be offered, one line each: every refused bundle as its folder,
+    // ": " and why; then every effect that needs a feature this host
     // lacks (by URI) as its name, its bundle's folder in brackets and that feature.
     std::vector<std::string> unavailable();
     // The host features every LV2 unit of this program is given.
@@ -96,8 +96,8 @@ class LV2World {
     LV2World();
     void loadFolders();
     void loadOwnPlugins();
-    // Loads the bundle unless it is damaged, which is then noted as unavailable.
-    void loadCheckedBundleLocked(const std::string& folder);
+    // Loads the bundles, in order, but those that are damaged, which are noted as unavailable.
+    void loadCheckedBundlesLocked(const std::vector<std::string>& bundles);
     std::vector<std::string> declaredTypesLocked(const LilvPlugin* plugin, const LilvNode* type);
     static LV2_URID mapURI(LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid);

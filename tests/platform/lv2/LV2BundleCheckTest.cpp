@@ -156,15 +156,25 @@ TEST_F(LV2BundleCheck, SizeLimitAndFilesThatAreFine) {
 }
 
 // The trial load in a child, for what the look might miss: here the nesting the look refuses, so
-// the parser's stack overflows in the child, not here.
-TEST_F(LV2BundleCheck, ATrialLoadInAChildRefusesWhatTheParserCannotSurvive) {
+// the parser's stack overflows in the child, not here. The bundles after it are tried by a new
+// child, and every answer comes in order.
+TEST_F(LV2BundleCheck, ATrialLoadInAChildRefusesWhatTheParserCannotSurviveAndGoesOn) {
     write(bundle / "manifest.ttl", manifestNaming("data.ttl"));
     write(bundle / "data.ttl", kPrefixes + nested(400000));
-    const auto problem = tq::lv2BundleTrialProblem(bundle.string());
-    ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->rfind("reading its description ended a trial load with signal ", 0), 0u) << *problem;
-
-    EXPECT_EQ(tq::lv2BundleTrialProblem("/usr/lib/lv2/mda.lv2"), std::nullopt);
+    const std::vector<std::string> folders = {"/usr/lib/lv2/mda.lv2", bundle.string(),
+                                              "/usr/lib/lv2/fil4.lv2"};
+    std::vector<std::pair<std::size_t, std::optional<std::string>>> answers;
+    tq::lv2TrialLoad(folders, [&](std::size_t i, std::optional<std::string> problem) {
+        answers.emplace_back(i, std::move(problem));
+    });
+    ASSERT_EQ(answers.size(), 3u);
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].first, i);
+    EXPECT_EQ(answers[0].second, std::nullopt);
+    ASSERT_TRUE(answers[1].second);
+    EXPECT_EQ(answers[1].second->rfind("reading its description ended a trial load with signal ", 0), 0u)
+        << *answers[1].second;
+    EXPECT_EQ(answers[2].second, std::nullopt);
 }
 
 TEST(LV2BundleCheckInstalled, EveryInstalledBundlePasses) {
