@@ -175,8 +175,9 @@ std::size_t LV2Unit::instanceCountFor(std::uint32_t channels) const {
 
 bool LV2Unit::createInstances(std::size_t count, double rate) {
     optionRate_ = float(rate);
-    // Before lilv opens it: freeing the last instance must not unload the library.
-    keepPluginLibrary(plugin_);
+    // Before lilv opens it: freeing the last instance must not unload the library. A library that
+    // cannot be kept (missing, or not a regular file, which dlopen would wait on) cannot run.
+    if (!keepPluginLibrary(plugin_)) return false;
     for (std::size_t k = 0; k < count; ++k) {
         Instance instance;
         instance.handle = lilv_plugin_instantiate(plugin_, rate, features_.data());
