@@ -1,14 +1,14 @@
-// Damaged LV2 bundles and plug-ins this host cannot run, as a user meets them in the effects
-// library dock's plug-in panel: listed under "Unavailable" with their folders (the deep manifest,
+// Damaged LV2 bundles and plug-ins this host cannot run, as a user meets them in the plug-in panel
+// of the main window's effects library: listed under "Unavailable" with their folders (the deep manifest,
 // the FIFO data file) or with the host feature they lack (Debian's x42 convolvers need the
 // worker), never offered as rows; a plug-in that fails to load says so in the panel's status
 // line. And the real program, started with the damaged bundles in ~/.lv2, keeps running.
 #include "DamagedLV2Fixtures.hpp"
+#include "app/views/MainWindowFixture.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/VST3Manager.hpp"
 #include "main/plugins/views/PluginLibraryPanel.hpp"
 #include "main/studio/Studio.hpp"
-#include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -31,35 +31,26 @@ using racktest::waitUntil;
 class DamagedLV2Panel : public ::testing::Test {
   protected:
     testsupport::ScratchFolder scratch{"tq-damaged-lv2-panel."};
-    std::unique_ptr<Studio> studio;
-    std::unique_ptr<EffectsLibraryDock> dock;
+    std::unique_ptr<windowtest::SharedModelsWindow> window;
+    Studio* studio = nullptr;
     PluginLibraryPanel* panel = nullptr;
 
     void SetUp() override {
         // No VST3 effects: what the panel lists as unavailable is LV2's alone.
         setenv("TQ_VST3_PATH", scratch.path().c_str(), 1);
         setenv("TQ_TOOL_DIR", testsupport::binDir().c_str(), 1);
-        studio = std::make_unique<Studio>();
-        studio->timer()->stop();
-        Session document;
-        document.name = "Tone.wav";
-        document.original = document.clip = racktest::tones(0.5);
-        studio->setSessions({document});
-        studio->choose(0, true);
-        dock = std::make_unique<EffectsLibraryDock>(*studio, 420);
-        dock->resize(900, 420);
-        dock->show();
-        panel = dock->findChild<PluginLibraryPanel*>();
+        // The main window as the program builds it, with the effects libraries in its dock.
+        window = std::make_unique<windowtest::SharedModelsWindow>();
+        studio = window->studio.get();
+        panel = window->root->findChild<PluginLibraryPanel*>();
         ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->isVisible());
         ASSERT_TRUE(waitUntil([&] {
             return !studio->vstPlugins().scanning && !studio->rackPlugins().scanningInBackground() &&
                    !studio->rackPlugins().components.empty();
         }));
     }
-    void TearDown() override {
-        dock.reset();
-        studio.reset();
-    }
+    void TearDown() override { window.reset(); }
     void clickEntry(const QString& text) {
         QListView* list = panel->results();
         for (int i = 0; i < list->model()->rowCount(); ++i) {
