@@ -34,15 +34,24 @@ std::vector<LV2PluginInfo> RackPluginManager::sortedByName(std::vector<LV2Plugin
 }
 
 void RackPluginManager::scan() {
-    publishComponents(sortedByName(LV2World::shared().effects()));
+    publishComponents(sortedByName(LV2World::shared().effects()), LV2World::shared().unavailable());
 }
 
-void RackPluginManager::publishComponents(std::vector<LV2PluginInfo> found) {
+void RackPluginManager::publishComponents(std::vector<LV2PluginInfo> found,
+                                          std::vector<std::string> refused) {
     components = std::move(found);
+    unavailable.clear();
+    for (const std::string& line : refused)
+        unavailable.push_back(QString::fromStdString(line));
     selected = 0;
     message = QString::number(components.size()) +
               QStringLiteral(" LV2 effects available. Add VST3 effects from the rack’s Add effect menu.");
+    listing_ = message;
     emit changed();
+}
+
+bool RackPluginManager::messageIsNews() const {
+    return message != QLatin1String(idleMessage) && message != listing_;
 }
 
 void RackPluginManager::scanInBackground() {
@@ -51,14 +60,15 @@ void RackPluginManager::scanInBackground() {
     QPointer<RackPluginManager> self(this);
     QThreadPool::globalInstance()->start([self] {
         auto found = std::make_shared<std::vector<LV2PluginInfo>>(sortedByName(LV2World::shared().effects()));
+        auto refused = std::make_shared<std::vector<std::string>>(LV2World::shared().unavailable());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, found] {
+            [self, found, refused] {
                 if (!self) return;
                 self->backgroundScan_ = false;
                 // A scan() on the main thread meanwhile published a list as new as this one.
                 if (!self->components.empty()) return;
-                self->publishComponents(std::move(*found));
+                self->publishComponents(std::move(*found), std::move(*refused));
             },
             Qt::QueuedConnection);
     });
@@ -193,6 +203,9 @@ void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
         if (!made && !manager.units.count(effect.id)) {
             studio.setStatus(QStringLiteral("Could not open ") + name + QStringLiteral(": ") +
                              QString::fromStdString(failure));
+            // The plug-in panels show the manager's line.
+            manager.message = studio.status();
+            emit manager.changed();
             return;
         }
         // A unit registered meanwhile (the live rack started) wins over the one made here.
@@ -209,6 +222,8 @@ void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
     if (!effect.plugin) {
         studio.setStatus(QStringLiteral("Could not open ") + name +
                          QStringLiteral(": Missing plug-in identity in rack slot."));
+        message = studio.status();
+        emit changed();
         return;
     }
     studio.setBusy(true);

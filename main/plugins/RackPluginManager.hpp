@@ -73,8 +73,11 @@ class RackPluginManager : public QObject {
 
     // Published.
     std::vector<LV2PluginInfo> components;
+    // Installed but not offered: damaged bundles with their folders, plug-ins that need a host
+    // feature this program lacks (LV2World::unavailable()).
+    std::vector<QString> unavailable;
     int selected = 0;
-    QString message = QStringLiteral("Choose an installed LV2 effect to add to the rack.");
+    QString message = QString::fromUtf8(idleMessage);
     // Not published.
     std::map<Uuid, std::shared_ptr<EffectUnit>> units;
     std::map<Uuid, RackPluginEditorModel> editors;
@@ -125,6 +128,10 @@ class RackPluginManager : public QObject {
     // The slot's display name: its VST3 or LV2 descriptor's name, else its kind's.
     static QString displayName(const RackEffect& effect);
     static constexpr const char* browserTitle = "Add rack plug-in";
+    static constexpr const char* idleMessage = "Choose an installed LV2 effect to add to the rack.";
+    // Whether `message` tells of a load or an add (it is neither the idle line nor the count of
+    // the last scan), which the plug-in library panel shows.
+    bool messageIsNews() const;
     static constexpr const char* noEditorMessage =
         "This effect does not supply a graphical editor. You can still load a rack preset containing its "
         "settings.";
@@ -139,8 +146,9 @@ class RackPluginManager : public QObject {
     void changed();
 
   private:
-    void publishComponents(std::vector<LV2PluginInfo> found);
+    void publishComponents(std::vector<LV2PluginInfo> found, std::vector<std::string> refused);
     bool backgroundScan_ = false;
+    QString listing_;
 };
 
 } // namespace tq

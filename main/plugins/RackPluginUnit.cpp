@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace tq {
 
@@ -69,13 +70,28 @@ std::optional<std::string> rackPluginURI(const RackPluginDescriptor& descriptor)
 
 std::shared_ptr<EffectUnit> instantiateRackUnit(const RackPluginDescriptor& descriptor) {
     validate(descriptor);
-    std::shared_ptr<EffectUnit> unit;
     const UnitComponent timePitch = TimePitchUnit::kComponent;
     if (descriptor.subtype == timePitch.subtype && descriptor.manufacturer == timePitch.manufacturer)
-        unit = std::make_shared<TimePitchUnit>();
-    else if (auto uri = rackPluginURI(descriptor))
-        unit = LV2Unit::instantiate(*uri);
-    if (!unit) throw pluginError("Could not load " + descriptor.name + ". Check installation and licence.");
+        return std::make_shared<TimePitchUnit>();
+    std::shared_ptr<EffectUnit> unit;
+    std::string failure;
+    if (auto uri = rackPluginURI(descriptor)) {
+        unit = LV2Unit::instantiate(*uri, &failure);
+    } else if (descriptor.uri) {
+        // Installed, but not offered: say what it lacks rather than that it is missing.
+        LV2World& world = LV2World::shared();
+        std::lock_guard lock(world.mutex());
+        if (const LilvPlugin* plugin = world.pluginLocked(*descriptor.uri)) {
+            const std::string feature = LV2World::missingFeatureLocked(plugin);
+            if (!feature.empty())
+                failure = descriptor.name + " needs the LV2 feature " + feature +
+                          ", which this program does not offer.";
+        }
+    }
+    if (!unit)
+        throw pluginError(failure.empty()
+                              ? "Could not load " + descriptor.name + ". Check installation and licence."
+                              : failure);
     return unit;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/lv2/LV2Libraries.hpp"
 
+#include "platform/lv2/LV2BundleCheck.hpp"
+
 #include <lv2/ui/ui.h>
 
 #include <cstdlib>
@@ -34,6 +36,8 @@ bool keepLoaded(const std::string& path) {
     std::lock_guard lock(keptMutex());
     static std::set<std::string> kept;
     if (kept.count(path)) return true;
+    // dlopen would wait on a FIFO named as a plug-in's binary.
+    if (!isRegularFile(path)) return false;
     // The handle is never closed: the library stays for the process in any case.
     if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return false;
     kept.insert(path);

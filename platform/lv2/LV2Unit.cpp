@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <set>
 
 namespace tq {
 
@@ -41,7 +40,7 @@ std::string nodeText(LilvNode* node, const std::string& fallback) {
 
 } // namespace
 
-std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri) {
+std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri, std::string* failure) {
     auto& world = LV2World::shared();
     std::unique_ptr<LV2Unit> unit;
     {
@@ -52,21 +51,13 @@ std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri) {
         if (!unit->describePorts()) return nullptr;
         if (unit->mainIns_.empty() || unit->mainOuts_.empty()) return nullptr;
         // Refuse plug-ins that need a feature this host does not give.
-        static const std::set<std::string> supported = {LV2_URID__map,
-                                                        LV2_URID__unmap,
-                                                        LV2_OPTIONS__options,
-                                                        LV2_BUF_SIZE__boundedBlockLength,
-                                                        LV2_STATE__loadDefaultState,
-                                                        LV2_CORE__hardRTCapable,
-                                                        LV2_CORE__inPlaceBroken,
-                                                        LV2_CORE__isLive};
-        LilvNodes* required = lilv_plugin_get_required_features(plugin);
-        bool missing = false;
-        LILV_FOREACH(nodes, i, required) {
-            if (!supported.count(lilv_node_as_uri(lilv_nodes_get(required, i)))) missing = true;
+        const std::string missing = LV2World::missingFeatureLocked(plugin);
+        if (!missing.empty()) {
+            if (failure)
+                *failure = unit->name_ + " needs the LV2 feature " + missing +
+                           ", which this program does not offer.";
+            return nullptr;
         }
-        lilv_nodes_free(required);
-        if (missing) return nullptr;
     }
     unit->channels_ = std::uint32_t(std::clamp<std::size_t>(unit->mainOuts_.size(), 1, 2));
     // Input rows exist before the first render, which may run on the audio thread.
@@ -184,8 +175,9 @@ std::size_t LV2Unit::instanceCountFor(std::uint32_t channels) const {
 
 bool LV2Unit::createInstances(std::size_t count, double rate) {
     optionRate_ = float(rate);
-    // Before lilv opens it: freeing the last instance must not unload the library.
-    keepPluginLibrary(plugin_);
+    // Before lilv opens it: freeing the last instance must not unload the library. A library that
+    // cannot be kept (missing, or not a regular file, which dlopen would wait on) cannot run.
+    if (!keepPluginLibrary(plugin_)) return false;
     for (std::size_t k = 0; k < count; ++k) {
         Instance instance;
         instance.handle = lilv_plugin_instantiate(plugin_, rate, features_.data());

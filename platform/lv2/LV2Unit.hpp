@@ -51,8 +51,9 @@ class LV2Unit final : public EffectUnit {
   public:
     // A unit of the installed plug-in with this URI at 44100 Hz, in its own channel count (1 or 2).
     // Null when no such plug-in is installed, it has no audio input or output, it needs a host
-    // feature this host lacks, or its instantiation fails.
-    static std::unique_ptr<LV2Unit> instantiate(const std::string& uri);
+    // feature this host lacks, or its instantiation fails. For the missing feature `failure` (when
+    // given) says which one.
+    static std::unique_ptr<LV2Unit> instantiate(const std::string& uri, std::string* failure = nullptr);
     ~LV2Unit() override;
     LV2Unit(const LV2Unit&) = delete;
     LV2Unit& operator=(const LV2Unit&) = delete;

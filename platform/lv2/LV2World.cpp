@@ -1,6 +1,11 @@
 #include "platform/lv2/LV2World.hpp"
 
+#include "platform/lv2/LV2BundleCheck.hpp"
+
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,12 +104,112 @@ LV2World& LV2World::shared() {
 
 LV2World::LV2World() {
     world_ = lilv_world_new();
-    lilv_world_load_all(world_);
+    loadFolders();
     loadOwnPlugins();
+    // The specifications and plug-in classes of the bundles loaded above; the empty path keeps
+    // lilv from reading the folders again unchecked.
+    LilvNode* none = lilv_new_string(world_, "");
+    lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, none);
+    lilv_node_free(none);
+    lilv_world_load_all(world_);
     map_.handle = this;
     map_.map = &LV2World::mapURI;
     unmap_.handle = this;
     unmap_.unmap = &LV2World::unmapURI;
+}
+
+std::vector<std::string> LV2World::searchFolders() {
+    // lilv's default on Debian, used by lilv when LV2_PATH is unset.
+    const char* set = std::getenv("LV2_PATH");
+    const std::string path =
+        set ? set : "~/.lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/lib/lv2:/usr/local/lib/lv2";
+    const char* home = std::getenv("HOME");
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        std::string folder = path.substr(start, end - start);
+        if (folder == "~" || folder.starts_with("~/"))
+            folder = std::string(home ? home : "") + folder.substr(1);
+        if (!folder.empty()) folders.push_back(std::move(folder));
+        start = end + 1;
+    }
+    return folders;
+}
+
+// Bundle by bundle in the order of the path, as lilv would load them, each looked at first.
+void LV2World::loadFolders() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> bundles;
+    for (const std::string& folder : searchFolders()) {
+        std::error_code error;
+        std::vector<fs::path> found;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            std::error_code kind;
+            if (entry->is_directory(kind)) found.push_back(entry->path());
+        }
+        std::sort(found.begin(), found.end());
+        for (const fs::path& bundle : found)
+            bundles.push_back(bundle.string());
+    }
+    loadCheckedBundlesLocked(bundles);
+}
+
+void LV2World::loadCheckedBundlesLocked(const std::vector<std::string>& bundles) {
+    std::vector<std::string> sound;
+    for (const std::string& folder : bundles) {
+        if (auto problem = lv2BundleProblem(folder)) {
+            refused_.push_back(folder + ": " + *problem);
+            continue;
+        }
+        // A folder without a manifest is no bundle.
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::path(folder) / "manifest.ttl", error))
+            sound.push_back(folder);
+    }
+    // What the look cannot tell (the parser's own limits) a child finds out first, at its own
+    // risk; each bundle it got through loads here while it reads the next.
+    lv2TrialLoad(sound, [&](std::size_t i, std::optional<std::string> problem) {
+        if (problem) {
+            refused_.push_back(sound[i] + ": " + *problem);
+            return;
+        }
+        // lilv wants the bundle as a file URI ending in a slash.
+        LilvNode* uri = lilv_new_file_uri(world_, nullptr, (sound[i] + "/").c_str());
+        if (!uri) return;
+        lilv_world_load_bundle(world_, uri);
+        lilv_node_free(uri);
+    });
+}
+
+const std::vector<std::string>& LV2World::hostFeatures() {
+    static const std::vector<std::string> features = {LV2_URID__map,
+                                                      LV2_URID__unmap,
+                                                      LV2_OPTIONS__options,
+                                                      LV2_BUF_SIZE__boundedBlockLength,
+                                                      LV2_STATE__loadDefaultState,
+                                                      LV2_CORE__hardRTCapable,
+                                                      LV2_CORE__inPlaceBroken,
+                                                      LV2_CORE__isLive};
+    return features;
+}
+
+std::string LV2World::missingFeatureLocked(const LilvPlugin* plugin) {
+    const auto& offered = hostFeatures();
+    std::string missing;
+    LilvNodes* required = lilv_plugin_get_required_features(plugin);
+    LILV_FOREACH(nodes, i, required) {
+        const LilvNode* feature = lilv_nodes_get(required, i);
+        if (!lilv_node_is_uri(feature)) continue;
+        const std::string uri = lilv_node_as_uri(feature);
+        if (std::find(offered.begin(), offered.end(), uri) == offered.end()) {
+            missing = uri;
+            break;
+        }
+    }
+    lilv_nodes_free(required);
+    return missing;
 }
 
 // The plug-ins installed with the program (its lib/lv2 folder beside bin/) are found without
@@ -127,19 +232,13 @@ void LV2World::loadOwnPlugins() {
             lilv_free(file);
         }
     }
-    std::vector<fs::path> bundles;
+    std::vector<std::string> bundles;
     for (const fs::directory_entry& entry : fs::directory_iterator(own, error))
         if (entry.path().extension() == ".lv2" && entry.is_directory(error) &&
             !loaded.count(entry.path().filename().string()))
-            bundles.push_back(entry.path());
+            bundles.push_back(entry.path().string());
     std::sort(bundles.begin(), bundles.end());
-    for (const fs::path& bundle : bundles) {
-        // lilv wants the bundle as a file URI ending in a slash.
-        LilvNode* uri = lilv_new_file_uri(world_, nullptr, (bundle.string() + "/").c_str());
-        if (!uri) continue;
-        lilv_world_load_bundle(world_, uri);
-        lilv_node_free(uri);
-    }
+    loadCheckedBundlesLocked(bundles);
 }
 
 LV2World::~LV2World() {
@@ -180,6 +279,7 @@ std::vector<LV2PluginInfo> LV2World::effects() {
         info.audioInputs = int(lilv_plugin_get_num_ports_of_class(plugin, audio, input, nullptr));
         info.audioOutputs = int(lilv_plugin_get_num_ports_of_class(plugin, audio, output, nullptr));
         if (info.audioInputs == 0 || info.audioOutputs == 0) continue;
+        if (!missingFeatureLocked(plugin).empty()) continue;
         if (LilvNode* name = lilv_plugin_get_name(plugin)) {
             info.name = lilv_node_as_string(name);
             lilv_node_free(name);
@@ -199,6 +299,44 @@ std::vector<LV2PluginInfo> LV2World::effects() {
     lilv_node_free(input);
     lilv_node_free(output);
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.uri < b.uri; });
+    return result;
+}
+
+std::vector<std::string> LV2World::unavailable() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> result = refused_;
+    LilvNode* audio = lilv_new_uri(world_, LV2_CORE__AudioPort);
+    LilvNode* input = lilv_new_uri(world_, LV2_CORE__InputPort);
+    LilvNode* output = lilv_new_uri(world_, LV2_CORE__OutputPort);
+    std::vector<std::pair<std::string, std::string>> plugins; // URI, line
+    const LilvPlugins* all = lilv_world_get_all_plugins(world_);
+    LILV_FOREACH(plugins, i, all) {
+        const LilvPlugin* plugin = lilv_plugins_get(all, i);
+        if (lilv_plugin_get_num_ports_of_class(plugin, audio, input, nullptr) == 0 ||
+            lilv_plugin_get_num_ports_of_class(plugin, audio, output, nullptr) == 0)
+            continue;
+        const std::string feature = missingFeatureLocked(plugin);
+        if (feature.empty()) continue;
+        const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+        std::string name = uri;
+        if (LilvNode* named = lilv_plugin_get_name(plugin)) {
+            name = lilv_node_as_string(named);
+            lilv_node_free(named);
+        }
+        std::string folder;
+        if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr)) {
+            folder = std::filesystem::path(path).parent_path().string();
+            lilv_free(path);
+        }
+        plugins.emplace_back(uri, name + " (" + folder + "): needs the LV2 feature " + feature +
+                                      ", which this program does not offer.");
+    }
+    lilv_node_free(audio);
+    lilv_node_free(input);
+    lilv_node_free(output);
+    std::sort(plugins.begin(), plugins.end());
+    for (auto& entry : plugins)
+        result.push_back(std::move(entry.second));
     return result;
 }
 

@@ -14,6 +14,12 @@
 // A stored effect is found again by matching codes among the installed plug-ins; when a URI is
 // known it is matched by URI. Never by a path.
 //
+// Damaged bundles. The world never hands lilv a bundle that LV2BundleCheck refuses (nesting that
+// would overflow the parser's stack, huge files, a FIFO or device among its files): the bundles of
+// every folder on the path are looked at one by one and loaded one by one, and those refused are
+// listed by unavailable() with their folder. Plug-ins that require a host feature this program
+// does not give are not offered as effects; unavailable() names them with the missing feature.
+//
 // Thread safety: lilv worlds are not thread-safe, so every call that touches the world takes
 // mutex(); this class does that itself. The URID map is safe from any thread.
 #include "platform/lv2/EffectUnit.hpp"
@@ -58,8 +64,19 @@ class LV2World {
     // The process's world, loading every installed plug-in on first use.
     static LV2World& shared();
 
-    // Installed plug-ins with audio input and output, sorted by URI.
+    // Installed plug-ins with audio input and output that this host can run, sorted by URI.
     std::vector<LV2PluginInfo> effects();
+    // What is installed but cannot be offered, one line each: every refused bundle as its folder,
+    // ": " and why; then every effect that needs a feature this host
+    // lacks (by URI) as its name, its bundle's folder in brackets and that feature.
+    std::vector<std::string> unavailable();
+    // The host features every LV2 unit of this program is given.
+    static const std::vector<std::string>& hostFeatures();
+    // The first feature the plug-in requires that hostFeatures() lacks; empty when none. Use under
+    // mutex().
+    static std::string missingFeatureLocked(const LilvPlugin* plugin);
+    // The folders searched: LV2_PATH when set, else lilv's own default, each with "~" expanded.
+    static std::vector<std::string> searchFolders();
     // The URI of the installed effect with these codes; nothing when none matches, or when two
     // installed effects share them (then only the URI can tell them apart).
     std::optional<std::string> findEffect(const UnitComponent& component);
@@ -77,13 +94,17 @@ class LV2World {
 
   private:
     LV2World();
+    void loadFolders();
     void loadOwnPlugins();
+    // Loads the bundles, in order, but those that are damaged, which are noted as unavailable.
+    void loadCheckedBundlesLocked(const std::vector<std::string>& bundles);
     std::vector<std::string> declaredTypesLocked(const LilvPlugin* plugin, const LilvNode* type);
     static LV2_URID mapURI(LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
     std::mutex mutex_;
     LilvWorld* world_ = nullptr;
+    std::vector<std::string> refused_;
     std::mutex uridMutex_;
     std::unordered_map<std::string, LV2_URID> urids_;
     std::deque<std::string> uris_; // index urid - 1; a deque keeps c_str() stable

@@ -4,6 +4,7 @@
 #include "main/plugins/views/LV2EditorController.hpp"
 
 #include "main/studio/Studio.hpp"
+#include "platform/lv2/LV2BundleCheck.hpp"
 #include "platform/lv2/LV2Libraries.hpp"
 #include "platform/lv2/LV2World.hpp"
 
@@ -43,7 +44,8 @@ std::optional<UIChoice> chooseUI(const std::string& pluginURI) {
         if (!lilv_ui_is_supported(ui, suil_ui_supported, host, &type) || !type) continue;
         char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
         char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
-        if (bundle && binary)
+        // suil's dlopen would wait on a FIFO named as the UI's library.
+        if (bundle && binary && isRegularFile(binary))
             chosen = UIChoice{lilv_node_as_uri(lilv_ui_get_uri(ui)), lilv_node_as_uri(type), bundle, binary};
         lilv_free(bundle);
         lilv_free(binary);

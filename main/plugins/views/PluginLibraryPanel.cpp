@@ -590,7 +590,10 @@ void PluginLibraryPanel::recompute() {
 
     using K = ResultModel::Kind;
     std::vector<ResultModel::Entry> entries;
-    entries.reserve(visible_.size() + 4 + (issuesOpen_ ? vst_.scanIssues.size() : 0));
+    // Both formats' unavailable bundles and plug-ins, VST3 first, in one group.
+    std::vector<QString> issues = vst_.scanIssues;
+    issues.insert(issues.end(), au_.unavailable.begin(), au_.unavailable.end());
+    entries.reserve(visible_.size() + 5 + (issuesOpen_ ? issues.size() : 0));
     for (std::size_t i = 0; i < visible_.size(); ++i)
         entries.push_back({K::row, int(i), {}});
     if (visible_.empty())
@@ -598,15 +601,17 @@ void PluginLibraryPanel::recompute() {
                            vst_.scanning ? QStringLiteral("Scanning installed effects…")
                                          : QStringLiteral("No matching effects")});
     if (vst_.loading) entries.push_back({K::progress, -1, {}});
-    if (!vst_.scanIssues.empty()) {
-        entries.push_back({K::issues, -1,
-                           QStringLiteral("Unavailable (") + QString::number(vst_.scanIssues.size()) +
-                               QStringLiteral(")")});
+    if (!issues.empty()) {
+        entries.push_back(
+            {K::issues, -1,
+             QStringLiteral("Unavailable (") + QString::number(issues.size()) + QStringLiteral(")")});
         if (issuesOpen_)
-            for (const QString& issue : vst_.scanIssues)
+            for (const QString& issue : issues)
                 entries.push_back({K::issue, -1, issue});
     }
     if (vst_.message != QLatin1String(idleMessage)) entries.push_back({K::message, -1, vst_.message});
+    // An LV2 load or add reports here as a VST3 one does.
+    if (au_.messageIsNews()) entries.push_back({K::message, -1, au_.message});
     resultModel_->reload(entries);
     groupModel_->reload();
 

@@ -94,10 +94,14 @@ void installPluginViews() {
         if (editor == manager.editors.end()) return;
         const QString name = RackPluginManager::displayName(effect);
         const QString title = RackPluginManager::editorTitle(effect.id);
-        QWidget* window = windows().show(title, new RackPluginEditor(editor->second, studio, name), 800, 620);
+        // A utility window that stays on top, as the detached rack and the built-in effects'
+        // editors do: a click in the main window (its Play, say) must not bury the plug-in's
+        // controls under it.
+        QWidget* window =
+            windows().showUtility(title, new RackPluginEditor(editor->second, studio, name), 800, 620);
         if (window) {
             window->setWindowTitle(QString::fromUtf8(ToolWindows::titlePrefix) + name);
-            bringForward(window, studio.rackDetached());
+            bringForward(window, true);
         }
         if (editor->second.controller) return;
         auto unit = manager.units.find(effect.id);

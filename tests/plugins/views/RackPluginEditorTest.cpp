@@ -1,8 +1,8 @@
 // The LV2 slot editor under Xvfb: the band EQ's own X11 UI (and an installed third-party
 // one) in the editor window; reopening reuses window, model and UI at the user's size; a click
 // (xdotool) writes the gain port, so the unit's value changes and a held preview drops, but not
-// while busy; removing the slot closes the window; hide and restore around Apply; a 1200 × 900 UI
-// scrolls both ways.
+// while busy; the editor stays above the main window; removing the slot closes the window; hide and restore
+// around Apply; a 1200 × 900 UI scrolls both ways.
 #include "platform/lv2/LV2Unit.hpp"
 
 #include "main/app/ToolWindows.hpp"
@@ -15,6 +15,7 @@
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,6 +152,42 @@ TEST_F(RackPluginEditorTest, AClickWritesThePortAndDropsAHeldPreviewUnlessBusy) 
     QTest::qWait(100);
     EXPECT_TRUE(studio->previewEnabled());
     studio->setBusy(false);
+}
+
+// A click in the main window (its Play, say) must not bury the editor: it is a utility window
+// that the X server is told to keep above, as the detached rack is, whether or not the rack floats.
+TEST_F(RackPluginEditorTest, TheEditorStaysAboveTheMainWindow) {
+    QMainWindow main;
+    main.resize(900, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_FALSE(studio->rackDetached());
+    const Uuid id = add(tq::testing::kBandEq);
+    QWidget* shown = window(id);
+    ASSERT_TRUE(shown && shown->isVisible());
+    const auto above = [&] {
+        EXPECT_EQ(shown->windowFlags() & (Qt::Tool | Qt::WindowStaysOnTopHint),
+                  Qt::Tool | Qt::WindowStaysOnTopHint);
+        const auto state = testsupport::runProcess(
+            {"xprop", "-id", std::to_string(shown->winId()), "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE"});
+        ASSERT_EQ(state.exitCode, 0) << state.error;
+        EXPECT_NE(state.output.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state.output;
+        EXPECT_NE(state.output.find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << state.output;
+    };
+    above();
+    // The main window comes forward and takes the keys; the editor stays as it was.
+    main.raise();
+    main.activateWindow();
+    QTest::qWait(100);
+    EXPECT_TRUE(shown->isVisible());
+    above();
+    // Opened again, it is the same window, still above.
+    shown->close();
+    manager().open(studio->rack().back(), *studio);
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy() && window(id)->isVisible(); }));
+    EXPECT_EQ(window(id), shown);
+    QTest::qWait(50);
+    above();
 }
 
 TEST_F(RackPluginEditorTest, HideAndRestoreShowExactlyTheVisibleEditors) {

@@ -1,0 +1,46 @@
+#pragma once
+// Damaged LV2 bundles, made in a folder before the process's LV2 world loads: 40,000 nested blank
+// nodes in a manifest (deep.lv2), a FIFO as a plug-in's data file (fifo.lv2), and a sound
+// description of an effect whose binary is missing (broken.lv2: it is listed, but cannot load).
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace tq::damagedlv2 {
+
+inline const std::string kBrokenName = "Brindlewick Test Broken Binary";
+inline const std::string kBrokenURI = "urn:brindlewick:test:broken-binary";
+
+inline void make(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const std::string prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                 "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                 "@prefix doap: <http://usefulinc.com/ns/doap#> .\n";
+    fs::create_directories(folder / "deep.lv2");
+    {
+        std::ofstream deep(folder / "deep.lv2" / "manifest.ttl");
+        deep << prefixes << "<urn:brindlewick:test:deep> a lv2:Plugin ; rdfs:label ";
+        for (int i = 0; i < 40000; ++i)
+            deep << "[ rdfs:label ";
+        deep << "\"x\"";
+        for (int i = 0; i < 40000; ++i)
+            deep << " ]";
+        deep << " .\n";
+    }
+    fs::create_directories(folder / "fifo.lv2");
+    std::ofstream(folder / "fifo.lv2" / "manifest.ttl")
+        << prefixes
+        << "<urn:brindlewick:test:fifo> a lv2:Plugin ; lv2:binary <fifo.so> ; rdfs:seeAlso <data.ttl> .\n";
+    mkfifo((folder / "fifo.lv2" / "data.ttl").c_str(), 0600);
+    fs::create_directories(folder / "broken.lv2");
+    std::ofstream(folder / "broken.lv2" / "manifest.ttl")
+        << prefixes << "<" << kBrokenURI << "> a lv2:Plugin, lv2:EQPlugin ; lv2:binary <missing.so> ;\n"
+        << "  doap:name \"" << kBrokenName << "\" ;\n"
+        << "  lv2:port [ a lv2:InputPort, lv2:AudioPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" "
+           "] ,\n"
+        << "           [ a lv2:OutputPort, lv2:AudioPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name "
+           "\"Out\" ] .\n";
+}
+
+} // namespace tq::damagedlv2
