@@ -13,8 +13,11 @@
 #include "main/rackwindows/controls/ParameterSlider.hpp"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -155,11 +158,26 @@ TEST(RightPane, TheChainListGivesWayBeforeThePaneScrolls) {
             EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rows do not scroll";
             EXPECT_EQ(dock->paneScroll()->verticalScrollBar()->maximum(), 0);
             break;
-        case Expect::paneScrolls:
+        case Expect::paneScrolls: {
             EXPECT_GE(list->height(), 234);
             EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-            EXPECT_GT(dock->paneScroll()->verticalScrollBar()->maximum(), 0);
+            QScrollBar* bar = dock->paneScroll()->verticalScrollBar();
+            EXPECT_GT(bar->maximum(), 0);
+            // The wheel over the chain rows and over the page moves the pane: nothing inside takes it.
+            for (QWidget* under : std::vector<QWidget*>{dock->rows()[1], dock->selectedControls()}) {
+                dock->paneScroll()->ensureWidgetVisible(under, 0, 0);
+                settleLayout();
+                const int before = bar->value();
+                const QPoint at(under->width() / 2, 4);
+                QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                // As the platform delivers it: what the widget under the pointer ignores goes up.
+                QSpontaneKeyEvent::setSpontaneous(&wheel);
+                qApp->notify(under, &wheel);
+                EXPECT_GT(bar->value(), before) << "the wheel does not scroll the pane";
+            }
             break;
+        }
         }
         w.save(QStringLiteral("right-pane-five-de-esser-%1.png").arg(c.height));
     }
