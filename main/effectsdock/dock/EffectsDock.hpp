@@ -53,8 +53,9 @@ class SymbolButton;
 class EffectsInspector : public QWidget {
     Q_OBJECT
   public:
-    // The detail area's least height: it takes what the rows above and the process area leave,
-    // and scrolls its page; the process area stays whole at the bottom at every height.
+    // The detail area's least height where it may scroll its page (in a holder of its own, and for
+    // the hint and the analysis shortcuts in the pane); the process area stays whole at the bottom
+    // at every height.
     static constexpr int detailMinimum = 28;
 
     explicit EffectsInspector(Studio& studio, QWidget* parent = nullptr);
