@@ -1,6 +1,7 @@
 #include "main/app/BrindlewickStartupController.hpp"
 
 #include "main/app/BrindlewickProductMark.hpp"
+#include "main/app/NativeBackdrop.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/BrandFooters.hpp"
@@ -81,6 +82,15 @@ void BrindlewickStartupView::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, panelHeight - bottomStrip, panelWidth, bottomStrip), toBottom);
 }
 
+QImage BrindlewickStartupView::rendered() {
+    const qreal ratio = devicePixelRatioF();
+    QImage image(QSize(qRound(panelWidth * ratio), qRound(panelHeight * ratio)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    render(&image);
+    return image;
+}
+
 BrindlewickStartupController::BrindlewickStartupController(QObject* parent) : QObject(parent) {}
 
 BrindlewickStartupController::~BrindlewickStartupController() {
@@ -97,6 +107,10 @@ void BrindlewickStartupController::show(QWidget* over) {
     centreOnScreen(splash);
     splash->show();
     splash->raise();
+    // Without a compositor the server shows the window as it is until the program draws it (black
+    // on a bare server, stale under a plain window manager): the picture is its own background.
+    if (!NativeBackdrop::compositingManager(splash))
+        NativeBackdrop::setServerBackground(splash, splash->rendered());
     delete panel_.data();
     panel_ = splash;
 

@@ -3,7 +3,9 @@
 // workspace…" and the maker's footer) in a frameless 680 × 340 window above the others that lets
 // every click through and never takes focus. BrindlewickStartupController shows it for 2.5 s over
 // the main window, then hides it and brings the main window forward (unless that was closed
-// meanwhile). Main thread only.
+// meanwhile). On an X display without a compositing manager the splash is also the window's
+// server-side background, so it shows whole from the moment it is mapped, even while the main
+// thread is busy. Main thread only.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +24,9 @@ class BrindlewickStartupView : public QWidget {
     // `picture` is the splash picture (the program's artwork by default); none shows black.
     explicit BrindlewickStartupView(QWidget* parent = nullptr);
     BrindlewickStartupView(std::optional<QImage> picture, QWidget* parent);
+    // The whole splash as it is drawn (picture, strips, mark and texts), opaque, at the window's
+    // device pixel ratio.
+    QImage rendered();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -169,9 +169,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     rightLine->addWidget(rightHandle_);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(rowSpacing);
-    // The effects dock over the compact live spectrum. The dock is not wrapped in a scroll area of
-    // its own: it keeps its process area at the bottom and its detail area scrolls, so a scroll
-    // area here would nest two.
+    // The effects dock over the compact live spectrum. The dock fits itself to the pane: above its
+    // process area it scrolls as a whole only where the pane is too low for its controls.
     inspectorPanel_ = new PanelSurface(WorkbenchPalette::plugins());
     rightColumn->addWidget(inspectorPanel_, 1);
     auto* spectrumPadding = new QWidget;
@@ -297,6 +296,7 @@ void RootView::paintEvent(QPaintEvent* event) {
 void RootView::effectsDock() {
     if (inspector_) return;
     inspector_ = new EffectsInspector(studio_);
+    inspector_->fitInPane();
     inspectorPanel_->layout()->addWidget(inspector_);
 }
 
@@ -417,8 +417,12 @@ void RootView::relayout() {
         dock_->setFixedHeight(int(*shown));
     }
     // The compact spectrum takes its 180 points only where the effects dock keeps the height its
-    // rows and process area need; a tall tool in the dock leaves the main row too low for both.
-    const int inspectorMinimum = inspector_ ? inspectorPanel_->minimumSizeHint().height() : 0;
+    // rows, its page and its process area need; a tall tool in the dock leaves the main row too low
+    // for both.
+    const int inspectorMinimum = inspector_
+                                     ? inspectorPanel_->minimumSizeHint().height() -
+                                           inspector_->minimumSizeHint().height() + inspector_->roomHeight()
+                                     : 0;
     const bool spectrumFits = mainRowHeight(shown) >= inspectorMinimum + rowSpacing + spectrumHeight;
     spectrumPane_->setVisible(!(tools_->tab() == QLatin1String("Spectrum") && layout.libraries) &&
                               spectrumFits);

@@ -5,6 +5,7 @@
 #include "main/effectsdock/EffectsDockModel.hpp"
 #include "main/effectsdock/dock/DockPages.hpp"
 #include "main/effectsdock/dock/DockParts.hpp"
+#include "main/effectsdock/dock/InspectorScrollView.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/views/PluginLibraryPanel.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
@@ -108,6 +109,27 @@ class ChainListArea : public QScrollArea {
 
   private:
     EffectsDock::ListHeight heights_{0, 0};
+};
+
+// The detail area: in the pane it asks for no more than its least height (the pane fits it), so
+// that the chain list is what gives way when the dock is lower than it would like.
+class DetailArea : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+    void setLeast(std::optional<int> least) {
+        if (least == least_) return;
+        least_ = least;
+        setMinimumHeight(least ? *least : EffectsInspector::detailMinimum);
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        QSize hint = QScrollArea::sizeHint();
+        if (least_) hint.setHeight(*least_);
+        return hint;
+    }
+
+  private:
+    std::optional<int> least_;
 };
 
 // The detail tab: title stretched over its half, a 2-point bar under it when selected.
@@ -219,7 +241,12 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     setAccessibleName(QStringLiteral("Effects"));
     setFont(systemFont(11));
     setStyleSheet(panelControlSheet());
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // Everything above the process area, which stays whole at the bottom whatever scrolls above it.
+    auto* upper = new QWidget(this);
+    auto* column = new QVBoxLayout(upper);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(header());
@@ -251,7 +278,8 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     column->addWidget(dividerEffectsDock(this));
     column->addWidget(detailTabs());
 
-    auto* detailScroll = new QScrollArea(this);
+    auto* detailScroll = new DetailArea(this);
+    detailScroll_ = detailScroll;
     detailScroll->setFrameShape(QFrame::NoFrame);
     detailScroll->setWidgetResizable(true);
     // A graphic wider than a narrow dock scrolls rather than being cut.
@@ -275,9 +303,13 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     detailScroll->viewport()->setAutoFillBackground(false);
     detailBody->setAutoFillBackground(false);
     column->addWidget(detailScroll, 1);
+    scroll_ = new InspectorScrollView(*this, upper);
+    outer->addWidget(scroll_, 1);
 
-    column->addWidget(dividerEffectsDock(this));
-    column->addWidget(processArea());
+    processDivider_ = dividerEffectsDock(this);
+    outer->addWidget(processDivider_);
+    process_ = processArea();
+    outer->addWidget(process_);
 
     // The change reactions: on a change only, never when the dock is first shown.
     connect(&s_, &Studio::expandedEffectChanged, this, [this] {
@@ -591,11 +623,17 @@ void EffectsInspector::syncRows() {
         }
         rows_ = std::move(next);
     }
-    // Inside the right pane's scroll area the list gets its full height, as it would in a tall
-    // window; only an empty list may give up its last three points.
-    EffectsDock::ListHeight heights = EffectsDock::chainListHeight(int(rack.size()));
-    if (!rack.empty()) heights.minimum = heights.maximum;
-    static_cast<ChainListArea*>(chainScroll_)->setHeights(heights);
+    // In a holder of its own the list gets its full height; only an empty list may give up its
+    // last three points. In the pane the pane decides (fitToPane).
+    if (!paneFit_) {
+        EffectsDock::ListHeight heights = EffectsDock::chainListHeight(int(rack.size()));
+        if (!rack.empty()) heights.minimum = heights.maximum;
+        static_cast<ChainListArea*>(chainScroll_)->setHeights(heights);
+    }
+    if (int(rack.size()) != rowCount_) {
+        rowCount_ = int(rack.size());
+        emit paneHeightsChanged();
+    }
     setVisibleIfChanged(emptyHint_, rack.empty());
     for (size_t i = 0; i < rack.size(); ++i)
         rows_[i]->refresh(rack[i], int(i));
@@ -631,6 +669,67 @@ void EffectsInspector::syncDetail() {
         setEnabledIfChanged(edits_, s_.canEdit());
     }
     if (selected_) selected_->sync();
+    if (QWidget* shown = currentPage(); shown != shownPage_) {
+        shownPage_ = shown;
+        emit paneHeightsChanged();
+    }
+}
+
+QWidget* EffectsInspector::detailBody() const {
+    return detailScroll_->widget();
+}
+
+void EffectsInspector::fitInPane() {
+    scroll_->setFitsPane(true);
+}
+
+int EffectsInspector::roomHeight() const {
+    int below = 0;
+    for (QWidget* part : {processDivider_, process_})
+        below += part->hasHeightForWidth() ? part->heightForWidth(width()) : part->sizeHint().height();
+    return scroll_->roomHeight() + below;
+}
+
+EffectsInspector::PaneHeights EffectsInspector::paneHeights(int width) const {
+    PaneHeights heights;
+    // The column has no margins or spacing: its parts' heights add up.
+    QLayout* column = scroll_->widget()->layout();
+    for (int index = 0; index < column->count(); ++index) {
+        QLayoutItem* item = column->itemAt(index);
+        if (item->isEmpty() || item->widget() == chainScroll_ || item->widget() == detailScroll_) continue;
+        heights.rows += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    const EffectsDock::ListHeight chain = EffectsDock::chainListHeight(int(s_.rack().size()));
+    heights.chainLeast = chain.minimum;
+    heights.chainFull = chain.maximum;
+    heights.chainAll = s_.rack().empty()
+                           ? chain.maximum
+                           : std::max(chain.maximum, chainScroll_->widget()->sizeHint().height());
+    QWidget* body = detailBody();
+    heights.detailWidth = body->minimumSizeHint().width();
+    const int bodyWidth = std::max(width, heights.detailWidth);
+    heights.detailWhole =
+        body->hasHeightForWidth() ? body->heightForWidth(bodyWidth) : body->sizeHint().height();
+    const QWidget* page = currentPage();
+    const bool controls = page && (page == selected_ || page == fades_ || page == edits_);
+    // A page wider than the dock scrolls sideways: its bar takes height under it.
+    const int sideways =
+        heights.detailWidth > width ? detailScroll_->horizontalScrollBar()->sizeHint().height() : 0;
+    heights.detailLeast = controls ? heights.detailWhole + sideways : detailMinimum;
+    return heights;
+}
+
+void EffectsInspector::fitToPane(const PaneFit& fit) {
+    if (paneFit_ == fit) return;
+    paneFit_ = fit;
+    static_cast<ChainListArea*>(chainScroll_)->setHeights({fit.chain, fit.chain});
+    const Qt::ScrollBarPolicy bars = fit.whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    chainScroll_->setVerticalScrollBarPolicy(bars);
+    detailScroll_->setVerticalScrollBarPolicy(bars);
+    detailScroll_->setHorizontalScrollBarPolicy(bars);
+    // Without bars of its own the area is as wide as its page; the pane scrolls sideways instead.
+    detailScroll_->setMinimumWidth(fit.whole ? detailBody()->minimumSizeHint().width() : 0);
+    static_cast<DetailArea*>(detailScroll_)->setLeast(fit.detail);
 }
 
 // --- Chain rows --------------------------------------------------------------------------------

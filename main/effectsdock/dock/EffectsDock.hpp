@@ -11,6 +11,14 @@
 // are kept per slot identity, pages are made once), so a field being typed keeps focus and a
 // change that touches nothing shown repaints nothing. The navigation (the detail tab) belongs to
 // each dock. Main thread only.
+//
+// Heights: the process area stays whole at the bottom; everything above it lies in an
+// InspectorScrollView. In a holder of its own (the floating rack's column) that part fills the rest,
+// the chain list at its full height and the detail area scrolling its page. In the main window's
+// right pane (fitInPane) the view fits it to the pane by `fitToPane`: the chain list gives way
+// first (down to its least height, its rows scrolling), and a page of controls is never squeezed:
+// where the pane is too low for it, the part above the process area scrolls as a whole instead,
+// nothing inside it then showing bars of its own.
 #include <QWidget>
 
 #ifndef Q_MOC_RUN
@@ -18,6 +26,7 @@
 #endif
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -34,6 +43,7 @@ class EditsPage;
 class EffectChainRow;
 class EffectsPanelNavigation;
 class FadesPage;
+class InspectorScrollView;
 class PanelCheckBox;
 class SelectedEffectControls;
 class Studio;
@@ -43,8 +53,9 @@ class SymbolButton;
 class EffectsInspector : public QWidget {
     Q_OBJECT
   public:
-    // The detail area's least height: it takes what the rows above and the process area leave,
-    // and scrolls its page; the process area stays whole at the bottom at every height.
+    // The detail area's least height where it may scroll its page (in a holder of its own, and for
+    // the hint and the analysis shortcuts in the pane); the process area stays whole at the bottom
+    // at every height.
     static constexpr int detailMinimum = 28;
 
     explicit EffectsInspector(Studio& studio, QWidget* parent = nullptr);
@@ -72,8 +83,47 @@ class EffectsInspector : public QWidget {
     FadesPage* fadesPage() const { return fades_; }
     EditsPage* editsPage() const { return edits_; }
     SelectedEffectControls* selectedControls() const { return selected_; }
+    QScrollArea* detailArea() const { return detailScroll_; }
+    InspectorScrollView* paneScroll() const { return scroll_; }
+    // Fits the dock to the main window's right pane (see above). Called once, by the pane.
+    void fitInPane();
+    // The height at which the dock shows its page whole without scrolling: what the pane keeps for
+    // it before the compact spectrum under it gets room.
+    int roomHeight() const;
     // Brings the dock up to date with Studio (what every Studio change runs).
     void sync();
+
+    // What the pane fits the dock by, at `width`: the parts that keep their height (everything but
+    // the chain list and the detail area); the chain list's least and full heights, and the height of
+    // all its rows; the detail area's least (the page whole for the controls of an effect, the fades
+    // and the edit commands, else `detailMinimum`, for the hint and the analysis shortcuts may
+    // scroll), the page's whole height and its least width.
+    struct PaneHeights {
+        int rows = 0;
+        int chainLeast = 0;
+        int chainFull = 0;
+        int chainAll = 0;
+        int detailLeast = 0;
+        int detailWhole = 0;
+        int detailWidth = 0;
+    };
+    PaneHeights paneHeights(int width) const;
+    // Lays the dock out for the pane: the chain list `chain` high and the detail area at least
+    // `detail`; `whole` turns the bars of both off (the pane scrolls the dock) and keeps the detail
+    // area as wide as its page.
+    struct PaneFit {
+        int chain = 0;
+        int detail = 0;
+        bool whole = false;
+        bool operator==(const PaneFit&) const = default;
+    };
+    void fitToPane(const PaneFit& fit);
+    // The detail area's page (its scrolled body).
+    QWidget* detailBody() const;
+
+  signals:
+    // What `paneHeights` reads changed: the number of chain rows or the detail area's page.
+    void paneHeightsChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -101,6 +151,14 @@ class EffectsInspector : public QWidget {
     PanelCheckBox* bypass_ = nullptr;
     PanelCheckBox* live_ = nullptr;
     QScrollArea* chainScroll_ = nullptr;
+    QScrollArea* detailScroll_ = nullptr;
+    InspectorScrollView* scroll_ = nullptr;
+    QWidget* processDivider_ = nullptr;
+    QWidget* process_ = nullptr;
+    // Set once the pane fits the dock; the chain list's height is then the pane's.
+    std::optional<PaneFit> paneFit_;
+    int rowCount_ = -1;
+    QWidget* shownPage_ = nullptr;
     QVBoxLayout* chainColumn_ = nullptr;
     QLabel* emptyHint_ = nullptr;
     std::vector<EffectChainRow*> rows_;

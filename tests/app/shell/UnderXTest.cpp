@@ -1,8 +1,8 @@
 // Under a private X server with real input events (xdotool): a click on the splash reaches the
-// window beneath it, the event monitor opens one settings event per X input event, however the
-// platform delivers it, and Escape, the wheel and Return go where a user means them: to an open
-// menu before its window, to the page rather than an unfocused control, back to the editor. The
-// test runs its own program again on the X server (Qt's platform cannot change inside one
+// window beneath it, the splash shows its picture without a compositor, the event monitor opens one settings
+// event per X input event, however the platform delivers it, and Escape, the wheel and Return go where a user
+// means them: to an open menu before its window, to the page rather than an unfocused control, back to the
+// editor. The test runs its own program again on the X server (Qt's platform cannot change inside one
 // process); the children run only there.
 #include "main/app/BrindlewickStartupController.hpp"
 #include "main/app/EventMonitor.hpp"
@@ -12,6 +12,7 @@
 #include "main/workspace/views/WheelFocus.hpp"
 
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -48,7 +50,7 @@ TEST(UnderX, RealInputEvents) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     support::stopVirtualDisplay(server);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("[  PASSED  ] 3 tests"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 4 tests"), std::string::npos) << result.output;
 }
 
 void xdotool(const std::vector<std::string>& arguments) {
@@ -75,6 +77,60 @@ TEST(UnderXChild, ClicksPassThroughTheSplash) {
     QTest::qWait(500);
     EXPECT_TRUE(startup.panel()); // still shown: the click went through it
     EXPECT_EQ(clicks, 1);
+}
+
+// The X server's picture of the screen, from a third-party tool.
+QImage screenshot() {
+    support::ScratchFolder scratch("tq-splash.");
+    const std::string file = scratch.file("screen.png");
+    const auto result = support::runProcess({"import", "-window", "root", file});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    return QImage(QString::fromStdString(file));
+}
+
+// Samples across the middle of the splash, where its picture lies under no strip: none may be black
+// or the window beneath.
+void expectSplashPicture(const QImage& screen, const QRect& splash, const QColor& beneath) {
+    ASSERT_FALSE(screen.isNull());
+    for (const double across : {0.2, 0.35, 0.5, 0.65, 0.8})
+        for (const double down : {0.45, 0.55, 0.65}) {
+            const QPoint at(splash.left() + int(across * splash.width()),
+                            splash.top() + int(down * splash.height()));
+            const QColor colour = screen.pixelColor(at);
+            EXPECT_GT(std::max({colour.red(), colour.green(), colour.blue()}), 24)
+                << "black at " << at.x() << "," << at.y();
+            EXPECT_NE(colour.rgb(), beneath.rgb())
+                << "the window beneath shows at " << at.x() << "," << at.y();
+        }
+}
+
+// Xvfb runs no compositor: the splash shows its picture from the moment it is shown, before the
+// program returns to its event loop (a main thread busy opening a file), and after.
+TEST(UnderXChild, TheSplashIsOpaqueWithoutACompositor) {
+    if (!std::getenv("TQ_SPLASH_CHILD")) GTEST_SKIP() << "runs inside the X server test";
+    const QColor grey(0x80, 0x80, 0x80);
+    QWidget beneath;
+    beneath.setGeometry(0, 0, 1280, 1024);
+    QPalette fill = beneath.palette();
+    fill.setColor(QPalette::Window, grey);
+    beneath.setPalette(fill);
+    beneath.setAutoFillBackground(true);
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
+    QTest::qWait(300);
+    tq::BrindlewickStartupController startup;
+    startup.show(&beneath);
+    const QRect splash = startup.panel()->geometry();
+    {
+        SCOPED_TRACE("before the event loop runs");
+        expectSplashPicture(screenshot(), splash, grey);
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(startup.panel()));
+    QTest::qWait(300);
+    {
+        SCOPED_TRACE("once drawn");
+        expectSplashPicture(screenshot(), splash, grey);
+    }
 }
 
 // Notes the settings event current at every delivery of an input event, by the X event it came

@@ -1,0 +1,116 @@
+#include "main/effectsdock/dock/InspectorScrollView.hpp"
+
+#include "main/effectsdock/dock/EffectsDock.hpp"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tq {
+
+InspectorScrollView::InspectorScrollView(EffectsInspector& inspector, QWidget* body)
+    : QScrollArea(&inspector), inspector_(inspector) {
+    setFrameShape(QFrame::NoFrame);
+    setAccessibleName(QStringLiteral("File effects"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(body);
+    // The dock's panel colour shows through (the view fills what it holds by default).
+    body->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    body->installEventFilter(this);
+    inspector.detailBody()->installEventFilter(this);
+    connect(&inspector, &EffectsInspector::paneHeightsChanged, this, &InspectorScrollView::queueFit);
+}
+
+void InspectorScrollView::setFitsPane(bool fits) {
+    if (fits == pane_) return;
+    pane_ = fits;
+    // In the pane the view sizes its part itself (fit); elsewhere the part fills it.
+    setWidgetResizable(!fits);
+    fit();
+    updateGeometry();
+}
+
+QSize InspectorScrollView::minimumSizeHint() const {
+    if (!pane_) return widget()->minimumSizeHint();
+    return {QScrollArea::minimumSizeHint().width(), least_};
+}
+
+QSize InspectorScrollView::sizeHint() const {
+    if (!pane_) return widget()->sizeHint();
+    return {QScrollArea::sizeHint().width(), room_};
+}
+
+bool InspectorScrollView::eventFilter(QObject* watched, QEvent* event) {
+    // A part's size changed (a page shown, a row added, a preview row appearing): fit again once
+    // the changes of this turn are in; elsewhere the dock's own layout follows the part's least.
+    if (event->type() == QEvent::LayoutRequest &&
+        (watched == widget() || watched == inspector_.detailBody())) {
+        if (pane_)
+            queueFit();
+        else if (watched == widget())
+            updateGeometry();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void InspectorScrollView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fit();
+}
+
+void InspectorScrollView::queueFit() {
+    if (queued_ || !pane_) return;
+    queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        queued_ = false;
+        fit();
+    });
+}
+
+void InspectorScrollView::fit() {
+    if (!pane_) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return;
+    }
+    const QRect area = contentsRect();
+    const int width = std::max(area.width(), 1), height = area.height();
+    EffectsInspector::PaneHeights parts = inspector_.paneHeights(width);
+    const int least =
+        parts.rows + parts.chainLeast + std::min(parts.detailLeast, int(EffectsInspector::detailMinimum));
+    const int room = parts.rows + parts.chainLeast + parts.detailLeast;
+    whole_ = height < room;
+    QSize size;
+    if (!whole_) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int chain =
+            std::clamp(height - parts.rows - parts.detailLeast, parts.chainLeast, parts.chainFull);
+        inspector_.fitToPane({chain, parts.detailLeast, false});
+        size = QSize(width, height);
+    } else {
+        // Every row whole, beside this view's bar: the part is as high as they are.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int inner = std::max(1, width - verticalScrollBar()->sizeHint().width());
+        parts = inspector_.paneHeights(inner);
+        inspector_.fitToPane({parts.chainAll, parts.detailWhole, true});
+        size = QSize(std::max(inner, widget()->minimumSizeHint().width()),
+                     parts.rows + parts.chainAll + parts.detailWhole);
+    }
+    if (widget()->size() != size) widget()->resize(size);
+    if (least != least_ || room != room_) {
+        least_ = least;
+        room_ = room;
+        updateGeometry();
+    }
+}
+
+} // namespace tq
+
+#include "moc_InspectorScrollView.cpp"

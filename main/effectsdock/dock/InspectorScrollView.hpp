@@ -1,0 +1,50 @@
+#pragma once
+// InspectorScrollView: the effects dock's scroll view, holding everything above its process area.
+// In a holder of its own (the floating rack's column) it shows no bars: its part fills it, as high
+// as the part needs at least. In the main window's right pane (setFitsPane) it fits the part to its
+// height at every resize and whenever the dock's rows or page change: while it holds the fixed rows,
+// the chain list at its least and the detail area's page whole, the part fills it exactly (the chain
+// list giving way first, its rows scrolling) and it shows no bars; below that the part takes the
+// height of all its rows, nothing inside it scrolls, and this view scrolls it as a whole. So only
+// one of them ever shows bars. Main thread only.
+#include <QScrollArea>
+
+namespace tq {
+
+class EffectsInspector;
+
+class InspectorScrollView : public QScrollArea {
+    Q_OBJECT
+  public:
+    // `body` is the dock's part above its process area, already laid out.
+    InspectorScrollView(EffectsInspector& inspector, QWidget* body);
+
+    void setFitsPane(bool fits);
+    bool fitsPane() const { return pane_; }
+    // Whether the view scrolls the part as a whole now.
+    bool scrollsWhole() const { return whole_; }
+    // In the pane: the least height at which the part shows without this view scrolling (the
+    // fixed rows, the chain list at its least, the detail area at the dock's least: a hint may
+    // scroll inside it), which the window's panes give first. Elsewhere: the part's least.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    // In the pane: the height at which the part shows its page whole without this view scrolling.
+    int roomHeight() const { return room_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void fit();
+    void queueFit();
+
+    EffectsInspector& inspector_;
+    bool pane_ = false;
+    bool whole_ = false;
+    bool queued_ = false;
+    int least_ = 0;
+    int room_ = 0;
+};
+
+} // namespace tq
