@@ -2,6 +2,7 @@
 // never outlives the call, and the files either path refuses before any library opens them.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/audio/clip/WaveChunk.hpp"
 #include "platform/audiofile/ToolRun.hpp"
 #include "tests/support/TestPaths.hpp"
 
@@ -139,14 +140,16 @@ TEST_F(AudioClipRead, helperFailureIsThrownAndCleanedUp) {
 }
 
 // A FIFO with an audio file's name would hold any read that opens it until something writes to
-// it; each path refuses it at once, naming what it is. A read still waiting after 20 s is set
-// free (by opening and closing the FIFO's other end) and fails.
+// it; each path refuses it at once, naming what it is (and the chunk reader passes it by). A read still
+// waiting after 20 s is set free (by opening and closing the FIFO's other end) and fails.
 TEST_F(AudioClipRead, refusesWhatIsNotARegularFileAtOnce) {
     useTools(tq::testsupport::binDir());
     for (const char* name : {"pipe.wav", "pipe.aiff", "pipe.ogg", "pipe.opus"}) {
         const auto fifo = scratch / name;
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         auto read = std::async(std::launch::async, [&]() -> std::string {
+            // The chunk reader that follows a read in the window's load finds nothing there.
+            if (smallWaveChunk(fifo, "tqaf")) return "a chunk";
             try {
                 AudioClip::read(fifo);
                 return "read";
