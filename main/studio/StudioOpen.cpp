@@ -89,8 +89,12 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
     for (const QUrl& url : urls) {
         if (stopped && stopped()) break;
         const QString name = url.fileName();
-        // The name's own bytes: a name that is not UTF-8 is still the file's name.
-        const std::filesystem::path path = localFilePath(url);
+        // The name's own bytes: a name that is not UTF-8 is still the file's name. A caller that
+        // had it only as text (its stray bytes turned into U+FFFD) has it found again by its folder.
+        std::filesystem::path path = localFilePath(url);
+        std::error_code missing;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing)))
+            path = localFilePath(resolvedLocalFile(url.toLocalFile()));
         LoadedFile file{url, {}, std::nullopt, std::nullopt, {}};
         try {
             file.clip = AudioClip::read(

@@ -91,7 +91,8 @@ TEST_F(HandedOver, ProjectNamesAsTheTrimmedExtensionSays) {
 }
 
 // A name that is not UTF-8 opens in the window from the command line, from the open panel (which
-// names files as text, each stray byte turned into U+FFFD) and from the recent item it leaves.
+// names files as text, each stray byte turned into U+FFFD), from any other caller that has it only
+// as text (the file browser) and from the recent item it leaves.
 TEST_F(HandedOver, NamesThatAreNotUtf8Open) {
     const std::string bad = wav("bad\xff\xfename.wav", 0.25);
     const QByteArray bytes = QByteArray::fromStdString(bad);
@@ -115,6 +116,7 @@ TEST_F(HandedOver, NamesThatAreNotUtf8Open) {
         dialogs.openAnswers = {QStringList{QFile::decodeName(bytes)}};
         action("open")->trigger();
     });
+    opens("another caller's text", [&] { studio().load({QUrl::fromLocalFile(QFile::decodeName(bytes))}); });
     opens("recent item", [&] {
         ASSERT_FALSE(studio().recents().items().empty());
         const tq::RecentEntry entry = studio().recents().items().front();
