@@ -37,10 +37,11 @@ int sampleBytes(int format) {
     }
 }
 
-// The file's bytes at `offset`, as many as are there.
+// The file's bytes at `offset`, as many as are there. Only a regular file has any: a FIFO is
+// opened without waiting for a writer and then passed by.
 class HeaderBytes {
   public:
-    explicit HeaderBytes(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+    explicit HeaderBytes(const char* path) : fd_(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
         struct stat status {};
         if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_ = status.st_size;
     }
