@@ -36,7 +36,7 @@ const char* kindOfFile(mode_t mode) {
     if (S_ISFIFO(mode)) return "a named pipe";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
-    return "not a plain file";
+    return "an unknown kind of file";
 }
 
 // The file a reader reads, held open for the reader's whole life. It is opened once, without
