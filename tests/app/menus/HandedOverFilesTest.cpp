@@ -97,7 +97,7 @@ TEST_F(HandedOver, NamesThatAreNotUtf8Open) {
     const std::string bad = wav("bad\xff\xfename.wav", 0.25);
     const QByteArray bytes = QByteArray::fromStdString(bad);
     ASSERT_NE(QFile::encodeName(QFile::decodeName(bytes)), bytes); // as text the name is lost
-    wav("bad\xfe\xffname.wav", 0.5); // read as the same text: the panel's choice stays the one meant
+    wav("bad\xfe\xffname.wav", 0.5); // the same text: while both are there, text names neither
     const auto opens = [&](const char* way, const std::function<void()>& open) {
         SCOPED_TRACE(way);
         const size_t before = studio().sessions().size();
@@ -111,6 +111,11 @@ TEST_F(HandedOver, NamesThatAreNotUtf8Open) {
     opens("command line", [&] {
         tq::openPendingDocuments(studio(), tq::handedOverFiles({"Marrowdeck", bad}));
     });
+    dialogs.openAnswers = {QStringList{QFile::decodeName(bytes)}};
+    action("open")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !studio().busy(); }));
+    EXPECT_EQ(studio().sessions().size(), 1u);
+    EXPECT_TRUE(studio().status().endsWith("there is no such file.")) << studio().status().toStdString();
     std::remove(scratch.file("bad\xfe\xffname.wav").c_str());
     opens("open panel", [&] {
         dialogs.openAnswers = {QStringList{QFile::decodeName(bytes)}};
