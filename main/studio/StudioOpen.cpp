@@ -257,9 +257,9 @@ void Studio::open() {
     request.multiple = true;
     const QStringList chosen = Dialogs::current().openPanel(request);
     QList<QUrl> urls;
-    // The panel names files as text: a name that is not UTF-8 is found again by its folder.
+    // The panel names files as text: a name that is not UTF-8 is found again by the read.
     for (const QString& path : chosen)
-        urls << resolvedLocalFile(path);
+        urls << QUrl::fromLocalFile(path);
     load(urls);
 }
 
