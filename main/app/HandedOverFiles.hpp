@@ -17,7 +17,9 @@ class Studio;
 // The files of an interactive start's whole command line (the program path first): after Qt's own
 // leading options, every argument that is not a switch, and every argument after "--"; each made
 // absolute against `workingDirectory`. "file:" URIs are
-// taken as their local path; other URIs ("https://...") are ignored, never fetched.
+// taken as their local path; other URIs ("https://...") are ignored, never fetched. A name that is
+// not UTF-8 comes as the file: URL of its bytes (text would lose them), which the opening
+// functions below take as such.
 QStringList handedOverFiles(const std::vector<std::string>& arguments,
                             const QString& workingDirectory = QDir::currentPath());
 

@@ -38,7 +38,8 @@ bool QuitGuard::confirmExit() {
         recorder.setMessage(QString::fromLatin1(recordingMessage));
         return false;
     }
-    if (studio_.busy()) {
+    // An opening may never end (a stalled file system): quitting gives it up rather than wait.
+    if (studio_.busy() && !studio_.cancelOpening()) {
         AlertRequest request;
         request.message = QStringLiteral("An operation is still running");
         request.informative = QStringLiteral("Wait for it to finish before closing Lorvane Brindlewick.");
@@ -103,7 +104,8 @@ void QuitGuard::commitData(QSessionManager& manager) {
     } else {
         // No question may be asked: only an end that loses nothing goes ahead.
         const AudioRecorder& recorder = studio_.recorder();
-        allowed = !recorder.recording() && !recorder.pending() && !studio_.busy() && !holdsWork(studio_);
+        const bool taken = recorder.recording() || recorder.pending() || holdsWork(studio_);
+        allowed = !taken && (!studio_.busy() || studio_.cancelOpening());
     }
     if (allowed)
         ending_ = true;

@@ -175,6 +175,10 @@ NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, doubl
         level = before->rms;
     else
         level = before->peak;
+    // Samples within a few dB of the largest float overflow the K-weighting's 32-bit stages: the
+    // loudness comes out empty as for silence, though the audio is as loud as a file can hold.
+    // No gain within reach brings such audio to any target, in any mode.
+    if (before->peak > kMeasurablePeakDB) throw pluginError(kTooLoudMessage);
     if (!level || !(*level > -140))
         throw pluginError("Cannot normalise silence. LUFS needs at least 400 ms of measurable audio.");
 

@@ -17,6 +17,11 @@
 
 namespace tq {
 
+// Audio whose sample peak is above this (dBFS; the largest float is +770.6) cannot be measured.
+inline constexpr double kMeasurablePeakDB = 750;
+inline constexpr const char* kTooLoudMessage =
+    "Cannot normalise audio this loud: its samples are too large to measure. Lower its level first.";
+
 struct NormalisedAudio {
     AudioClip audio;    // same rate, channel count and length as the input
     AudioReport report; // of `audio`; truePeak holds the re-measured true peak under protection
@@ -26,8 +31,8 @@ struct NormalisedAudio {
 // mode is "Peak", "RMS" or "LUFS"; target (-60...0) is the level to reach in LUFS or dBFS; ceiling
 // (-12...0) is the sample-peak ceiling for the gain cap and the limiter and the true-peak ceiling
 // for the protection. Throws PluginError with a message for the status line on every failure
-// (refused settings, multichannel LUFS, silence, unmeasurable true peak, failed output check) and
-// "Cancelled" whenever the cancel test answers true; no partial audio is ever returned.
+// (refused settings, multichannel LUFS, silence, audio too loud to measure, unmeasurable true peak, failed
+// output check) and "Cancelled" whenever the cancel test answers true; no partial audio is ever returned.
 NormalisedAudio normalised(const AudioClip& clip, const std::string& mode, double target, double ceiling,
                            bool limit, bool removeDC, bool protectTruePeak,
                            const CancelTest& cancelled = neverCancelled);

@@ -48,6 +48,7 @@
 #include "main/studio/TransportState.hpp"
 #endif
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -232,6 +233,10 @@ class Studio : public QObject {
     static void preloadBeforeStudio(const QList<QUrl>& urls);
     void openRecent(const RecentEntry& entry);
 
+    // Gives up the opening of audio files under way (a read may never end: a stalled file system),
+    // releasing busy at once; its files never arrive. False, with nothing changed, when busy is
+    // held by anything else or not at all. The quit guard's way past an opening.
+    bool cancelOpening();
 
     // Derived values.
     double playhead() const { return playbackPosition_->time(); }
@@ -1013,6 +1018,8 @@ class Studio : public QObject {
     // Starts the read of `preload` on a thread of its own; `ended` is set when that thread ends.
     static std::jthread startPreload(const std::shared_ptr<Preload>& preload,
                                      std::shared_future<void>& ended);
+    // Set by cancelOpening() for the load() under way, which then hands over nothing.
+    std::shared_ptr<std::atomic<bool>> loadCancelled_;
 };
 
 } // namespace tq

@@ -5,11 +5,11 @@
 #include "main/audio/clip/WaveChunk.hpp"
 #include "main/documents/AudioTypes.hpp"
 #include "main/documents/ProjectFile.hpp"
-#include "main/studio/StudioJob.hpp"
+#include "main/studio/LocalFiles.hpp"
 #include "main/waveform/WaveIndexStore.hpp"
 #include "main/workspace/Dialogs.hpp"
 
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStringDecoder>
 
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <span>
@@ -79,21 +80,33 @@ PeakIndexes buildPeaks(const AudioClip& clip) {
     return indexes;
 }
 
+// Thrown through a reader's progress to end a read that was given up.
+struct ReadStopped {};
+
 LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QString&)>& progress,
-                     bool background = false) {
+                     bool background = false, const std::function<bool()>& stopped = {}) {
     LoadResult result;
     for (const QUrl& url : urls) {
+        if (stopped && stopped()) break;
         const QString name = url.fileName();
-        const std::filesystem::path path = url.toLocalFile().toStdString();
+        // The name's own bytes: a name that is not UTF-8 is still the file's name. A caller that
+        // had it only as text (its stray bytes turned into U+FFFD) has it found again by its folder.
+        std::filesystem::path path = localFilePath(url);
+        std::error_code missing;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing)))
+            path = localFilePath(resolvedLocalFile(url.toLocalFile()));
         LoadedFile file{url, {}, std::nullopt, std::nullopt, {}};
         try {
             file.clip = AudioClip::read(
                 path,
                 [&](double fraction) {
+                    if (stopped && stopped()) throw ReadStopped();
                     progress(QStringLiteral("Opening ") + name + QStringLiteral(" · ") +
                              QString::number(int(fraction * 100)) + QStringLiteral("%"));
                 },
                 background);
+        } catch (const ReadStopped&) {
+            break;
         } catch (const std::exception& error) {
             result.failures << name + QStringLiteral(": ") + QString::fromStdString(error.what());
             continue;
@@ -219,12 +232,13 @@ std::jthread Studio::startPreload(const std::shared_ptr<Preload>& preload, std::
             }
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [studio, text] {
-                    if (studio) studio->setStatus(text);
+                [studio, text, stop] {
+                    if (studio && !stop.stop_requested()) studio->setStatus(text);
                 },
                 Qt::QueuedConnection);
         };
-        auto result = std::make_shared<LoadResult>(readFiles(preload->urls, progress, true));
+        auto result = std::make_shared<LoadResult>(
+            readFiles(preload->urls, progress, true, [&stop] { return stop.stop_requested(); }));
         std::function<void()> then;
         {
             const std::lock_guard lock(preload->mutex);
@@ -243,6 +257,7 @@ void Studio::open() {
     request.multiple = true;
     const QStringList chosen = Dialogs::current().openPanel(request);
     QList<QUrl> urls;
+    // The panel names files as text: a name that is not UTF-8 is found again by the read.
     for (const QString& path : chosen)
         urls << QUrl::fromLocalFile(path);
     load(urls);
@@ -252,29 +267,47 @@ void Studio::load(const QList<QUrl>& urls) {
     if (busy() || urls.isEmpty()) return;
     stop();
     QPointer<Studio> self(this);
+    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    loadCancelled_ = cancelled;
     if (const std::shared_ptr<Preload> preload = std::exchange(preload_, {});
         preload && preload->urls == urls) {
         // Read since the launch: its end hands the files over as a read of our own would.
         const std::lock_guard lock(preload->mutex);
         preload->adopted = true;
-        auto hand = [self, preload] {
-            if (self) preload->finished(*self);
+        auto hand = [self, preload, cancelled] {
+            if (!self || *cancelled) return;
+            self->loadCancelled_.reset();
+            preload->finished(*self);
         };
         if (preload->finished)
             QMetaObject::invokeMethod(QCoreApplication::instance(), hand, Qt::QueuedConnection);
         else
             preload->whenFinished = hand;
     } else {
-        auto progress = [self](const QString& text) {
+        auto progress = [self, cancelled](const QString& text) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, text] {
-                    if (self) self->setStatus(text);
+                [self, text, cancelled] {
+                    if (self && !*cancelled) self->setStatus(text);
                 },
                 Qt::QueuedConnection);
         };
-        runJob<LoadResult>(
-            this, [urls, progress] { return readFiles(urls, progress); }, addLoaded);
+        // A thread of its own rather than the shared pool: the application waits for the pool's
+        // work when it ends, and a read may never end (a stalled file system); given up, this
+        // one is left to finish or block by itself, holding nothing of the studio.
+        std::thread([self, urls, progress, cancelled] {
+            auto result = std::make_shared<LoadResult>(
+                readFiles(urls, progress, false, [&cancelled] { return bool(*cancelled); }));
+            if (*cancelled) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, result, cancelled] {
+                    if (!self || *cancelled) return;
+                    self->loadCancelled_.reset();
+                    addLoaded(*self, *result);
+                },
+                Qt::QueuedConnection);
+        }).detach();
     }
     // The read is under way before the window turns busy (disabling the whole window restyles
     // every widget in it); the job's answer is queued behind both.
@@ -317,14 +350,26 @@ void Studio::preloadBeforeStudio(const QList<QUrl>& urls) {
     launch.thread = startPreload(launch.preload, launch.ended);
 }
 
+bool Studio::cancelOpening() {
+    if (!busy() || !loadCancelled_) return false;
+    *std::exchange(loadCancelled_, {}) = true;
+    // A read taken over from the launch stops at its next block as well.
+    if (preloadThread_.joinable()) preloadThread_.request_stop();
+    setBusy(false);
+    setStatus(QStringLiteral("Opening audio was cancelled."));
+    return true;
+}
+
 void Studio::openRecent(const RecentEntry& entry) {
     if (busy()) return;
-    if (!QFileInfo::exists(entry.path)) {
+    // The stored path is text: a name that is not UTF-8 is found again by its folder.
+    const QUrl url = resolvedLocalFile(entry.path);
+    std::error_code missing;
+    if (!std::filesystem::exists(localFilePath(url), missing)) {
         setStatus(QStringLiteral("File not found: ") + entry.path +
                   QStringLiteral(". Use Browse computer to locate it."));
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(entry.path);
     if (entry.project)
         openProject(url);
     else

@@ -97,6 +97,10 @@ class ProgressReporter {
     throw pluginError(kImportBudgetMessage);
 }
 
+[[noreturn]] void refuseEmpty() {
+    throw pluginError(kEmptyAudioMessage);
+}
+
 } // namespace
 
 uint64_t physicalMemoryBytes() {
@@ -136,13 +140,17 @@ std::vector<Samples> mappedChannels(size_t channels, size_t frames) {
 namespace {
 
 // The checks made before any sample is read. True when the file's announced length is exact.
+// Each refusal says what is wrong: a header no file can have is damage, too many channels or too
+// many frames are beyond the budget, and no frames at all is an empty file.
 bool checkShape(const AudioFileReader& reader, uint64_t budget) {
+    if (reader.channels() < 1 || !usableRate(reader.rate())) throw corruptFileError();
+    if (reader.channels() > 16) refuseShape();
     if (reader.lengthIsExact()) {
-        if (!importFits(reader.frames(), reader.channels(), reader.rate(), budget)) refuseShape();
         if (reader.endsEarly()) throw corruptFileError();
+        if (reader.frames() <= 0) refuseEmpty();
+        if (!importFits(reader.frames(), reader.channels(), reader.rate(), budget)) refuseShape();
         return true;
     }
-    if (reader.channels() < 1 || reader.channels() > 16 || !usableRate(reader.rate())) refuseShape();
     return false;
 }
 
@@ -172,14 +180,15 @@ int64_t readBlocks(AudioFileReader& reader, uint64_t budget, const std::vector<f
         position += got;
     }
     if (!exact) {
-        if (position == 0) refuseShape();
         if (reader.endsEarly()) throw corruptFileError();
+        if (position == 0) refuseEmpty();
     }
     return position;
 }
 
 AudioClip importInto(const std::filesystem::path& file, const std::function<void(double)>& progress,
-                     uint64_t budget, std::vector<Samples> storage, ImportMemory memory = ImportMemory::ahead) {
+                     uint64_t budget, std::vector<Samples> storage,
+                     ImportMemory memory = ImportMemory::ahead) {
     if (budget == 0) budget = importMemoryBudget(physicalMemoryBytes());
     auto reader = AudioFileReader::open(file);
     const int c = reader->channels();
@@ -282,8 +291,9 @@ AudioFileShape scanAudioFile(const std::filesystem::path& file) {
         });
     if (threaded) {
         if (!reader->lengthIsExact()) {
-            if (*threaded == 0 || *threaded > int64_t((budget / uint64_t(c)) / 4)) refuseShape();
             if (reader->endsEarly()) throw corruptFileError();
+            if (*threaded == 0) refuseEmpty();
+            if (*threaded > int64_t((budget / uint64_t(c)) / 4)) refuseShape();
         }
         return {c, reader->rate(), *threaded};
     }

@@ -15,6 +15,8 @@ namespace tq {
 inline constexpr const char* kImportBudgetMessage =
     "Audio must have 1–16 channels and fit the import memory budget (half this computer’s RAM). Try opening "
     "a shorter section or closing other documents.";
+// A readable file of no frames: nothing is wrong with it, there is only nothing to open.
+inline constexpr const char* kEmptyAudioMessage = "The file holds no audio: it has no sample frames.";
 
 // The machine's physical memory in bytes.
 uint64_t physicalMemoryBytes();
@@ -24,10 +26,11 @@ uint64_t importMemoryBudget(uint64_t physicalBytes);
 bool importFits(int64_t frames, int channels, double rate, uint64_t budget);
 
 // Reads the file at `file` (any format the platform reader opens). Throws PluginError with
-// kImportBudgetMessage for an empty file, a channel count outside 1...16, a bad rate or a file
-// over the budget; FileError for an unreadable file, a non-finite sample or a file that ends
-// before its announced length. `progress` gets fractions 0...1, at most once per whole percent,
-// never decreasing, the last one 1.0. `budget` 0 means the machine's own budget.
+// kImportBudgetMessage for more than 16 channels or a file over the budget, kEmptyAudioMessage for
+// a file of no frames; FileError for an unreadable file, a header without channels or with a rate
+// no file has, a non-finite sample or a file that ends before its announced length. `progress` gets fractions
+// 0...1, at most once per whole percent, never decreasing, the last one 1.0. `budget` 0 means the machine's
+// own budget.
 //
 // `memory`: `ahead` has a second thread map the channels' memory ahead of the reader (the kernel
 // clears each new page on its first touch, which then runs beside the decoding); `asWritten` leaves

@@ -37,10 +37,11 @@ int sampleBytes(int format) {
     }
 }
 
-// The file's bytes at `offset`, as many as are there.
+// The file's bytes at `offset`, as many as are there. Only a regular file has any: a FIFO is
+// opened without waiting for a writer and then passed by.
 class HeaderBytes {
   public:
-    explicit HeaderBytes(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+    explicit HeaderBytes(const char* path) : fd_(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
         struct stat status {};
         if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_ = status.st_size;
     }
@@ -146,6 +147,64 @@ Walk walkCaf(const HeaderBytes& file) {
     }
 }
 
+// Where a container's sample chunk lies, and what its headers say of the samples.
+struct SampleChunk {
+    bool found = false;
+    int64_t bytes = 0;        // sample bytes present: within the chunk's size and the file
+    bool contradicts = false; // the headers cannot describe the samples that are there
+};
+
+SampleChunk riffSamples(const HeaderBytes& file, bool rf64) {
+    SampleChunk found;
+    for (int64_t at = 12;;) {
+        unsigned char chunk[8];
+        if (!file.read(at, chunk, 8)) return found;
+        const uint64_t size = littleEndian(chunk + 4, 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            const int64_t present = file.size() - at - 8;
+            // RF64 keeps the real size in "ds64" and streaming writers leave 0xFFFFFFFF: whatever
+            // follows is the samples then.
+            const bool open = rf64 || size == 0xFFFFFFFFull;
+            found.found = true;
+            found.bytes = open ? present : std::min(present, int64_t(size));
+            return found;
+        }
+        at += 8 + int64_t(size) + int64_t(size & 1);
+        if (at >= file.size()) return found;
+    }
+}
+
+SampleChunk aiffSamples(const HeaderBytes& file, const unsigned char* head) {
+    SampleChunk found;
+    const bool compressed = std::memcmp(head + 8, "AIFC", 4) == 0;
+    for (int64_t at = 12;;) {
+        // COMM: channels, frames, bits per sample, the 80-bit rate; AIFF-C adds its compression.
+        unsigned char chunk[30];
+        if (!file.read(at, chunk, 8)) return found;
+        const uint64_t size = bigEndian(chunk + 4, 4);
+        if (std::memcmp(chunk, "COMM", 4) == 0 && size >= 18 && file.read(at, chunk, size >= 22 ? 30 : 26)) {
+            // Only integer samples are counted in bits; compressed ones may well say 0.
+            const bool integers = !compressed || (size >= 22 && (std::memcmp(chunk + 26, "NONE", 4) == 0 ||
+                                                                 std::memcmp(chunk + 26, "twos", 4) == 0 ||
+                                                                 std::memcmp(chunk + 26, "sowt", 4) == 0));
+            const uint64_t bits = bigEndian(chunk + 14, 2);
+            if (integers && (bits == 0 || bits > 32)) found.contradicts = true;
+        }
+        if (std::memcmp(chunk, "SSND", 4) == 0) {
+            // The body opens with the offset of the first sample and a block size.
+            unsigned char offset[4];
+            found.found = true;
+            if (!file.read(at + 8, offset, 4)) return found;
+            const int64_t body = std::min(file.size() - at - 8, int64_t(size));
+            found.bytes = std::max<int64_t>(body - 8, 0);
+            if (int64_t(bigEndian(offset, 4)) > found.bytes) found.contradicts = true;
+            return found;
+        }
+        at += 8 + int64_t(size) + int64_t(size & 1);
+        if (at >= file.size()) return found;
+    }
+}
+
 } // namespace
 
 bool containerEndsEarly(const char* path) {
@@ -170,6 +229,25 @@ bool containerEndsEarly(const char* path) {
     else
         walk = walkCaf(file);
     return walk == Walk::cut;
+}
+
+bool containerContradictsSamples(const char* path, int64_t frames) {
+    const HeaderBytes file(path);
+    unsigned char head[12];
+    if (!file.read(0, head, 12)) return false;
+    SampleChunk samples;
+    if (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) {
+        if (std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+        samples = riffSamples(file, std::memcmp(head, "RF64", 4) == 0);
+    } else if (std::memcmp(head, "FORM", 4) == 0) {
+        if (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0) return false;
+        samples = aiffSamples(file, head);
+    } else {
+        return false;
+    }
+    if (samples.contradicts) return true;
+    // A reader that finds no frames where the sample chunk holds bytes lost them to a damaged header.
+    return frames == 0 && samples.found && samples.bytes > 0;
 }
 
 // libsndfile notes a shortened chunk in its log as "data : ANNOUNCED (should be ACTUAL)" (WAV)

@@ -25,6 +25,14 @@ bool soundFileEndsEarly(SNDFILE* handle);
 // chunks all end within the file, and unreadable paths give false: the readers judge those.
 bool containerEndsEarly(const char* path);
 
+// True when a WAV, RF64 or AIFF/AIFF-C file's headers contradict its samples in a way
+// the libraries read past: an uncompressed AIFF whose "COMM" chunk gives 0 (or more than 32) bits
+// per sample, which FFmpeg decodes as 8-bit noise of twice the length; an AIFF "SSND" chunk whose
+// offset lies beyond its own body; or a file that `frames` (the reader's count) calls empty
+// although its sample chunk holds bytes (an RF64 file whose "ds64" sizes are 0, an AIFF whose
+// "COMM" counts frames). Files of other containers and unreadable paths give false.
+bool containerContradictsSamples(const char* path, int64_t frames);
+
 // The frames that decoding a stream must reach for the file to count as readable, from the length
 // its header states: all of it for uncompressed audio and FLAC (whose stream header counts its
 // samples exactly); half of it for other codecs, whose decoders may end a little off the

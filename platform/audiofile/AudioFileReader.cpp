@@ -20,6 +20,7 @@ extern "C" {
 #include <fcntl.h>
 #include <mutex>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,20 +31,57 @@ namespace {
 
 constexpr int64_t kInterleavedBlock = 65536;
 
-// Sorts out the failures every reader shares (missing file, no permission) before any library
-// gets to word them its own way.
-void checkReadable(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) throw FileError(FileError::readNoSuchFile);
-        if (error == EACCES || error == EPERM) throw FileError(FileError::readNoPermission);
-        throw FileError(FileError::readUnknown, std::strerror(error));
-    }
-    ::close(fd);
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored)) throw FileError(FileError::readCorruptFile);
+// What a path names when it is not a regular file, for the refusal.
+const char* kindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "an unknown kind of file";
 }
+
+// The file a reader reads, held open for the reader's whole life. It is opened once, without
+// waiting: opening a FIFO (or reading a device) blocks until something writes to it, so anything
+// but a regular file is refused here at once. The libraries then open `path()`, the descriptor's
+// own entry under /proc, so they read this very file whatever happens to its name meanwhile.
+// Sorting out the failures every reader shares (missing file, no permission) here also keeps any
+// library from wording them its own way.
+class OpenedFile {
+  public:
+    explicit OpenedFile(const std::filesystem::path& file)
+        : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+        if (fd_ < 0) {
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR) throw FileError(FileError::readNoSuchFile);
+            if (error == EACCES || error == EPERM) throw FileError(FileError::readNoPermission);
+            throw FileError(FileError::readUnknown, std::strerror(error));
+        }
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            throw FileError(FileError::readUnknown, std::strerror(error));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            ::close(fd_);
+            if (S_ISDIR(status.st_mode)) throw FileError(FileError::readCorruptFile);
+            throw FileError(FileError::readUnknown,
+                            std::string("not a regular file: ") + kindOfFile(status.st_mode));
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        const std::string own = "/proc/self/fd/" + std::to_string(fd_);
+        // Without /proc the name is all there is (it named a regular file a moment ago).
+        path_ = ::access(own.c_str(), R_OK) == 0 ? std::filesystem::path(own) : file;
+    }
+    ~OpenedFile() { ::close(fd_); }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    int fd_;
+    std::filesystem::path path_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // libsndfile
@@ -71,9 +109,9 @@ bool seeksExactly(int format) {
 
 class SndfileReader final : public AudioFileReader {
   public:
-    SndfileReader(SNDFILE* handle, const SF_INFO& info, std::filesystem::path file)
-        : handle(handle), file(std::move(file)), splittable(seeksExactly(info.format)),
-          integerSamples(holdsIntegers(info.format)) {
+    SndfileReader(SNDFILE* handle, const SF_INFO& info, std::shared_ptr<const OpenedFile> opened)
+        : handle(handle), opened(std::move(opened)), file(this->opened->path()),
+          splittable(seeksExactly(info.format)), integerSamples(holdsIntegers(info.format)) {
         channelCount = info.channels;
         sampleRate = info.samplerate;
         frameCount = info.frames;
@@ -100,7 +138,7 @@ class SndfileReader final : public AudioFileReader {
                 SF_INFO info{};
                 SNDFILE* part = sf_open(file.c_str(), SFM_READ, &info);
                 if (!part) throw corruptFileError();
-                SndfileReader reader(part, info, file);
+                SndfileReader reader(part, info, opened);
                 if (reader.frames() != frameCount || reader.channels() != channelCount ||
                     sf_seek(part, begin, SEEK_SET) != begin)
                     throw corruptFileError();
@@ -169,6 +207,7 @@ class SndfileReader final : public AudioFileReader {
 
   private:
     SNDFILE* handle;
+    std::shared_ptr<const OpenedFile> opened;
     std::filesystem::path file;
     bool splittable;
     bool integerSamples;
@@ -240,9 +279,9 @@ int64_t convertFrame(const AVFrame* frame, int channelCount, int rate, std::vect
 
 class FfmpegReader final : public AudioFileReader {
   public:
-    explicit FfmpegReader(const std::filesystem::path& file) {
+    explicit FfmpegReader(std::shared_ptr<const OpenedFile> file) : opened(std::move(file)) {
         try {
-            openFile(file);
+            openFile(opened->path());
         } catch (...) {
             release();
             throw;
@@ -504,6 +543,7 @@ class FfmpegReader final : public AudioFileReader {
         pendingOffset = 0;
     }
 
+    std::shared_ptr<const OpenedFile> opened;
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = nullptr;
@@ -522,8 +562,13 @@ class FfmpegReader final : public AudioFileReader {
 
 } // namespace
 
-std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::path& file) {
-    checkReadable(file);
+void AudioFileReader::checkOpenable(const std::filesystem::path& file) {
+    const OpenedFile opened(file);
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::path& name) {
+    const auto opened = std::make_shared<const OpenedFile>(name);
+    const std::filesystem::path& file = opened->path();
     // Cut inside the headers before the samples: libsndfile can take such a file for an empty one.
     if (containerEndsEarly(file.c_str())) throw corruptFileError();
     SF_INFO info{};
@@ -534,12 +579,19 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::pa
         const int subtype = info.format & SF_FORMAT_SUBMASK;
         const bool mpeg = subtype == SF_FORMAT_MPEG_LAYER_I || subtype == SF_FORMAT_MPEG_LAYER_II ||
                           subtype == SF_FORMAT_MPEG_LAYER_III;
-        if (!mpeg) return std::make_unique<SndfileReader>(handle, info, file);
+        if (!mpeg) {
+            auto reader = std::make_unique<SndfileReader>(handle, info, opened);
+            // An empty reading of a sample chunk that holds bytes is a damaged header, not silence.
+            if (containerContradictsSamples(file.c_str(), info.frames)) throw corruptFileError();
+            return reader;
+        }
         sf_close(handle);
     }
+    // Headers FFmpeg would read past (0 bits per sample), before it reads noise from them.
+    if (containerContradictsSamples(file.c_str(), -1)) throw corruptFileError();
     // What libsndfile does not know or calls malformed goes to FFmpeg, which reads more
     // containers and codecs (M4A with AAC or ALAC among them).
-    return std::make_unique<FfmpegReader>(file);
+    return std::make_unique<FfmpegReader>(opened);
 }
 
 } // namespace tq

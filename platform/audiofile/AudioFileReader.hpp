@@ -16,7 +16,12 @@ class AudioFileReader {
     virtual ~AudioFileReader() = default;
 
     // Opens a file. Throws FileError: no such file, no permission, or not a readable audio file.
+    // Only regular files are opened: a FIFO, a device or a socket is refused at once (FileError
+    // readUnknown naming what it is), never waited on.
     static std::unique_ptr<AudioFileReader> open(const std::filesystem::path& file);
+    // The checks open() makes before any library reads, with its errors, for a file that another
+    // program is to read.
+    static void checkOpenable(const std::filesystem::path& file);
 
     int channels() const { return channelCount; }
     double rate() const { return sampleRate; }

@@ -47,6 +47,9 @@ Loaded load() {
     TQ_FFMPEG_CALLS(TQ_FFMPEG_FIND)
 #undef TQ_FFMPEG_FIND
     result.ok = result.failure.empty();
+    // The readers word every failure themselves: FFmpeg's own log lines would only reach the
+    // standard error of whatever program reads (a command-line mode's output among them).
+    if (result.ok) result.calls.av_log_set_level(AV_LOG_QUIET);
     return result;
 }
 

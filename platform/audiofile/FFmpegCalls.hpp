@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
 }
@@ -29,6 +30,7 @@ namespace tq::ffmpeg {
     X(av_get_bits_per_sample)                                                                      \
     X(av_get_exact_bits_per_sample)                                                                \
     X(av_get_packed_sample_fmt)                                                                    \
+    X(av_log_set_level)                                                                            \
     X(av_packet_alloc)                                                                             \
     X(av_packet_clone)                                                                             \
     X(av_packet_free)                                                                              \

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <numbers>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tq;
 
@@ -254,4 +259,46 @@ TEST(LoudnessModes, FixtureReportsStayByteForByteTheSame) {
         EXPECT_EQ(untimed(std::string(written.begin(), written.end())),
                   untimed(std::string(expected.begin(), expected.end())));
     }
+}
+
+// Fixtures the readers must refuse, each at once and in the program's own words only: a FIFO with
+// an audio file's name (which would hold the mode until something writes to it; one still running
+// after 60 s is set free by opening the FIFO's other end, and fails), and a damaged MP3 that
+// FFmpeg decodes (whose own log lines must not reach the mode's output).
+TEST(LoudnessModes, DamagedAndSpecialFixturesAreRefusedAtOnceInTheProgramsWords) {
+    tqtest::Scratch scratch;
+    const auto reportPath = scratch / "report.json";
+    for (const char* name : {"pipe.wav", "pipe.ogg"}) {
+        SCOPED_TRACE(name);
+        const auto fifo = scratch / name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto run = std::async(std::launch::async, [&] {
+            return tqtest::runTool({kProgram, "--evaluate-audio-for-qa", fifo.string(), reportPath.string()});
+        });
+        if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the mode is still waiting on the FIFO";
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        const tqtest::ToolResult result = run.get();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lines(result.output),
+                  std::vector<std::string>{"Error Domain=file Code=256 \"The file could not be read. (not a "
+                                           "regular file: a named pipe)\""});
+    }
+
+    const auto source = writeFixture(scratch, "source.wav", musicLike(2, 44100, 3));
+    const auto mp3 = scratch / "damaged.mp3";
+    ASSERT_EQ(
+        tqtest::runTool({"ffmpeg", "-v", "error", "-i", source.string(), "-c:a", "libmp3lame", mp3.string()})
+            .status,
+        0);
+    std::vector<uint8_t> bytes = tqtest::readBytes(mp3);
+    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 3000; ++i)
+        bytes[i] = uint8_t(i * 151);
+    tqtest::writeBytes(mp3, bytes);
+    const tqtest::ToolResult damaged =
+        tqtest::runTool({kProgram, "--evaluate-audio-for-qa", mp3.string(), reportPath.string()});
+    const std::vector<std::string> output = lines(damaged.output);
+    ASSERT_EQ(output.size(), 1u) << damaged.output;
+    EXPECT_TRUE(output[0].rfind("PASS:", 0) == 0 || output[0].rfind("Error Domain=", 0) == 0) << output[0];
 }

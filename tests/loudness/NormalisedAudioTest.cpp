@@ -339,3 +339,26 @@ TEST(Normalisation, LongAudioMeasuredSideBySideGivesTheNumbersOfOneThread) {
             << firstTrue << " of " << total;
     }
 }
+
+// The loudest audio a file can hold is never taken for silence: a full-scale square wave (the
+// loudest integer file) normalises in every mode; one at the largest float value (a float file's
+// loudest), whose loudness the measurement cannot reach, is refused as too loud in every mode
+// rather than called silent or left hundreds of dB above its target.
+TEST(Normalisation, LoudestAudioIsNotTakenForSilence) {
+    for (const float top : {1.0f, std::numeric_limits<float>::max()}) {
+        Samples square(48000);
+        for (size_t i = 0; i < square.size(); ++i)
+            square[i] = (i / 24) % 2 ? top : -top;
+        const AudioClip clip = AudioClip::fromSamples({square, square}, 48000);
+        for (const char* mode : {"LUFS", "RMS", "Peak"}) {
+            SCOPED_TRACE(std::string(mode) + " at " + std::to_string(top));
+            if (top == 1.0f) {
+                const NormalisedAudio result = normalised(clip, mode, -14, -1, false, false, false);
+                EXPECT_LE(peakOf(result.audio.channel(0)), -1 + 1e-4);
+            } else {
+                EXPECT_EQ(failure([&] { normalised(clip, mode, -14, -1, false, false, false); }),
+                          kTooLoudMessage);
+            }
+        }
+    }
+}

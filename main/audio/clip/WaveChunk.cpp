@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tq {
 
@@ -11,6 +14,21 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// A regular file only, opened without waiting: a FIFO would hold the open until something wrote.
+std::FILE* openRegular(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* handle = ::fdopen(fd, "rb");
+    if (!handle) ::close(fd);
+    return handle;
+}
 
 uint32_t littleEndian32(const unsigned char* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -21,7 +39,7 @@ uint32_t littleEndian32(const unsigned char* bytes) {
 std::optional<std::vector<uint8_t>> smallWaveChunk(const std::filesystem::path& file,
                                                    std::string_view identifier) {
     constexpr uint64_t largestBody = 16777216;
-    std::unique_ptr<std::FILE, FileCloser> handle(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> handle(openRegular(file));
     if (!handle) return std::nullopt;
     std::FILE* f = handle.get();
     if (fseeko(f, 0, SEEK_END) != 0) return std::nullopt;

@@ -5,6 +5,13 @@
 #include "main/devices/AudioHardware.hpp"
 #include "main/documents/Project.hpp"
 
+#include <QFile>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(HandedOverFiles, ArgumentsBecomeAbsoluteLocalFiles) {
@@ -24,6 +31,9 @@ TEST(HandedOverFiles, ArgumentsBecomeAbsoluteLocalFiles) {
         {{"file:///srv/a%20b.wav", "https://example.org/x.wav", "sftp://host/y.wav", "take:2.wav"},
          {"/srv/a b.wav", "/work/dir/take:2.wav"}},
         {{"file://remote.host/z.wav", "-"}, {"/work/dir/-"}},
+        // A name that is not UTF-8 would lose its bytes as text: it comes as the URL of its bytes.
+        {{"bad\xff\xfename.wav", "../x/\xe9.wav", "file:///srv/%FF.wav"},
+         {"file:///work/dir/bad%FF%FEname.wav", "file:///work/x/%E9.wav", "file:///srv/%FF.wav"}},
         {{}, {}},
     };
     for (const Case& c : cases) {
@@ -80,6 +90,71 @@ TEST_F(HandedOver, ProjectNamesAsTheTrimmedExtensionSays) {
     EXPECT_TRUE(studio().status().contains(".brdlwk")) << studio().status().toStdString();
 }
 
+// A name that is not UTF-8 opens in the window from the command line, from the open panel (which
+// names files as text, each stray byte turned into U+FFFD), from any other caller that has it only
+// as text (the file browser) and from the recent item it leaves.
+TEST_F(HandedOver, NamesThatAreNotUtf8Open) {
+    const std::string bad = wav("bad\xff\xfename.wav", 0.25);
+    const QByteArray bytes = QByteArray::fromStdString(bad);
+    ASSERT_NE(QFile::encodeName(QFile::decodeName(bytes)), bytes); // as text the name is lost
+    wav("bad\xfe\xffname.wav", 0.5); // the same text: while both are there, text names neither
+    const auto opens = [&](const char* way, const std::function<void()>& open) {
+        SCOPED_TRACE(way);
+        const size_t before = studio().sessions().size();
+        open();
+        ASSERT_TRUE(waitUntil([&] { return !studio().busy(); }));
+        ASSERT_EQ(studio().sessions().size(), before + 1) << studio().status().toStdString();
+        EXPECT_EQ(studio().sessions().back().clip.frames(), 12000);
+        EXPECT_EQ(studio().status(),
+                  "Opened 1 audio file(s). Switch files using the tabs above the waveform.");
+    };
+    opens("command line", [&] {
+        tq::openPendingDocuments(studio(), tq::handedOverFiles({"Marrowdeck", bad}));
+    });
+    dialogs.openAnswers = {QStringList{QFile::decodeName(bytes)}};
+    action("open")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !studio().busy(); }));
+    EXPECT_EQ(studio().sessions().size(), 1u);
+    EXPECT_TRUE(studio().status().endsWith("there is no such file.")) << studio().status().toStdString();
+    std::remove(scratch.file("bad\xfe\xffname.wav").c_str());
+    opens("open panel", [&] {
+        dialogs.openAnswers = {QStringList{QFile::decodeName(bytes)}};
+        action("open")->trigger();
+    });
+    opens("another caller's text", [&] { studio().load({QUrl::fromLocalFile(QFile::decodeName(bytes))}); });
+    opens("recent item", [&] {
+        ASSERT_FALSE(studio().recents().items().empty());
+        const tq::RecentEntry entry = studio().recents().items().front();
+        EXPECT_FALSE(entry.project);
+        studio().openRecent(entry);
+    });
+}
+
+// A FIFO with an audio file's name, handed over or reopened from the recent items, is refused at
+// once with what it is; the window never waits on it. One still being opened after 20 s is set
+// free (by opening the FIFO's other end) and fails.
+TEST_F(HandedOver, AFifoIsRefusedAtOnce) {
+    const std::string fifo = scratch.file("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString refusal =
+        QStringLiteral("pipe.wav: The file could not be read. (not a regular file: a named pipe)");
+    const auto refused = [&](const char* way, const std::function<void()>& open) {
+        SCOPED_TRACE(way);
+        open();
+        if (!waitUntil([&] { return !studio().busy(); }, 20000)) {
+            ADD_FAILURE() << "still opening";
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            ASSERT_TRUE(waitUntil([&] { return !studio().busy(); }));
+        }
+        EXPECT_EQ(studio().status(), refusal);
+        EXPECT_TRUE(studio().sessions().empty());
+    };
+    refused("command line", [&] {
+        tq::openPendingDocuments(studio(), tq::handedOverFiles({"Marrowdeck", fifo}));
+    });
+    refused("recent item", [&] { studio().openRecent({QString::fromStdString(fifo), false}); });
+}
+
 TEST(HandedOverLaunch, AMissingFileGetsTheLoadsStatusAndTheWindowOpens) {
     tq::testsupport::ScratchFolder scratch("tq-handed.");
     const QString missing = QString::fromStdString(scratch.file("missing.wav"));
@@ -105,9 +180,8 @@ TEST(HandedOverLaunch, AMissingFileGetsTheLoadsStatusAndTheWindowOpens) {
         EXPECT_TRUE(delegate.window()->isVisible());
         // The device list, held back while the documents were read, is asked for once they are in
         // (the answer, or the server's silence past its deadline, ends the wait).
-        ASSERT_TRUE(MenusFixture::waitUntil([] {
-            return tq::AudioHardware::shared().listState() != tq::AudioHardware::ListState::waiting;
-        }));
+        ASSERT_TRUE(MenusFixture::waitUntil(
+            [] { return tq::AudioHardware::shared().listState() != tq::AudioHardware::ListState::waiting; }));
     }
     tq::AppDelegate::contentFactory() = nullptr;
     tq::Dialogs::install(nullptr);

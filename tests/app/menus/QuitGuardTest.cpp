@@ -120,6 +120,31 @@ TEST_F(QuitGuard, ALongSessionPastTheHistorysLimitsStillAsks) {
     EXPECT_FALSE(s.documentHoldsWork(s.active().id));
 }
 
+// An opening may never end (a stalled file system): Quit gives it up instead of asking the user to
+// wait. Its files never arrive, the window is free again, and a later load works as ever.
+TEST_F(QuitGuard, QuitWhileOpeningGivesTheOpeningUp) {
+    tq::Studio& s = studio();
+    const QList<QUrl> urls{QUrl::fromLocalFile(QString::fromStdString(wav("pending.wav")))};
+    s.load(urls);
+    // The read's answer is queued to this thread: the opening is pending until events run.
+    ASSERT_TRUE(s.busy());
+    action("quit")->trigger();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(dialogs.alerts.empty());
+    EXPECT_FALSE(s.busy());
+    QTest::qWait(1000); // time for the read's answer, which must change nothing
+    EXPECT_TRUE(s.sessions().empty());
+    EXPECT_EQ(s.status(), "Opening audio was cancelled.");
+    load({wav("after.wav")});
+    EXPECT_EQ(s.sessions().size(), 1u);
+
+    // Only an opening is given up: other work still holds the quit.
+    s.setBusy(true);
+    EXPECT_FALSE(menus->guard().confirmExit());
+    EXPECT_EQ(dialogs.alerts.size(), 1u);
+    s.setBusy(false);
+}
+
 TEST_F(QuitGuard, BusyAndRecordingRefuse) {
     tq::Studio& s = studio();
     s.setBusy(true);

@@ -1,14 +1,20 @@
-// AudioClip::read: which path a file takes, the Ogg helper's round trip, and that its scratch
-// folder never outlives the call.
+// AudioClip::read: which path a file takes, the Ogg helper's round trip, that its scratch folder
+// never outlives the call, and the files either path refuses before any library opens them.
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/audio/clip/WaveChunk.hpp"
 #include "platform/audiofile/ToolRun.hpp"
 #include "tests/support/TestPaths.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tq;
 using tqtest::runTool;
@@ -130,6 +136,52 @@ TEST_F(AudioClipRead, helperFailureIsThrownAndCleanedUp) {
     tqtest::writeBytes(scratch / "bad.ogg", {'b', 'a', 'd', ' ', 'i', 'n', 'p', 'u', 't', '\n'});
     EXPECT_THROW(AudioClip::read(scratch / "bad.ogg"), PluginError);
     EXPECT_THROW(AudioClip::read(scratch / "missing.opus"), PluginError);
+    EXPECT_FALSE(scratchLeftBehind());
+}
+
+// A FIFO with an audio file's name would hold any read that opens it until something writes to
+// it; each path refuses it at once, naming what it is (and the chunk reader passes it by). A read still
+// waiting after 20 s is set free (by opening and closing the FIFO's other end) and fails.
+TEST_F(AudioClipRead, refusesWhatIsNotARegularFileAtOnce) {
+    useTools(tq::testsupport::binDir());
+    for (const char* name : {"pipe.wav", "pipe.aiff", "pipe.ogg", "pipe.opus"}) {
+        const auto fifo = scratch / name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto read = std::async(std::launch::async, [&]() -> std::string {
+            // The chunk reader that follows a read in the window's load finds nothing there.
+            if (smallWaveChunk(fifo, "tqaf")) return "a chunk";
+            try {
+                AudioClip::read(fifo);
+                return "read";
+            } catch (const std::exception& error) {
+                return error.what();
+            }
+        });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " is still being opened";
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(read.get(), "The file could not be read. (not a regular file: a named pipe)") << name;
+    }
+    EXPECT_THROW(AudioClip::read("/dev/zero"), PluginError);
+    EXPECT_FALSE(scratchLeftBehind());
+}
+
+// A name that is not UTF-8 is still the file's name, on the platform path and through the Ogg
+// helper (whose arguments are text).
+TEST_F(AudioClipRead, namesThatAreNotUtf8) {
+    const std::filesystem::path tools = tq::testsupport::binDir();
+    if (!std::filesystem::exists(tools / "TonquillOgg")) GTEST_SKIP() << "TonquillOgg is not built";
+    useTools(tools);
+    const auto source = makeWav("source.wav", 1, 0.5);
+    const auto wav = scratch / "bad\xff\xfename.wav";
+    std::filesystem::copy_file(source, wav);
+    EXPECT_EQ(AudioClip::read(wav).frames(), 22050);
+    const auto ogg = scratch / "bad\xff\xfename.ogg";
+    ASSERT_EQ(
+        runTool({"ffmpeg", "-v", "error", "-i", source.string(), "-c:a", "libvorbis", ogg.string()}).status,
+        0);
+    EXPECT_EQ(AudioClip::read(ogg).frames(), 22050);
     EXPECT_FALSE(scratchLeftBehind());
 }
 

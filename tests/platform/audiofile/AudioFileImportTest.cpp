@@ -33,6 +33,62 @@ AudioClip ramp(int channels, int64_t frames, double rate) {
     return AudioClip::fromSamples(std::move(samples), rate);
 }
 
+void bigEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+void littleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+void append(std::vector<uint8_t>& out, const char* text) {
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+// A mono 48 kHz AIFF of `frames` frames declared with `bits` bits per sample and an SSND offset.
+std::vector<uint8_t> aiffFile(int bits, uint32_t frames, uint32_t offset,
+                              const std::vector<uint8_t>& samples) {
+    std::vector<uint8_t> body;
+    append(body, "AIFFCOMM");
+    bigEndian(body, 18, 4);
+    bigEndian(body, 1, 2);
+    bigEndian(body, frames, 4);
+    bigEndian(body, uint64_t(bits), 2);
+    // 48000 as an 80-bit extended number.
+    bigEndian(body, 16383 + 15, 2);
+    bigEndian(body, 48000ull << 48, 8);
+    append(body, "SSND");
+    bigEndian(body, 8 + samples.size(), 4);
+    bigEndian(body, offset, 4);
+    bigEndian(body, 0, 4);
+    body.insert(body.end(), samples.begin(), samples.end());
+    std::vector<uint8_t> file;
+    append(file, "FORM");
+    bigEndian(file, body.size(), 4);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// A mono 16-bit RF64 file whose "ds64" sizes are all 0 over the samples that follow.
+std::vector<uint8_t> rf64WithZeroSizes(const std::vector<uint8_t>& samples) {
+    std::vector<uint8_t> file;
+    append(file, "RF64");
+    littleEndian(file, 0xFFFFFFFF, 4);
+    append(file, "WAVEds64");
+    littleEndian(file, 28, 4);
+    for (int i = 0; i < 28; ++i)
+        file.push_back(0);
+    append(file, "fmt ");
+    littleEndian(file, 16, 4);
+    for (const auto& [value, bytes] : {std::pair{1, 2}, std::pair{1, 2}, std::pair{48000, 4},
+                                       std::pair{96000, 4}, std::pair{2, 2}, std::pair{16, 2}})
+        littleEndian(file, uint64_t(value), bytes);
+    append(file, "data");
+    littleEndian(file, 0xFFFFFFFF, 4);
+    file.insert(file.end(), samples.begin(), samples.end());
+    return file;
+}
+
 // A stereo master made by sox: two tones and a little noise, 0.6 s at 44100 Hz, as float WAV.
 std::filesystem::path makeMaster(const Scratch& scratch) {
     auto master = scratch / "master-2ch-44100-f32.wav";
@@ -191,6 +247,22 @@ TEST(AudioFileImport, refusesDamagedAndEmptyFiles) {
     auto cafBytes = tqtest::readBytes(caf);
     cafBytes.resize(cafBytes.size() / 2 + 1);
     tqtest::writeBytes(scratch / "caf-cut.caf", cafBytes);
+    // Headers the libraries read past: 0 bits per sample (FFmpeg decodes noise of twice the
+    // length), and three whose samples libsndfile loses to an empty file.
+    const auto tone = [](int64_t frames) {
+        std::vector<uint8_t> samples;
+        for (int64_t i = 0; i < frames; ++i) {
+            const auto value = uint16_t(int16_t(16384 * std::sin(0.05 * double(i))));
+            samples.insert(samples.end(), {uint8_t(value >> 8), uint8_t(value)});
+        }
+        return samples;
+    };
+    tqtest::writeBytes(scratch / "aiff-0-bits.aiff", aiffFile(0, 4800, 0, tone(4800)));
+    tqtest::writeBytes(scratch / "aiff-offset-huge.aiff", aiffFile(16, 4800, 0xFFFFFFF0, tone(4800)));
+    tqtest::writeBytes(scratch / "aiff-offset-past.aiff", aiffFile(16, 4800, 9700, tone(4800)));
+    tqtest::writeBytes(scratch / "rf64-ds64-0.wav", rf64WithZeroSizes(tone(98304)));
+    tqtest::writeBytes(scratch / "aiff-16-bits.aiff", aiffFile(16, 4800, 0, tone(4800)));
+    EXPECT_EQ(importAudioFile(scratch / "aiff-16-bits.aiff").frames(), 4800);
 
     // A whole read that keeps nothing refuses them alike.
     for (const auto read : {+[](const std::filesystem::path& file) { importAudioFile(file); },
@@ -199,10 +271,11 @@ TEST(AudioFileImport, refusesDamagedAndEmptyFiles) {
             read(scratch / "0frames.wav");
             ADD_FAILURE() << "an empty file was read";
         } catch (const PluginError& error) {
-            EXPECT_STREQ(error.what(), kImportBudgetMessage);
+            EXPECT_STREQ(error.what(), kEmptyAudioMessage);
         }
         for (const char* name :
-             {"nan-sample.wav", "inf-sample.wav", "wav-cut-in-half.wav", "aiff-cut.aiff", "caf-cut.caf"}) {
+             {"nan-sample.wav", "inf-sample.wav", "wav-cut-in-half.wav", "aiff-cut.aiff", "caf-cut.caf",
+              "aiff-0-bits.aiff", "aiff-offset-huge.aiff", "aiff-offset-past.aiff", "rf64-ds64-0.wav"}) {
             try {
                 read(scratch / name);
                 ADD_FAILURE() << name << " was read";
@@ -480,12 +553,14 @@ TEST_P(LengthAgreesWithProbe, toTheSample) {
 
     const AudioClip clip = importAudioFile(file);
     const int64_t source = 17 * std::stoll(rate);
-    if (length.probe == Probe::packets)
+    if (length.probe == Probe::packets) {
         EXPECT_EQ(clip.frames(), std::llround(probedSeconds(file, length.probe) * clip.rate));
-    else
+    } else {
         EXPECT_EQ(clip.frames(), source) << double(clip.frames()) / clip.rate << " s";
-    if (length.probe == Probe::stream)
+    }
+    if (length.probe == Probe::stream) {
         EXPECT_EQ(std::llround(probedSeconds(file, length.probe) * clip.rate), clip.frames());
+    }
     EXPECT_EQ(scanAudioFile(file).frames, clip.frames());
 }
 
