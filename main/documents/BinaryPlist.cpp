@@ -580,7 +580,6 @@ std::vector<std::pair<std::string, std::uint64_t>> BinaryPlistReader::dictionary
     entries.reserve(dict.count);
     // A key given twice would have its value decoded twice (or one of them silently lost).
     std::unordered_set<std::string> keys;
-    keys.reserve(dict.count);
     for (std::uint64_t i = 0; i < dict.count; ++i) {
         const Object key = object(reference(dict.start + i * refSize_));
         const std::uint8_t kind = key.marker >> 4;
