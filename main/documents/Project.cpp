@@ -252,20 +252,26 @@ void Project::write(const std::filesystem::path& file, const Progress& progress)
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0) throw pluginError("Could not write " + target + ": " + std::strerror(errno));
         int failure = 0;
-        encoding.writer->write([&](const std::uint8_t* data, std::size_t size) {
-            while (size > 0 && failure == 0) {
-                const ssize_t written = ::write(fd, data, size);
-                if (written < 0 && errno == EINTR) continue;
-                if (written <= 0) {
-                    failure = written < 0 ? errno : EIO;
-                    break;
+        // A progress that stops the write throws out of the writer: the file is closed all the same.
+        try {
+            encoding.writer->write([&](const std::uint8_t* data, std::size_t size) {
+                while (size > 0 && failure == 0) {
+                    const ssize_t written = ::write(fd, data, size);
+                    if (written < 0 && errno == EINTR) continue;
+                    if (written <= 0) {
+                        failure = written < 0 ? errno : EIO;
+                        break;
+                    }
+                    data += written;
+                    size -= std::size_t(written);
+                    done += std::uint64_t(written);
                 }
-                data += written;
-                size -= std::size_t(written);
-                done += std::uint64_t(written);
-            }
-            if (progress && failure == 0) progress(double(done) / total);
-        });
+                if (progress && failure == 0) progress(double(done) / total);
+            });
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
         if (::close(fd) != 0 && failure == 0) failure = errno;
         if (failure != 0) throw pluginError("Could not write " + target + ": " + std::strerror(failure));
         commitFile(temporary, target);

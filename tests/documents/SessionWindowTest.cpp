@@ -146,6 +146,12 @@ TEST_F(SessionWindow, ACancelledSaveKeepsTheExistingFile) {
     EXPECT_EQ(studio().status(), "Saving the session was cancelled; nothing was written.");
     EXPECT_EQ(readFile(folder.file("keep.brdlwk")), "earlier");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.brdlwk"});
+    // Nor is the temporary file still held open.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string held = std::filesystem::read_symlink(entry.path(), error).string();
+        EXPECT_EQ(held.find(folder.path()), std::string::npos) << held;
+    }
     EXPECT_TRUE(recents->items().empty());
     EXPECT_FALSE(studio().canCancelBusy());
 }
