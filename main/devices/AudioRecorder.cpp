@@ -4,17 +4,25 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/workspace/Dialogs.hpp"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace tq {
 namespace {
@@ -26,12 +34,62 @@ QString text(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
-std::string readWholeFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    if (!in) throw pluginError("Could not read " + path.toStdString() + ".");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw pluginError("Could not read " + path.toStdString() + ".");
-    return bytes;
+// Whether the target's folder is known to lie on another file system than the take, where a rename
+// cannot move the take.
+bool otherFileSystem(const QString& take, const QString& target) {
+    struct stat a {
+    }, b{};
+    return ::stat(QFile::encodeName(take).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &b) == 0 &&
+           a.st_dev != b.st_dev;
+}
+
+// Moves the take to the target on the same file system: flushed, with the permissions of the file it
+// replaces (a new name keeps the take's), renamed in one step. On failure the take stays.
+void moveTake(const QString& take, const QString& target) {
+    const QByteArray from = QFile::encodeName(take), to = QFile::encodeName(target);
+    if (const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat existing {};
+        if (::stat(to.constData(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (::rename(from.constData(), to.constData()) != 0)
+        throw pluginError("Could not write " + to.toStdString() + ": " + std::strerror(errno));
+}
+
+// Copies the take block by block to a temporary sibling of the target, then renames it over the
+// target; on failure the target is untouched and nothing is left beside it.
+void copyTake(const QString& take, const QString& target) {
+    const std::string to = QFile::encodeName(target).toStdString();
+    const std::string temporary = siblingTemporaryPath(to);
+    const int in = ::open(QFile::encodeName(take).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int failure = in < 0 || out < 0 ? errno : 0;
+    std::vector<char> block(1 << 20);
+    while (failure == 0) {
+        const ssize_t got = ::read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failure = errno;
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && failure == 0;) {
+            const ssize_t put = ::write(out, block.data() + done, std::size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0)
+                failure = put < 0 ? errno : EIO;
+            else
+                done += put;
+        }
+    }
+    if (in >= 0) ::close(in);
+    if (out >= 0 && ::close(out) != 0 && failure == 0) failure = errno;
+    try {
+        if (failure != 0) throw pluginError("Could not write " + to + ": " + std::strerror(failure));
+        commitFile(temporary, to);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
 }
 
 // The path a file has or would have, with links and dot segments of its folder resolved.
@@ -246,15 +304,14 @@ void AudioRecorder::save(const RecordingSink& sink, const std::optional<QString>
                    take);
     } else {
         const QString target = QFileInfo(*chosen).absoluteFilePath();
+        if (canonicalTarget(target) != canonicalTarget(take) && otherFileSystem(take, target)) {
+            // Another file system: the copy of a long take runs in the background, busy meanwhile.
+            return copyInBackground(take, target, reason);
+        }
         try {
-            if (canonicalTarget(target) != canonicalTarget(take)) {
-                writeFileAtomically(target.toStdString(), readWholeFile(take));
-                QFile::remove(take);
-            }
-            settings_.setValue(kRecordingFolderKey,
-                               QUrl::fromLocalFile(QFileInfo(target).absolutePath()).toString());
-            setMessage((reason ? *reason : QStringLiteral("Recording saved and opened in a new tab.")) +
-                       u'\n' + target);
+            // On the take's file system the take itself becomes the file, at once.
+            if (canonicalTarget(target) != canonicalTarget(take)) moveTake(take, target);
+            saved(target, reason);
             opened = target;
         } catch (const std::exception& error) {
             setMessage(heading + QStringLiteral("Could not save at that location: ") + text(error) +
@@ -262,6 +319,45 @@ void AudioRecorder::save(const RecordingSink& sink, const std::optional<QString>
         }
     }
     if (host_.open) host_.open(opened);
+}
+
+void AudioRecorder::saved(const QString& target, const std::optional<QString>& reason) {
+    settings_.setValue(kRecordingFolderKey, QUrl::fromLocalFile(QFileInfo(target).absolutePath()).toString());
+    setMessage((reason ? *reason : QStringLiteral("Recording saved and opened in a new tab.")) + u'\n' +
+               target);
+}
+
+void AudioRecorder::copyInBackground(const QString& take, const QString& target,
+                                     const std::optional<QString>& reason) {
+    if (host_.setBusy) host_.setBusy(true);
+    setMessage(QStringLiteral("Saving the recording…"));
+    QPointer<AudioRecorder> self(this);
+    QThreadPool::globalInstance()->start([self, take, target, reason] {
+        QString failure;
+        try {
+            copyTake(take, target);
+            QFile::remove(take);
+        } catch (const std::exception& error) {
+            failure = text(error);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, take, target, reason, failure] {
+                if (!self) return;
+                if (self->host_.setBusy) self->host_.setBusy(false);
+                QString opened = take;
+                if (failure.isEmpty()) {
+                    self->saved(target, reason);
+                    opened = target;
+                } else {
+                    self->setMessage((reason ? *reason + u'\n' : QString()) +
+                                     QStringLiteral("Could not save at that location: ") + failure +
+                                     QStringLiteral(". Your take is safely kept at:\n") + take);
+                }
+                if (self->host_.open) self->host_.open(opened);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace tq

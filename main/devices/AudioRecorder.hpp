@@ -98,6 +98,11 @@ class AudioRecorder : public QObject {
     void recordingFormatChanged();
 
   private:
+    // A take saved at `target`: the folder remembered and the message said.
+    void saved(const QString& target, const std::optional<QString>& reason);
+    // Copies the take to a target on another file system off the main thread, busy meanwhile, then
+    // says so and opens what was saved (the take itself when the copy failed).
+    void copyInBackground(const QString& take, const QString& target, const std::optional<QString>& reason);
     void begin(const Uuid& id);
     void fail(const QString& text);
     std::unique_ptr<InputStream> openStream(const AudioDeviceInfo& device);

@@ -4,6 +4,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/Uuid.hpp"
 #include "main/diagnostics/DiagnosticModes.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/documents/Project.hpp"
 #include "main/documents/ProjectFile.hpp"
 #include "main/studio/Studio.hpp"
@@ -87,6 +88,7 @@ void projectFormatSelfTest() {
             studio.timer()->stop();
             studio.setRecents(std::make_shared<RecentItems>());
             studio.openProject(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+            awaitIdle(studio, std::chrono::seconds(60), std::chrono::milliseconds(10));
             const bool opened = studio.current() >= 0 &&
                                 size_t(studio.current()) < studio.sessions().size() &&
                                 studio.clip().channelCount() == 1 && studio.clip().channel(0) == samples &&

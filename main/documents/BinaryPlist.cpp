@@ -499,6 +499,9 @@ const std::uint8_t* BinaryPlistReader::at(std::uint64_t offset, std::uint64_t si
 }
 
 void BinaryPlistReader::check() {
+    // A legitimate file holds at most one reference per byte; sharing cannot blow its trees up
+    // past it, however many entries refer to them.
+    nodeBudget_ = size_;
     if (size_ < sizeof header + trailerSize) damaged();
     if (std::memcmp(at(0, sizeof header), header, sizeof header) != 0) damaged();
     const std::uint8_t* trailer = at(size_ - trailerSize, trailerSize);
@@ -575,11 +578,15 @@ std::vector<std::pair<std::string, std::uint64_t>> BinaryPlistReader::dictionary
     if ((dict.marker >> 4) != 0xD) damaged();
     std::vector<std::pair<std::string, std::uint64_t>> entries;
     entries.reserve(dict.count);
+    // A key given twice would have its value decoded twice (or one of them silently lost).
+    std::unordered_set<std::string> keys;
     for (std::uint64_t i = 0; i < dict.count; ++i) {
         const Object key = object(reference(dict.start + i * refSize_));
         const std::uint8_t kind = key.marker >> 4;
         if (kind != 0x5 && kind != 0x6) damaged();
-        entries.emplace_back(text(key), reference(dict.start + (dict.count + i) * refSize_));
+        std::string name = text(key);
+        if (!keys.insert(name).second) damaged();
+        entries.emplace_back(std::move(name), reference(dict.start + (dict.count + i) * refSize_));
     }
     return entries;
 }
@@ -626,6 +633,7 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         Samples samples = reservedSamples(inner.count);
         samples.resize(inner.count);
         for (std::uint64_t i = 0; i < inner.count; ++i) {
+            if (progress_ && (++samplesDecoded_ & 0xFFFF) == 0) progress_(samplesDecoded_);
             const std::uint64_t index = reference(inner.start + i * refSize_);
             if (values && (known[index / 64] >> (index % 64) & 1) != 0) {
                 samples[i] = values[index];
@@ -686,17 +694,14 @@ std::uint64_t BinaryPlistReader::channelBytes(std::uint64_t index, const std::st
 
 void* BinaryPlistReader::node(std::uint64_t index) const {
     std::vector<std::uint64_t> path;
-    // A legitimate file holds at most one reference per byte; sharing cannot blow a tree up past it.
-    std::uint64_t budget = size_;
-    return node(index, path, budget);
+    return node(index, path);
 }
 
-void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& path,
-                              std::uint64_t& budget) const {
-    if (path.size() >= maximumDepth || budget == 0) damaged();
+void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& path) const {
+    if (path.size() >= maximumDepth || nodeBudget_ == 0) damaged();
     for (std::uint64_t ancestor : path)
         if (ancestor == index) damaged(); // a container that holds itself
-    --budget;
+    --nodeBudget_;
     const Object value = object(index);
     const std::uint8_t kind = value.marker >> 4, low = value.marker & 0x0F;
     auto need = [&](std::uint64_t size) {
@@ -755,7 +760,7 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
         path.push_back(index);
         try {
             for (std::uint64_t i = 0; i < value.count; ++i)
-                plist_array_append_item(array, node(reference(value.start + i * refSize_), path, budget));
+                plist_array_append_item(array, node(reference(value.start + i * refSize_), path));
         } catch (...) {
             plist_free(array);
             throw;
@@ -770,8 +775,10 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
             for (std::uint64_t i = 0; i < value.count; ++i) {
                 const Object key = object(reference(value.start + i * refSize_));
                 if ((key.marker >> 4) != 0x5 && (key.marker >> 4) != 0x6) damaged();
-                plist_t item = node(reference(value.start + (value.count + i) * refSize_), path, budget);
-                plist_dict_set_item(dict, text(key).c_str(), item);
+                const std::string name = text(key);
+                if (plist_dict_get_item(dict, name.c_str())) damaged(); // a key given twice
+                plist_t item = node(reference(value.start + (value.count + i) * refSize_), path);
+                plist_dict_set_item(dict, name.c_str(), item);
             }
         } catch (...) {
             plist_free(dict);

@@ -12,8 +12,11 @@
 //
 // Reading takes any valid binary property list: keys in any order, shared objects, offsets and
 // references of 1 to 8 bytes, 4- and 8-byte reals, integers where a number is due. Every offset,
-// count and reference is checked before use, nesting is bounded, cycles are refused and nothing
-// is allocated beyond what the file's size allows. Damage throws the corrupt-file FileError.
+// count and reference is checked before use, nesting is bounded, cycles and keys repeated in one
+// dictionary are refused, and nothing is allocated beyond what the file's size allows: all the
+// nodes one reader hands out, over every call, count against one budget of one node per byte of
+// the file, so shared subtrees cannot make a small file cost more than a file of that many nodes.
+// Damage throws the corrupt-file FileError.
 // A reader over an open file takes its bytes by positioned reads into a few blocks it reuses, so
 // a long project is decoded without holding the file; a file cut short while it is read is
 // damaged, never a fault as a memory map's vanished pages would be.
@@ -93,6 +96,13 @@ class BinaryPlistReader {
     // Any other value as a new libplist node (plist_t) that the caller frees.
     void* node(std::uint64_t object) const;
 
+    // Called with the number of samples channels() has decoded so far, over all its calls, every
+    // few tens of thousands of them; it may throw to stop the reading (the exception passes).
+    // Like the decoded arrays, it is reading state, not the list's: a const reader takes it.
+    void setProgress(std::function<void(std::uint64_t samples)> progress) const {
+        progress_ = std::move(progress);
+    }
+
   private:
     struct Object {
         std::uint8_t marker;
@@ -102,7 +112,7 @@ class BinaryPlistReader {
     std::uint64_t offsetOf(std::uint64_t object) const;
     Object object(std::uint64_t index) const;
     std::uint64_t reference(std::uint64_t at) const;
-    void* node(std::uint64_t index, std::vector<std::uint64_t>& path, std::uint64_t& budget) const;
+    void* node(std::uint64_t index, std::vector<std::uint64_t>& path) const;
     std::string text(const Object& object) const;
     void check();
     // The `size` bytes at `offset`, which the caller has checked lie in the list; valid until the
@@ -112,6 +122,10 @@ class BinaryPlistReader {
     struct Blocks;
     // The sample arrays decoded so far, by object number.
     mutable std::unordered_map<std::uint64_t, Channel> decoded_;
+    // Nodes node() may still make, for the whole reader: one per byte of the file.
+    mutable std::uint64_t nodeBudget_ = 0;
+    mutable std::uint64_t samplesDecoded_ = 0;
+    mutable std::function<void(std::uint64_t)> progress_;
     std::span<const std::uint8_t> bytes_;
     std::unique_ptr<Blocks> blocks_; // set when reading a file
     std::uint64_t size_ = 0;

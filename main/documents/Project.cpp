@@ -242,26 +242,36 @@ std::vector<std::uint8_t> Project::encoded() const {
     return checkedEncoding(*this).writer->bytes();
 }
 
-void Project::write(const std::filesystem::path& file) const {
+void Project::write(const std::filesystem::path& file, const Progress& progress) const {
     const Encoding encoding = checkedEncoding(*this);
+    const double total = double(std::max<std::uint64_t>(encoding.writer->size(), 1));
+    std::uint64_t done = 0;
     const std::string target = file.string();
     const std::string temporary = siblingTemporaryPath(target);
     try {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0) throw pluginError("Could not write " + target + ": " + std::strerror(errno));
         int failure = 0;
-        encoding.writer->write([&](const std::uint8_t* data, std::size_t size) {
-            while (size > 0 && failure == 0) {
-                const ssize_t written = ::write(fd, data, size);
-                if (written < 0 && errno == EINTR) continue;
-                if (written <= 0) {
-                    failure = written < 0 ? errno : EIO;
-                    break;
+        // A progress that stops the write throws out of the writer: the file is closed all the same.
+        try {
+            encoding.writer->write([&](const std::uint8_t* data, std::size_t size) {
+                while (size > 0 && failure == 0) {
+                    const ssize_t written = ::write(fd, data, size);
+                    if (written < 0 && errno == EINTR) continue;
+                    if (written <= 0) {
+                        failure = written < 0 ? errno : EIO;
+                        break;
+                    }
+                    data += written;
+                    size -= std::size_t(written);
+                    done += std::uint64_t(written);
                 }
-                data += written;
-                size -= std::size_t(written);
-            }
-        });
+                if (progress && failure == 0) progress(double(done) / total);
+            });
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
         if (::close(fd) != 0 && failure == 0) failure = errno;
         if (failure != 0) throw pluginError("Could not write " + target + ": " + std::strerror(failure));
         commitFile(temporary, target);
@@ -271,7 +281,8 @@ void Project::write(const std::filesystem::path& file) const {
     }
 }
 
-Project Project::read(const std::filesystem::path& file, std::uint64_t audioBudget) {
+Project Project::read(const std::filesystem::path& file, std::uint64_t audioBudget,
+                      const Progress& progress) {
     // The size comes from the file system before anything is opened: a FIFO or a device is
     // refused here instead of blocking a read.
     struct stat info {};
@@ -287,7 +298,7 @@ Project Project::read(const std::filesystem::path& file, std::uint64_t audioBudg
         if (::fstat(fd, &opened) != 0) throwErrno(errno);
         if (!S_ISREG(opened.st_mode)) throw FileError(FileError::readUnknown, "not a regular file");
         checkSize(std::uint64_t(opened.st_size));
-        Project project = decode(BinaryPlistReader(fd, std::uint64_t(opened.st_size)), audioBudget);
+        Project project = decode(BinaryPlistReader(fd, std::uint64_t(opened.st_size)), audioBudget, progress);
         ::close(fd);
         return project;
     } catch (...) {
@@ -300,7 +311,8 @@ Project Project::decode(std::span<const std::uint8_t> bytes, std::uint64_t audio
     return decode(BinaryPlistReader(bytes), audioBudget);
 }
 
-Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudget) {
+Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudget,
+                        const Progress& progress) {
     Node settings(plist_new_dict());
     std::optional<std::uint64_t> original, edited, sections;
     static const std::vector<std::string> known = {"name",          "rate",     "rack",     "fadeShape",
@@ -329,6 +341,13 @@ Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudg
     const std::uint64_t originalBytes = reader.channelBytes(*original, "original");
     const std::uint64_t editedBytes = reader.channelBytes(*edited, "edited");
     if (originalBytes > audioBudget || editedBytes > audioBudget - originalBytes) throw corruptFileError();
+    if (progress) {
+        // Shared arrays are decoded once, so the count may end short of the whole.
+        const double samples =
+            double(std::max<std::uint64_t>((originalBytes + editedBytes) / sizeof(float), 1));
+        reader.setProgress(
+            [&progress, samples](std::uint64_t done) { progress(std::min(1.0, double(done) / samples)); });
+    }
     project.original = reader.channels(*original, "original");
     project.edited = reader.channels(*edited, "edited");
     if (c.has("rack")) project.rack = decodeRackEffects(c, "rack");

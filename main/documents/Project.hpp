@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,10 @@ class BinaryPlistReader;
 inline constexpr std::uint64_t projectSizeLimit = 536870911;
 
 struct Project {
+    // Told how far a read or a write has come, from 0 to 1, now and then on the working thread; it
+    // may throw to stop the work, and the exception passes to the caller.
+    using Progress = std::function<void(double fraction)>;
+
     QString name;
     // Hz, of both audio arrays.
     double rate = 44100;
@@ -72,10 +77,12 @@ struct Project {
     // decode to is counted in full, shared arrays once per reference; a project over
     // `audioBudget` bytes (0: the import memory budget, half this computer's memory) is damaged.
     // Within it, an array referenced several times is decoded once and its buffer shared.
-    static Project read(const std::filesystem::path& file, std::uint64_t audioBudget = 0);
+    static Project read(const std::filesystem::path& file, std::uint64_t audioBudget = 0,
+                        const Progress& progress = {});
     // Decodes and validates the bytes of a project file, or a file through its reader.
     static Project decode(std::span<const std::uint8_t> bytes, std::uint64_t audioBudget = 0);
-    static Project decode(const BinaryPlistReader& reader, std::uint64_t audioBudget = 0);
+    static Project decode(const BinaryPlistReader& reader, std::uint64_t audioBudget = 0,
+                          const Progress& progress = {});
 
     // Why this project would not open again once written (rate, channels, lengths, samples, grid,
     // snapshots), in words for "Could not save session: "; none when it would.
@@ -86,8 +93,8 @@ struct Project {
     // project limit." before encoding.
     std::vector<std::uint8_t> encoded() const;
     // Checks as encoded() does, then streams the file to a temporary sibling and renames it over
-    // `file`; on any failure an existing file stays as it was.
-    void write(const std::filesystem::path& file) const;
+    // `file`; on any failure (a progress that throws included) an existing file stays as it was.
+    void write(const std::filesystem::path& file, const Progress& progress = {}) const;
 
     // What opening applies: the markers inside the edited audio, the fade length (1 s when absent,
     // limited to 0.01...30 s), and the envelope when it qualifies (2 to 32 finite points, times

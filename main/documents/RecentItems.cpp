@@ -1,4 +1,5 @@
 #include "main/documents/RecentItems.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/workspace/ApplicationSettings.hpp"
 
@@ -48,6 +49,7 @@ RecentItems::RecentItems(QSettings* settings, QObject* parent) : QObject(parent)
     if (!settings_ || !settings_->contains(key())) return;
     try {
         const QByteArray bytes = settings_->value(key()).toByteArray();
+        if (!jsonNestingWithin(std::string_view(bytes.constData(), std::size_t(bytes.size())))) return;
         const nlohmann::json array = nlohmann::json::parse(bytes.begin(), bytes.end());
         if (!array.is_array()) return;
         std::vector<RecentEntry> items;

@@ -1,4 +1,5 @@
 #include "main/effectpane/EffectPresetFiles.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/RegularFile.hpp"
@@ -88,7 +89,7 @@ PersonalEffectPreset decodePersonalEffectPreset(std::string_view text) {
     const auto unreadable = [] {
         return pluginError("The data couldn’t be read because it isn’t in the correct format.");
     };
-    if (firstJsonToken(text) != '{') throw unreadable();
+    if (firstJsonToken(text) != '{' || !jsonNestingWithin(text)) throw unreadable();
     const auto keep = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
         if (depth != 1 || event != nlohmann::json::parse_event_t::key) return true;
         const std::string& key = parsed.get_ref<const std::string&>();

@@ -1,5 +1,6 @@
 #include "main/export/AudioExportOptions.hpp"
 #include "main/analysis/SpatialConversion.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -117,6 +118,7 @@ std::optional<std::string> stringField(const nlohmann::json& object, const char*
 } // namespace
 
 std::optional<AudioExportOptions> AudioExportOptions::fromJson(std::string_view json) {
+    if (!jsonNestingWithin(json)) return std::nullopt;
     const auto object = nlohmann::json::parse(json, nullptr, false);
     if (object.is_discarded() || !object.is_object()) return std::nullopt;
     const auto formatName = stringField(object, "format");

@@ -1,4 +1,5 @@
 #include "main/metadata/MetadataTemplate.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/FileError.hpp"
@@ -102,6 +103,7 @@ std::string MetadataTemplate::encoded() const {
 
 MetadataTemplate MetadataTemplate::decoded(std::string_view text) {
     nlohmann::json json;
+    if (!jsonNestingWithin(text)) throw corruptFileError();
     try {
         json = nlohmann::json::parse(text);
     } catch (const std::exception&) {

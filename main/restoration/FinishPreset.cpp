@@ -1,4 +1,5 @@
 #include "main/restoration/FinishPreset.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 
@@ -135,6 +136,7 @@ std::string encodeFinishPresets(const std::vector<FinishPreset>& presets) {
 }
 
 std::vector<FinishPreset> decodeFinishPresets(std::string_view bytes) {
+    if (!jsonNestingWithin(bytes)) unreadable();
     const json document = json::parse(bytes, nullptr, false);
     if (document.is_discarded() || !document.is_array()) unreadable();
     std::vector<FinishPreset> presets;

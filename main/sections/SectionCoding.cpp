@@ -6,6 +6,7 @@
 #include <plist/plist.h>
 
 #include <memory>
+#include <unordered_map>
 
 namespace tq {
 
@@ -120,26 +121,42 @@ SectionTimeline decodeSectionTimeline(const BinaryPlistReader& reader, std::uint
     const std::string sourcesPath = c.keyPath("sources");
     const std::vector<std::uint64_t> entries = reader.array(*sourcesAt, sourcesPath);
     if (entries.size() % 2 != 0) KeyedContainer::throwWrongKindAt(sourcesPath);
-    // Every count first, so nothing is allocated for a source list over the limits.
+    // Every count first, so nothing is allocated for a source list over the limits. A record or a
+    // channel list that several sources share is looked at once (its samples still count for each).
     std::uint64_t samples = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> records; // channels, rate
+    std::unordered_map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> recordsSeen;
+    std::unordered_map<std::uint64_t, std::uint64_t> listSamples;
     for (std::size_t i = 0; i < entries.size(); i += 2) {
         const std::string recordPath = sourcesPath + "[" + std::to_string(i + 1) + "]";
-        std::optional<std::uint64_t> channels, rate;
-        for (const auto& [key, value] : reader.dictionary(entries[i + 1])) {
-            if (key == "channels") channels = value;
-            if (key == "rate") rate = value;
+        auto record = recordsSeen.find(entries[i + 1]);
+        if (record == recordsSeen.end()) {
+            std::optional<std::uint64_t> channels, rate;
+            for (const auto& [key, value] : reader.dictionary(entries[i + 1])) {
+                if (key == "channels") channels = value;
+                if (key == "rate") rate = value;
+            }
+            if (!channels) PlistContainer(small.get(), false, recordPath).throwMissing("channels");
+            if (!rate) PlistContainer(small.get(), false, recordPath).throwMissing("rate");
+            record = recordsSeen.emplace(entries[i + 1], std::pair{*channels, *rate}).first;
         }
-        if (!channels) PlistContainer(small.get(), false, recordPath).throwMissing("channels");
-        if (!rate) PlistContainer(small.get(), false, recordPath).throwMissing("rate");
-        const std::string channelsPath = recordPath + ".channels";
-        const std::vector<std::uint64_t> list = reader.array(*channels, channelsPath);
-        if (list.size() > maximumChannels) throw FileError(FileError::readTooLarge);
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            samples += reader.arraySize(list[k], channelsPath + "[" + std::to_string(k) + "]");
-            if (samples > maximumSourceSamples) throw FileError(FileError::readTooLarge);
+        const std::uint64_t channels = record->second.first;
+        auto counted = listSamples.find(channels);
+        if (counted == listSamples.end()) {
+            const std::string channelsPath = recordPath + ".channels";
+            if (reader.arraySize(channels, channelsPath) > maximumChannels)
+                throw FileError(FileError::readTooLarge);
+            const std::vector<std::uint64_t> list = reader.array(channels, channelsPath);
+            std::uint64_t inList = 0;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                inList += reader.arraySize(list[k], channelsPath + "[" + std::to_string(k) + "]");
+                if (inList > maximumSourceSamples) throw FileError(FileError::readTooLarge);
+            }
+            counted = listSamples.emplace(channels, inList).first;
         }
-        records.emplace_back(*channels, *rate);
+        samples += counted->second;
+        if (samples > maximumSourceSamples) throw FileError(FileError::readTooLarge);
+        records.push_back(record->second);
     }
     for (std::size_t i = 0; i < entries.size(); i += 2) {
         const std::string keyPath = sourcesPath + "[" + std::to_string(i) + "]";

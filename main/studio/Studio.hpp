@@ -64,6 +64,7 @@ namespace tq {
 
 class AudioExportModel;
 struct DirectCancellation;
+struct Project;
 class LiveSpectrumModel;
 class MusicTools;
 class RackPluginManager;
@@ -208,6 +209,8 @@ class Studio : public QObject {
     void open();
     // Reads the files in the background (busy meanwhile) and adds them as tabs together.
     void load(const QList<QUrl>& urls);
+    // Opening and saving a project read, check, encode and write the file in the background, busy
+    // meanwhile, with progress in the status line; either can be cancelled (cancelBusy).
     void openProject();
     void openProject(const QUrl& url);
     void saveProject();
@@ -527,6 +530,11 @@ class Studio : public QObject {
     void setStatus(const QString& value) { publish(settings_.status, value, &Studio::statusChanged); }
     bool busy() const { return settings_.busy; }
     void setBusy(bool value) { publish(settings_.busy, value, &Studio::busyChanged); }
+    // Whether the work holding busy can be stopped (a project being opened or saved), and asking
+    // it to: it then ends as cancelled (no tab added, no file replaced) and releases busy soon
+    // after, on the main thread. Nothing happens while no such work runs.
+    bool canCancelBusy() const { return bool(busyCancel_); }
+    void cancelBusy();
     bool analysing() const { return settings_.analysing; }
     void setAnalysing(bool value) { publish(settings_.analysing, value, &Studio::analysingChanged); }
     const QImage& spectralImage() const { return settings_.spectralImage; }
@@ -883,6 +891,8 @@ class Studio : public QObject {
     // Status and work in progress.
     void statusChanged();
     void busyChanged();
+    // canCancelBusy() changed; said before the busy state it goes with begins, and after it ends.
+    void busyCancellableChanged();
     void analysingChanged();
     void spectralImageChanged();
     void revisionChanged();
@@ -989,6 +999,14 @@ class Studio : public QObject {
     std::unordered_map<Uuid, SelectionBookmark> selectionBookmarks_;
     // The start that set busy (and so may clear it), while it holds it.
     std::optional<Uuid> busyStart_;
+    // Stops the cancellable work holding busy; empty while none runs.
+    std::function<void()> busyCancel_;
+    void setBusyCancel(std::function<void()> cancel);
+
+    // Project files (StudioProject.cpp): the projects opened one after another, each when the one
+    // before has ended, then one load() of `audio`; and what an opened project adds to the studio.
+    void openProjects(QList<QUrl> projects, QList<QUrl> audio);
+    void addOpenedProject(const QUrl& url, const Project& project);
 
     // Rack plug-ins, recipes and per-document racks.
     VST3Manager* vstPlugins_;

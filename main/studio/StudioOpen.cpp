@@ -383,14 +383,11 @@ void Studio::loadDroppedFiles(const QList<QUrl>& urls) {
         setStatus(QStringLiteral("No readable audio file URLs were dropped."));
         return;
     }
-    QList<QUrl> audio;
-    for (const QUrl& url : files) {
-        if (ProjectFile::isProject(url))
-            openProject(url);
-        else
-            audio << url;
-    }
-    if (!audio.isEmpty()) load(audio);
+    QList<QUrl> projects, audio;
+    for (const QUrl& url : files)
+        (ProjectFile::isProject(url) ? projects : audio) << url;
+    // Each project is read in the background in turn; the audio loads once the last has opened.
+    openProjects(projects, audio);
 }
 
 } // namespace tq

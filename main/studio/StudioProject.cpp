@@ -1,6 +1,8 @@
-// Studio: saving the active document as a project file and opening one as a new tab. Both run on
-// the main thread, synchronously, under a wait cursor: the streaming coder keeps them short, and
-// a dropped project is open before the audio dropped with it starts loading.
+// Studio: saving the active document as a project file and opening one as a new tab. The file
+// work (reading, checking and decoding; checking, encoding and writing) runs on the global thread
+// pool over values taken on the main thread, busy meanwhile, with progress in the status line, and
+// can be cancelled; the panels, the plug-in state capture and what the result changes in the
+// studio stay on the main thread.
 #include "main/studio/Studio.hpp"
 
 #include "main/analysis/SpatialConversion.hpp"
@@ -9,38 +11,65 @@
 #include "main/documents/ProjectFile.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginManager.hpp"
+#include "main/studio/StudioJob.hpp"
 #include "main/workspace/Dialogs.hpp"
 
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 
-#include <plist/plist.h>
+#include <atomic>
 
 namespace tq {
 
 namespace {
 
-// The wait cursor while a project is coded, where there is a screen to show it on.
-class WaitCursor {
-  public:
-    WaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (shown_) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-  private:
-    bool shown_;
-};
-
 constexpr std::size_t rackSlotLimit = 12;
 
+// Thrown by a job's progress once its cancellation was asked for.
+struct Cancelled {};
+
+// The stop flag of one job and its progress line, posted to the status whenever the whole percent
+// changes, as long as the job still runs.
+struct FileJob {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> running{true};
+    std::atomic<int> percent{-1};
+    QString label;
+
+    Project::Progress progress(QPointer<Studio> studio, const std::shared_ptr<FileJob>& self) const {
+        return [studio, self](double fraction) {
+            if (self->stop) throw Cancelled{};
+            const int now = int(fraction * 100);
+            if (self->percent.exchange(now) == now) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [studio, self, now] {
+                    if (studio && self->running)
+                        studio->setStatus(self->label + QStringLiteral(" · ") + QString::number(now) +
+                                          QStringLiteral("%"));
+                },
+                Qt::QueuedConnection);
+        };
+    }
+};
+
+struct FileJobResult {
+    std::optional<Project> project;
+    bool cancelled = false;
+    QString error;
+};
+
 } // namespace
+
+void Studio::setBusyCancel(std::function<void()> cancel) {
+    const bool before = bool(busyCancel_);
+    busyCancel_ = std::move(cancel);
+    if (before != bool(busyCancel_)) emit busyCancellableChanged();
+}
+
+void Studio::cancelBusy() {
+    if (busyCancel_) busyCancel_();
+}
 
 void Studio::openProject() {
     if (busy()) return;
@@ -53,17 +82,54 @@ void Studio::openProject() {
 }
 
 void Studio::openProject(const QUrl& url) {
+    openProjects({url}, {});
+}
+
+void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
     if (busy()) return;
-    Project project;
-    {
-        WaitCursor cursor;
-        try {
-            project = Project::read(url.toLocalFile().toStdString());
-        } catch (const std::exception& error) {
-            setStatus(QStringLiteral("Could not open session: ") + QString::fromStdString(error.what()));
-            return;
-        }
+    if (projects.isEmpty()) {
+        if (!audio.isEmpty()) load(audio);
+        return;
     }
+    const QUrl url = projects.takeFirst();
+    auto job = std::make_shared<FileJob>();
+    job->label = QStringLiteral("Opening ") + url.fileName();
+    const Project::Progress progress = job->progress(QPointer<Studio>(this), job);
+    const std::string path = url.toLocalFile().toStdString();
+    runJob<FileJobResult>(
+        this,
+        [path, progress] {
+            FileJobResult result;
+            try {
+                result.project = Project::read(path, 0, progress);
+            } catch (const Cancelled&) {
+                result.cancelled = true;
+            } catch (const std::exception& error) {
+                result.error = QString::fromStdString(error.what());
+            }
+            return result;
+        },
+        [job, url, projects, audio](Studio& studio, FileJobResult& result) {
+            job->running = false;
+            studio.setBusyCancel({});
+            studio.setBusy(false);
+            if (result.cancelled) {
+                studio.setStatus(QStringLiteral("Opening the session was cancelled."));
+                return; // nothing more of the same drop opens
+            }
+            if (result.project)
+                studio.addOpenedProject(url, *result.project);
+            else
+                studio.setStatus(QStringLiteral("Could not open session: ") + result.error);
+            studio.openProjects(projects, audio);
+        });
+    // As with a load: the read is under way before the window turns busy.
+    setBusyCancel([job] { job->stop = true; });
+    setBusy(true);
+    setStatus(job->label + QStringLiteral("…"));
+}
+
+void Studio::addOpenedProject(const QUrl& url, const Project& project) {
     Session document;
     document.name = project.name;
     document.original = AudioClip(project.original, project.rate);
@@ -147,7 +213,6 @@ void Studio::saveProject() {
         chosen = Dialogs::current().savePanel(request);
     }
 
-    WaitCursor cursor;
     const Session document = active();
     try {
         rackPlugins().capture(*this);
@@ -180,17 +245,48 @@ void Studio::saveProject() {
     project.music = document.music;
     if (!document.bench.empty()) project.bench = document.bench;
     project.directEffects = DirectEffectsModel::shared().modules(document.id);
-    try {
-        project.write(target.toStdString());
-    } catch (const std::exception& error) {
-        setStatus(QStringLiteral("Could not save session: ") + QString::fromStdString(error.what()));
-        return;
-    }
-    // The saved document now holds this audio; edits after it are work again.
-    for (Session& open : documents_.sessions)
-        if (open.id == document.id) open.markStored(document.clip);
-    recents().record(target, true);
-    setStatus(QStringLiteral("Session saved, including original and edited audio."));
+
+    // The samples are shared, not copied: the job holds the buffers the document holds now, and
+    // nothing edits them while busy.
+    auto job = std::make_shared<FileJob>();
+    job->label = QStringLiteral("Saving ") + QFileInfo(target).fileName();
+    const Project::Progress progress = job->progress(QPointer<Studio>(this), job);
+    const std::string path = target.toStdString();
+    runJob<FileJobResult>(
+        this,
+        [project = std::move(project), path, progress] {
+            FileJobResult result;
+            try {
+                project.write(path, progress);
+            } catch (const Cancelled&) {
+                result.cancelled = true;
+            } catch (const std::exception& error) {
+                result.error = QString::fromStdString(error.what());
+                if (result.error.isEmpty()) result.error = QStringLiteral("The file could not be written.");
+            }
+            return result;
+        },
+        [job, target, id = document.id, clip = document.clip](Studio& studio, FileJobResult& result) {
+            job->running = false;
+            studio.setBusyCancel({});
+            studio.setBusy(false);
+            if (result.cancelled) {
+                studio.setStatus(QStringLiteral("Saving the session was cancelled; nothing was written."));
+                return;
+            }
+            if (!result.error.isEmpty()) {
+                studio.setStatus(QStringLiteral("Could not save session: ") + result.error);
+                return;
+            }
+            // The saved document now holds this audio; edits after it are work again.
+            for (Session& open : studio.documents_.sessions)
+                if (open.id == id) open.markStored(clip);
+            studio.recents().record(target, true);
+            studio.setStatus(QStringLiteral("Session saved, including original and edited audio."));
+        });
+    setBusyCancel([job] { job->stop = true; });
+    setBusy(true);
+    setStatus(job->label + QStringLiteral("…"));
 }
 
 } // namespace tq

@@ -1,4 +1,5 @@
 #include "main/workspace/CustomisationProfile.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -59,7 +60,9 @@ std::string CustomisationProfile::encode() const {
 }
 
 CustomisationProfile CustomisationProfile::decode(std::string_view text) {
-    const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json object = jsonNestingWithin(text)
+                                      ? nlohmann::json::parse(text, nullptr, false)
+                                      : nlohmann::json(nlohmann::json::value_t::discarded);
     if (object.is_discarded()) throw pluginError("The profile is not valid JSON.");
     const auto member = [&](const char* name) -> const nlohmann::json& {
         if (!object.is_object() || !object.contains(name))

@@ -1,4 +1,5 @@
 #include "main/workspace/WorkspaceLayout.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +236,7 @@ std::optional<WorkspaceLayout> WorkspaceLayout::fromJson(const nlohmann::json& o
 }
 
 std::optional<WorkspaceLayout> WorkspaceLayout::decode(std::string_view text) {
+    if (!jsonNestingWithin(text)) return std::nullopt;
     nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
     if (object.is_discarded()) return std::nullopt;
     return fromJson(object);

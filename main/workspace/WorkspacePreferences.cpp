@@ -1,4 +1,5 @@
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/Dialogs.hpp"
@@ -30,7 +31,9 @@ WorkspacePreferences::WorkspacePreferences(QSettings* settings, WorkspaceTools* 
     const QVariant stored = settings_->value(layoutsKey);
     if (!stored.isValid()) return;
     const QByteArray bytes = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : QByteArray();
-    nlohmann::json map = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
+    nlohmann::json map = jsonNestingWithin(std::string_view(bytes.constData(), std::size_t(bytes.size())))
+                             ? nlohmann::json::parse(bytes.toStdString(), nullptr, false)
+                             : nlohmann::json(nlohmann::json::value_t::discarded);
     bool complete = map.is_object();
     if (map.is_object()) {
         for (auto entry = map.begin(); entry != map.end(); ++entry) {

@@ -1,4 +1,5 @@
 #include "platform/lv2/LV2Unit.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 #include "platform/lv2/LV2Libraries.hpp"
@@ -472,7 +473,8 @@ std::optional<std::vector<std::uint8_t>> LV2Unit::fullState() {
 }
 
 void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) throw pluginError(kPlistError);
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max() || !plistNestingWithin(bytes))
+        throw pluginError(kPlistError);
     plist_t root = nullptr;
     plist_from_bin(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &root);
     if (!root) throw pluginError(kPlistError);

@@ -1,6 +1,7 @@
 // Bench snapshots: validation counted in graphemes, the JSON and property-list forms checked by
 // plistutil and plistlib, and projects written by plistlib opened through Studio.
 #include "main/bench/BenchSnapshot.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 #include "main/documents/Project.hpp"
@@ -145,6 +146,7 @@ class BenchProjectTest : public ::testing::Test {
 TEST_F(BenchProjectTest, ProjectsWrittenByPlistlibOpenOrAreRefusedWhole) {
     writeWithPlistlib(folder.path() + "/four.brdlwk", project(4));
     studio.openProject(url("four.brdlwk"));
+    ASSERT_TRUE(awaitIdle(studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
     ASSERT_EQ(studio.sessions().size(), 1u) << studio.status().toStdString();
     ASSERT_EQ(studio.active().bench.size(), 4u);
     EXPECT_EQ(studio.active().bench[1].name, QStringLiteral("Version 2"));
@@ -178,6 +180,7 @@ TEST_F(BenchProjectTest, ProjectsWrittenByPlistlibOpenOrAreRefusedWhole) {
         c.change(contents);
         writeWithPlistlib(folder.path() + "/refused.brdlwk", contents);
         studio.openProject(url("refused.brdlwk"));
+        ASSERT_TRUE(awaitIdle(studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
         if (!c.status.empty())
             EXPECT_EQ(studio.status().toStdString(), c.status);
         else

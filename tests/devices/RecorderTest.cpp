@@ -8,11 +8,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 namespace tq {
 namespace {
@@ -196,6 +201,40 @@ TEST_F(Recorder, SaveOutcomesKeepTheStopReason) {
     EXPECT_EQ(recorder->message(), reason + u'\n' + target);
     EXPECT_EQ(QUrl(settings->value(kRecordingFolderKey).toString()).toLocalFile(),
               QString::fromStdString(folder.path()));
+}
+
+// A long take saved to another file system is copied off the main thread, busy meanwhile; the copy
+// is whole and the take leaves the recovery folder.
+TEST_F(Recorder, ATakeSavedToAnotherFileSystemIsCopiedInTheBackground) {
+    struct stat scratch {
+    }, memory{};
+    if (::stat(folder.path().c_str(), &scratch) != 0 || ::stat("/dev/shm", &memory) != 0 ||
+        scratch.st_dev == memory.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    char pattern[] = "/dev/shm/tq-recorder.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string elsewhere = pattern;
+    const std::shared_ptr<void> removed(nullptr, [&](void*) { std::filesystem::remove_all(elsewhere); });
+    startServer(2);
+    recordFor(0.3, 2);
+    const QString take = QString::fromStdString(recorder->sink()->url.string());
+    const QString target = QString::fromStdString(elsewhere + "/copied.wav");
+    dialogs.saveAnswers.push_back(target);
+    recorder->stop();
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(recorder->message(), QStringLiteral("Saving the recording…"));
+    EXPECT_TRUE(opened.empty());
+    for (int i = 0; i < 3000 && busy; ++i)
+        QTest::qWait(10);
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(recorder->message(), QStringLiteral("Recording saved and opened in a new tab.\n") + target);
+    ASSERT_EQ(opened, std::vector<QString>{target});
+    EXPECT_FALSE(QFileInfo::exists(take));
+    const AudioClip copied = AudioClip::read(target.toStdString());
+    EXPECT_GE(copied.duration(), 0.2);
+    for (float level : peaks(target))
+        EXPECT_GT(level, 0.01f);
+    EXPECT_EQ(std::filesystem::directory_iterator(elsewhere)->path().filename(), "copied.wav");
 }
 
 TEST_F(Recorder, RefusalsWhileBusyOrRecording) {

@@ -58,6 +58,7 @@ TEST_F(DirectProject, SaveAndReopenKeepsModulesAndIdentitiesUnderTheNewDocument)
     const std::string path = folder.file("session.brdlwk");
     dialogs.saveAnswers.push_back(QString::fromStdString(path));
     studio->saveProject();
+    ASSERT_TRUE(waitIdle());
     ASSERT_EQ(studio->status(), "Session saved, including original and edited audio.");
 
     const auto xml = runProcess({"plistutil", "-i", path, "-f", "xml"});
@@ -81,6 +82,7 @@ for m in modules:
         << listed.output;
 
     studio->openProject(QUrl::fromLocalFile(QString::fromStdString(path)));
+    ASSERT_TRUE(waitIdle());
     const Uuid reopened = studio->active().id;
     ASSERT_NE(reopened, file);
     EXPECT_EQ(model().modules(reopened), saved);
@@ -90,7 +92,9 @@ for m in modules:
     const Uuid fresh = open(AudioClip::fromSamples({Samples(4800, 0.2f)}, 48000), "fresh.wav");
     dialogs.saveAnswers.push_back(QString::fromStdString(folder.file("fresh.brdlwk")));
     studio->saveProject();
+    ASSERT_TRUE(waitIdle());
     studio->openProject(QUrl::fromLocalFile(QString::fromStdString(folder.file("fresh.brdlwk"))));
+    ASSERT_TRUE(waitIdle());
     EXPECT_NE(studio->active().id, fresh);
     EXPECT_EQ(model().modules(studio->active().id), directDefaultModules());
 }
@@ -116,6 +120,7 @@ TEST_F(DirectProject, ListsBreakingARuleDoNotOpen) {
         const std::string path = writeWithPlistlib(std::string(c.name) + ".brdlwk", c.modules);
         const size_t before = studio->sessions().size();
         studio->openProject(QUrl::fromLocalFile(QString::fromStdString(path)));
+        ASSERT_TRUE(waitIdle());
         EXPECT_EQ(studio->status(), "Could not open session: Invalid direct module settings") << c.name;
         EXPECT_EQ(studio->sessions().size(), before) << c.name;
     }
@@ -123,11 +128,13 @@ TEST_F(DirectProject, ListsBreakingARuleDoNotOpen) {
     // Accepted: no key (the defaults), an empty list, a partial list in any order.
     const std::string none = writeWithPlistlib("none.brdlwk", "None");
     studio->openProject(QUrl::fromLocalFile(QString::fromStdString(none)));
+    ASSERT_TRUE(waitIdle());
     ASSERT_EQ(studio->status(), "Saved session and processing settings opened.");
     EXPECT_EQ(&model().modules(studio->active().id), &directDefaultModules());
     const std::string partial =
         writeWithPlistlib("partial.brdlwk", "[module('Delay', True, {'mix': 30.0}), module('Tone EQ')]");
     studio->openProject(QUrl::fromLocalFile(QString::fromStdString(partial)));
+    ASSERT_TRUE(waitIdle());
     ASSERT_EQ(studio->status(), "Saved session and processing settings opened.");
     const auto& modules = model().modules(studio->active().id);
     ASSERT_EQ(modules.size(), 2u);
@@ -145,6 +152,7 @@ TEST_F(DirectProject, SavingRefusesAListTheReaderWouldRefuse) {
     DialogsScope scope(dialogs);
     dialogs.saveAnswers.push_back(QString::fromStdString(folder.file("bad.brdlwk")));
     studio->saveProject();
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(studio->status(), "Could not save session: Invalid direct module settings");
     EXPECT_FALSE(std::filesystem::exists(folder.file("bad.brdlwk")));
 }

@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -518,8 +519,12 @@ TEST_F(BrowserWindow, OpenSelectedTakesProjectsApartAndLoadsFilesTogether) {
     EXPECT_EQ(view->browser().selection().size(), 5);
     QTest::mouseClick(view->openButton(), Qt::LeftButton);
     ASSERT_TRUE(idle());
-    ASSERT_FALSE(statuses.isEmpty());
-    EXPECT_TRUE(statuses.front().startsWith("Could not open session: ")) << statuses.front().toStdString();
+    // The project's refusal comes before the load begins.
+    const auto refused = std::find_if(statuses.begin(), statuses.end(), [](const QString& s) {
+        return s.startsWith("Could not open session: ");
+    });
+    ASSERT_NE(refused, statuses.end()) << statuses.join(" | ").toStdString();
+    EXPECT_LT(refused - statuses.begin(), statuses.indexOf("Opening audio…"));
     ASSERT_EQ(studio->sessions().size(), 3u) << studio->status().toStdString();
     // The listing's order, all in one load.
     EXPECT_EQ(studio->sessions()[0].name, "a.wav");

@@ -6,6 +6,7 @@
 #include "main/documents/ProjectFile.hpp"
 #include "main/sections/SectionTimeline.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
+#include "tests/documents/PlistBuilder.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -578,6 +580,86 @@ TEST(ProjectCodec, SharedCyclicAndDeepStructures) {
         objects.push_back({0x10, 1});
     });
     EXPECT_THROW(Project::decode(wide), PluginError);
+}
+
+// A project of one sample whose root dictionary also holds `extra`, pairs of key and value objects.
+std::vector<std::uint8_t> minimalWith(PlistBuilder& list,
+                                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra) {
+    const std::uint32_t root = list.placeholder();
+    std::vector<std::uint32_t> keys{list.string("name"), list.string("rate"), list.string("original"),
+                                    list.string("edited")};
+    const std::uint32_t audio = list.addArray({list.addArray({list.real(0.25)})});
+    std::vector<std::uint32_t> values{list.string("x"), list.real(8000), audio, audio};
+    for (const auto& [key, value] : extra) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
+    list.set(root, PlistBuilder::dictionary(keys, values));
+    return list.bytes(root);
+}
+
+// Seconds the work took; generous bounds below only tell a refusal from a decode that would take
+// an hour.
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(ProjectCodec, AKeyGivenTwiceIsRefusedAsDamaged) {
+    // Half a megabyte: "rack" 60,000 times, each time the same tree of 262,143 nodes. Decoding
+    // every entry afresh would build some 10^10 nodes.
+    PlistBuilder list;
+    const std::uint32_t tree = list.doublingTree(17), rack = list.string("rack");
+    const auto bytes =
+        minimalWith(list, std::vector<std::pair<std::uint32_t, std::uint32_t>>(60000, {rack, tree}));
+    ScratchFolder folder;
+    const std::string file = folder.file("repeated.brdlwk");
+    writeFile(file, std::string(bytes.begin(), bytes.end()));
+    EXPECT_LT(
+        secondsOf([&] { EXPECT_EQ(fileCode([&] { Project::read(file); }), FileError::readCorruptFile); }),
+        20);
+
+    // Twice a required key, or twice a key deep inside a setting.
+    PlistBuilder twice;
+    const std::uint32_t original = twice.string("original");
+    const auto audio = twice.addArray({twice.addArray({twice.real(0.5)})});
+    EXPECT_EQ(fileCode([&] {
+                  Project::decode(minimalWith(twice, {{original, audio}}));
+              }),
+              FileError::readCorruptFile);
+    PlistBuilder nested;
+    const std::uint32_t bpm = nested.string("bpm"), value = nested.real(120);
+    const std::uint32_t music = nested.add(PlistBuilder::dictionary({bpm, bpm}, {value, value}));
+    EXPECT_EQ(fileCode([&] {
+                  Project::decode(minimalWith(nested, {{nested.string("music"), music}}));
+              }),
+              FileError::readCorruptFile);
+}
+
+TEST(ProjectCodec, SharedTreesDrawOnOneNodeBudgetForTheWholeFile) {
+    // A file of some 300 kB (an unknown key's data, never decoded) and a tree of 131,071 nodes
+    // once expanded: under one node a byte for one setting, over it for three.
+    const auto withTreeUnder = [](std::initializer_list<const char*> keys) {
+        PlistBuilder list;
+        const std::uint32_t tree = list.doublingTree(16);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> extra{
+            {list.string("padding"), list.data(300000)}};
+        for (const char* key : keys)
+            extra.emplace_back(list.string(key), tree);
+        return minimalWith(list, extra);
+    };
+    // Alone, the tree is decoded, and is no rack.
+    const auto one = withTreeUnder({"rack"});
+    try {
+        Project::decode(one);
+        ADD_FAILURE() << "opened";
+    } catch (const FileError& error) {
+        ADD_FAILURE() << "refused as damaged: " << error.what();
+    } catch (const PluginError&) {
+    }
+    const auto three = withTreeUnder({"rack", "envelope", "directEffects"});
+    EXPECT_EQ(fileCode([&] { Project::decode(three); }), FileError::readCorruptFile);
 }
 
 // A project whose "original" and "edited" are both one list of `channels` references to one sample

@@ -31,7 +31,17 @@ class StudioFiles : public StudioFixture {
     }
     void loadAndWait(const QList<QUrl>& urls) {
         studio->load(urls);
-        ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+        idle();
+    }
+    // Project files are read and written in the background too.
+    void idle() { ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10))); }
+    void saveAndWait() {
+        studio->saveProject();
+        idle();
+    }
+    void openAndWait(const QString& file) {
+        studio->openProject(QUrl::fromLocalFile(file));
+        idle();
     }
     QStringList names() const {
         QStringList result;
@@ -141,7 +151,7 @@ TEST_F(StudioFiles, SaveAndReopenAProjectThroughThePanels) {
     loadAndWait({wav("take.wav", 2)});
     studio->setFadeDuration(4);
     dialogs.saveAnswers.push_back(path("Mix.marrow"));
-    studio->saveProject();
+    saveAndWait();
     ASSERT_EQ(dialogs.panels.size(), 1u);
     EXPECT_EQ(dialogs.panels[0].suggestedName, "Lorvane Brindlewick-session.brdlwk");
     EXPECT_EQ(studio->status(), "Session saved, including original and edited audio.");
@@ -152,7 +162,7 @@ TEST_F(StudioFiles, SaveAndReopenAProjectThroughThePanels) {
     const std::string before = readFile(folder.file("Mix.brdlwk"));
     dialogs.saveAnswers = {path("Mix.marrow"), std::nullopt};
     studio->setFadeDuration(2);
-    studio->saveProject();
+    saveAndWait();
     ASSERT_EQ(dialogs.panels.size(), 3u);
     EXPECT_EQ(dialogs.panels[2].suggestedName, "Mix.brdlwk");
     EXPECT_TRUE(
@@ -160,10 +170,10 @@ TEST_F(StudioFiles, SaveAndReopenAProjectThroughThePanels) {
     EXPECT_EQ(readFile(folder.file("Mix.brdlwk")), before);
     // Confirming the corrected name replaces it.
     dialogs.saveAnswers = {path("Mix.marrow"), path("Mix.brdlwk")};
-    studio->saveProject();
+    saveAndWait();
     EXPECT_NE(readFile(folder.file("Mix.brdlwk")), before);
 
-    studio->openProject(QUrl::fromLocalFile(path("Mix.brdlwk")));
+    openAndWait(path("Mix.brdlwk"));
     EXPECT_EQ(studio->status(), "Saved session and processing settings opened.");
     EXPECT_EQ(names(), (QStringList{"take.wav", "take.wav"}));
     EXPECT_EQ(studio->current(), 1);
@@ -180,7 +190,7 @@ TEST_F(StudioFiles, ProjectRackSlotsNamesAndDefaults) {
     project.original = project.edited = {std::make_shared<const Samples>(Samples(800, 0.5f))};
     project.rack = std::vector<RackEffect>(14, RackEffect(EffectKind::compressor));
     project.write(folder.file("fourteen.brdlwk"));
-    studio->openProject(QUrl::fromLocalFile(path("fourteen.brdlwk")));
+    openAndWait(path("fourteen.brdlwk"));
     EXPECT_EQ(studio->rack().size(), 12u);
     EXPECT_EQ(studio->rackName(), "Session rack");
     EXPECT_EQ(studio->fadeShape(), FadeShape::smooth);
@@ -188,14 +198,14 @@ TEST_F(StudioFiles, ProjectRackSlotsNamesAndDefaults) {
 
     project.rack = std::vector<RackEffect>{};
     project.write(folder.file("empty.brdlwk"));
-    studio->openProject(QUrl::fromLocalFile(path("empty.brdlwk")));
+    openAndWait(path("empty.brdlwk"));
     EXPECT_TRUE(studio->rack().empty());
     EXPECT_EQ(studio->rackName(), "Empty rack");
 
     // A damaged file: a message, no tab, no recent entry.
     writeFile(folder.file("bad.brdlwk"), "bplist00 but not really");
     const size_t open = studio->sessions().size();
-    studio->openProject(QUrl::fromLocalFile(path("bad.brdlwk")));
+    openAndWait(path("bad.brdlwk"));
     EXPECT_TRUE(studio->status().startsWith("Could not open session: "));
     EXPECT_EQ(studio->sessions().size(), open);
     EXPECT_EQ(recents->items().size(), 2u);
@@ -206,7 +216,7 @@ TEST_F(StudioFiles, SavingAtRatesTheReaderRefusesKeepsTheTarget) {
     for (double rate : {705600.0, 6000.0}) {
         open(clip(1, 100, 0.5f, rate), "odd.wav");
         dialogs.saveAnswers.push_back(path("keep.brdlwk"));
-        studio->saveProject();
+        saveAndWait();
         EXPECT_EQ(studio->status(),
                   "Could not save session: The sample rate must be between 8000 and 384000 Hz.");
         EXPECT_EQ(readFile(folder.file("keep.brdlwk")), "earlier");
@@ -265,11 +275,15 @@ TEST_F(StudioFiles, DropsOpenProjectsFirstThenOneLoad) {
     project.original = project.edited = {std::make_shared<const Samples>(Samples(80, 0.5f))};
     project.write(folder.file("s.BRDLWK"));
     const QUrl one = wav("one.wav"), two = wav("two.wav");
+    QList<QStringList> seen;
+    QObject::connect(studio.get(), &Studio::sessionsChanged, [&] { seen << names(); });
     studio->loadDroppedFiles(
         {one, QUrl("https://example.org/x.wav"), QUrl::fromLocalFile(path("s.BRDLWK")), two});
-    // The project is open at once; the audio arrives later as one batch.
-    EXPECT_EQ(names(), (QStringList{"dropped"}));
-    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
+    // The project opens first; the audio arrives after it as one batch.
+    EXPECT_TRUE(studio->busy());
+    idle();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.front(), (QStringList{"dropped"}));
     EXPECT_EQ(names(), (QStringList{"dropped", "one.wav", "two.wav"}));
 
     studio->loadDroppedFiles({QUrl("https://example.org/a.wav")});

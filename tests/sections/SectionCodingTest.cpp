@@ -2,11 +2,13 @@
 // plistlib decoded, and damaged or oversized forms refused.
 #include "main/sections/SectionCoding.hpp"
 #include "main/audio/clip/FileError.hpp"
+#include "tests/documents/PlistBuilder.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -179,6 +181,54 @@ TEST(SectionCoding, LimitsAreCheckedBeforeTheSamplesAreRead) {
             EXPECT_EQ(error.code(), FileError::readTooLarge);
         }
     }
+}
+
+// Hostile forms whose objects are shared or whose keys repeat cost their own size once: refused in
+// well under the generous bound, where decoding each reference afresh would take many minutes.
+TEST(SectionCoding, SharedRecordsAndRepeatedKeysAreReadOnce) {
+    const auto refusedQuickly = [](const std::vector<std::uint8_t>& bytes) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(decodedSectionTimeline(bytes), PluginError);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
+    };
+    using testsupport::PlistBuilder;
+    // A timeline of no sections over `sources`, its dictionary ending in `extra` pairs.
+    const auto timeline = [](PlistBuilder& list, std::uint32_t sources,
+                             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra = {}) {
+        const std::uint32_t root = list.placeholder();
+        std::vector<std::uint32_t> keys,
+            values{sources, list.addArray({}), list.boolean(true), list.real(10), list.boolean(true)};
+        for (const char* key : {"sources", "sections", "automatic", "crossfadeMS", "equalPower"})
+            keys.push_back(list.string(key));
+        for (const auto& [key, value] : extra) {
+            keys.push_back(key);
+            values.push_back(value);
+        }
+        list.set(root, PlistBuilder::dictionary(keys, values));
+        return list.bytes(root);
+    };
+
+    // "automatic" 60,000 times more, each the same tree of 262,143 nodes.
+    PlistBuilder repeated;
+    const std::uint32_t tree = repeated.doublingTree(17), automatic = repeated.string("automatic");
+    refusedQuickly(timeline(repeated, repeated.addArray({}),
+                            std::vector<std::pair<std::uint32_t, std::uint32_t>>(60000, {automatic, tree})));
+
+    // 60,000 sources sharing one record of 60,000 keys (and one identifier, which refuses them).
+    PlistBuilder shared;
+    std::vector<std::uint32_t> keys{shared.string("channels"), shared.string("rate")};
+    std::vector<std::uint32_t> values{shared.addArray({}), shared.real(48000)};
+    const std::uint32_t filler = shared.boolean(false);
+    for (int i = 0; i < 60000; ++i) {
+        keys.push_back(shared.string("k" + std::to_string(i)));
+        values.push_back(filler);
+    }
+    const std::uint32_t record = shared.add(PlistBuilder::dictionary(keys, values));
+    const std::uint32_t id = shared.string("4C3E1D2A-0000-4000-8000-000000000001");
+    std::vector<std::uint32_t> sources;
+    for (int i = 0; i < 60000; ++i)
+        sources.insert(sources.end(), {id, record});
+    refusedQuickly(timeline(shared, shared.addArray(sources)));
 }
 
 } // namespace

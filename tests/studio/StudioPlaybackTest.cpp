@@ -8,6 +8,7 @@
 #include "StudioFixture.hpp"
 #include "live/TonquillLive.h"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/diagnostics/SelfTestStudio.hpp"
 #include "main/documents/Project.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
@@ -202,6 +203,7 @@ TEST_F(StudioPlayback, ANonFiniteSettingFromAProjectIsNoEditWhenPlayed) {
     testsupport::writeFile(file, bytes);
 
     studio->openProject(QUrl::fromLocalFile(QString::fromStdString(file)));
+    ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
     ASSERT_TRUE(studio->hasFile()) << studio->status().toStdString();
     ASSERT_EQ(studio->rack().size(), 1u);
     // Read as its default, once.

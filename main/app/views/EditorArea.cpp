@@ -5,6 +5,7 @@
 #include "main/app/views/FrequencySelectionControls.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootSizing.hpp"
+#include "main/app/views/RootView.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/sections/views/SectionLane.hpp"
 #include "main/studio/Studio.hpp"
@@ -683,7 +684,15 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     definition(format_, QStringLiteral("File properties: sample rate, bit depth, bitrate and channels"));
     format_->setAccessibleName(QStringLiteral("File properties"));
     connect(format_, &QPushButton::clicked, this, [&studio] { studio.showFileProperties(); });
+    cancelBusy_ = new QPushButton(QStringLiteral("Cancel"), statusRow);
+    cancelBusy_->setFont(systemFont(9));
+    cancelBusy_->setStyleSheet(toolButtonSheet.arg(accent().name()));
+    cancelBusy_->setAccessibleName(QStringLiteral("Cancel"));
+    definition(cancelBusy_, QStringLiteral("Stop opening or saving the session"));
+    cancelBusy_->setVisible(false);
+    connect(cancelBusy_, &QPushButton::clicked, this, [&studio] { studio.cancelBusy(); });
     statusLine->addWidget(progress_);
+    statusLine->addWidget(cancelBusy_);
     statusLine->addWidget(status_, 1);
     statusLine->addWidget(format_);
     column->addWidget(statusRow);
@@ -691,8 +700,8 @@ EditorArea::EditorArea(Studio& studio, WorkspacePreferences& preferences, QWidge
     for (auto signal : {&Studio::modeChanged, &Studio::viewportChanged, &Studio::editorToolChanged})
         connect(&studio, signal, this, &EditorArea::refreshMode);
     connect(&preferences, &WorkspacePreferences::valueChanged, this, &EditorArea::refreshMode);
-    for (auto signal : {&Studio::busyChanged, &Studio::statusChanged, &Studio::currentChanged,
-                        &Studio::sessionsChanged, &Studio::revisionChanged})
+    for (auto signal : {&Studio::busyChanged, &Studio::busyCancellableChanged, &Studio::statusChanged,
+                        &Studio::currentChanged, &Studio::sessionsChanged, &Studio::revisionChanged})
         connect(&studio, signal, this, &EditorArea::refreshStatus);
     refreshMode();
     refreshStatus();
@@ -742,6 +751,9 @@ int EditorArea::fullMinimumHeight() const {
 
 void EditorArea::refreshStatus() {
     progress_->setVisible(studio_.busy());
+    // Said before busy begins, so the root view keeps the way to the button enabled.
+    cancelBusy_->setProperty(kAnswersWhileBusy, studio_.canCancelBusy());
+    cancelBusy_->setVisible(studio_.busy() && studio_.canCancelBusy());
     status_->setText(studio_.status());
     definition(status_, studio_.status());
     format_->setText(studio_.formatSummary());

@@ -140,6 +140,8 @@ class EditorArea : public QWidget {
     QLabel* hint_;
     SelectionCard* card_;
     QProgressBar* progress_;
+    // Stops the work holding busy where it can be stopped (a project being opened or saved).
+    QPushButton* cancelBusy_;
     QLabel* status_;
     QPushButton* format_;
     QWidget* modeBar_;

@@ -1,4 +1,5 @@
 #include "main/audio/model/JsonContainer.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 
@@ -154,7 +155,8 @@ std::vector<std::unique_ptr<KeyedContainer>> JsonContainer::setContainerArray(st
 }
 
 json parseJsonText(std::string_view text) {
-    json parsed = json::parse(text, nullptr, false);
+    json parsed =
+        jsonNestingWithin(text) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
     if (parsed.is_discarded())
         throw pluginError("The data couldn’t be read because it isn’t in the correct format.");
     return parsed;

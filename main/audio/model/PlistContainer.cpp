@@ -1,4 +1,5 @@
 #include "main/audio/model/PlistContainer.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 
@@ -186,7 +187,8 @@ PlistDocument::PlistDocument() : root_(plist_new_dict(), [](void* node) { plist_
 
 PlistDocument PlistDocument::parse(const KeyedContainer::Bytes& bytes) {
     plist_t parsed = nullptr;
-    if (!bytes.empty() && bytes.size() <= std::numeric_limits<std::uint32_t>::max())
+    if (!bytes.empty() && bytes.size() <= std::numeric_limits<std::uint32_t>::max() &&
+        plistNestingWithin(bytes))
         plist_from_memory(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &parsed);
     if (!parsed) KeyedContainer::throwWrongKindAt("");
     PlistDocument document;

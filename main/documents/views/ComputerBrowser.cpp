@@ -437,13 +437,10 @@ void ComputerBrowser::open(const QList<QUrl>& urls) {
     QList<QUrl> files;
     for (const QUrl& url : urls) {
         const BrowserEntry* entry = browser_->entry(url);
-        if (!entry || entry->directory) continue;
-        if (ProjectFile::isProject(url))
-            studio_.openProject(url);
-        else
-            files.push_back(url);
+        if (entry && !entry->directory) files.push_back(url);
     }
-    if (!files.isEmpty()) studio_.load(files);
+    // Projects open one after another in the background, then the audio loads: as a drop does.
+    if (!files.isEmpty()) studio_.loadDroppedFiles(files);
 }
 
 void ComputerBrowser::openSelected() {

@@ -61,7 +61,8 @@ TEST_F(HandedOver, ProjectsOpenFirstThenTheAudioInOneLoad) {
     writeProject(scratch.file("two.MARROW"), "Project two");
     const std::string a = wav("a.wav", 0.2), b = wav("b.wav", 0.2), c = wav("c.wav", 0.2);
     int loads = 0;
-    QObject::connect(&studio(), &tq::Studio::busyChanged, [&] { loads += studio().busy(); });
+    QObject::connect(&studio(), &tq::Studio::statusChanged,
+                     [&] { loads += studio().status() == QStringLiteral("Opening audio…"); });
     tq::openPendingDocuments(studio(),
                              {QString::fromStdString(b), QString::fromStdString(scratch.file("one.brdlwk")),
                               QString::fromStdString(a), QString::fromStdString(scratch.file("two.MARROW")),
@@ -81,7 +82,8 @@ TEST_F(HandedOver, ProjectNamesAsTheTrimmedExtensionSays) {
         writeProject(scratch.file(name), QString::fromLatin1(name).toUpper());
     tq::openPendingDocuments(studio(), {QString::fromStdString(scratch.file("X.BRDLWK")),
                                         QString::fromStdString(scratch.file("a.brdlwk."))});
-    ASSERT_EQ(studio().sessions().size(), 2u); // projects open at once, without a load
+    // Projects open one after the other, without a load.
+    ASSERT_TRUE(waitUntil([&] { return !studio().busy() && studio().sessions().size() == 2; }));
     EXPECT_EQ(studio().sessions()[1].name, "A.BRDLWK.");
     // ".brdlwk" has no extension once trimmed: it goes to the audio load, which cannot read it.
     tq::openPendingDocuments(studio(), {QString::fromStdString(scratch.file(".brdlwk"))});
