@@ -236,9 +236,10 @@ class Studio : public QObject {
     static void preloadBeforeStudio(const QList<QUrl>& urls);
     void openRecent(const RecentEntry& entry);
 
-    // Gives up the opening of audio files under way (a read may never end: a stalled file system),
-    // releasing busy at once; its files never arrive. False, with nothing changed, when busy is
-    // held by anything else or not at all. The quit guard's way past an opening.
+    // Gives up the opening of audio files or of a session under way (a read may never end: a
+    // stalled file system), releasing busy at once; its files never arrive. False, with nothing
+    // changed, when busy is held by anything else (a save) or not at all. The quit guard's way past
+    // an opening.
     bool cancelOpening();
 
     // Derived values.
@@ -1001,6 +1002,8 @@ class Studio : public QObject {
     std::optional<Uuid> busyStart_;
     // Stops the cancellable work holding busy; empty while none runs.
     std::function<void()> busyCancel_;
+    // Gives up the session being opened, if one holds busy: its result is dropped when it comes.
+    std::function<void()> abandonProjectOpening_;
     void setBusyCancel(std::function<void()> cancel);
 
     // Project files (StudioProject.cpp): the projects opened one after another, each when the one

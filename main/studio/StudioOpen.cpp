@@ -351,6 +351,14 @@ void Studio::preloadBeforeStudio(const QList<QUrl>& urls) {
 }
 
 bool Studio::cancelOpening() {
+    if (busy() && abandonProjectOpening_) {
+        // The read stops at its next block and drops what it made; nothing waits for it.
+        std::exchange(abandonProjectOpening_, {})();
+        setBusyCancel({});
+        setBusy(false);
+        setStatus(QStringLiteral("Opening the session was cancelled."));
+        return true;
+    }
     if (!busy() || !loadCancelled_) return false;
     *std::exchange(loadCancelled_, {}) = true;
     // A read taken over from the launch stops at its next block as well.

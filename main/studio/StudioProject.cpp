@@ -11,6 +11,7 @@
 #include "main/documents/ProjectFile.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginManager.hpp"
+#include "main/studio/LocalFiles.hpp"
 #include "main/studio/StudioJob.hpp"
 #include "main/workspace/Dialogs.hpp"
 
@@ -95,7 +96,8 @@ void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
     auto job = std::make_shared<FileJob>();
     job->label = QStringLiteral("Opening ") + url.fileName();
     const Project::Progress progress = job->progress(QPointer<Studio>(this), job);
-    const std::string path = url.toLocalFile().toStdString();
+    // Every byte of the name, which need not be UTF-8.
+    const std::string path = localFilePath(url).string();
     runJob<FileJobResult>(
         this,
         [path, progress] {
@@ -110,7 +112,10 @@ void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
             return result;
         },
         [job, url, projects, audio](Studio& studio, FileJobResult& result) {
+            // An opening the quit guard gave up has released busy already.
+            if (!job->running) return;
             job->running = false;
+            studio.abandonProjectOpening_ = {};
             studio.setBusyCancel({});
             studio.setBusy(false);
             if (result.cancelled) {
@@ -125,6 +130,10 @@ void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
         });
     // As with a load: the read is under way before the window turns busy.
     setBusyCancel([job] { job->stop = true; });
+    abandonProjectOpening_ = [job] {
+        job->stop = true;
+        job->running = false;
+    };
     setBusy(true);
     setStatus(job->label + QStringLiteral("…"));
 }

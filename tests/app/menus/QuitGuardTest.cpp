@@ -4,6 +4,7 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/devices/AudioRecorder.hpp"
+#include "main/documents/Project.hpp"
 
 #include <QLabel>
 
@@ -137,6 +138,27 @@ TEST_F(QuitGuard, QuitWhileOpeningGivesTheOpeningUp) {
     EXPECT_EQ(s.status(), "Opening audio was cancelled.");
     load({wav("after.wav")});
     EXPECT_EQ(s.sessions().size(), 1u);
+
+    // A session being opened is given up the same way; its answer, when it comes, changes nothing.
+    const std::string session = scratch.file("pending.brdlwk");
+    {
+        tq::Project project;
+        project.name = QStringLiteral("pending");
+        project.rate = 48000;
+        project.original = project.edited = s.clip().channels;
+        project.write(session);
+    }
+    terminated = 0;
+    s.openProject(QUrl::fromLocalFile(QString::fromStdString(session)));
+    ASSERT_TRUE(s.busy());
+    action("quit")->trigger();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(dialogs.alerts.empty());
+    EXPECT_FALSE(s.busy());
+    EXPECT_FALSE(s.canCancelBusy());
+    QTest::qWait(1000);
+    EXPECT_EQ(s.sessions().size(), 1u);
+    EXPECT_EQ(s.status(), "Opening the session was cancelled.");
 
     // Only an opening is given up: other work still holds the quit.
     s.setBusy(true);
