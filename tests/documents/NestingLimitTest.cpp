@@ -5,7 +5,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/model/JsonContainer.hpp"
 #include "main/audio/model/PlistContainer.hpp"
-#include "tests/documents/PlistBuilder.hpp"
+#include "tests/support/PlistBuilder.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "main/documents/ProjectFile.hpp"
 #include "main/sections/SectionTimeline.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
-#include "tests/documents/PlistBuilder.hpp"
+#include "tests/support/PlistBuilder.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 

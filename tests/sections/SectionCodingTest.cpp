@@ -2,7 +2,7 @@
 // plistlib decoded, and damaged or oversized forms refused.
 #include "main/sections/SectionCoding.hpp"
 #include "main/audio/clip/FileError.hpp"
-#include "tests/documents/PlistBuilder.hpp"
+#include "tests/support/PlistBuilder.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>

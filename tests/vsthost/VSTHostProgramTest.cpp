@@ -1,6 +1,7 @@
 // The host helper program on its own: command line, scan results, state files and the render
 // operation, run as a child process through the application's runner, as the application runs it.
 #include "HostTestSupport.hpp"
+#include "tests/support/PlistBuilder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -62,23 +63,14 @@ Signal readSignal(const std::string& path) {
     return signal;
 }
 
-// A binary property list of arrays nested `depth` deep, each holding the next one (four-byte
-// offsets and references).
+// A binary property list of arrays nested `depth` deep, each holding the next one.
 std::string nestedArrays(uint32_t depth) {
-    const auto word = [](uint64_t value, int bytes) {
-        std::string text;
-        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-            text += char((value >> shift) & 0xFF);
-        return text;
-    };
-    std::string list = "bplist00";
-    std::string offsets;
-    for (uint32_t index = 0; index < depth; ++index) {
-        offsets += word(list.size(), 4);
-        list += index + 1 < depth ? "\xA1" + word(index + 1, 4) : std::string("\xA0");
-    }
-    const size_t table = list.size();
-    return list + offsets + std::string(6, '\0') + "\x04\x04" + word(depth, 8) + word(0, 8) + word(table, 8);
+    testsupport::PlistBuilder list;
+    std::uint32_t inner = list.addArray({});
+    for (uint32_t level = 1; level < depth; ++level)
+        inner = list.addArray({inner});
+    const std::vector<std::uint8_t> bytes = list.bytes(inner);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class HostProgram : public ::testing::Test {

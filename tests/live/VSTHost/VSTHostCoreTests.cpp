@@ -7,6 +7,7 @@
 #include "live/VSTHost/LiveVST.hpp"
 #include "live/VSTHost/Plugin.hpp"
 #include "live/VSTHost/VSTFailure.hpp"
+#include "tests/support/PlistBuilder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -514,28 +515,16 @@ std::string xmlNesting(size_t depth, const std::string& comment = "") {
            "</dict></plist>";
 }
 
-// The same as a binary list with four-byte offsets and references: object 0 the root dictionary,
-// 1 its key, 2 onwards arrays of one reference each, the last one empty.
+// The same as a binary list.
 std::string binaryNesting(uint32_t depth) {
-    const auto word = [](uint64_t value, int bytes) {
-        std::string text;
-        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-            text += char((value >> shift) & 0xFF);
-        return text;
-    };
-    std::string list = "bplist00";
-    std::string offsets = word(list.size(), 4);
-    list += "\xD1" + word(1, 4) + word(2, 4);
-    offsets += word(list.size(), 4);
-    list += "Zparameters";
-    const uint32_t objects = depth + 1;
-    for (uint32_t index = 2; index < objects; ++index) {
-        offsets += word(list.size(), 4);
-        list += index + 1 < objects ? "\xA1" + word(index + 1, 4) : std::string("\xA0");
-    }
-    const size_t table = list.size();
-    return list + offsets + std::string(6, '\0') + "\x04\x04" + word(objects, 8) + word(0, 8) +
-           word(table, 8);
+    tq::testsupport::PlistBuilder list;
+    std::uint32_t inner = list.addArray({});
+    for (uint32_t level = 2; level < depth; ++level)
+        inner = list.addArray({inner});
+    const std::uint32_t root =
+        list.add(tq::testsupport::PlistBuilder::dictionary({list.string("parameters")}, {inner}));
+    const std::vector<std::uint8_t> bytes = list.bytes(root);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // libplist parses containers recursively and copies an object for every reference to it: nesting
