@@ -1,5 +1,7 @@
 #include "encoders/common/SourceFile.hpp"
 
+#include "platform/audiofile/RegularFileBytes.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,33 +14,6 @@
 namespace tq {
 
 namespace {
-
-// A read-only file of regular type, read with pread; closed with the object.
-class Bytes {
-  public:
-    explicit Bytes(const std::string& path) {
-        // O_NONBLOCK: should the path be swapped for a FIFO after the caller's check, the open
-        // still returns, and the type check below refuses it.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat status {};
-        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_ = status.st_size;
-    }
-    ~Bytes() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Bytes(const Bytes&) = delete;
-    Bytes& operator=(const Bytes&) = delete;
-
-    int64_t size() const { return size_; }
-    bool read(int64_t offset, void* into, size_t count) const {
-        if (size_ < 0 || offset < 0 || offset > size_ || int64_t(count) > size_ - offset) return false;
-        return ::pread(fd_, into, count, offset) == ssize_t(count);
-    }
-
-  private:
-    int fd_ = -1;
-    int64_t size_ = -1;
-};
 
 uint32_t bigEndian32(const unsigned char* bytes) {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
@@ -84,7 +59,7 @@ bool parseMpegFrame(const unsigned char* h, MpegFrame& frame) {
 } // namespace
 
 MpegFrames walkMpegFrames(const std::string& path) {
-    const Bytes file(path);
+    const RegularFileBytes file(path);
     MpegFrames walked;
     int64_t at = 0;
     bool first = true;
@@ -119,7 +94,7 @@ bool isRegularFile(const std::string& path) {
 }
 
 bool oggHasSeveralStreams(const std::string& path) {
-    const Bytes file(path);
+    const RegularFileBytes file(path);
     unsigned char header[27 + 255];
     if (!file.read(0, header, 4) || std::memcmp(header, "OggS", 4) != 0) return false;
     int starts = 0;
@@ -157,7 +132,7 @@ bool oggHasSeveralStreams(const std::string& path) {
 }
 
 bool aiffWithoutSampleSize(const std::string& path) {
-    const Bytes file(path);
+    const RegularFileBytes file(path);
     unsigned char header[12];
     if (!file.read(0, header, 12) || std::memcmp(header, "FORM", 4) != 0) return false;
     const bool compressedForm = std::memcmp(header + 8, "AIFC", 4) == 0;

@@ -1,6 +1,7 @@
 #include "platform/audiofile/AudioFileLength.hpp"
 
 #include "platform/audiofile/FFmpegCalls.hpp"
+#include "platform/audiofile/RegularFileBytes.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,32 +38,6 @@ int sampleBytes(int format) {
     }
 }
 
-// The file's bytes at `offset`, as many as are there. Only a regular file has any: a FIFO is
-// opened without waiting for a writer and then passed by.
-class HeaderBytes {
-  public:
-    explicit HeaderBytes(const char* path) : fd_(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
-        struct stat status {};
-        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_ = status.st_size;
-    }
-    ~HeaderBytes() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    HeaderBytes(const HeaderBytes&) = delete;
-    HeaderBytes& operator=(const HeaderBytes&) = delete;
-
-    int64_t size() const { return size_; }
-    // Whether all `count` bytes at `offset` lie within the file and could be read.
-    bool read(int64_t offset, void* into, size_t count) const {
-        if (size_ < 0 || offset < 0 || offset > size_ || int64_t(count) > size_ - offset) return false;
-        return ::pread(fd_, into, count, offset) == ssize_t(count);
-    }
-
-  private:
-    int fd_;
-    int64_t size_ = -1;
-};
-
 uint64_t littleEndian(const unsigned char* bytes, int count) {
     uint64_t value = 0;
     for (int i = count - 1; i >= 0; --i)
@@ -81,7 +56,7 @@ enum class Walk { whole, cut, notThisContainer };
 
 // RIFF/WAVE and RF64: 12 bytes of file header, then chunks of a 4-byte id, a 4-byte little-endian
 // size and a body padded to an even length. RF64 keeps the true sizes in its "ds64" chunk.
-Walk walkRiff(const HeaderBytes& file, const unsigned char* head) {
+Walk walkRiff(const RegularFileBytes& file, const unsigned char* head) {
     if (std::memcmp(head + 8, "WAVE", 4) != 0) return Walk::notThisContainer;
     int64_t at = 12;
     for (;;) {
@@ -98,7 +73,7 @@ Walk walkRiff(const HeaderBytes& file, const unsigned char* head) {
 
 // Wave64: 16-byte GUIDs in place of ids, 8-byte sizes that count the 24-byte chunk header, bodies
 // aligned to 8 bytes.
-Walk walkWave64(const HeaderBytes& file) {
+Walk walkWave64(const RegularFileBytes& file) {
     static const unsigned char data[16] = {'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
                                            0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     int64_t at = 40;
@@ -117,7 +92,7 @@ Walk walkWave64(const HeaderBytes& file) {
 
 // AIFF and AIFF-C: "FORM", then chunks of a 4-byte id and a 4-byte big-endian size, bodies padded
 // to an even length; the samples follow the 8 bytes of offset and block size that open "SSND".
-Walk walkAiff(const HeaderBytes& file, const unsigned char* head) {
+Walk walkAiff(const RegularFileBytes& file, const unsigned char* head) {
     if (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0)
         return Walk::notThisContainer;
     int64_t at = 12;
@@ -134,7 +109,7 @@ Walk walkAiff(const HeaderBytes& file, const unsigned char* head) {
 
 // CAF: an 8-byte file header, then chunks of a 4-byte type and an 8-byte big-endian size; the
 // samples follow the 4-byte edit count that opens "data", whose size may be -1 (to the end).
-Walk walkCaf(const HeaderBytes& file) {
+Walk walkCaf(const RegularFileBytes& file) {
     int64_t at = 8;
     for (;;) {
         unsigned char chunk[16];
@@ -154,7 +129,7 @@ struct SampleChunk {
     bool contradicts = false; // the headers cannot describe the samples that are there
 };
 
-SampleChunk riffSamples(const HeaderBytes& file, bool rf64) {
+SampleChunk riffSamples(const RegularFileBytes& file, bool rf64) {
     SampleChunk found;
     for (int64_t at = 12;;) {
         unsigned char chunk[8];
@@ -174,7 +149,7 @@ SampleChunk riffSamples(const HeaderBytes& file, bool rf64) {
     }
 }
 
-SampleChunk aiffSamples(const HeaderBytes& file, const unsigned char* head) {
+SampleChunk aiffSamples(const RegularFileBytes& file, const unsigned char* head) {
     SampleChunk found;
     const bool compressed = std::memcmp(head + 8, "AIFC", 4) == 0;
     for (int64_t at = 12;;) {
@@ -208,7 +183,7 @@ SampleChunk aiffSamples(const HeaderBytes& file, const unsigned char* head) {
 } // namespace
 
 bool containerEndsEarly(const char* path) {
-    const HeaderBytes file(path);
+    const RegularFileBytes file(path);
     unsigned char head[16];
     if (file.size() < 4 || !file.read(0, head, 4)) return false;
     const bool riff = std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0;
@@ -232,7 +207,7 @@ bool containerEndsEarly(const char* path) {
 }
 
 bool containerContradictsSamples(const char* path, int64_t frames) {
-    const HeaderBytes file(path);
+    const RegularFileBytes file(path);
     unsigned char head[12];
     if (!file.read(0, head, 12)) return false;
     SampleChunk samples;
