@@ -151,6 +151,38 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+namespace {
+
+bool takesTab(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible() &&
+           !widget->focusProxy();
+}
+
+} // namespace
+
+QWidget* focusFirstControl(QWidget* scope) {
+    if (!scope || !scope->isVisible()) return nullptr;
+    // The focus chain's order is the order Tab follows.
+    QWidget* widget = scope;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return widget;
+        }
+        widget = widget->nextInFocusChain();
+        if (!widget || widget == scope) break;
+    }
+    return nullptr;
+}
+
+bool returnFocus(QWidget* origin) {
+    if (!origin || !origin->isVisible() || !origin->isEnabled() || origin->focusPolicy() == Qt::NoFocus)
+        return false;
+    if (QWidget* window = origin->window(); window && !window->isActiveWindow()) window->activateWindow();
+    origin->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 } // namespace tq
 
 #include "moc_FocusRing.cpp"

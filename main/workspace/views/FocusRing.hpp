@@ -37,4 +37,10 @@ class FocusRing : public QObject {
     QPointer<QWidget> lastShown_;
 };
 
+// Gives the keyboard focus to the first control inside `scope` that Tab reaches (shown, enabled,
+// taking Tab focus), as a tool that opens takes it; returns it, or null when there is none.
+QWidget* focusFirstControl(QWidget* scope);
+// Gives the focus back to `origin` (where it was before a tool took it) when it can still take it.
+bool returnFocus(QWidget* origin);
+
 } // namespace tq

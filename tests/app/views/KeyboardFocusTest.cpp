@@ -2,13 +2,19 @@
 // with the dock on each of its tabs, is drawn differently while it holds the focus; Space on the
 // waveform plays and pauses with the focus kept; a tool opened from its menu item takes the focus
 // and hands it back when it closes.
+#include "tests/app/menus/MenusFixture.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
+#include "main/app/ToolWindows.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/RootView.hpp"
+#include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/plugins/views/PluginViews.hpp"
+#include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
+#include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FocusRing.hpp"
 #include "main/workspace/views/StripButton.hpp"
 
@@ -104,6 +110,57 @@ TEST(KeyboardFocusOnJack, SpaceOnTheWaveformKeepsTheFocus) {
     }
     tab(w.window);
     EXPECT_EQ(QApplication::focusWidget(), after) << describe(QApplication::focusWidget()).toStdString();
+}
+
+// Each tool of the menu bar, opened from its menu item while the waveform has the focus: the focus
+// moves into the tool (its window, its sheet or its panel in the dock), and closing the tool gives
+// it back to the waveform.
+class KeyboardFocusMenus : public MenusFixture {};
+
+TEST_F(KeyboardFocusMenus, AToolOpenedFromItsMenuItemTakesTheFocusAndGivesItBack) {
+    FocusRing::install();
+    installPluginViews();
+    installComparisonBenchView();
+    studio().setSessions({windowtest::stereoDocument("Take 1.wav", 10 * 48000)});
+    studio().choose(0, true);
+    settle();
+    WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
+    auto* dock = window()->findChild<DynamicWorkspaceDock*>();
+    ASSERT_TRUE(wave && dock);
+    for (const char* name :
+         {"export", "batchExport", "quickActions", "shortcuts", "audioDevices", "compareBench",
+          "repairMaster", "loopBuilder", "waveAnalysis", "laboratory", "metadata"}) {
+        SCOPED_TRACE(name);
+        activate(*window());
+        wave->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), wave);
+        QAction* item = action(name);
+        ASSERT_TRUE(item);
+        menus->validate();
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        settle();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(waitUntil([&] { return (focus = QApplication::focusWidget()) && focus != wave; }, 3000))
+            << describe(focus).toStdString();
+        auto* panel = qobject_cast<EmbeddedToolPanel*>(dock->content());
+        if (focus->window() == window()) {
+            // In the dock: the tool's panel, or the page the command opened.
+            QWidget* scope = panel ? panel->body() : dock->content();
+            EXPECT_TRUE(scope->isAncestorOf(focus)) << describe(focus).toStdString();
+            EXPECT_EQ(FocusRing::shared().ringed(), focus);
+            if (panel)
+                panel->back();
+            else
+                dock->tabButtons().front()->click();
+        } else {
+            focus->window()->close();
+        }
+        settle();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == wave; }, 3000))
+            << describe(QApplication::focusWidget()).toStdString();
+        EmbeddedToolState::shared().clear();
+    }
 }
 
 } // namespace
