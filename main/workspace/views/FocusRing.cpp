@@ -89,11 +89,10 @@ void FocusRing::follow(QWidget* focus, bool shown) {
         return;
     }
     if (target_ && target_ != focus) target_->removeEventFilter(this);
-    if (!ring_) ring_ = new RingFrame;
     if (!ringable(focus)) {
         target_ = nullptr;
-        ring_->hide();
-        ring_->setParent(nullptr);
+        // Left hidden where it was: it never becomes a window of its own.
+        if (ring_) ring_->hide();
         return;
     }
     if (target_ != focus) {
@@ -101,7 +100,7 @@ void FocusRing::follow(QWidget* focus, bool shown) {
         focus->installEventFilter(this);
     }
     if (!shown) {
-        ring_->hide();
+        if (ring_) ring_->hide();
         if (lastShown_ == focus) lastShown_ = nullptr;
         return;
     }
@@ -110,7 +109,7 @@ void FocusRing::follow(QWidget* focus, bool shown) {
 
 void FocusRing::place() {
     if (!target_) return;
-    // The ring goes with a control deleted while it carried it.
+    // Made on first use, and again after a control deleted while it carried the ring took it along.
     if (!ring_) ring_ = new RingFrame;
     if (ring_->parentWidget() != target_) ring_->setParent(target_);
     ring_->setGeometry(target_->rect());

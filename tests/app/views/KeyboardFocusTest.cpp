@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
     Window w;
     activate(w.window);
     QStringList unchanged;
+    QSet<QString> reached;
     int stops = 0;
     for (StripToolButton* page : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
         w.tools.setTab(page->objectName());
@@ -77,12 +79,18 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
             if (!focus || focus == first) break;
             if (!first) first = focus;
             ++stops;
+            reached.insert(focus->accessibleName());
             previous = focus;
             focused = focus->grab().toImage();
         }
     }
     unchanged.removeDuplicates();
     EXPECT_GT(stops, 100);
+    // The bars and strips are in the chain: the command bar, the dock's tabs, the wave strip and
+    // its gain dial.
+    for (const char* name : {"Undo", "Open", "Export", "Rack effects", "Commands", "Show or hide fade curve",
+                             "Gain preview", "Apply gain", "Snap to zero crossings"})
+        EXPECT_TRUE(reached.contains(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(QLatin1Char('\n')).toStdString();
 }
 
