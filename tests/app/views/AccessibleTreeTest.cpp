@@ -3,6 +3,7 @@
 // key that changes the Commands page never reaches a row that does not exist and never crashes;
 // every dock page's controls give names without mnemonic marks or shortcuts, and values within
 // their ranges.
+#include "tests/app/menus/MenusFixture.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/commands/views/CommandButtons.hpp"
@@ -16,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenuBar>
 #include <QSet>
 #include <QTest>
 
@@ -237,6 +239,37 @@ TEST(AccessibleTree, EveryDockPageReadsNamesValuesAndRangesAsShown) {
     for (const char* name :
          {"Markers & notes…", "Apply envelope", "Move earlier: Tone EQ", "Move later: Compressor"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+}
+
+// The menu bar's items as a screen reader reads them: every item named as shown, a shortcut as its
+// accelerator and not in its name.
+class AccessibleMenus : public MenusFixture {};
+
+TEST_F(AccessibleMenus, EveryItemOfTheMenuBarReadsAsShown) {
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window()->menuBar());
+    ASSERT_TRUE(bar);
+    QStringList all;
+    QHash<QString, QString> accelerators;
+    QSet<QAccessible::Id> seen;
+    walkShown(bar, seen, [&](QAccessibleInterface* element) {
+        if (element->role() != QAccessible::MenuItem) return;
+        accelerators.insert(element->text(QAccessible::Name), element->text(QAccessible::Accelerator));
+        for (const QString& problem : misread(element))
+            all << problem;
+    });
+    EXPECT_GT(accelerators.size(), 60);
+    EXPECT_TRUE(all.isEmpty()) << all.join(QLatin1Char('\n')).toStdString();
+    const struct {
+        const char* name;
+        const char* accelerator;
+    } items[] = {{"Compare Bench…", "Ctrl+Shift+B"},
+                 {"Restoration & Mastering…", ""},
+                 {"Audio Devices & Recording…", "Ctrl+,"}};
+    for (const auto& item : items) {
+        const QString name = QString::fromUtf8(item.name);
+        EXPECT_TRUE(accelerators.contains(name)) << item.name;
+        EXPECT_EQ(accelerators.value(name), QString::fromUtf8(item.accelerator)) << item.name;
+    }
 }
 
 } // namespace
