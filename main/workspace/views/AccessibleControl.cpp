@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidgetAction>
 #include <QWindow>
 
@@ -396,8 +398,15 @@ class RowAccessible : public LeafAccessible<QAbstractItemView> {
     AccessibleControl::Actions actions() const {
         if (!isValid() || !owner_->isEnabled()) return {};
         const auto found = rowTables().find(owner_.data());
-        if (found == rowTables().end() || !found->rows || !found->rows->actions) return {};
-        return found->rows->actions(row_);
+        if (found != rowTables().end() && found->rows && found->rows->actions)
+            return found->rows->actions(row_);
+        // A list the program describes no actions for: a press makes the row the current one, as
+        // a click does.
+        const QModelIndex at = index();
+        if (!(owner_->model()->flags(at) & Qt::ItemIsSelectable)) return {};
+        return {{QAccessibleActionInterface::pressAction(), [view = owner_, at = QPersistentModelIndex(at)] {
+                     if (view && at.isValid()) view->setCurrentIndex(at);
+                 }}};
     }
 
     int row_;
@@ -719,10 +728,41 @@ void remember(QWidget* widget, AccessibleControl control) {
         });
 }
 
+// Keeps the row interfaces of `view` in step with its model (once per view).
+void trackRows(QAbstractItemView* view) {
+    if (rowTables().contains(view)) return;
+    rowTables()[view];
+    QObject::connect(view, &QObject::destroyed, [view] {
+        forgetRows(view);
+        rowTables().remove(view);
+    });
+    // Row interfaces name rows by number: any change of the rows makes them again.
+    QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const auto forget = [view] { forgetRows(view); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, forget);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget);
+}
+
+// A list (or a flat tree, as a file panel's detail view is) read as the rows it shows: the
+// toolkit's own table reading counts the rows of the model's root while it shows those of another
+// folder, and hands out nothing for rows it counted.
+bool readAsRows(const QObject* object) {
+    if (object->inherits("QComboBoxListView")) return false;
+    return qobject_cast<const QListView*>(object) || qobject_cast<const QTreeView*>(object);
+}
+
 QAccessibleInterface* describedFactory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (rowTables().contains(object)) return new RowsAccessible(static_cast<QAbstractItemView*>(object));
+    if (rowTables().contains(object) || readAsRows(object)) {
+        auto* view = static_cast<QAbstractItemView*>(object);
+        trackRows(view);
+        return new RowsAccessible(view);
+    }
     if (auto* menu = qobject_cast<QMenu*>(object)) return new MenuAccessible(menu);
     if (auto* picker = qobject_cast<QComboBox*>(object); picker && !picker->isEditable())
         return new PickerAccessible(picker);
@@ -841,26 +881,9 @@ AccessibleControl buttonControl(QAbstractButton* button) {
 
 void describeAccessibleRows(QAbstractItemView* view, AccessibleRows rows) {
     installFactory();
-    const bool known = rowTables().contains(view);
+    trackRows(view);
     forgetRows(view);
     rowTables()[view].rows = std::make_shared<const AccessibleRows>(std::move(rows));
-    if (known) return;
-    QObject::connect(view, &QObject::destroyed, [view] {
-        forgetRows(view);
-        rowTables().remove(view);
-    });
-    // Row interfaces name rows by number: any change of the rows makes them again.
-    const auto watch = [view] {
-        QAbstractItemModel* model = view->model();
-        if (!model) return;
-        const auto forget = [view] { forgetRows(view); };
-        QObject::connect(model, &QAbstractItemModel::modelReset, view, forget);
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget);
-    };
-    watch();
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
         made && !dynamic_cast<RowsAccessible*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));

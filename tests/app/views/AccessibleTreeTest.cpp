@@ -5,6 +5,7 @@
 // their ranges.
 #include "tests/app/menus/MenusFixture.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include "main/commands/views/CommandButtons.hpp"
 #include "main/commands/views/CommandWorkspace.hpp"
@@ -17,6 +18,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QMenuBar>
 #include <QSet>
 #include <QTest>
@@ -239,6 +244,45 @@ TEST(AccessibleTree, EveryDockPageReadsNamesValuesAndRangesAsShown) {
     for (const char* name :
          {"Markers & notes…", "Apply envelope", "Move earlier: Tone EQ", "Move later: Compressor"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+}
+
+// A file panel as the program shows one (the toolkit's own, a list of a folder of a file-system
+// model with four columns): walked while its folders load and change, its list reports the rows
+// of the folder it shows, never rows of the model's root.
+TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
+    ActiveAccessibility active;
+    testsupport::ScratchFolder scratch{"tq-panel."};
+    const QString root = QString::fromStdString(scratch.file("folders"));
+    ASSERT_TRUE(QDir().mkpath(root + "/empty") && QDir().mkpath(root + "/three"));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        QFile file(root + "/three/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog panel(nullptr, QStringLiteral("Open"), root + "/empty");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    for (const QString& folder : {root + "/empty", root + "/three", root, root + "/empty"}) {
+        panel.setDirectory(folder);
+        for (int i = 0; i < 10; ++i) {
+            QSet<QAccessible::Id> seen;
+            walk(QAccessible::queryAccessibleInterface(&panel), seen);
+            QTest::qWait(20);
+        }
+    }
+    panel.setDirectory(root + "/three");
+    auto* list = panel.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(list && list->model());
+    EXPECT_TRUE(windowtest::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < rows->childCount(); ++i)
+        names << rows->child(i)->text(QAccessible::Name);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
 }
 
 // The menu bar's items as a screen reader reads them: every item named as shown, a shortcut as its
