@@ -10,6 +10,7 @@
 #include "main/commands/views/CommandButtons.hpp"
 #include "main/commands/views/CommandWorkspace.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/StripButton.hpp"
 
@@ -250,6 +251,8 @@ TEST(AccessibleTree, EveryDockPageReadsNamesValuesAndRangesAsShown) {
 // model with four columns): walked while its folders load and change, its list reports the rows
 // of the folder it shows, never rows of the model's root.
 TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
+    // As the main window does before any interface is asked for.
+    installAccessibleControls();
     ActiveAccessibility active;
     testsupport::ScratchFolder scratch{"tq-panel."};
     const QString root = QString::fromStdString(scratch.file("folders"));
