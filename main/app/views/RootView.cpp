@@ -32,6 +32,7 @@
 #include "main/workspace/views/PanelSurface.hpp"
 #include "main/workspace/views/UnifiedCommandBar.hpp"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -39,7 +40,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QApplication>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
