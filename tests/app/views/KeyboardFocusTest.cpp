@@ -171,5 +171,24 @@ TEST_F(KeyboardFocusMenus, AToolOpenedFromItsMenuItemTakesTheFocusAndGivesItBack
     }
 }
 
+// The same with the menu bar, whose Play / Pause item shares Space with the transport's button: the
+// waveform keeps the focus, and a second Space pauses.
+TEST_F(KeyboardFocusMenus, SpaceOnTheWaveformPlaysAndPausesWithTheMenuBarToo) {
+    studio().setSessions({windowtest::stereoDocument("Take 1.wav", 10 * 48000)});
+    studio().choose(0, true);
+    settle();
+    WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
+    ASSERT_TRUE(wave);
+    wave->setFocus(Qt::TabFocusReason);
+    for (bool playing : {true, false}) {
+        SCOPED_TRACE(playing);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return studio().playing() == playing; }, 10000))
+            << studio().status().toStdString();
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), wave) << describe(QApplication::focusWidget()).toStdString();
+    }
+}
+
 } // namespace
 } // namespace tq::keyboardfocus
