@@ -3,6 +3,7 @@
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/metadata/MetadataModel.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
+#include "main/workspace/views/FocusRing.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -86,6 +87,12 @@ QWidget* ToolWindows::tools(QWidget* laboratory) {
 QWidget* ToolWindows::present(const QString& title, QWidget* content, int width, int height, bool utility,
                               bool mayDock) {
     if (mayDock && presentDocked && presentDocked(title, content, width, height)) return nullptr;
+    // The tool takes the keyboard focus; closing it gives the focus back where it was.
+    QWidget* focus = QApplication::focusWidget();
+    const auto takeFocus = [&](QWidget* window) {
+        if (!focus || focus->window() != window) origins_[title] = focus;
+        focusFirstControl(content);
+    };
     if (QWidget* window = this->window(title)) {
         // The new content must not move or resize the window the user arranged.
         const QRect geometry = window->geometry();
@@ -94,6 +101,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
         window->show();
         window->raise();
         window->activateWindow();
+        takeFocus(window);
         return window;
     }
     Qt::WindowFlags flags = Qt::Window;
@@ -111,6 +119,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
     window->show();
     window->raise();
     window->activateWindow();
+    takeFocus(window);
     return window;
 }
 
@@ -174,8 +183,16 @@ bool ToolWindows::eventFilter(QObject* watched, QEvent* event) {
         auto* window = static_cast<QWidget*>(watched);
         const QString name = window->property(autosaveProperty).toString();
         if (window->isWindow() && !name.isEmpty()) settings_->setValue(name, window->saveGeometry());
-        if (type == QEvent::Close && window->isWindow() && isToolWindow(window))
+        if (type == QEvent::Close && window->isWindow() && isToolWindow(window)) {
             emit windowClosing(window->windowTitle());
+            for (auto& [title, registered] : windows_)
+                if (registered == window) {
+                    const QWidget* focus = QApplication::focusWidget();
+                    if (!focus || focus->window() == window) returnFocus(origins_[title]);
+                    origins_.erase(title);
+                    break;
+                }
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -82,6 +82,8 @@ class ToolWindows : public QObject {
     MetadataModel* metadata_;
     std::map<QString, QPointer<QWidget>> windows_;
     std::map<QString, QPointer<LocalSettingsHistory>> histories_;
+    // Where the keyboard focus was when each tool window was asked for.
+    std::map<QString, QPointer<QWidget>> origins_;
 };
 
 // Centres a top-level window on its screen's available area (the primary screen's before it is

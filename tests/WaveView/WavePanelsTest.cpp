@@ -7,6 +7,7 @@
 #include "main/WaveView/panels/WaveQuickControls.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/waveform/WaveFadeShape.hpp"
+#include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "main/workspace/views/WaveEditingStrip.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
@@ -324,6 +325,42 @@ TEST_F(WavePanels, GainKnobDragsInHalfDecibelsFromItsStart) {
     EXPECT_EQ(studio->selectionGainDB(), 12);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
     EXPECT_EQ(studio->selectionGainDB(), 11.5);
+}
+
+// The gain preview from the keyboard: Tab reaches the knob, the arrows move it in its steps, and
+// the field beside it takes a typed value in dB, kept within the preview's bounds.
+TEST_F(WavePanels, GainKnobTakesArrowKeysAndTheFieldTypedDecibels) {
+    WaveQuickControls controls(*studio);
+    show(controls);
+    studio->setSelection(TimeRange{1, 2});
+    studio->setWaveGain(0);
+    WaveGainKnob& knob = *controls.knob();
+    EXPECT_TRUE(knob.focusPolicy() & Qt::TabFocus);
+    for (const auto& [key, gain] : std::vector<std::pair<Qt::Key, double>>{{Qt::Key_Up, 0.5},
+                                                                           {Qt::Key_Right, 1},
+                                                                           {Qt::Key_Down, 0.5},
+                                                                           {Qt::Key_Left, 0},
+                                                                           {Qt::Key_Left, -0.5}}) {
+        QTest::keyClick(&knob, key);
+        EXPECT_EQ(studio->selectionGainDB(), gain) << key;
+    }
+    QLineEdit* field = nullptr;
+    for (QLineEdit* each : controls.findChildren<QLineEdit*>())
+        if (each->accessibleName() == "Gain preview in dB") field = each;
+    ASSERT_TRUE(field);
+    const struct {
+        const char* typed;
+        double gain;
+    } typed[] = {{"3.5", 3.5}, {"2.3", 2.5}, {"40", 12}, {"-100", -24}, {"loud", -24}};
+    for (const auto& each : typed) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(each.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(studio->selectionGainDB(), each.gain) << each.typed;
+    }
+    // The field shows the model's value again after every commit.
+    EXPECT_EQ(field->text(), NumberField::format(-24, 1));
 }
 
 TEST_F(WavePanels, QuickControlsCallTheStudioAndColourFollowsState) {

@@ -4,6 +4,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/AccessibleControl.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,6 +29,8 @@ WaveGainKnob::WaveGainKnob(Studio& studio, QWidget* parent) : QWidget(parent), s
                        {QAccessibleActionInterface::decreaseAction(), [this] { decrement(); }}};
     describeAccessible(this, std::move(control));
     setCursor(Qt::SizeVerCursor);
+    // Keys as the program's other knobs take them; a click leaves the focus on the waveform.
+    setFocusPolicy(Qt::TabFocus);
     connect(&studio, &Studio::selectionGainDBChanged, this, [this] { update(); });
 }
 
@@ -41,6 +44,21 @@ void WaveGainKnob::increment() {
 
 void WaveGainKnob::decrement() {
     if (s_) s_->setWaveGain(s_->selectionGainDB() - 0.5);
+}
+
+void WaveGainKnob::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        return increment();
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        return decrement();
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void WaveGainKnob::paintEvent(QPaintEvent*) {

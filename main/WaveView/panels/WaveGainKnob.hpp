@@ -3,8 +3,8 @@
 // (straight up at −6 dB). A vertical drag of at least 3 points sets the gain through
 // Studio::setWaveGain, 0.25 dB per point from the gain at the drag's start, in half-decibel steps;
 // a double click resets the preview to 0 dB without committing anything or making a selection.
-// Accessible as "Gain preview" with its value in dB and increase/decrease actions of 0.5 dB.
-// Main thread only.
+// Accessible as "Gain preview" with its value in dB and increase/decrease actions of 0.5 dB; Tab
+// reaches it, and the arrow keys move it by the same steps. Main thread only.
 #include <QPointer>
 #include <QWidget>
 
@@ -39,6 +39,7 @@ class WaveGainKnob : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QPointer<Studio> s_;

@@ -6,6 +6,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/StripButton.hpp"
 
 #include <QHBoxLayout>
@@ -90,12 +91,20 @@ WaveQuickControls::WaveQuickControls(Studio& studio, QWidget* parent) : QWidget(
     knob_ = new WaveGainKnob(studio);
     definition(knob_, "Gain preview: drag vertically; double-click to reset. Apply gain commits with Undo.");
     gain->addWidget(knob_);
-    readout_ = new QLabel;
+    // The value typed in dB, as beside the program's other knobs; the studio keeps it in bounds.
+    readout_ = new NumberField([s] { return s ? s->selectionGainDB() : 0.0; },
+                               [s](double dB) {
+                                   if (s) s->setWaveGain(std::round(2 * std::clamp(dB, -24.0, 12.0)) / 2);
+                               });
+    readout_->setDecimals(1);
     readout_->setFont(monospacedDigitFont(9));
-    readout_->setFixedWidth(32);
+    readout_->setFixedWidth(36);
     readout_->setAlignment(Qt::AlignCenter);
+    readout_->setFrame(false);
+    readout_->setAccessibleName(QStringLiteral("Gain preview in dB"));
     QPalette palette = readout_->palette();
-    palette.setColor(QPalette::WindowText, textColor());
+    palette.setColor(QPalette::Text, textColor());
+    palette.setColor(QPalette::Base, Qt::transparent);
     readout_->setPalette(palette);
     definition(readout_, "Gain preview in dB");
     gain->addWidget(readout_);
@@ -131,7 +140,7 @@ void WaveQuickControls::refresh() {
         return std::abs(p.gain - 1) > 0.000001;
     }));
     applyGain_->setEnabled(s.selectionGainDB() != 0);
-    readout_->setText(QString::asprintf("%+.1f", s.selectionGainDB()));
+    readout_->refresh();
     knob_->update();
 }
 

@@ -13,6 +13,7 @@ class QLabel;
 namespace tq {
 
 class Studio;
+class NumberField;
 class StripToolButton;
 class WaveGainKnob;
 
@@ -32,7 +33,7 @@ class WaveQuickControls : public QWidget {
     StripToolButton* applyGain_;
     StripToolButton* snap_;
     WaveGainKnob* knob_;
-    QLabel* readout_;
+    NumberField* readout_;
 };
 
 } // namespace tq

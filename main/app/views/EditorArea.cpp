@@ -465,6 +465,8 @@ WaveformSurface::WaveformSurface(Studio& studio, QWidget* parent) : QWidget(pare
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
+    // The waveform takes the keys itself: its frame is no stop of its own in the Tab chain.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidget(canvas_);
     caption_ = new QLabel(this);
     QFont captionFont = monoFont(8);

@@ -28,9 +28,11 @@
 #include "main/workspace/views/BrandFooters.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FocusRing.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
 #include "main/workspace/views/UnifiedCommandBar.hpp"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -111,6 +113,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
       tools_(tools ? tools : &WorkspaceTools::shared()) {
     // Before any control of the window is asked about: the program's buttons answer through it.
     installAccessibleControls();
+    // The program's controls draw no focus of their own: one ring shows it in every window.
+    FocusRing::install();
     mirrorWorkspace(studio, *preferences_, *tools_);
     setAcceptDrops(true);
     setMinimumSize(1080, 800);
@@ -448,6 +452,20 @@ void RootView::resizeEvent(QResizeEvent* event) {
 }
 
 void RootView::updateEnabled() {
+    // Disabling a widget that holds the focus clears it: the control the user works in (the
+    // waveform while Space starts playback) takes it back once the window is usable again.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) busyFocus_ = focus;
+    applyEnabled();
+    QWidget* focus = QApplication::focusWidget();
+    if (busyFocus_ && (!focus || focus == busyFocus_) && busyFocus_->isEnabled() && busyFocus_->isVisible() &&
+        window()->isActiveWindow()) {
+        // As when its window comes back: the focus shows as it did.
+        if (!focus) busyFocus_->setFocus(Qt::ActiveWindowFocusReason);
+        busyFocus_ = nullptr;
+    }
+}
+
+void RootView::applyEnabled() {
     // Busy disables the window unless a direct render holds it (the direct dock guards its own
     // controls and keeps Cancel reachable), except the views that answer while busy (their own
     // controls follow the model) and the widgets holding them.

@@ -87,6 +87,7 @@ class RootView : public QWidget {
     // Puts the effects dock into the right pane, once.
     void effectsDock();
     void updateEnabled();
+    void applyEnabled();
     // The main window's content height, when there is a main window.
     std::optional<double> contentHeight() const;
     // The dock's room: the content height less 480 (420 without a main window).
@@ -125,6 +126,8 @@ class RootView : public QWidget {
     std::optional<double> leftAnchor_, rightAnchor_, dockAnchor_;
     // What updateEnabled() disabled around a view that stays enabled while busy.
     QList<QPointer<QWidget>> busyDisabled_;
+    // The focus a busy state took from the window, given back when it ends.
+    QPointer<QWidget> busyFocus_;
     // Whether the current dock tab showed a tool at the last change of the embedded tools.
     bool toolShown_ = false;
     // Whether the build of the parts that wait for a document was queued (at the first paint).

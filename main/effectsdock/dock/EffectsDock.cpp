@@ -798,6 +798,11 @@ void EffectChainRow::refresh(const RackEffect& effect, int index) {
     setEnabledIfChanged(up_, index > 0);
     setEnabledIfChanged(down_, index + 1 < count);
     const bool nameChanged = EffectsDock::displayName(effect_) != name || effect_.kind != effect.kind;
+    if (nameChanged || up_->accessibleName() == QLatin1String("Move earlier")) {
+        // Read apart from their row, the arrows say whose place they change.
+        up_->setAccessibleName(QStringLiteral("Move earlier: ") + name);
+        down_->setAccessibleName(QStringLiteral("Move later: ") + name);
+    }
     if (nameChanged || effect_.enabled != effect.enabled || power_->accessibleName().isEmpty()) {
         const QString help = EffectsDock::powerHelp(effect);
         power_->setAccessibleName(help);

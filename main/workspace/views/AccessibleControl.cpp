@@ -4,14 +4,20 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHash>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QToolButton>
+#include <QTreeView>
+#include <QWidgetAction>
 #include <QWindow>
 
 #include <algorithm>
@@ -23,6 +29,24 @@ namespace tq {
 namespace {
 
 using Descriptions = QHash<const QObject*, std::shared_ptr<const AccessibleControl>>;
+
+// A shown text from one with mnemonic marks: "&&" is a shown "&", a single "&" marks the next
+// letter and shows nothing.
+QString withoutMnemonics(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+                shown += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        shown += text[i];
+    }
+    return shown;
+}
 
 Descriptions& descriptions() {
     static Descriptions table;
@@ -188,7 +212,7 @@ class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInt
             if (kind == QAccessible::Value) {
                 if (control->value) return control->value();
                 if (control->range && control->range->current)
-                    return QString::number(control->range->current(), 'g', 6);
+                    return QString::number(currentValue().toDouble(), 'g', 6);
             }
         }
         return QAccessibleWidget::text(kind);
@@ -235,8 +259,13 @@ class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInt
 
     QVariant currentValue() const override {
         const auto control = descriptionOf(object());
-        return control && control->range && control->range->current ? QVariant(control->range->current())
-                                                                    : QVariant();
+        if (!control || !control->range || !control->range->current) return QVariant();
+        // What a control reports lies within its range: a meter below its floor reads the floor.
+        double value = control->range->current();
+        const double low = control->range->minimum ? control->range->minimum() : value;
+        const double high = control->range->maximum ? control->range->maximum() : value;
+        if (std::isnan(value)) value = std::min(low, high);
+        return QVariant(std::clamp(value, std::min(low, high), std::max(low, high)));
     }
     void setCurrentValue(const QVariant& value) override {
         const auto control = descriptionOf(object());
@@ -304,7 +333,9 @@ class RowAccessible : public LeafAccessible<QAbstractItemView> {
   public:
     RowAccessible(QAbstractItemView* view, int row) : LeafAccessible(view), row_(row) {}
 
-    bool isValid() const override { return owner_ && owner_->model() && row_ < owner_->model()->rowCount(); }
+    bool isValid() const override {
+        return owner_ && owner_->model() && row_ < owner_->model()->rowCount(owner_->rootIndex());
+    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
 
     QString text(QAccessible::Text kind) const override {
@@ -367,8 +398,15 @@ class RowAccessible : public LeafAccessible<QAbstractItemView> {
     AccessibleControl::Actions actions() const {
         if (!isValid() || !owner_->isEnabled()) return {};
         const auto found = rowTables().find(owner_.data());
-        if (found == rowTables().end() || !found->rows || !found->rows->actions) return {};
-        return found->rows->actions(row_);
+        if (found != rowTables().end() && found->rows && found->rows->actions)
+            return found->rows->actions(row_);
+        // A list the program describes no actions for: a press makes the row the current one, as
+        // a click does.
+        const QModelIndex at = index();
+        if (!(owner_->model()->flags(at) & Qt::ItemIsSelectable)) return {};
+        return {{QAccessibleActionInterface::pressAction(), [view = owner_, at = QPersistentModelIndex(at)] {
+                     if (view && at.isValid()) view->setCurrentIndex(at);
+                 }}};
     }
 
     int row_;
@@ -410,13 +448,274 @@ class RowsAccessible : public QAccessibleWidget {
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
 };
 
+// --- Menus and pickers -----------------------------------------------------------------------
+
 // The name Qt gives a button: its accessible name, else its text without the mnemonic marks.
 QString buttonName(const QAbstractButton* button) {
     if (!button->accessibleName().isEmpty()) return button->accessibleName();
-    QString text = button->text();
-    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QString text = withoutMnemonics(button->text());
     return text.isEmpty() ? button->toolTip() : text;
 }
+
+// A menu item as a screen reader reads it: the text shown, without the mnemonic marks ("&&" is a
+// shown "&") and without a shortcut written after a tab (that is the item's accelerator).
+struct MenuText {
+    QString name;
+    QString accelerator;
+};
+
+MenuText menuText(const QAction* action) {
+    QString text = action->text();
+    MenuText read;
+    if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) {
+        read.accelerator = text.mid(tab + 1).trimmed();
+        text.truncate(tab);
+    }
+    read.name = withoutMnemonics(text).trimmed();
+    if (read.name.isEmpty()) {
+        // An item drawn by a widget (a button in the menu) reads as that widget.
+        if (const auto* holder = qobject_cast<const QWidgetAction*>(action);
+            holder && holder->defaultWidget()) {
+            QWidget* shown = holder->defaultWidget();
+            read.name = shown->accessibleName();
+            if (read.name.isEmpty())
+                for (const QAbstractButton* button : shown->findChildren<QAbstractButton*>())
+                    if (read.name.isEmpty()) read.name = buttonName(button);
+        }
+        if (read.name.isEmpty() && action->menu()) read.name = withoutMnemonics(action->menu()->title());
+        if (read.name.isEmpty()) read.name = action->toolTip();
+        if (read.name.isEmpty()) read.name = action->iconText();
+        read.name = read.name.trimmed();
+    }
+    if (read.accelerator.isEmpty() && !action->shortcut().isEmpty())
+        read.accelerator = action->shortcut().toString(QKeySequence::NativeText);
+    return read;
+}
+
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    MenuItemAccessible(QMenu* menu, QAction* action) : menu_(menu), action_(action) {}
+
+    bool isValid() const override { return menu_ && action_ && menu_->actions().contains(action_.data()); }
+    QObject* object() const override { return action_.data(); }
+    QWindow* window() const override { return menu_ ? menu_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return menu_ ? QAccessible::queryAccessibleInterface(menu_.data()) : nullptr;
+    }
+    int childCount() const override { return submenu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && submenu() ? QAccessible::queryAccessibleInterface(submenu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && submenu() && child->object() == submenu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override {
+        if (!action_) return QAccessible::NoRole;
+        return action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (!action_) return {};
+        switch (kind) {
+        case QAccessible::Name:
+            return menuText(action_).name;
+        case QAccessible::Accelerator:
+            return menuText(action_).accelerator;
+        case QAccessible::Description:
+            return action_->toolTip() == action_->text() ? QString() : action_->toolTip();
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect place = menu_->actionGeometry(action_);
+        return QRect(menu_->mapToGlobal(place.topLeft()), place.size());
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.disabled = !action_->isEnabled();
+        state.invisible = !action_->isVisible() || !menu_->isVisible();
+        state.offscreen = state.invisible;
+        state.focusable = !action_->isSeparator();
+        state.focused = menu_->activeAction() == action_;
+        state.selected = state.focused;
+        state.checkable = action_->isCheckable();
+        state.checked = action_->isChecked();
+        state.hasPopup = submenu() != nullptr;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override {
+        if (!isValid() || action_->isSeparator() || !action_->isEnabled()) return {};
+        if (submenu()) return {QAccessibleActionInterface::showMenuAction()};
+        return {QAccessibleActionInterface::pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name)) return;
+        if (submenu()) {
+            menu_->setActiveAction(action_);
+            return;
+        }
+        // After the answer to the caller, as a click would: the item may close the menu.
+        QMetaObject::invokeMethod(
+            action_.data(),
+            [menu = menu_, action = action_] {
+                if (!menu || !action) return;
+                menu->hide();
+                action->trigger();
+            },
+            Qt::QueuedConnection);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    QMenu* submenu() const { return action_ ? action_->menu() : nullptr; }
+    QPointer<QMenu> menu_;
+    QPointer<QAction> action_;
+};
+
+// A menu: its actions as its children, in the order (and at the indexes) the menu announces them.
+class MenuAccessible : public QAccessibleWidget {
+  public:
+    explicit MenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    ~MenuAccessible() override {
+        for (auto made = items_.cbegin(); made != items_.cend(); ++made)
+            if (QAccessibleInterface* element = QAccessible::accessibleInterface(made.value());
+                element && element->object() == made.key())
+                QAccessible::deleteAccessibleInterface(made.value());
+    }
+
+    int childCount() const override { return int(menu()->actions().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAction*> actions = menu()->actions();
+        if (index < 0 || index >= actions.size()) return nullptr;
+        QAction* action = actions[index];
+        // The registry drops an item's element with its action (the element's object).
+        if (const QAccessible::Id id = items_.value(action))
+            if (QAccessibleInterface* element = QAccessible::accessibleInterface(id);
+                element && element->object() == action)
+                return element;
+        auto* element = new MenuItemAccessible(menu(), action);
+        items_.insert(action, QAccessible::registerAccessibleInterface(element));
+        return element;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        return int(menu()->actions().indexOf(qobject_cast<QAction*>(child->object())));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAction* action = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return action ? child(int(menu()->actions().indexOf(action))) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        QAction* active = menu()->activeAction();
+        return active ? child(int(menu()->actions().indexOf(active))) : nullptr;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            const QString title = withoutMnemonics(menu()->title());
+            if (!title.isEmpty()) return title;
+            if (QAction* owner = menu()->menuAction(); owner && !owner->text().isEmpty())
+                return menuText(owner).name;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+  private:
+    QMenu* menu() const { return static_cast<QMenu*>(widget()); }
+    mutable QHash<QAction*, QAccessible::Id> items_;
+};
+
+// The layout that holds `widget` directly, searched from `layout` down.
+QLayout* holderOf(QLayout* layout, const QWidget* widget) {
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) return layout;
+        if (QLayout* found = holderOf(item->layout(), widget)) return found;
+    }
+    return nullptr;
+}
+
+// The text of the label laid out right before `widget` (in a form, the field's label).
+QString labelBeside(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    QLayout* holder = parent ? holderOf(parent->layout(), widget) : nullptr;
+    if (!holder) return {};
+    const QLabel* label = nullptr;
+    if (auto* form = qobject_cast<QFormLayout*>(holder)) {
+        label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(widget)));
+    } else {
+        const int at = holder->indexOf(widget);
+        if (at > 0 && holder->itemAt(at - 1)->widget())
+            label = qobject_cast<const QLabel*>(holder->itemAt(at - 1)->widget());
+    }
+    return label ? withoutMnemonics(label->text()).trimmed() : QString();
+}
+
+// A picker (a combo box that is not editable): named by its accessible name or the label beside
+// it, valued by its choice, with the list it opens as its child.
+class PickerAccessible : public QAccessibleWidget {
+  public:
+    explicit PickerAccessible(QComboBox* picker) : QAccessibleWidget(picker, QAccessible::ComboBox) {}
+
+    int childCount() const override { return picker()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && picker()->view() ? QAccessible::queryAccessibleInterface(picker()->view())
+                                              : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && picker()->view() && child->object() == picker()->view() ? 0 : -1;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return picker()->currentText();
+        if (kind == QAccessible::Name) {
+            // The accessible name, else the label whose buddy the picker is, else the label beside
+            // it, else its hover text; only a picker with none of them says its choice.
+            QString name = QAccessibleWidget::text(QAccessible::Name);
+            if (name.isEmpty()) name = labelBeside(picker());
+            if (name.isEmpty()) name = picker()->toolTip();
+            return name.isEmpty() ? picker()->currentText() : name;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.hasPopup = true;
+        state.expanded = picker()->view() && picker()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (picker()->isEnabled()) names << QAccessibleActionInterface::showMenuAction();
+        for (const QString& own : QAccessibleWidget::actionNames())
+            if (!names.contains(own)) names << own;
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == QAccessibleActionInterface::showMenuAction() && picker()->isEnabled()) {
+            // The list runs its own event loop: opened after the answer to the caller.
+            QMetaObject::invokeMethod(picker(), &QComboBox::showPopup, Qt::QueuedConnection);
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+  private:
+    QComboBox* picker() const { return static_cast<QComboBox*>(widget()); }
+};
 
 void remember(QWidget* widget, AccessibleControl control) {
     const bool known = descriptions().contains(widget);
@@ -429,10 +728,44 @@ void remember(QWidget* widget, AccessibleControl control) {
         });
 }
 
+// Keeps the row interfaces of `view` in step with its model (once per view).
+void trackRows(QAbstractItemView* view) {
+    if (rowTables().contains(view)) return;
+    rowTables()[view];
+    QObject::connect(view, &QObject::destroyed, [view] {
+        forgetRows(view);
+        rowTables().remove(view);
+    });
+    // Row interfaces name rows by number: any change of the rows makes them again.
+    QAbstractItemModel* model = view->model();
+    if (!model) return;
+    const auto forget = [view] { forgetRows(view); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, forget);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget);
+}
+
+// A list (or a flat tree, as a file panel's detail view is) read as the rows it shows: the
+// toolkit's own table reading counts the rows of the model's root while it shows those of another
+// folder, and hands out nothing for rows it counted.
+bool readAsRows(const QObject* object) {
+    if (object->inherits("QComboBoxListView")) return false;
+    return qobject_cast<const QListView*>(object) || qobject_cast<const QTreeView*>(object);
+}
+
 QAccessibleInterface* describedFactory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (rowTables().contains(object)) return new RowsAccessible(static_cast<QAbstractItemView*>(object));
+    if (rowTables().contains(object) || readAsRows(object)) {
+        auto* view = static_cast<QAbstractItemView*>(object);
+        trackRows(view);
+        return new RowsAccessible(view);
+    }
+    if (auto* menu = qobject_cast<QMenu*>(object)) return new MenuAccessible(menu);
+    if (auto* picker = qobject_cast<QComboBox*>(object); picker && !picker->isEditable())
+        return new PickerAccessible(picker);
     if (!descriptions().contains(object)) {
         auto* button = qobject_cast<QAbstractButton*>(object);
         if (!button || !(qobject_cast<QToolButton*>(button) || button->isCheckable())) return nullptr;
@@ -548,26 +881,9 @@ AccessibleControl buttonControl(QAbstractButton* button) {
 
 void describeAccessibleRows(QAbstractItemView* view, AccessibleRows rows) {
     installFactory();
-    const bool known = rowTables().contains(view);
+    trackRows(view);
     forgetRows(view);
     rowTables()[view].rows = std::make_shared<const AccessibleRows>(std::move(rows));
-    if (known) return;
-    QObject::connect(view, &QObject::destroyed, [view] {
-        forgetRows(view);
-        rowTables().remove(view);
-    });
-    // Row interfaces name rows by number: any change of the rows makes them again.
-    const auto watch = [view] {
-        QAbstractItemModel* model = view->model();
-        if (!model) return;
-        const auto forget = [view] { forgetRows(view); };
-        QObject::connect(model, &QAbstractItemModel::modelReset, view, forget);
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget);
-    };
-    watch();
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
         made && !dynamic_cast<RowsAccessible*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
@@ -580,6 +896,11 @@ void commitFieldText(QLineEdit* field, QObject* context, std::function<QString()
                          if (held && text == held()) return;
                          commit(text);
                      });
+}
+
+QString menuItemText(const QString& plain) {
+    QString text = plain;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 void installAccessibleControls() {

@@ -110,6 +110,14 @@ void describeAccessibleRows(QAbstractItemView* view, AccessibleRows rows);
 void commitFieldText(QLineEdit* field, QObject* context, std::function<QString()> held,
                      std::function<void(const QString&)> commit);
 
+// Menus and pickers need no call either: a menu's items read as shown (no mnemonic marks, no
+// shortcut written after a tab, an item drawn by a widget named as that widget), and a picker that
+// is not editable reads its accessible name (else the label whose buddy it is) as its name and its
+// choice as its value.
+
+// The text of a menu item that shows `plain` as it stands ("&" is no mnemonic mark in it).
+QString menuItemText(const QString& plain);
+
 // Installs the factory now (describeAccessible does on first use); the main window calls it before
 // any interface is asked for.
 void installAccessibleControls();

@@ -8,6 +8,7 @@
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/FocusRing.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelHeading.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -180,6 +182,7 @@ DynamicWorkspaceDock::DynamicWorkspaceDock(Studio& studio, QWidget* parent, Work
     connect(tools_, &WorkspaceTools::tabChanged, this, [this] {
         syncSelection();
         syncContent();
+        if (!choosingTab_) focusOpenedPage();
     });
     connect(embedded_, &EmbeddedToolState::itemsChanged, this, &DynamicWorkspaceDock::syncContent);
     EmbeddedToolPanel::installDockedTools(embedded_);
@@ -193,8 +196,33 @@ StripToolButton* DynamicWorkspaceDock::makeTab(const QString& tab) {
     button->setFont(systemFont(10, QFont::DemiBold));
     definition(button, QStringLiteral("Drag left or right to reorder · ") + tab);
     button->setToolTip(QStringLiteral("Drag left or right to reorder · ") + tab);
-    connect(button, &QToolButton::clicked, this, [this, tab] { tools_->setTab(tab); });
+    connect(button, &QToolButton::clicked, this, [this, tab] {
+        // A tab chosen on the strip leaves the focus where it is (on the strip, for the keyboard).
+        choosingTab_ = true;
+        tools_->setTab(tab);
+        choosingTab_ = false;
+    });
     return button;
+}
+
+void DynamicWorkspaceDock::focusOpenedPage() {
+    // A page opened by a command (a menu item, a shortcut, the palette) takes the keyboard focus
+    // from the window it works in, once the command has shown the dock too.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window() || (shown_ && shown_->isAncestorOf(focus))) return;
+    const QPointer<QWidget> origin = focus;
+    QTimer::singleShot(0, this, [this, origin] {
+        if (!origin || QApplication::focusWidget() != origin || !shown_ || !shown_->isVisible()) return;
+        auto* panel = qobject_cast<EmbeddedToolPanel*>(shown_);
+        QWidget* scope = panel && panel->body() ? panel->body() : shown_.data();
+        if (!focusFirstControl(scope) && panel) focusFirstControl(panel);
+        if (panel) {
+            for (auto& [name, entry] : panels_)
+                if (entry.panel == panel && !entry.origin) entry.origin = origin;
+        } else {
+            pageOrigin_ = origin;
+        }
+    });
 }
 
 void DynamicWorkspaceDock::syncTabs() {
@@ -254,10 +282,19 @@ QWidget* DynamicWorkspaceDock::ownView(const QString& tab) {
 
 void DynamicWorkspaceDock::syncContent() {
     const QString tab = tools_->tab();
+    QWidget* focus = QApplication::focusWidget();
+    // A tool that held the focus and goes (closed, replaced or its tab left) gives it back.
+    QPointer<QWidget> giveBack;
+    bool focusLeaves = false;
     // Panels of items that were replaced or removed go.
     for (auto it = panels_.begin(); it != panels_.end();) {
         const EmbeddedToolState::Item* item = embedded_->item(it->first);
         if (!item || item->serial != it->second.serial) {
+            auto* panel = qobject_cast<EmbeddedToolPanel*>(it->second.panel);
+            if (focus && it->second.panel->isAncestorOf(focus) && !(panel && panel->expanded())) {
+                giveBack = it->second.origin;
+                focusLeaves = true;
+            }
             if (shown_ == it->second.panel) shown_ = nullptr;
             it->second.panel->deleteLater();
             it->second.panel->hide();
@@ -267,20 +304,45 @@ void DynamicWorkspaceDock::syncContent() {
         }
     }
     QWidget* next = nullptr;
+    bool opened = false;
     if (const EmbeddedToolState::Item* item = embedded_->item(tab)) {
         Embedded& entry = panels_[tab];
         if (!entry.panel) {
             entry.serial = item->serial;
             entry.panel = new EmbeddedToolPanel(*item, tab, *embedded_);
             contentLayout_->addWidget(entry.panel);
+            // A tool that replaces one that had the focus sends it back where that one got it.
+            entry.origin = focusLeaves ? giveBack.data() : focus;
+            opened = isVisible();
         }
         next = entry.panel;
     } else {
         next = ownView(tab);
     }
-    if (shown_ && shown_ != next) shown_->hide();
+    if (shown_ && shown_ != next) {
+        if (focus && shown_->isAncestorOf(focus)) {
+            giveBack = pageOrigin_;
+            for (const auto& [name, entry] : panels_)
+                if (entry.panel == shown_) giveBack = entry.origin;
+            focusLeaves = true;
+        }
+        pageOrigin_ = nullptr;
+        shown_->hide();
+    }
     shown_ = next;
     shown_->show();
+    if (opened) {
+        // The tool opened takes the keyboard focus, as a panel that opens does on the platform,
+        // once it has built what it shows (some tools fill their view as it first shows).
+        QTimer::singleShot(0, shown_,
+                           [panel = QPointer<EmbeddedToolPanel>(qobject_cast<EmbeddedToolPanel*>(shown_))] {
+                               if (!panel || !panel->isVisible()) return;
+                               if (!panel->body() || !focusFirstControl(panel->body()))
+                                   focusFirstControl(panel);
+                           });
+    } else if (focusLeaves) {
+        returnFocus(giveBack);
+    }
 }
 
 std::vector<StripToolButton*> DynamicWorkspaceDock::tabButtons() const {

@@ -9,6 +9,7 @@
 // subsystem registers its tab's view; a tab without one shows its titled, empty panel.
 // Main thread only.
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -63,6 +64,7 @@ class DynamicWorkspaceDock : public QWidget {
     StripToolButton* makeTab(const QString& tab);
     QWidget* ownView(const QString& tab);
     void move(const QString& tab, int offset);
+    void focusOpenedPage();
 
     Studio& studio_;
     WorkspaceTools* tools_;
@@ -79,9 +81,14 @@ class DynamicWorkspaceDock : public QWidget {
     struct Embedded {
         int serial = 0;
         QWidget* panel = nullptr;
+        // Where the keyboard focus was when the tool opened: it goes back there as the tool closes.
+        QPointer<QWidget> origin;
     };
     std::map<QString, Embedded> panels_;
-    QWidget* shown_ = nullptr;
+    QPointer<QWidget> shown_;
+    // Where the focus was when a command opened the page shown now.
+    QPointer<QWidget> pageOrigin_;
+    bool choosingTab_ = false;
     int viewHeight_ = 0;
 };
 

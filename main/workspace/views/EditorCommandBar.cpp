@@ -8,6 +8,7 @@
 #include "main/workspace/DefinitionText.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/StripButton.hpp"
@@ -62,7 +63,7 @@ QMenu* attachMenu(StripToolButton* button) {
 }
 
 QAction* addItem(QMenu* menu, const QString& title, const QString& help, std::function<void()> action) {
-    QAction* item = menu->addAction(title);
+    QAction* item = menu->addAction(menuItemText(title));
     item->setToolTip(help.isEmpty() ? title : help);
     QObject::connect(item, &QAction::triggered, menu, std::move(action));
     return item;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* headerProperty = "tqToolHasHeader";
 constexpr const char* unscaledTool = "Output analysis";
+constexpr const char* expandedProperty = "tqToolExpanded";
 
 } // namespace
 
@@ -96,6 +97,10 @@ EmbeddedToolPanel::EmbeddedToolPanel(const EmbeddedToolState::Item& item, const 
     }
 }
 
+bool EmbeddedToolPanel::expanded() const {
+    return property(expandedProperty).toBool();
+}
+
 void EmbeddedToolPanel::back() {
     state_.remove(tab_);
 }
@@ -113,7 +118,10 @@ QWidget* EmbeddedToolPanel::expand() {
         setCompactTool(view, false);
         setToolHasHeader(view, false);
     }
-    QWidget* window = ToolWindows::shared().showWindow(item_.title, view, int(item_.width), int(item_.height));
+    QWidget* window =
+        ToolWindows::shared().showWindow(item_.title, view, int(item_.width), int(item_.height));
+    // The focus went to the window: the panel's going gives it back to nothing in the dock.
+    setProperty(expandedProperty, true);
     if (moved) state_.remove(tab_);
     return window;
 }

@@ -25,6 +25,8 @@ class EmbeddedToolPanel : public QWidget {
     void back();
     // Opens the tool in its own window; returns the window.
     QWidget* expand();
+    // Whether Expand has moved the tool to its window.
+    bool expanded() const;
 
     // Sends the docked titles that ToolWindows is asked to show to the dock (`state`, shared when null).
     static void installDockedTools(EmbeddedToolState* state = nullptr);

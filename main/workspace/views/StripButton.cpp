@@ -56,7 +56,8 @@ bool compactStrip(const QWidget* widget) {
 StripToolButton::StripToolButton(const CommandGlyph& glyph, const QColor& color, QWidget* parent)
     : QToolButton(parent), glyph_(glyph), color_(color) {
     setAccessibleName(glyph_.title);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus where the user works.
+    setFocusPolicy(Qt::TabFocus);
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
     setFont(look().font());

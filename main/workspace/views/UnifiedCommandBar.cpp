@@ -123,7 +123,8 @@ QWidget* UnifiedCommandBar::undoGroup(QWidget* parent) {
         button->setProperty("symbol", QString::fromLatin1(symbol));
         applyLook(button, std::make_shared<ActionButtonStyle>(role));
         button->setAccessibleName(title);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab; a click leaves the focus where the user works.
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, button, [studio = &studio_, action] { (studio->*action)(); });
         group->layout()->addWidget(button);
         return button;

@@ -1,6 +1,7 @@
 #include "main/workspace/views/WorkspacePresetMenu.hpp"
 
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/WorkspaceSettingsView.hpp"
 
 namespace tq {
@@ -18,12 +19,12 @@ void WorkspacePresetMenu::rebuild() {
     WorkspacePreferences* model = preferences_;
     addSection(QStringLiteral("Job layouts"));
     for (const std::string& name : WorkspacePreferences::jobs())
-        connect(addAction(QString::fromStdString(name)), &QAction::triggered, this,
+        connect(addAction(menuItemText(QString::fromStdString(name))), &QAction::triggered, this,
                 [model, name] { model->preset(name); });
     addSection(QStringLiteral("Saved workspaces"));
     // std::map orders its keys by byte, which for UTF-8 is code point order.
     for (const auto& [name, layout] : model->saved())
-        connect(addAction(QString::fromStdString(name)), &QAction::triggered, this,
+        connect(addAction(menuItemText(QString::fromStdString(name))), &QAction::triggered, this,
                 [model, name = name] { model->preset(name); });
     addSeparator();
     QAction* save = addAction(QStringLiteral("Save workspace…"));

@@ -6,6 +6,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/DefinitionsToggle.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -168,7 +169,7 @@ QWidget* WorkspaceSettingsView::deleteButton(QWidget* parent) {
         menu->clear();
         // std::map orders its keys by byte, which for UTF-8 is code point order.
         for (const auto& [name, layout] : model->saved())
-            connect(menu->addAction(QString::fromStdString(name)), &QAction::triggered, menu,
+            connect(menu->addAction(menuItemText(QString::fromStdString(name))), &QAction::triggered, menu,
                     [model, name = name] {
                         std::map<std::string, WorkspaceLayout> saved = model->saved();
                         if (!saved.erase(name)) return;

@@ -1,0 +1,187 @@
+#include "main/workspace/views/FocusRing.hpp"
+
+#include "main/workspace/ThemeColors.hpp"
+
+#include <QApplication>
+#include <QFocusFrame>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace tq {
+
+namespace {
+
+// A focus frame in the accessible tree's sense (Qt leaves those out of it), drawn and placed by
+// the ring itself: QFocusFrame's own placement beside the widget would be clipped by the parent
+// of a control that fills it.
+class RingFrame : public QFocusFrame {
+  public:
+    RingFrame() : QFocusFrame(nullptr) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoChildEventsForParent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+        setObjectName(QStringLiteral("focusRing"));
+        ensurePolished();
+    }
+
+  protected:
+    // Past QFocusFrame's own handling, which follows a widget set on it.
+    bool event(QEvent* event) override { return QWidget::event(event); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double width = std::min(2.0, std::min(this->width(), height()) / 4.0);
+        const QRectF frame = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        const double radius = std::min(4.0, std::min(frame.width(), frame.height()) / 2);
+        painter.setPen(QPen(accent(), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, radius, radius);
+    }
+};
+
+// Controls the ring goes on: a widget inside a window that takes the focus; not a menu or a
+// popup's list, which show their current item themselves.
+bool ringable(const QWidget* widget) {
+    if (!widget || widget->isWindow() || qobject_cast<const QMenu*>(widget)) return false;
+    const QWidget* window = widget->window();
+    return window && window->windowType() != Qt::Popup;
+}
+
+bool isModifier(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
+}
+
+} // namespace
+
+FocusRing::FocusRing() = default;
+
+FocusRing& FocusRing::shared() {
+    static FocusRing* instance = new FocusRing();
+    return *instance;
+}
+
+void FocusRing::install() {
+    static bool installed = false;
+    if (installed || !qApp) return;
+    installed = true;
+    FocusRing& ring = shared();
+    qApp->installEventFilter(&ring);
+    // The focus leaving every widget (its window no longer key): no ring until it is back.
+    QObject::connect(qApp, &QApplication::focusChanged, &ring, [&ring](QWidget*, QWidget* now) {
+        if (!now) ring.follow(nullptr, false);
+    });
+}
+
+QWidget* FocusRing::ringed() const {
+    return ring_ && ring_->isVisible() ? target_.data() : nullptr;
+}
+
+void FocusRing::follow(QWidget* focus, bool shown) {
+    if (!focus) {
+        // Kept for the window's return.
+        if (ring_) ring_->hide();
+        return;
+    }
+    if (target_ && target_ != focus) target_->removeEventFilter(this);
+    if (!ringable(focus)) {
+        target_ = nullptr;
+        // Left hidden where it was: it never becomes a window of its own.
+        if (ring_) ring_->hide();
+        return;
+    }
+    if (target_ != focus) {
+        target_ = focus;
+        focus->installEventFilter(this);
+    }
+    if (!shown) {
+        if (ring_) ring_->hide();
+        if (lastShown_ == focus) lastShown_ = nullptr;
+        return;
+    }
+    place();
+}
+
+void FocusRing::place() {
+    if (!target_) return;
+    // Made on first use, and again after a control deleted while it carried the ring took it along.
+    if (!ring_) ring_ = new RingFrame;
+    if (ring_->parentWidget() != target_) ring_->setParent(target_);
+    ring_->setGeometry(target_->rect());
+    ring_->raise();
+    ring_->show();
+    lastShown_ = target_;
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (widget == QApplication::focusWidget()) {
+            // A closing popup or the window coming back hands the focus back as it was shown.
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+                follow(widget, lastShown_ == widget);
+            else
+                follow(widget, reason != Qt::MouseFocusReason);
+        }
+        return false;
+    }
+    if (watched != target_) return false;
+    switch (type) {
+    case QEvent::Resize:
+        if (ringed()) ring_->setGeometry(target_->rect());
+        break;
+    case QEvent::ChildAdded:
+        // A child shown later must not cover the ring.
+        if (ringed()) ring_->raise();
+        break;
+    case QEvent::KeyPress:
+        if (!ringed() && !isModifier(static_cast<QKeyEvent*>(event)->key())) place();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+namespace {
+
+bool takesTab(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible() &&
+           !widget->focusProxy();
+}
+
+} // namespace
+
+QWidget* focusFirstControl(QWidget* scope) {
+    if (!scope || !scope->isVisible()) return nullptr;
+    // The focus chain's order is the order Tab follows.
+    QWidget* widget = scope;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return widget;
+        }
+        widget = widget->nextInFocusChain();
+        if (!widget || widget == scope) break;
+    }
+    return nullptr;
+}
+
+bool returnFocus(QWidget* origin) {
+    if (!origin || !origin->isVisible() || !origin->isEnabled() || origin->focusPolicy() == Qt::NoFocus)
+        return false;
+    if (QWidget* window = origin->window(); window && !window->isActiveWindow()) window->activateWindow();
+    origin->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+} // namespace tq
+
+#include "moc_FocusRing.cpp"

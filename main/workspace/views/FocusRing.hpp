@@ -1,0 +1,46 @@
+#pragma once
+// FocusRing: the accent ring drawn over the control that holds the keyboard focus. The program
+// paints most of its controls itself and styles the others with style sheets, so the platform's
+// own focus indication is lost on them: one ring, placed over whichever control takes the focus,
+// serves them all, in every window. It shows once the focus arrives by the keyboard or a call
+// (a Tab, a shortcut, a tool taking the focus as it opens), or once a key is pressed in a control
+// a click focused; a click alone shows none, as on the platform. The ring is a transparent child of
+// the focused control, raised over its children, passes every pointer event through, and is left
+// out of the accessible tree. Main thread only.
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace tq {
+
+class FocusRing : public QObject {
+    Q_OBJECT
+  public:
+    // Starts following the application's focus; later calls do nothing.
+    static void install();
+    static FocusRing& shared();
+    // The control the ring is drawn on now, or none.
+    QWidget* ringed() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    FocusRing();
+    void follow(QWidget* focus, bool shown);
+    void place();
+
+    QPointer<QWidget> ring_;
+    QPointer<QWidget> target_;
+    // The control whose ring showed last, so a window coming back shows it as it was.
+    QPointer<QWidget> lastShown_;
+};
+
+// Gives the keyboard focus to the first control inside `scope` that Tab reaches (shown, enabled,
+// taking Tab focus), as a tool that opens takes it; returns it, or null when there is none.
+QWidget* focusFirstControl(QWidget* scope);
+// Gives the focus back to `origin` (where it was before a tool took it) when it can still take it.
+bool returnFocus(QWidget* origin);
+
+} // namespace tq

@@ -1,0 +1,323 @@
+// The accessible tree of the real main window as a screen reader walks it, on the offscreen
+// platform with accessibility switched on: a walk of the whole tree (hidden parts too) after each
+// key that changes the Commands page never reaches a row that does not exist and never crashes;
+// every dock page's controls give names without mnemonic marks or shortcuts, and values within
+// their ranges.
+#include "tests/app/menus/MenusFixture.hpp"
+#include "tests/app/views/MainWindowFixture.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include "main/commands/views/CommandButtons.hpp"
+#include "main/commands/views/CommandWorkspace.hpp"
+#include "main/studio/Studio.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
+#include "main/workspace/views/DynamicWorkspaceDock.hpp"
+#include "main/workspace/views/StripButton.hpp"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
+#include <QMenuBar>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tq::accessibletree {
+namespace {
+
+using windowtest::Window;
+
+void settle() {
+    for (int i = 0; i < 4; ++i)
+        QTest::qWait(10);
+}
+
+// Warnings Qt prints about the accessible tree while a test runs.
+QStringList& treeWarnings() {
+    static QStringList list;
+    return list;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("QAccessible")) || message.contains(QLatin1String("Invalid index")))
+        treeWarnings() << message;
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+// Reads an element as a screen reader does: its role, texts, state, place and value.
+void read(QAccessibleInterface* element) {
+    if (!element || !element->isValid()) return;
+    (void)element->role();
+    for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+        (void)element->text(kind);
+    (void)element->state();
+    (void)element->rect();
+    if (QAccessibleValueInterface* value = element->valueInterface()) {
+        (void)value->currentValue();
+        (void)value->minimumValue();
+        (void)value->maximumValue();
+    }
+    if (QAccessibleActionInterface* actions = element->actionInterface()) (void)actions->actionNames();
+    if (QAccessibleInterface* parent = element->parent()) (void)parent->indexOfChild(element);
+}
+
+// The whole tree under `element`, hidden parts too.
+int walk(QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth = 0) {
+    if (!element || !element->isValid() || depth > 80) return 0;
+    const QAccessible::Id id = QAccessible::uniqueId(element);
+    if (seen.contains(id)) return 0;
+    seen.insert(id);
+    read(element);
+    int count = 1;
+    const int children = element->childCount();
+    for (int i = 0; i < children; ++i)
+        count += walk(element->child(i), seen, depth + 1);
+    return count;
+}
+
+int walkWindow(QWidget& window) {
+    QSet<QAccessible::Id> seen;
+    return walk(QAccessible::queryAccessibleInterface(&window), seen);
+}
+
+// What a bridge does with each event: it reads the element the event is about.
+void readEvent(QAccessibleEvent* event) {
+    if (QAccessibleInterface* element = event->accessibleInterface()) {
+        read(element);
+        for (int i = 0; i < element->childCount() && i < 50; ++i)
+            read(element->child(i));
+    }
+}
+
+// Accessibility switched on for the test, as a screen reader's bridge switches it on.
+struct ActiveAccessibility {
+    ActiveAccessibility() {
+        treeWarnings().clear();
+        previousHandler = qInstallMessageHandler(collect);
+        previousUpdate = QAccessible::installUpdateHandler(readEvent);
+        QAccessible::setActive(true);
+    }
+    ~ActiveAccessibility() {
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(previousUpdate);
+        qInstallMessageHandler(previousHandler);
+    }
+    QAccessible::UpdateHandler previousUpdate = nullptr;
+};
+
+TEST(AccessibleTree, AWalkAfterEachKeyOnTheCommandsPageReachesOnlyWhatExists) {
+    Window w;
+    ActiveAccessibility active;
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    // Every dock page built first, as a user who visited them has them.
+    for (StripToolButton* tab : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
+        w.tools.setTab(tab->objectName());
+        settle();
+    }
+    w.tools.setTab(QStringLiteral("Commands"));
+    settle();
+    auto* page = w.root->findChild<CommandWorkspace*>();
+    ASSERT_TRUE(page);
+    ASSERT_GT(walkWindow(w.window), 200);
+    // Favourites added and removed from the keyboard, the page narrowed to them and back, the
+    // arrows and Home / End in between: each change rebuilds the page under the walker.
+    StarButton* star = nullptr;
+    for (StarButton* each : page->findChildren<StarButton*>())
+        if (!star && each->isVisible()) star = each;
+    ASSERT_TRUE(star);
+    star->setFocus(Qt::TabFocusReason);
+    const int keys[] = {Qt::Key_Space, Qt::Key_Right, Qt::Key_Left,  Qt::Key_Home, Qt::Key_End, Qt::Key_Tab,
+                        Qt::Key_Space, Qt::Key_Tab,   Qt::Key_Space, Qt::Key_End,  Qt::Key_Home};
+    for (int round = 0; round < 3; ++round) {
+        for (int key : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &w.window, Qt::Key(key));
+            QCoreApplication::processEvents();
+            walkWindow(w.window);
+            settle();
+            walkWindow(w.window);
+        }
+        // Only the favourites, then everything again.
+        for (QAbstractButton* box : page->findChildren<QAbstractButton*>())
+            if (box->accessibleName() == QLatin1String("Favourites")) {
+                box->click();
+                walkWindow(w.window);
+                settle();
+                walkWindow(w.window);
+                box->click();
+            }
+        page->findChild<QLineEdit*>()->setText(round == 1 ? QStringLiteral("fade") : QString());
+        walkWindow(w.window);
+        settle();
+    }
+    // Every dock page, walked as it shows.
+    for (StripToolButton* tab : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
+        w.tools.setTab(tab->objectName());
+        walkWindow(w.window);
+        settle();
+        walkWindow(w.window);
+    }
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// What a screen reader would read wrong in the element: a name with a shortcut or a dropped mark
+// in it, a reachable control or menu item without a name, a value outside its range, a picker
+// named by its choice.
+QStringList misread(QAccessibleInterface* element) {
+    QStringList found;
+    const QString name = element->text(QAccessible::Name);
+    const QAccessible::Role role = element->role();
+    const QAccessible::State state = element->state();
+    QString what = QStringLiteral("%1 \"%2\"").arg(int(role), 0, 16).arg(name);
+    if (QObject* object = element->object())
+        what += QStringLiteral(" (%1)").arg(QString::fromLatin1(object->metaObject()->className()));
+    if (name.contains(QLatin1Char('\t'))) found << what + ": a shortcut in the name";
+    if (name.contains(QLatin1String("  "))) found << what + ": a doubled space in the name";
+    const bool menuItem = role == QAccessible::MenuItem;
+    auto* widget = qobject_cast<QWidget*>(element->object());
+    const bool reachable = widget && !state.invisible && (widget->focusPolicy() & Qt::TabFocus) &&
+                           !qobject_cast<QAbstractScrollArea*>(widget);
+    if ((menuItem || reachable) && name.trimmed().isEmpty()) found << what + ": no name";
+    if (QAccessibleValueInterface* value = element->valueInterface()) {
+        bool numbers = true, ok = false;
+        const double current = value->currentValue().toDouble(&ok);
+        numbers &= ok;
+        const double low = value->minimumValue().toDouble(&ok);
+        numbers &= ok;
+        const double high = value->maximumValue().toDouble(&ok);
+        numbers &= ok;
+        if (numbers && (current < low || current > high))
+            found << what + QStringLiteral(": %1 outside %2 … %3").arg(current).arg(low).arg(high);
+    }
+    if (auto* picker = qobject_cast<QComboBox*>(widget);
+        picker && !picker->accessibleName().isEmpty() && name != picker->accessibleName())
+        found << what + ": named by its choice, not \"" + picker->accessibleName() + "\"";
+    return found;
+}
+
+// Every element under `element`, closed menus' items too, but not what a hidden page holds.
+void walkShown(QAccessibleInterface* element, QSet<QAccessible::Id>& seen,
+               const std::function<void(QAccessibleInterface*)>& visit, int depth = 0) {
+    if (!element || !element->isValid() || depth > 80) return;
+    const QAccessible::Id id = QAccessible::uniqueId(element);
+    if (seen.contains(id)) return;
+    seen.insert(id);
+    const QAccessible::Role role = element->role();
+    const bool menu = role == QAccessible::PopupMenu || role == QAccessible::MenuItem;
+    if (element->state().invisible && !menu) return;
+    visit(element);
+    for (int i = 0; i < element->childCount(); ++i)
+        walkShown(element->child(i), seen, visit, depth + 1);
+}
+
+TEST(AccessibleTree, EveryDockPageReadsNamesValuesAndRangesAsShown) {
+    Window w;
+    w.studio->setRack({RackEffect(EffectKind::eq), RackEffect(EffectKind::compressor)});
+    settle();
+    QStringList all;
+    QSet<QString> names;
+    for (StripToolButton* tab : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
+        w.tools.setTab(tab->objectName());
+        settle();
+        QSet<QAccessible::Id> seen;
+        walkShown(QAccessible::queryAccessibleInterface(&w.window), seen, [&](QAccessibleInterface* element) {
+            names.insert(element->text(QAccessible::Name));
+            for (const QString& problem : misread(element))
+                all << tab->objectName() + ": " + problem;
+        });
+    }
+    all.removeDuplicates();
+    EXPECT_TRUE(all.isEmpty()) << all.join(QLatin1Char('\n')).toStdString();
+    // Read as shown: the "&" of a name stays, an item drawn as a button reads as it, the chain's
+    // arrows say whose place they move.
+    for (const char* name :
+         {"Markers & notes…", "Apply envelope", "Move earlier: Tone EQ", "Move later: Compressor"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+}
+
+// A file panel as the program shows one (the toolkit's own, a list of a folder of a file-system
+// model with four columns): walked while its folders load and change, its list reports the rows
+// of the folder it shows, never rows of the model's root.
+TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
+    // As the main window does before any interface is asked for.
+    installAccessibleControls();
+    ActiveAccessibility active;
+    testsupport::ScratchFolder scratch{"tq-panel."};
+    const QString root = QString::fromStdString(scratch.file("folders"));
+    ASSERT_TRUE(QDir().mkpath(root + "/empty") && QDir().mkpath(root + "/three"));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        QFile file(root + "/three/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog panel(nullptr, QStringLiteral("Open"), root + "/empty");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    for (const QString& folder : {root + "/empty", root + "/three", root, root + "/empty"}) {
+        panel.setDirectory(folder);
+        for (int i = 0; i < 10; ++i) {
+            QSet<QAccessible::Id> seen;
+            walk(QAccessible::queryAccessibleInterface(&panel), seen);
+            QTest::qWait(20);
+        }
+    }
+    panel.setDirectory(root + "/three");
+    auto* list = panel.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(list && list->model());
+    EXPECT_TRUE(windowtest::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < rows->childCount(); ++i)
+        names << rows->child(i)->text(QAccessible::Name);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The menu bar's items as a screen reader reads them: every item named as shown, a shortcut as its
+// accelerator and not in its name.
+class AccessibleMenus : public MenusFixture {};
+
+TEST_F(AccessibleMenus, EveryItemOfTheMenuBarReadsAsShown) {
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window()->menuBar());
+    ASSERT_TRUE(bar);
+    QStringList all;
+    QHash<QString, QString> accelerators;
+    QSet<QAccessible::Id> seen;
+    walkShown(bar, seen, [&](QAccessibleInterface* element) {
+        if (element->role() != QAccessible::MenuItem) return;
+        accelerators.insert(element->text(QAccessible::Name), element->text(QAccessible::Accelerator));
+        for (const QString& problem : misread(element))
+            all << problem;
+    });
+    EXPECT_GT(accelerators.size(), 60);
+    EXPECT_TRUE(all.isEmpty()) << all.join(QLatin1Char('\n')).toStdString();
+    const struct {
+        const char* name;
+        const char* accelerator;
+    } items[] = {{"Compare Bench…", "Ctrl+Shift+B"},
+                 {"Restoration & Mastering…", ""},
+                 {"Audio Devices & Recording…", "Ctrl+,"}};
+    for (const auto& item : items) {
+        const QString name = QString::fromUtf8(item.name);
+        EXPECT_TRUE(accelerators.contains(name)) << item.name;
+        EXPECT_EQ(accelerators.value(name), QString::fromUtf8(item.accelerator)) << item.name;
+    }
+}
+
+} // namespace
+} // namespace tq::accessibletree
