@@ -36,7 +36,7 @@ namespace {
 
 using windowtest::Window;
 
-void settle() {
+void settleTree() {
     for (int i = 0; i < 4; ++i)
         QTest::qWait(10);
 }
@@ -73,7 +73,7 @@ void read(QAccessibleInterface* element) {
 }
 
 // The whole tree under `element`, hidden parts too.
-int walk(QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth = 0) {
+int walkTree(QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth = 0) {
     if (!element || !element->isValid() || depth > 80) return 0;
     const QAccessible::Id id = QAccessible::uniqueId(element);
     if (seen.contains(id)) return 0;
@@ -82,13 +82,13 @@ int walk(QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth =
     int count = 1;
     const int children = element->childCount();
     for (int i = 0; i < children; ++i)
-        count += walk(element->child(i), seen, depth + 1);
+        count += walkTree(element->child(i), seen, depth + 1);
     return count;
 }
 
 int walkWindow(QWidget& window) {
     QSet<QAccessible::Id> seen;
-    return walk(QAccessible::queryAccessibleInterface(&window), seen);
+    return walkTree(QAccessible::queryAccessibleInterface(&window), seen);
 }
 
 // What a bridge does with each event: it reads the element the event is about.
@@ -124,10 +124,10 @@ TEST(AccessibleTree, AWalkAfterEachKeyOnTheCommandsPageReachesOnlyWhatExists) {
     // Every dock page built first, as a user who visited them has them.
     for (StripToolButton* tab : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
         w.tools.setTab(tab->objectName());
-        settle();
+        settleTree();
     }
     w.tools.setTab(QStringLiteral("Commands"));
-    settle();
+    settleTree();
     auto* page = w.root->findChild<CommandWorkspace*>();
     ASSERT_TRUE(page);
     ASSERT_GT(walkWindow(w.window), 200);
@@ -146,7 +146,7 @@ TEST(AccessibleTree, AWalkAfterEachKeyOnTheCommandsPageReachesOnlyWhatExists) {
             QTest::keyClick(focus ? focus : &w.window, Qt::Key(key));
             QCoreApplication::processEvents();
             walkWindow(w.window);
-            settle();
+            settleTree();
             walkWindow(w.window);
         }
         // Only the favourites, then everything again.
@@ -154,19 +154,19 @@ TEST(AccessibleTree, AWalkAfterEachKeyOnTheCommandsPageReachesOnlyWhatExists) {
             if (box->accessibleName() == QLatin1String("Favourites")) {
                 box->click();
                 walkWindow(w.window);
-                settle();
+                settleTree();
                 walkWindow(w.window);
                 box->click();
             }
         page->findChild<QLineEdit*>()->setText(round == 1 ? QStringLiteral("fade") : QString());
         walkWindow(w.window);
-        settle();
+        settleTree();
     }
     // Every dock page, walked as it shows.
     for (StripToolButton* tab : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
         w.tools.setTab(tab->objectName());
         walkWindow(w.window);
-        settle();
+        settleTree();
         walkWindow(w.window);
     }
     EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
@@ -225,12 +225,12 @@ void walkShown(QAccessibleInterface* element, QSet<QAccessible::Id>& seen,
 TEST(AccessibleTree, EveryDockPageReadsNamesValuesAndRangesAsShown) {
     Window w;
     w.studio->setRack({RackEffect(EffectKind::eq), RackEffect(EffectKind::compressor)});
-    settle();
+    settleTree();
     QStringList all;
     QSet<QString> names;
     for (StripToolButton* tab : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
         w.tools.setTab(tab->objectName());
-        settle();
+        settleTree();
         QSet<QAccessible::Id> seen;
         walkShown(QAccessible::queryAccessibleInterface(&w.window), seen, [&](QAccessibleInterface* element) {
             names.insert(element->text(QAccessible::Name));
@@ -269,7 +269,7 @@ TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
         panel.setDirectory(folder);
         for (int i = 0; i < 10; ++i) {
             QSet<QAccessible::Id> seen;
-            walk(QAccessible::queryAccessibleInterface(&panel), seen);
+            walkTree(QAccessible::queryAccessibleInterface(&panel), seen);
             QTest::qWait(20);
         }
     }

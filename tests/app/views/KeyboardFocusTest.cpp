@@ -31,12 +31,12 @@ namespace {
 using windowtest::waitUntil;
 using windowtest::Window;
 
-void settle() {
+void settleFocus() {
     for (int i = 0; i < 4; ++i)
         QTest::qWait(10);
 }
 
-QString describe(const QWidget* widget) {
+QString describeStop(const QWidget* widget) {
     if (!widget) return QStringLiteral("(none)");
     QString name = widget->accessibleName();
     if (name.isEmpty()) name = widget->objectName();
@@ -63,7 +63,7 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
     int stops = 0;
     for (StripToolButton* page : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
         w.tools.setTab(page->objectName());
-        settle();
+        settleFocus();
         w.window.setFocus(Qt::OtherFocusReason);
         QWidget* first = nullptr;
         QWidget* previous = nullptr;
@@ -74,7 +74,7 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
             if (previous && previous->isVisible() &&
                 previous->size() == QSize(focused.size() / focused.devicePixelRatio())) {
                 if (previous->grab().toImage() == focused)
-                    unchanged << page->objectName() + QStringLiteral(": ") + describe(previous);
+                    unchanged << page->objectName() + QStringLiteral(": ") + describeStop(previous);
             }
             if (!focus || focus == first) break;
             if (!first) first = focus;
@@ -112,12 +112,12 @@ TEST(KeyboardFocusOnJack, SpaceOnTheWaveformKeepsTheFocus) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] { return w.studio->playing() == playing; }))
             << w.studio->status().toStdString();
-        settle();
-        EXPECT_EQ(QApplication::focusWidget(), wave) << describe(QApplication::focusWidget()).toStdString();
+        settleFocus();
+        EXPECT_EQ(QApplication::focusWidget(), wave) << describeStop(QApplication::focusWidget()).toStdString();
         EXPECT_EQ(FocusRing::shared().ringed(), wave);
     }
     tab(w.window);
-    EXPECT_EQ(QApplication::focusWidget(), after) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), after) << describeStop(QApplication::focusWidget()).toStdString();
 }
 
 // Each tool of the menu bar, opened from its menu item while the waveform has the focus: the focus
@@ -131,7 +131,7 @@ TEST_F(KeyboardFocusMenus, AToolOpenedFromItsMenuItemTakesTheFocusAndGivesItBack
     installComparisonBenchView();
     studio().setSessions({windowtest::stereoDocument("Take 1.wav", 10 * 48000)});
     studio().choose(0, true);
-    settle();
+    settleFocus();
     WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
     auto* dock = window()->findChild<DynamicWorkspaceDock*>();
     ASSERT_TRUE(wave && dock);
@@ -147,15 +147,15 @@ TEST_F(KeyboardFocusMenus, AToolOpenedFromItsMenuItemTakesTheFocusAndGivesItBack
         menus->validate();
         ASSERT_TRUE(item->isEnabled());
         item->trigger();
-        settle();
+        settleFocus();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(waitUntil([&] { return (focus = QApplication::focusWidget()) && focus != wave; }, 3000))
-            << describe(focus).toStdString();
+            << describeStop(focus).toStdString();
         auto* panel = qobject_cast<EmbeddedToolPanel*>(dock->content());
         if (focus->window() == window()) {
             // In the dock: the tool's panel, or the page the command opened.
             QWidget* scope = panel ? panel->body() : dock->content();
-            EXPECT_TRUE(scope->isAncestorOf(focus)) << describe(focus).toStdString();
+            EXPECT_TRUE(scope->isAncestorOf(focus)) << describeStop(focus).toStdString();
             EXPECT_EQ(FocusRing::shared().ringed(), focus);
             if (panel)
                 panel->back();
@@ -164,9 +164,9 @@ TEST_F(KeyboardFocusMenus, AToolOpenedFromItsMenuItemTakesTheFocusAndGivesItBack
         } else {
             focus->window()->close();
         }
-        settle();
+        settleFocus();
         EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == wave; }, 3000))
-            << describe(QApplication::focusWidget()).toStdString();
+            << describeStop(QApplication::focusWidget()).toStdString();
         EmbeddedToolState::shared().clear();
     }
 }
@@ -176,7 +176,7 @@ TEST_F(KeyboardFocusMenus, AToolOpenedFromItsMenuItemTakesTheFocusAndGivesItBack
 TEST_F(KeyboardFocusMenus, SpaceOnTheWaveformPlaysAndPausesWithTheMenuBarToo) {
     studio().setSessions({windowtest::stereoDocument("Take 1.wav", 10 * 48000)});
     studio().choose(0, true);
-    settle();
+    settleFocus();
     WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
     ASSERT_TRUE(wave);
     wave->setFocus(Qt::TabFocusReason);
@@ -185,8 +185,8 @@ TEST_F(KeyboardFocusMenus, SpaceOnTheWaveformPlaysAndPausesWithTheMenuBarToo) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] { return studio().playing() == playing; }, 10000))
             << studio().status().toStdString();
-        settle();
-        EXPECT_EQ(QApplication::focusWidget(), wave) << describe(QApplication::focusWidget()).toStdString();
+        settleFocus();
+        EXPECT_EQ(QApplication::focusWidget(), wave) << describeStop(QApplication::focusWidget()).toStdString();
     }
 }
 
