@@ -172,7 +172,8 @@ TEST_F(LV2BundleCheck, ATrialLoadInAChildRefusesWhatTheParserCannotSurviveAndGoe
         EXPECT_EQ(answers[i].first, i);
     EXPECT_EQ(answers[0].second, std::nullopt);
     ASSERT_TRUE(answers[1].second);
-    EXPECT_EQ(answers[1].second->rfind("reading its description ended a trial load with signal ", 0), 0u)
+    // A signal, or under a sanitizer (which catches the overflow in the child) an exit status.
+    EXPECT_EQ(answers[1].second->rfind("reading its description ended a trial load with ", 0), 0u)
         << *answers[1].second;
     EXPECT_EQ(answers[2].second, std::nullopt);
 }
