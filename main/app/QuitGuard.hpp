@@ -1,8 +1,8 @@
 #pragma once
 // QuitGuard: the one question asked before the application ends. confirmExit() refuses while a
 // recording take is prepared or running (it opens the audio devices tool with the recorder's
-// message) or while a long operation holds busy (an opening of audio files is given up instead:
-// it may never end), and asks "Close Lorvane Brindlewick?" when any
+// message) or while a long operation holds busy (an opening of audio files or of a session is
+// given up instead: it may never end), and asks "Close Lorvane Brindlewick?" when any
 // open document, the rack, the pending selection gain or the gain envelope holds work. Every way
 // out goes through it: the Quit command (quit()), the main window's close, the last window closing
 // and the desktop's logout request. The application ends only through `terminate`. Alerts go

@@ -4,8 +4,8 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/effectsdock/EffectsDockModel.hpp"
 #include "main/effectsdock/dock/DockPages.hpp"
+#include "main/effectsdock/dock/DockPaneScroll.hpp"
 #include "main/effectsdock/dock/DockParts.hpp"
-#include "main/effectsdock/dock/InspectorScrollView.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/views/PluginLibraryPanel.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
@@ -303,7 +303,7 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     detailScroll->viewport()->setAutoFillBackground(false);
     detailBody->setAutoFillBackground(false);
     column->addWidget(detailScroll, 1);
-    scroll_ = new InspectorScrollView(*this, upper);
+    scroll_ = new DockPaneScroll(*this, upper);
     outer->addWidget(scroll_, 1);
 
     processDivider_ = dividerEffectsDock(this);

@@ -13,7 +13,7 @@
 // each dock. Main thread only.
 //
 // Heights: the process area stays whole at the bottom; everything above it lies in an
-// InspectorScrollView. In a holder of its own (the floating rack's column) that part fills the rest,
+// DockPaneScroll. In a holder of its own (the floating rack's column) that part fills the rest,
 // the chain list at its full height and the detail area scrolling its page. In the main window's
 // right pane (fitInPane) the view fits it to the pane by `fitToPane`: the chain list gives way
 // first (down to its least height, its rows scrolling), and a page of controls is never squeezed:
@@ -43,7 +43,7 @@ class EditsPage;
 class EffectChainRow;
 class EffectsPanelNavigation;
 class FadesPage;
-class InspectorScrollView;
+class DockPaneScroll;
 class PanelCheckBox;
 class SelectedEffectControls;
 class Studio;
@@ -84,7 +84,7 @@ class EffectsInspector : public QWidget {
     EditsPage* editsPage() const { return edits_; }
     SelectedEffectControls* selectedControls() const { return selected_; }
     QScrollArea* detailArea() const { return detailScroll_; }
-    InspectorScrollView* paneScroll() const { return scroll_; }
+    DockPaneScroll* paneScroll() const { return scroll_; }
     // Fits the dock to the main window's right pane (see above). Called once, by the pane.
     void fitInPane();
     // The height at which the dock shows its page whole without scrolling: what the pane keeps for
@@ -152,7 +152,7 @@ class EffectsInspector : public QWidget {
     PanelCheckBox* live_ = nullptr;
     QScrollArea* chainScroll_ = nullptr;
     QScrollArea* detailScroll_ = nullptr;
-    InspectorScrollView* scroll_ = nullptr;
+    DockPaneScroll* scroll_ = nullptr;
     QWidget* processDivider_ = nullptr;
     QWidget* process_ = nullptr;
     // Set once the pane fits the dock; the chain list's height is then the pane's.

@@ -8,8 +8,8 @@
 
 #include "main/effectsdock/EffectsDockModel.hpp"
 #include "main/effectsdock/dock/DockPages.hpp"
+#include "main/effectsdock/dock/DockPaneScroll.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
-#include "main/effectsdock/dock/InspectorScrollView.hpp"
 #include "main/rackwindows/controls/ParameterSlider.hpp"
 
 #include <QAbstractSlider>

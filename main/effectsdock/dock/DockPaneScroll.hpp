@@ -1,5 +1,5 @@
 #pragma once
-// InspectorScrollView: the effects dock's scroll view, holding everything above its process area.
+// DockPaneScroll: the effects dock's scroll view, holding everything above its process area.
 // In a holder of its own (the floating rack's column) it shows no bars: its part fills it, as high
 // as the part needs at least. In the main window's right pane (setFitsPane) it fits the part to its
 // height at every resize and whenever the dock's rows or page change: while it holds the fixed rows,
@@ -13,11 +13,11 @@ namespace tq {
 
 class EffectsInspector;
 
-class InspectorScrollView : public QScrollArea {
+class DockPaneScroll : public QScrollArea {
     Q_OBJECT
   public:
     // `body` is the dock's part above its process area, already laid out.
-    InspectorScrollView(EffectsInspector& inspector, QWidget* body);
+    DockPaneScroll(EffectsInspector& inspector, QWidget* body);
 
     void setFitsPane(bool fits);
     bool fitsPane() const { return pane_; }

@@ -1,4 +1,4 @@
-#include "main/effectsdock/dock/InspectorScrollView.hpp"
+#include "main/effectsdock/dock/DockPaneScroll.hpp"
 
 #include "main/effectsdock/dock/EffectsDock.hpp"
 
@@ -10,7 +10,7 @@
 
 namespace tq {
 
-InspectorScrollView::InspectorScrollView(EffectsInspector& inspector, QWidget* body)
+DockPaneScroll::DockPaneScroll(EffectsInspector& inspector, QWidget* body)
     : QScrollArea(&inspector), inspector_(inspector) {
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(QStringLiteral("File effects"));
@@ -23,10 +23,10 @@ InspectorScrollView::InspectorScrollView(EffectsInspector& inspector, QWidget* b
     viewport()->setAutoFillBackground(false);
     body->installEventFilter(this);
     inspector.detailBody()->installEventFilter(this);
-    connect(&inspector, &EffectsInspector::paneHeightsChanged, this, &InspectorScrollView::queueFit);
+    connect(&inspector, &EffectsInspector::paneHeightsChanged, this, &DockPaneScroll::queueFit);
 }
 
-void InspectorScrollView::setFitsPane(bool fits) {
+void DockPaneScroll::setFitsPane(bool fits) {
     if (fits == pane_) return;
     pane_ = fits;
     // In the pane the view sizes its part itself (fit); elsewhere the part fills it.
@@ -35,17 +35,17 @@ void InspectorScrollView::setFitsPane(bool fits) {
     updateGeometry();
 }
 
-QSize InspectorScrollView::minimumSizeHint() const {
+QSize DockPaneScroll::minimumSizeHint() const {
     if (!pane_) return widget()->minimumSizeHint();
     return {QScrollArea::minimumSizeHint().width(), least_};
 }
 
-QSize InspectorScrollView::sizeHint() const {
+QSize DockPaneScroll::sizeHint() const {
     if (!pane_) return widget()->sizeHint();
     return {QScrollArea::sizeHint().width(), room_};
 }
 
-bool InspectorScrollView::eventFilter(QObject* watched, QEvent* event) {
+bool DockPaneScroll::eventFilter(QObject* watched, QEvent* event) {
     // A part's size changed (a page shown, a row added, a preview row appearing): fit again once
     // the changes of this turn are in; elsewhere the dock's own layout follows the part's least.
     if (event->type() == QEvent::LayoutRequest &&
@@ -58,12 +58,12 @@ bool InspectorScrollView::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-void InspectorScrollView::resizeEvent(QResizeEvent* event) {
+void DockPaneScroll::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     fit();
 }
 
-void InspectorScrollView::queueFit() {
+void DockPaneScroll::queueFit() {
     if (queued_ || !pane_) return;
     queued_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -72,7 +72,7 @@ void InspectorScrollView::queueFit() {
     });
 }
 
-void InspectorScrollView::fit() {
+void DockPaneScroll::fit() {
     if (!pane_) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -113,4 +113,4 @@ void InspectorScrollView::fit() {
 
 } // namespace tq
 
-#include "moc_InspectorScrollView.cpp"
+#include "moc_DockPaneScroll.cpp"
