@@ -1,5 +1,6 @@
 #include "encoders/common/AtomicOutput.hpp"
 #include "encoders/common/PcmInput.hpp"
+#include "encoders/common/SourceFile.hpp"
 #include "live/VSTHost/VSTFailure.hpp"
 #include "vsthost/HostOperations.hpp"
 
@@ -7,17 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tq::host {
@@ -74,114 +70,10 @@ int outputFormat(const std::string& path) {
     return SF_FORMAT_WAV | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE;
 }
 
-// The input file, open without blocking for as long as it is checked.
-class SourceFile {
-  public:
-    explicit SourceFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {}
-    ~SourceFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-    int fd() const { return fd_; }
-
-    // Up to `size` bytes at `offset`; fewer only at the end of the file or on an error.
-    size_t readAt(unsigned char* target, size_t size, off_t offset) const {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::pread(fd_, target + done, size - done, offset + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
-        return done;
-    }
-
-  private:
-    int fd_;
-};
-
-// Whether an Ogg file holds a chain: a stream that begins (a page flagged first of its stream)
-// after pages of an earlier one. libsndfile decodes only the first link of a chain and reports
-// its length as the file's, so the rest would be dropped without a word. Streams multiplexed
-// side by side all begin at the head of the file and are no chain. Walks the page headers, one
-// read each; after damage it looks for the next page's capture pattern.
-bool isChainedOgg(const SourceFile& file, uint64_t size) {
-    unsigned char head[27 + 255];
-    uint64_t at = 0;
-    bool pastHeads = false;
-    while (at + 27 <= size) {
-        if (file.readAt(head, 27, static_cast<off_t>(at)) < 27) {
-            return false;
-        }
-        if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0) {
-            // Resynchronise on the next capture pattern.
-            constexpr size_t window = 65536;
-            std::vector<unsigned char> chunk(window + 3);
-            uint64_t from = at + 1;
-            bool found = false;
-            while (!found && from + 4 <= size) {
-                const size_t got = file.readAt(chunk.data(), chunk.size(), static_cast<off_t>(from));
-                if (got < 4) {
-                    return false;
-                }
-                const unsigned char* hit = nullptr;
-                for (size_t i = 0; i + 4 <= got; ++i) {
-                    if (std::memcmp(chunk.data() + i, "OggS", 4) == 0) {
-                        hit = chunk.data() + i;
-                        break;
-                    }
-                }
-                if (hit != nullptr) {
-                    at = from + static_cast<uint64_t>(hit - chunk.data());
-                    found = true;
-                } else {
-                    from += got - 3;
-                }
-            }
-            if (!found) {
-                return false;
-            }
-            continue;
-        }
-        const unsigned segments = head[26];
-        if (file.readAt(head + 27, segments, static_cast<off_t>(at + 27)) < segments) {
-            return false;
-        }
-        uint64_t body = 0;
-        for (unsigned i = 0; i < segments; ++i) {
-            body += head[27 + i];
-        }
-        if ((head[5] & 0x02) != 0) {
-            if (pastHeads) {
-                return true;
-            }
-        } else {
-            pastHeads = true;
-        }
-        at += 27 + segments + body;
-    }
-    return false;
-}
-
-// Refuses, at once, an input the reader must not open: anything but a regular file (a FIFO would
-// block it, a device feed it without end) and a chained Ogg stream.
+// Names an Ogg file of more than one stream, such as a chain, of which libsndfile would decode
+// only the first link; the shared input refuses it (and anything but a regular file) in any case.
 void checkSource(const std::string& path) {
-    const SourceFile file(path);
-    struct stat info {};
-    if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw vst::VSTFailure("Cannot read processing input.");
-    }
-    unsigned char magic[4] = {};
-    if (file.readAt(magic, 4, 0) == 4 && std::memcmp(magic, "OggS", 4) == 0 &&
-        isChainedOgg(file, static_cast<uint64_t>(info.st_size))) {
+    if (oggHasSeveralStreams(path)) {
         throw vst::VSTFailure("Cannot read processing input. Chained Ogg streams are not supported.");
     }
 }

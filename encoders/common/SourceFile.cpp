@@ -88,11 +88,6 @@ MpegFrames walkMpegFrames(const std::string& path) {
     return walked;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 bool oggHasSeveralStreams(const std::string& path) {
     const RegularFileBytes file(path);
     unsigned char header[27 + 255];

@@ -1,15 +1,12 @@
 #pragma once
 // Checks the helpers make of a source before a decoding library sees it, and a guard that keeps
 // those libraries' own notes off standard error. Plain C++, single-threaded.
+#include "platform/audiofile/RegularFileBytes.hpp" // isRegularFile: every source is one
+
 #include <cstdint>
 #include <string>
 
 namespace tq {
-
-// True when the path names a regular file (after symbolic links). Anything else is refused before
-// it is opened: a FIFO blocks the open until a writer comes, and a device or socket streams
-// without end.
-bool isRegularFile(const std::string& path);
 
 // True when an Ogg file holds more than one logical stream, one after the other (a chained file)
 // or side by side. libsndfile reads only the first of them and reports success, so a caller that

@@ -15,6 +15,7 @@
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/HoverDefinitions.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/WorkspaceSettingsView.hpp"
 
@@ -31,11 +32,6 @@
 #include <QWindow>
 
 namespace tq {
-
-QString menuText(const QString& title) {
-    QString text = title;
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
 
 AppMenus* AppMenus::makeMenu(AppDelegate& delegate) {
     return new AppMenus(delegate);
@@ -84,7 +80,7 @@ QMenu* AppMenus::menu(const QString& title) const {
 }
 
 QMenu* AppMenus::addMenu(const QString& title) {
-    QMenu* menu = bar_->addMenu(menuText(title));
+    QMenu* menu = bar_->addMenu(menuItemText(title));
     menus_[title] = menu;
     connect(menu, &QMenu::aboutToShow, this, &AppMenus::validate);
     return menu;
@@ -92,7 +88,7 @@ QMenu* AppMenus::addMenu(const QString& title) {
 
 QAction* AppMenus::add(QMenu* menu, const QString& name, const QString& title,
                        const QList<QKeySequence>& keys, Run run) {
-    QAction* action = menu->addAction(menuText(title));
+    QAction* action = menu->addAction(menuItemText(title));
     action->setObjectName(name);
     action->setShortcuts(keys);
     // Like a menu bar of the whole application: the keys work in tool windows too, unless a modal
@@ -335,7 +331,7 @@ void AppMenus::validate() {
     const bool documentOpen = studio_.hasFile();
     const Session& document = studio_.active();
     const auto title = [](const QString& plain, const QString& label) {
-        return menuText(label.isEmpty() ? plain : plain + QLatin1Char(' ') + label);
+        return menuItemText(label.isEmpty() ? plain : plain + QLatin1Char(' ') + label);
     };
     const auto state = [&](bool undo) {
         const auto& groups = history ? (undo ? history->past() : history->future())
@@ -375,7 +371,7 @@ void AppMenus::rebuildOpenRecent() {
             if (entry.project != project) continue;
             any = true;
             // A stored entry may be of any length: its title is elided in the middle.
-            QAction* item = openRecent_->addAction(menuText(
+            QAction* item = openRecent_->addAction(menuItemText(
                 elidedInMiddle(QFileInfo(entry.path).fileName(), openRecent_->font(), recentTitleWidth)));
             item->setData(QVariantList{entry.path, entry.project});
             if (tips) item->setToolTip(boundedText(entry.path, recentPathCharacters));

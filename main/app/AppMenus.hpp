@@ -93,7 +93,4 @@ class AppMenus : public QObject {
     QList<QMetaObject::Connection> historyConnections_;
 };
 
-// A title shown literally in a menu: "&" is not a mnemonic.
-QString menuText(const QString& title);
-
 } // namespace tq

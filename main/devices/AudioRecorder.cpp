@@ -34,19 +34,10 @@ QString text(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
-// Whether the target's folder is known to lie on another file system than the take, where a rename
-// cannot move the take.
-bool otherFileSystem(const QString& take, const QString& target) {
-    struct stat a {
-    }, b{};
-    return ::stat(QFile::encodeName(take).constData(), &a) == 0 &&
-           ::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &b) == 0 &&
-           a.st_dev != b.st_dev;
-}
-
-// Moves the take to the target on the same file system: flushed, with the permissions of the file it
-// replaces (a new name keeps the take's), renamed in one step. On failure the take stays.
-void moveTake(const QString& take, const QString& target) {
+// Moves the take to the target: flushed, with the permissions of the file it replaces (a new name
+// keeps the take's), renamed in one step. False where the target lies on another file system, which
+// a rename cannot reach (the rename itself tells, bind mounts included); on failure the take stays.
+bool moveTake(const QString& take, const QString& target) {
     const QByteArray from = QFile::encodeName(take), to = QFile::encodeName(target);
     if (const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         struct stat existing {};
@@ -54,8 +45,9 @@ void moveTake(const QString& take, const QString& target) {
         ::fsync(fd);
         ::close(fd);
     }
-    if (::rename(from.constData(), to.constData()) != 0)
-        throw pluginError("Could not write " + to.toStdString() + ": " + std::strerror(errno));
+    if (::rename(from.constData(), to.constData()) == 0) return true;
+    if (errno == EXDEV) return false;
+    throw pluginError("Could not write " + to.toStdString() + ": " + std::strerror(errno));
 }
 
 // Copies the take block by block to a temporary sibling of the target, then renames it over the
@@ -304,13 +296,11 @@ void AudioRecorder::save(const RecordingSink& sink, const std::optional<QString>
                    take);
     } else {
         const QString target = QFileInfo(*chosen).absoluteFilePath();
-        if (canonicalTarget(target) != canonicalTarget(take) && otherFileSystem(take, target)) {
-            // Another file system: the copy of a long take runs in the background, busy meanwhile.
-            return copyInBackground(take, target, reason);
-        }
         try {
-            // On the take's file system the take itself becomes the file, at once.
-            if (canonicalTarget(target) != canonicalTarget(take)) moveTake(take, target);
+            // On the take's file system the take itself becomes the file, at once; on another the
+            // copy of a long take runs in the background, busy meanwhile.
+            if (canonicalTarget(target) != canonicalTarget(take) && !moveTake(take, target))
+                return copyInBackground(take, target, reason);
             saved(target, reason);
             opened = target;
         } catch (const std::exception& error) {

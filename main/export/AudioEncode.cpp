@@ -111,10 +111,6 @@ AudioFileShape readBack(const std::string& encoded, AudioExportFormat format, co
     return scanAudioFile(decoded);
 }
 
-bool isRateForAacAndMp3(int rate) {
-    return rate == 32000 || rate == 44100 || rate == 48000;
-}
-
 } // namespace
 
 void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExportOptions& options,
@@ -127,8 +123,7 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
         format != AudioExportFormat::wav)
         throw pluginError("Use WAV to retain ambisonic channel identification, or choose a stereo/mono mix.");
     const int rate = options.outputRate(clip.rate);
-    if ((format == AudioExportFormat::aac || format == AudioExportFormat::mp3) && !isRateForAacAndMp3(rate))
-        throw pluginError("Choose 32, 44.1 or 48 kHz for MP3/AAC export.");
+    if (!carriesRate(format, rate)) throw pluginError("Choose 32, 44.1 or 48 kHz for MP3/AAC export.");
     if (rate <= 0) throw pluginError("Export verification failed: unexpected sample rate or channels.");
 
     // A NaN or infinity has no faithful form in any file, float ones included: every converter

@@ -64,4 +64,9 @@ bool supportsFloat(AudioExportFormat format) {
     return format == AudioExportFormat::wav || format == AudioExportFormat::caf;
 }
 
+bool carriesRate(AudioExportFormat format, int rate) {
+    if (format != AudioExportFormat::aac && format != AudioExportFormat::mp3) return true;
+    return rate == 32000 || rate == 44100 || rate == 48000;
+}
+
 } // namespace tq

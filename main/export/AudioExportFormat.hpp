@@ -24,5 +24,7 @@ std::string_view ext(AudioExportFormat format);
 bool lossy(AudioExportFormat format);
 // WAV and CAF, the two that hold 32-bit float samples.
 bool supportsFloat(AudioExportFormat format);
+// Whether the format can carry audio at `rate` Hz: AAC and MP3 only 32, 44.1 and 48 kHz.
+bool carriesRate(AudioExportFormat format, int rate);
 
 } // namespace tq

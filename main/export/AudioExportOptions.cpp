@@ -37,9 +37,8 @@ AudioExportOptions AudioExportOptions::forFormat(AudioExportFormat target, const
     const int effectiveRate = sampleRate != 0 ? sampleRate : AudioExportOptions{}.outputRate(input.rate);
     if (target == AudioExportFormat::opus) {
         adapted.sampleRate = 48000;
-    } else if (target == AudioExportFormat::aac || target == AudioExportFormat::mp3) {
-        if (effectiveRate != 32000 && effectiveRate != 44100 && effectiveRate != 48000)
-            adapted.sampleRate = 48000;
+    } else if (!carriesRate(target, effectiveRate)) {
+        adapted.sampleRate = 48000;
     }
     if (channels == kKeepChannels) {
         const bool tooManyForLossy = lossy(target) && input.channelCount() > 2;

@@ -83,9 +83,7 @@ std::shared_ptr<EffectUnit> instantiateRackUnit(const RackPluginDescriptor& desc
         std::lock_guard lock(world.mutex());
         if (const LilvPlugin* plugin = world.pluginLocked(*descriptor.uri)) {
             const std::string feature = LV2World::missingFeatureLocked(plugin);
-            if (!feature.empty())
-                failure = descriptor.name + " needs the LV2 feature " + feature +
-                          ", which this program does not offer.";
+            if (!feature.empty()) failure = LV2World::missingFeatureText(descriptor.name, feature);
         }
     }
     if (!unit)

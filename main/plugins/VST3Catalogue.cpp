@@ -2,6 +2,7 @@
 
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/PluginError.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include <QStandardPaths>
 #include <QString>
@@ -62,34 +63,9 @@ Json classToJson(const VST3Class& effect) {
     return object;
 }
 
-// The nesting of a JSON text, counted on its bytes before it is parsed (strings skipped), so
-// that a deep text is refused without building it; our files nest three deep.
-bool nestsDeeperThan(const std::string& text, int maximum) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maximum) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 Json parseArray(const std::string& text, size_t maximum, const char* what) {
-    if (nestsDeeperThan(text, 16)) {
+    // Our files nest three deep: a deeper text is refused before it is built.
+    if (!jsonNestingWithin(text, 16)) {
         throw pluginError("The VST3 list is nested too deeply.");
     }
     Json value = Json::parse(text);

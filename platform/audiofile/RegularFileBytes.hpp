@@ -13,6 +13,13 @@
 
 namespace tq {
 
+// Whether `path` names a regular file, looked at without opening anything: opening a FIFO blocks
+// until a writer comes, and a device or socket streams without end.
+inline bool isRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 class RegularFileBytes {
   public:
     explicit RegularFileBytes(const std::string& path)

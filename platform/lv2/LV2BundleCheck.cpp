@@ -293,11 +293,6 @@ bool isTurtleName(const fs::path& path) {
 
 } // namespace
 
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::optional<std::string> lv2BundleProblem(const std::string& folderText) {
     const fs::path folder = fs::path(folderText).lexically_normal();
     const fs::path manifest = folder / "manifest.ttl";

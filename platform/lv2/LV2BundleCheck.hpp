@@ -16,6 +16,8 @@
 //
 // Cost: one pass over each Turtle file, in constant memory beyond a 64 KB buffer; the trial costs
 // a fork and a second parse. Any thread; no shared state.
+#include "platform/audiofile/RegularFileBytes.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -42,8 +44,5 @@ std::optional<std::string> lv2BundleProblem(const std::string& folder);
 inline constexpr int kTrialSeconds = 20;
 void lv2TrialLoad(const std::vector<std::string>& folders,
                   const std::function<void(std::size_t, std::optional<std::string>)>& each);
-
-// Whether the path names a regular file, looked at without opening anything that could block.
-bool isRegularFile(const std::string& path);
 
 } // namespace tq

@@ -54,9 +54,7 @@ std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri, std::strin
         // Refuse plug-ins that need a feature this host does not give.
         const std::string missing = LV2World::missingFeatureLocked(plugin);
         if (!missing.empty()) {
-            if (failure)
-                *failure = unit->name_ + " needs the LV2 feature " + missing +
-                           ", which this program does not offer.";
+            if (failure) *failure = LV2World::missingFeatureText(unit->name_, missing);
             return nullptr;
         }
     }

@@ -195,6 +195,10 @@ const std::vector<std::string>& LV2World::hostFeatures() {
     return features;
 }
 
+std::string LV2World::missingFeatureText(const std::string& name, const std::string& feature) {
+    return name + " needs the LV2 feature " + feature + ", which this program does not offer.";
+}
+
 std::string LV2World::missingFeatureLocked(const LilvPlugin* plugin) {
     const auto& offered = hostFeatures();
     std::string missing;
@@ -328,8 +332,7 @@ std::vector<std::string> LV2World::unavailable() {
             folder = std::filesystem::path(path).parent_path().string();
             lilv_free(path);
         }
-        plugins.emplace_back(uri, name + " (" + folder + "): needs the LV2 feature " + feature +
-                                      ", which this program does not offer.");
+        plugins.emplace_back(uri, missingFeatureText(name + " (" + folder + "):", feature));
     }
     lilv_node_free(audio);
     lilv_node_free(input);

@@ -75,6 +75,8 @@ class LV2World {
     // The first feature the plug-in requires that hostFeatures() lacks; empty when none. Use under
     // mutex().
     static std::string missingFeatureLocked(const LilvPlugin* plugin);
+    // "NAME needs the LV2 feature FEATURE, which this program does not offer."
+    static std::string missingFeatureText(const std::string& name, const std::string& feature);
     // The folders searched: LV2_PATH when set, else lilv's own default, each with "~" expanded.
     static std::vector<std::string> searchFolders();
     // The URI of the installed effect with these codes; nothing when none matches, or when two

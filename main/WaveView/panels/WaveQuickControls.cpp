@@ -10,7 +10,6 @@
 #include "main/workspace/views/StripButton.hpp"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -94,7 +93,7 @@ WaveQuickControls::WaveQuickControls(Studio& studio, QWidget* parent) : QWidget(
     // The value typed in dB, as beside the program's other knobs; the studio keeps it in bounds.
     readout_ = new NumberField([s] { return s ? s->selectionGainDB() : 0.0; },
                                [s](double dB) {
-                                   if (s) s->setWaveGain(std::round(2 * std::clamp(dB, -24.0, 12.0)) / 2);
+                                   if (s) s->setWaveGain(std::round(2 * dB) / 2);
                                });
     readout_->setDecimals(1);
     readout_->setFont(monospacedDigitFont(9));

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 
 namespace tq {
 

@@ -103,8 +103,7 @@ const std::vector<int>& sampleRates() {
 }
 
 bool rateOffered(AudioExportFormat format, int rate) {
-    if (format != AudioExportFormat::aac && format != AudioExportFormat::mp3) return true;
-    return rate == 0 || rate == 32000 || rate == 44100 || rate == 48000;
+    return rate == 0 || carriesRate(format, rate);
 }
 
 QString rateLabel(int rate) {

@@ -12,6 +12,7 @@
 #include "main/spectrum/views/LiveAnalyserView.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/ActionButtonStyle.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -535,7 +536,8 @@ void RepairMasterPanel::rebuildPresetsMenu() {
     presetsMenu_->clear();
     const std::string tool = settings_.tool().toStdString();
     const auto add = [this](const FinishPreset& preset) {
-        QAction* action = presetsMenu_->addAction(QString::fromStdString(preset.name));
+        // A name is shown as it stands: an "&" in it is no mnemonic.
+        QAction* action = presetsMenu_->addAction(menuItemText(QString::fromStdString(preset.name)));
         connect(action, &QAction::triggered, this, [this, preset] { settings_.load(preset); });
     };
     for (const FinishPreset& preset : FinishPreset::factory(tool))
