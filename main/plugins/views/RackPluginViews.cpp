@@ -94,7 +94,7 @@ RackPluginBrowser::RackPluginBrowser(RackPluginManager& manager, Studio& studio,
     auto* actions = new QHBoxLayout;
     rescan_ = button(QStringLiteral("Rescan"), this);
     definition(rescan_, QStringLiteral("Refresh the list of installed LV2 effects."));
-    connect(rescan_, &QAbstractButton::clicked, this, [this] { manager_.scan(); });
+    connect(rescan_, &QAbstractButton::clicked, this, [this] { manager_.rescan(); });
     actions->addWidget(rescan_);
     actions->addStretch(1);
     add_ = button(QStringLiteral("Add to rack"), this);
