@@ -191,8 +191,9 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
                 child.end();
-                return unanswered("it did not answer a trial load within " +
-                                  std::to_string(int(seconds)) + " seconds.");
+                const int whole = int(seconds);
+                return unanswered("it did not answer a trial load within " + std::to_string(whole) +
+                                  (whole == 1 ? " second." : " seconds."));
             }
             pollfd wait{child.fd(), POLLIN, 0};
             const int ready = ::poll(&wait, 1, int(std::min<long long>(left, 60000)));
