@@ -1,5 +1,6 @@
 #include "platform/lv2/LV2BundleCheck.hpp"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <sys/stat.h>
@@ -38,8 +40,27 @@ class TurtleScan {
     explicit TurtleScan(std::optional<fs::path> base) : base_(std::move(base)) {}
     // False when the nesting went deeper than allowed.
     bool feed(const char* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i)
-            if (!step(data[i])) return false;
+        for (std::size_t i = 0; i < size; ++i) {
+            // Runs of plain text inside strings and comments are passed over at once.
+            if (state_ == State::string) {
+                while (i < size && data[i] != quote_ && data[i] != '\\' && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+            } else if (state_ == State::comment) {
+                while (i < size && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+            } else if (state_ == State::text && opening_ == 0 && !escapeInName_) {
+                // And so are the characters of a name.
+                std::size_t end = i;
+                while (end < size && isNameCharacter(data[end]))
+                    ++end;
+                if (end > i) {
+                    token_.append(data + i, std::min(end - i, kMaxToken - std::min(kMaxToken, token_.size())));
+                    inToken_ = true;
+                    i = end;
+                }
+            }
+            if (i < size && !step(data[i])) return false;
+        }
         return true;
     }
     // At the end of the text: a name that runs to the end counts too.
@@ -150,14 +171,22 @@ class TurtleScan {
         return true;
     }
 
+    static constexpr std::size_t kMaxToken = 4096;
+
     static bool isNameCharacter(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return std::isalnum(u) || u >= 0x80 || c == '_' || c == '-' || c == '.' || c == ':' || c == '@' ||
-               c == '%';
+        static constexpr auto table = [] {
+            std::array<bool, 256> names{};
+            for (int u = 0; u < 256; ++u)
+                names[std::size_t(u)] = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                                        u >= 0x80 || u == '_' || u == '-' || u == '.' || u == ':' || u == '@' ||
+                                        u == '%';
+            return names;
+        }();
+        return table[static_cast<unsigned char>(c)];
     }
 
     void addToToken(char c) {
-        if (token_.size() < 4096) token_ += c;
+        if (token_.size() < kMaxToken) token_ += c;
         inToken_ = true;
     }
 
@@ -171,32 +200,38 @@ class TurtleScan {
     void endToken() {
         if (!inToken_) return;
         inToken_ = false;
-        std::string token = std::exchange(token_, {});
-        if (token == "@base" || strcasecmp(token.c_str(), "base") == 0) {
-            directive_ = Directive::base;
-            prefixName_.reset();
-            return;
-        }
-        if (token == "@prefix" || strcasecmp(token.c_str(), "prefix") == 0) {
-            directive_ = Directive::prefix;
-            prefixName_.reset();
-            return;
+        std::string_view token = token_;
+        if (token.size() >= 4 && token.size() <= 7 && !token.ends_with(':')) {
+            if (token == "@base" || strcasecmp(token_.c_str(), "base") == 0) {
+                directive_ = Directive::base;
+                prefixName_.reset();
+                token_.clear();
+                return;
+            }
+            if (token == "@prefix" || strcasecmp(token_.c_str(), "prefix") == 0) {
+                directive_ = Directive::prefix;
+                prefixName_.reset();
+                token_.clear();
+                return;
+            }
         }
         if (directive_ == Directive::prefix && !prefixName_ && !token.empty() && token.back() == ':' &&
             token.find(':') == token.size() - 1) {
-            prefixName_ = token.substr(0, token.size() - 1);
+            prefixName_ = std::string(token.substr(0, token.size() - 1));
+            token_.clear();
             return;
         }
         forgetDirective();
         // A statement's final dot is no part of the name.
         while (!token.empty() && token.back() == '.')
-            token.pop_back();
+            token.remove_suffix(1);
         const auto colon = token.find(':');
-        if (colon == std::string::npos || token[0] == '@' || token.rfind("_:", 0) == 0 ||
-            std::isdigit(static_cast<unsigned char>(token[0])))
-            return;
-        const auto prefix = prefixes_.find(token.substr(0, colon));
-        if (prefix != prefixes_.end()) addNamed(prefix->second + token.substr(colon + 1));
+        // Only prefixes of local files are kept, so most names end here.
+        if (colon != std::string_view::npos && !prefixes_.empty() && token[0] != '@' && token[0] != '_') {
+            const auto prefix = prefixes_.find(token.substr(0, colon));
+            if (prefix != prefixes_.end()) addNamed(prefix->second + std::string(token.substr(colon + 1)));
+        }
+        token_.clear();
     }
 
     void iriEnded() {
@@ -219,12 +254,16 @@ class TurtleScan {
             const bool absolute = colon != std::string::npos && (slash == std::string::npos || colon < slash);
             if (!absolute && !(value.rfind('/', 0) == 0)) {
                 if (!base_) {
-                    prefixes_.erase(*prefixName);
+                    prefixes_.erase(std::string(*prefixName));
                     return;
                 }
                 value = base_->string() + "/" + value;
             }
-            prefixes_[*prefixName] = value;
+            // A prefix of another scheme names no file.
+            if (localPath(value + "x", base_))
+                prefixes_[*prefixName] = value;
+            else
+                prefixes_.erase(*prefixName);
             return;
         }
         addNamed(iri_);
@@ -250,7 +289,7 @@ class TurtleScan {
     Directive directive_ = Directive::none;
     std::optional<std::string> prefixName_;
     std::optional<fs::path> base_;
-    std::map<std::string, std::string> prefixes_;
+    std::map<std::string, std::string, std::less<>> prefixes_;
     std::set<fs::path> seen_;
     std::vector<fs::path> named_;
 };

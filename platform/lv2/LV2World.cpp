@@ -327,7 +327,8 @@ std::map<std::string, Remembered> readCache(const std::string& path) {
     return remembered;
 }
 
-// Written whole beside the file and moved over it; a cache that cannot be written is no loss.
+// Written whole beside the file and moved over it, so a reader never sees half of it; a cache that
+// cannot be written is no loss.
 void writeCache(const std::string& path, const std::map<std::string, Remembered>& remembered) {
     std::string text = std::string(kCacheHeader) + "\n";
     for (const auto& [folder, entry] : remembered) {
@@ -352,7 +353,8 @@ void writeCache(const std::string& path, const std::map<std::string, Remembered>
         if (n <= 0) break;
         done += std::size_t(n);
     }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
+    // Not synced: a cache lost with the machine's power is only tried again.
+    const bool written = done == text.size();
     ::close(fd);
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
 }
