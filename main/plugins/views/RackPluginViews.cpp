@@ -125,7 +125,9 @@ void RackPluginBrowser::refresh() {
     if (manager_.selected >= 0 && manager_.selected < picker_->count())
         picker_->setCurrentIndex(manager_.selected);
     add_->setEnabled(!components.empty() && studio_.rack().size() <= 11);
-    message_->setText(manager_.message);
+    // The list follows a look under way.
+    message_->setText(manager_.scanningInBackground() ? QStringLiteral("Scanning installed effects…")
+                                                      : manager_.message);
     setEnabled(!studio_.busy());
 }
 
