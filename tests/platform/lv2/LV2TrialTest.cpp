@@ -1,7 +1,8 @@
 // The trial of LV2 bundles in the helper program: real bundles and crafted ones with the real
 // helper (verdicts bundle by bundle, the plug-ins of those that loaded), a helper that crashes on
-// one bundle (only that one refused, a new helper for the rest), and one that never answers (killed
-// at the deadline, every bundle left "did not answer", no child left behind).
+// one bundle (only that one refused, a new helper for the rest), one that never answers (killed at
+// the deadline, every bundle left "did not answer", no child left behind), and the descriptors a
+// helper gets.
 #include "platform/lv2/LV2Trial.hpp"
 
 #include "tests/support/TestPaths.hpp"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -99,6 +101,29 @@ TEST(LV2Trial, AHelperThatCrashesRefusesOnlyTheBundleUnderWay) {
     EXPECT_EQ(verdicts[2].second.problem, std::nullopt);
     EXPECT_EQ(verdicts[2].second.files, std::vector<std::string>{"/b.lv2/manifest.ttl"});
     EXPECT_EQ(verdicts[3].second.problem, std::nullopt);
+    expectNoChildLeft();
+}
+
+// The helper has standard input, output and error, and nothing else of this process: not even a
+// descriptor left open across exec.
+TEST(LV2Trial, TheHelperGetsNoOtherDescriptorOfThisProcess) {
+    tq::testsupport::ScratchFolder scratch{"tq-lv2-trial."};
+    int inherited[2];
+    ASSERT_EQ(::pipe(inherited), 0);
+    const std::string report = scratch.file("report");
+    const std::string helper = script(scratch, "shift\n"
+                                               "[ -e /proc/$$/fd/" + std::to_string(inherited[0]) + " ] && echo leaked >> '" +
+                                                   report + "'\n"
+                                               "[ -e /dev/stdin ] && [ -e /proc/$$/fd/0 ] && echo input >> '" + report + "'\n"
+                                               "printf 'B\\t0\\t\\t\\n'\n");
+    const Verdicts verdicts = trial(helper, {"/a.lv2"}, 60);
+    ::close(inherited[0]);
+    ::close(inherited[1]);
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_EQ(verdicts[0].second.problem, std::nullopt);
+    std::ifstream file(report);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "input\n");
     expectNoChildLeft();
 }
 
