@@ -200,8 +200,14 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
             // A signal only shortens the wait; the deadline stays.
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) continue;
+            // A failure of this side says nothing of the bundle under way.
+            if (ready < 0) {
+                const std::string why = std::strerror(errno);
+                child.end();
+                return unanswered("it could not be tried: waiting for the trial helper failed: " + why + ".");
+            }
             char chunk[65536];
-            const ssize_t got = ready > 0 ? ::read(child.fd(), chunk, sizeof chunk) : -1;
+            const ssize_t got = ::read(child.fd(), chunk, sizeof chunk);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 closed = true;

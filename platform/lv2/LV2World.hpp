@@ -20,7 +20,8 @@
 // listed by unavailable() with their folder and why. What it found of each bundle (its plug-ins,
 // or why not) is remembered in the cache folder by the bundle's files (their paths, sizes and
 // times), so a look with nothing changed tries nothing. This process then reads a bundle only
-// when one of its plug-ins is first used, and only a bundle the helper loaded whole. Plug-ins that
+// when one of its plug-ins is first used, and only a bundle the helper loaded whole (a bundle
+// changed since it was read serves what was read until the program restarts). Plug-ins that
 // require a host feature this program does not give are not offered as effects; unavailable()
 // names them with the missing feature.
 //
