@@ -1,5 +1,5 @@
-// The program's look at the installed LV2 bundles (LV2_PATH=/usr/lib/lv2, with the program's own
-// band EQ) against `lv2ls -n` over the same folder: the first look (nothing remembered: every
+// The program's look at the installed LV2 bundles (LV2_PATH, else /usr/lib/lv2, with the program's
+// own band EQ) against `lv2ls -n` over the same folders: the first look (nothing remembered: every
 // bundle tried by the trial helper) and a second one (nothing changed: answered from the cache).
 // Wall time, since the first look's work is the helper's; the cache goes to a scratch folder.
 #include "platform/lv2/LV2World.hpp"
@@ -22,7 +22,8 @@ const bool kPrivateFolders = [] {
     const std::string scratch = std::filesystem::temp_directory_path() / ("tq-bench-lv2-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
     setenv("XDG_CACHE_HOME", scratch.c_str(), 1);
-    setenv("LV2_PATH", "/usr/lib/lv2", 1);
+    // Both sides read the same folders: LV2_PATH when set, else Debian's.
+    setenv("LV2_PATH", "/usr/lib/lv2", 0);
     std::atexit([] { std::filesystem::remove_all(std::getenv("XDG_CACHE_HOME")); });
     return true;
 }();
