@@ -10,7 +10,8 @@ stand-in that notes each start in a log before it runs.
 1. Quit during the first look: the stand-in never answers. Ctrl+Q ends the program within 3 s, and
    the helper is gone with it.
 2. Two starts with the real helper: the first tries the bundles and remembers them in the cache
-   folder; the second, with nothing changed, starts no helper and leaves the cache as it was.
+   folder (the crafted one refused with its reason); the second, with nothing changed, starts no
+   helper and leaves the cache as it was.
 """
 import os
 import shutil
@@ -147,8 +148,10 @@ def main():
         wait_for(lambda: os.path.exists(remembered), 30, "no verdicts remembered 30 s after the window")
         first_trials = len(trials())
         with open(remembered) as text:
-            if "prefixed-fifo.lv2" not in text.read():
-                raise Failed("the crafted bundle is not among the remembered verdicts")
+            verdict = [line for line in text.read().splitlines() if line.startswith("V\t" + bundle + "\t")]
+        if not verdict or not verdict[0].endswith("\t1\tdata.ttl is not a regular file.\t" + bundle + "/manifest.ttl"
+                                                  "\\s" + bundle + "/data.ttl"):
+            raise Failed("the crafted bundle is not remembered as refused: %r" % verdict)
         quit(app, 3, "after the first look")
         app = None
         before = os.stat(remembered).st_mtime_ns
