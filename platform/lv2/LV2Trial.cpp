@@ -155,7 +155,7 @@ std::string lv2TrialHelper() {
     const std::string name = "TonquillLV2Trial";
     if (const char* folder = std::getenv("TQ_TOOL_DIR"); folder && *folder) {
         const std::string path = std::string(folder) + "/" + name;
-        return isProgram(path) ? path : std::string();
+        if (isProgram(path)) return path;
     }
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -45,8 +45,8 @@ struct LV2TrialVerdict {
 
 inline constexpr double kTrialSeconds = 8;
 
-// The helper: TQ_TOOL_DIR when set, else beside this program, else in the bin/ folder beside this
-// program's folder (the tests' build folder). Empty when none is there.
+// The helper: in TQ_TOOL_DIR when it is there, else beside this program, else in the bin/ folder
+// beside this program's folder (the tests' build folder). Empty when none is there.
 std::string lv2TrialHelper();
 
 // Tries `folders` (bundles with a manifest) with `helper` within `seconds` and calls `each` for
