@@ -5,6 +5,7 @@
 #include "main/plugins/VST3Manager.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/NaturalOrder.hpp"
+#include "platform/lv2/LV2Trial.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <variant>
 
 namespace tq {
@@ -20,7 +22,11 @@ namespace {
 constexpr std::size_t kRackSlotLimit = 12;
 }
 
-RackPluginManager::RackPluginManager(QObject* parent) : QObject(parent) {}
+RackPluginManager::RackPluginManager(QObject* parent) : QObject(parent) {
+    // A quit does not wait for a look at the installed bundles: its helper ends at once.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [] { lv2EndTrials(); });
+}
 
 RackPluginManager::~RackPluginManager() = default;
 
@@ -34,6 +40,7 @@ std::vector<LV2PluginInfo> RackPluginManager::sortedByName(std::vector<LV2Plugin
 }
 
 void RackPluginManager::scan() {
+    LV2World::shared().look();
     publishComponents(sortedByName(LV2World::shared().effects()), LV2World::shared().unavailable());
 }
 
@@ -56,19 +63,43 @@ bool RackPluginManager::messageIsNews() const {
 
 void RackPluginManager::scanInBackground() {
     if (backgroundScan_) return;
+    startLook(false);
+}
+
+void RackPluginManager::rescan() {
+    // One under way may have begun before what was installed since: another follows it.
+    if (backgroundScan_) {
+        rescanPending_ = true;
+        return;
+    }
+    startLook(true);
+}
+
+void RackPluginManager::startLook(bool fresh) {
     backgroundScan_ = true;
+    emit changed();
     QPointer<RackPluginManager> self(this);
-    QThreadPool::globalInstance()->start([self] {
-        auto found = std::make_shared<std::vector<LV2PluginInfo>>(sortedByName(LV2World::shared().effects()));
-        auto refused = std::make_shared<std::vector<std::string>>(LV2World::shared().unavailable());
+    QThreadPool::globalInstance()->start([self, fresh] {
+        LV2World& world = LV2World::shared();
+        // The first look, or after it a fresh one.
+        if (fresh || !world.looked()) world.look();
+        auto found = std::make_shared<std::vector<LV2PluginInfo>>();
+        auto refused = std::make_shared<std::vector<std::string>>();
+        const bool done = world.looked() && !lv2TrialsEnded();
+        if (done) {
+            *found = sortedByName(world.effects());
+            *refused = world.unavailable();
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, found, refused] {
+            [self, found, refused, done, fresh] {
                 if (!self) return;
                 self->backgroundScan_ = false;
-                // A scan() on the main thread meanwhile published a list as new as this one.
-                if (!self->components.empty()) return;
-                self->publishComponents(std::move(*found), std::move(*refused));
+                if (done && (fresh || self->components.empty()))
+                    self->publishComponents(std::move(*found), std::move(*refused));
+                else
+                    emit self->changed();
+                if (std::exchange(self->rescanPending_, false) && !lv2TrialsEnded()) self->startLook(true);
             },
             Qt::QueuedConnection);
     });
@@ -190,7 +221,7 @@ RackPluginPresenter& RackPluginManager::presenter() {
 
 void RackPluginManager::browse(Studio& studio) {
     if (studio.busy()) return;
-    if (components.empty()) scan();
+    if (components.empty()) scanInBackground();
     if (presenter().showBrowser) presenter().showBrowser(*this, studio);
 }
 

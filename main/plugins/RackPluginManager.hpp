@@ -83,13 +83,16 @@ class RackPluginManager : public QObject {
     std::map<Uuid, RackPluginEditorModel> editors;
     std::vector<Uuid> hidden;
 
-    // Reloads the installed LV2 effects, sorted by name.
+    // Looks at the installed LV2 effects afresh and publishes them, sorted by name. Blocks for
+    // the look (the trial of new bundles takes seconds): never on the main thread of the window.
     void scan();
-    // The same, read on the global thread pool (parsing the plug-ins' descriptions takes a
-    // while): the list is published in one queued call, unless a scan() came first. Several
-    // calls while one is under way start one read.
+    // The first look, on the global thread pool: the list is published in one queued call, unless
+    // a scan() came first. Several calls while one is under way start one look.
     void scanInBackground();
-    // True from scanInBackground() until its list was published or dropped.
+    // A fresh look on the global thread pool (Rescan), finding bundles installed since the last;
+    // asked for during a look, it follows that one.
+    void rescan();
+    // True from scanInBackground() or rescan() until its list was published or dropped.
     bool scanningInBackground() const { return backgroundScan_; }
     // By name, case-insensitive in the user's locale; equal names keep their order.
     static std::vector<LV2PluginInfo> sortedByName(std::vector<LV2PluginInfo> components);
@@ -99,7 +102,8 @@ class RackPluginManager : public QObject {
     // restored and registered. Throws.
     std::shared_ptr<EffectUnit> ready(const RackEffect& effect, Studio& studio);
     void registerUnit(std::shared_ptr<EffectUnit> unit, const Uuid& id);
-    // Shows the "Add rack plug-in" tool, scanning first when nothing is listed; not while busy.
+    // Shows the "Add rack plug-in" tool, starting the first look when nothing is listed; not while
+    // busy.
     void browse(Studio& studio);
     // Opens (or brings forward) the editor of an LV2 slot: busy while its unit is made and
     // restored, "Could not open …" in the status when that fails. Returns at once.
@@ -147,7 +151,9 @@ class RackPluginManager : public QObject {
 
   private:
     void publishComponents(std::vector<LV2PluginInfo> found, std::vector<std::string> refused);
+    void startLook(bool fresh);
     bool backgroundScan_ = false;
+    bool rescanPending_ = false;
     QString listing_;
 };
 

@@ -1,20 +1,19 @@
 #include "platform/lv2/LV2BundleCheck.hpp"
 
-#include <lilv/lilv.h>
-
+#include <array>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
+#include <map>
 #include <set>
+#include <string_view>
 #include <strings.h>
+#include <utility>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,23 +26,52 @@ namespace fs = std::filesystem;
 // Bytes read from all files of one bundle, so that many large files together stay bounded too.
 constexpr std::size_t kMaxBundleBytes = 64u << 20;
 
-// One pass of a Turtle lexer, just enough to know where brackets, IRIs, strings and comments
-// are: it counts the nesting of blank nodes and collections and gathers the IRIs the text names.
-// Short strings and IRIs end at a line break, where the parser gives up on them and reads on.
+std::string percentDecoded(const std::string& text);
+std::optional<fs::path> localPath(std::string iri, const std::optional<fs::path>& base);
+
+// One pass of a Turtle lexer, just enough to know where brackets, IRIs, names, strings and comments
+// are, read as serd reads them: it counts the nesting of blank nodes and collections and gathers
+// the local files the text names, by IRI or by prefixed name, as the base and prefix directives
+// met so far resolve them. Short strings and IRIs end at a line break, where the parser gives up
+// on them and reads on. In a long string a quote always takes the character after it along as
+// text, even a backslash ("""a"\""" ends at its last three quotes).
 class TurtleScan {
   public:
+    explicit TurtleScan(std::optional<fs::path> base) : base_(std::move(base)) {}
     // False when the nesting went deeper than allowed.
     bool feed(const char* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i)
-            if (!step(data[i])) return false;
+        for (std::size_t i = 0; i < size; ++i) {
+            // Runs of plain text inside strings and comments are passed over at once.
+            if (state_ == State::string) {
+                while (i < size && data[i] != quote_ && data[i] != '\\' && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+            } else if (state_ == State::comment) {
+                while (i < size && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+            } else if (state_ == State::text && opening_ == 0 && !escapeInName_) {
+                // And so are the characters of a name.
+                std::size_t end = i;
+                while (end < size && isNameCharacter(data[end]))
+                    ++end;
+                if (end > i) {
+                    token_.append(data + i, std::min(end - i, kMaxToken - std::min(kMaxToken, token_.size())));
+                    inToken_ = true;
+                    i = end;
+                }
+            }
+            if (i < size && !step(data[i])) return false;
+        }
         return true;
     }
-    std::vector<std::string>& iris() { return iris_; }
-    // For each IRI, whether it was the value of a base directive.
-    std::vector<bool>& bases() { return bases_; }
+    // At the end of the text: a name that runs to the end counts too.
+    void finish() {
+        if (state_ == State::text) endToken();
+    }
+    // The local files named, each once, in the order first named.
+    const std::vector<fs::path>& named() const { return named_; }
 
   private:
-    enum class State { text, textEscape, comment, iri, string, escape };
+    enum class State { text, comment, iri, string, escape, quote, quotes };
 
     bool step(char c) {
         const bool lineBreak = c == '\n' || c == '\r';
@@ -51,17 +79,11 @@ class TurtleScan {
         case State::comment:
             if (lineBreak) state_ = State::text;
             return true;
-        case State::textEscape:
-            // A name's escaped character ("\#", "\(") is part of the name.
-            state_ = State::text;
-            return true;
         case State::iri:
             if (lineBreak) {
                 state_ = State::text;
             } else if (c == '>') {
-                iris_.push_back(iri_);
-                bases_.push_back(baseNext_);
-                baseNext_ = false;
+                iriEnded();
                 state_ = State::text;
             } else if (iri_.size() < 4096) {
                 iri_ += c;
@@ -70,20 +92,34 @@ class TurtleScan {
         case State::escape:
             state_ = State::string;
             return true;
+        case State::quote:
+            // The character after a quote in a long string is text, whatever it is.
+            state_ = c == quote_ ? State::quotes : State::string;
+            return true;
+        case State::quotes:
+            if (c == quote_) {
+                state_ = State::text;
+                return true;
+            }
+            state_ = State::string;
+            return step(c);
         case State::string:
             if (lineBreak && !longString_) {
                 state_ = State::text;
             } else if (c == '\\') {
                 state_ = State::escape;
-                quotes_ = 0;
             } else if (c == quote_) {
-                if (!longString_ || ++quotes_ == 3) state_ = State::text;
-            } else {
-                quotes_ = 0;
+                state_ = longString_ ? State::quote : State::text;
             }
             return true;
         case State::text:
             break;
+        }
+        // A name's escaped character ("\#", "\(") is part of the name.
+        if (escapeInName_) {
+            escapeInName_ = false;
+            addToToken(c);
+            return true;
         }
         // Text: an opening quote is read together with up to two more to tell long strings.
         if (opening_ > 0) {
@@ -91,7 +127,6 @@ class TurtleScan {
                 ++opening_;
                 if (opening_ == 3) {
                     longString_ = true;
-                    quotes_ = 0;
                     opening_ = 0;
                     state_ = State::string;
                 }
@@ -102,73 +137,161 @@ class TurtleScan {
             opening_ = 0;
             if (opened == 1) {
                 longString_ = false;
-                quotes_ = 0;
                 state_ = State::string;
                 return step(c);
             }
         }
-        if (c == '"' || c == '\'') {
-            quote_ = c;
-            opening_ = 1;
-            endWord(false);
-            return true;
-        }
-        if (c == '#') {
-            state_ = State::comment;
-            endWord(false);
+        if (isNameCharacter(c)) {
+            addToToken(c);
             return true;
         }
         if (c == '\\') {
-            state_ = State::textEscape;
+            escapeInName_ = true;
             return true;
         }
-        if (c == '<') {
-            const std::string& word = inWord_ ? current_ : lastWord_;
-            baseNext_ = word.size() >= 4 && (word == "@base" || strcasecmp(word.c_str(), "base") == 0);
-            endWord(false);
+        endToken();
+        if (c == '"' || c == '\'') {
+            quote_ = c;
+            opening_ = 1;
+            forgetDirective();
+        } else if (c == '#') {
+            state_ = State::comment;
+        } else if (c == '<') {
             iri_.clear();
             state_ = State::iri;
-            return true;
-        }
-        if (c == '[' || c == '(') {
+        } else if (c == '[' || c == '(') {
+            forgetDirective();
             if (++depth_ > kMaxTurtleDepth) return false;
-        } else if ((c == ']' || c == ')') && depth_ > 0) {
-            --depth_;
-        }
-        if (c == '@' || std::isalpha(static_cast<unsigned char>(c))) {
-            if (!inWord_) current_.clear();
-            inWord_ = true;
-            if (current_.size() < 8) current_ += c;
-        } else {
-            endWord(c == ' ' || c == '\t' || c == '\n' || c == '\r');
+        } else if (c == ']' || c == ')') {
+            forgetDirective();
+            if (depth_ > 0) --depth_;
+        } else if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            forgetDirective();
         }
         return true;
     }
 
-    // A blank keeps the word just ended as the last one (a base directive's IRI follows it);
-    // anything else forgets it.
-    void endWord(bool blank) {
-        if (inWord_ && blank)
-            lastWord_ = current_;
-        else if (!blank)
-            lastWord_.clear();
-        inWord_ = false;
-        current_.clear();
+    static constexpr std::size_t kMaxToken = 4096;
+
+    static bool isNameCharacter(char c) {
+        static constexpr auto table = [] {
+            std::array<bool, 256> names{};
+            for (int u = 0; u < 256; ++u)
+                names[std::size_t(u)] = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                                        u >= 0x80 || u == '_' || u == '-' || u == '.' || u == ':' || u == '@' ||
+                                        u == '%';
+            return names;
+        }();
+        return table[static_cast<unsigned char>(c)];
     }
+
+    void addToToken(char c) {
+        if (token_.size() < kMaxToken) token_ += c;
+        inToken_ = true;
+    }
+
+    void forgetDirective() {
+        directive_ = Directive::none;
+        prefixName_.reset();
+    }
+
+    // A word ended: a directive's keyword, the name a prefix directive declares, or a prefixed
+    // name that may name a file.
+    void endToken() {
+        if (!inToken_) return;
+        inToken_ = false;
+        std::string_view token = token_;
+        if (token.size() >= 4 && token.size() <= 7 && !token.ends_with(':')) {
+            if (token == "@base" || strcasecmp(token_.c_str(), "base") == 0) {
+                directive_ = Directive::base;
+                prefixName_.reset();
+                token_.clear();
+                return;
+            }
+            if (token == "@prefix" || strcasecmp(token_.c_str(), "prefix") == 0) {
+                directive_ = Directive::prefix;
+                prefixName_.reset();
+                token_.clear();
+                return;
+            }
+        }
+        if (directive_ == Directive::prefix && !prefixName_ && !token.empty() && token.back() == ':' &&
+            token.find(':') == token.size() - 1) {
+            prefixName_ = std::string(token.substr(0, token.size() - 1));
+            token_.clear();
+            return;
+        }
+        forgetDirective();
+        // A statement's final dot is no part of the name.
+        while (!token.empty() && token.back() == '.')
+            token.remove_suffix(1);
+        const auto colon = token.find(':');
+        // Only prefixes of local files are kept, so most names end here.
+        if (colon != std::string_view::npos && !prefixes_.empty() && token[0] != '@' && token[0] != '_') {
+            const auto prefix = prefixes_.find(token.substr(0, colon));
+            if (prefix != prefixes_.end()) addNamed(prefix->second + std::string(token.substr(colon + 1)));
+        }
+        token_.clear();
+    }
+
+    void iriEnded() {
+        const Directive directive = directive_;
+        const std::optional<std::string> prefixName = prefixName_;
+        forgetDirective();
+        if (directive == Directive::base) {
+            std::optional<fs::path> named = localPath(iri_, base_);
+            // A base that names a file resolves against its folder.
+            if (named && !iri_.empty() && iri_.back() != '/') named = named->parent_path();
+            base_ = named;
+            return;
+        }
+        if (directive == Directive::prefix && prefixName) {
+            // Kept as text, so that the local part joins it as the parser joins them; a relative
+            // one resolves against the base of its directive.
+            std::string value = iri_;
+            const auto colon = value.find(':');
+            const auto slash = value.find('/');
+            const bool absolute = colon != std::string::npos && (slash == std::string::npos || colon < slash);
+            if (!absolute && !(value.rfind('/', 0) == 0)) {
+                if (!base_) {
+                    prefixes_.erase(std::string(*prefixName));
+                    return;
+                }
+                value = base_->string() + "/" + value;
+            }
+            // A prefix of another scheme names no file.
+            if (localPath(value + "x", base_))
+                prefixes_[*prefixName] = value;
+            else
+                prefixes_.erase(*prefixName);
+            return;
+        }
+        addNamed(iri_);
+    }
+
+    void addNamed(const std::string& iri) {
+        std::optional<fs::path> path = localPath(iri, base_);
+        if (!path || !seen_.insert(*path).second) return;
+        named_.push_back(*path);
+    }
+
+    enum class Directive { none, base, prefix };
 
     State state_ = State::text;
     std::size_t depth_ = 0;
     char quote_ = '"';
     int opening_ = 0;
-    int quotes_ = 0;
     bool longString_ = false;
-    bool baseNext_ = false;
+    bool escapeInName_ = false;
     std::string iri_;
-    bool inWord_ = false;
-    std::string current_;
-    std::string lastWord_;
-    std::vector<std::string> iris_;
-    std::vector<bool> bases_;
+    bool inToken_ = false;
+    std::string token_;
+    Directive directive_ = Directive::none;
+    std::optional<std::string> prefixName_;
+    std::optional<fs::path> base_;
+    std::map<std::string, std::string, std::less<>> prefixes_;
+    std::set<fs::path> seen_;
+    std::vector<fs::path> named_;
 };
 
 std::string percentDecoded(const std::string& text) {
@@ -293,144 +416,57 @@ bool isTurtleName(const fs::path& path) {
 
 } // namespace
 
-std::optional<std::string> lv2BundleProblem(const std::string& folderText) {
+LV2BundleLook lv2LookAtBundle(const std::string& folderText) {
+    LV2BundleLook look;
     const fs::path folder = fs::path(folderText).lexically_normal();
     const fs::path manifest = folder / "manifest.ttl";
     struct stat info {};
-    if (::lstat(manifest.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
+    if (::lstat(manifest.c_str(), &info) != 0 && errno == ENOENT) return look;
+    look.bundle = true;
     std::size_t budget = kMaxBundleBytes;
     std::set<fs::path> seen{manifest};
     std::deque<fs::path> queue{manifest};
     while (!queue.empty()) {
         const fs::path file = queue.front();
         queue.pop_front();
-        TurtleScan scan;
+        look.files.push_back(file.string());
+        // Relative IRIs resolve against the file's own folder until a base directive says otherwise.
+        TurtleScan scan(file.parent_path());
         const bool turtle = file == manifest || isTurtleName(file);
         Read read = scanFile(file, folder, turtle, budget, scan);
-        if (read.problem) return read.problem;
-        if (file == manifest && (read.missing || read.directory))
-            return std::string("manifest.ttl is not a regular file.");
+        if (read.problem) {
+            look.problem = read.problem;
+            return look;
+        }
+        if (file == manifest && (read.missing || read.directory)) {
+            look.problem = "manifest.ttl is not a regular file.";
+            return look;
+        }
         if (read.missing || read.directory || !turtle) continue;
-        // Relative IRIs resolve against the file's own folder until a base directive says otherwise.
-        std::optional<fs::path> base = file.parent_path();
-        for (std::size_t i = 0; i < scan.iris().size(); ++i) {
-            const std::string& iri = scan.iris()[i];
-            std::optional<fs::path> named = localPath(iri, base);
-            if (scan.bases()[i]) {
-                // A base that names a file resolves against its folder.
-                if (named && !iri.empty() && iri.back() != '/') named = named->parent_path();
-                base = named;
-                continue;
+        scan.finish();
+        for (const fs::path& named : scan.named()) {
+            if (named == file || seen.count(named)) continue;
+            if (seen.size() >= kMaxBundleFiles) {
+                look.problem = "it names more than " + std::to_string(kMaxBundleFiles) + " files.";
+                return look;
             }
-            if (!named || *named == file || seen.count(*named)) continue;
-            if (seen.size() >= kMaxBundleFiles)
-                return "it names more than " + std::to_string(kMaxBundleFiles) + " files.";
-            seen.insert(*named);
-            queue.push_back(*named);
+            seen.insert(named);
+            queue.push_back(named);
         }
     }
+    return look;
+}
+
+std::optional<std::string> lv2BundleProblem(const std::string& folder) {
+    return lv2LookAtBundle(folder).problem;
+}
+
+std::optional<std::string> lv2TurtleTextProblem(const std::string& text) {
+    if (text.size() > kMaxTurtleBytes) return "it is larger than " + std::to_string(kMaxTurtleBytes >> 20) + " MB.";
+    TurtleScan scan(std::nullopt);
+    if (!scan.feed(text.data(), text.size()))
+        return "it nests blank nodes or collections more than " + std::to_string(kMaxTurtleDepth) + " levels deep.";
     return std::nullopt;
-}
-
-namespace {
-
-// The child's work: each bundle in a fresh world, with its specifications, classes and plug-in
-// data, as the host reads them; after each, its index on `out`.
-[[noreturn]] void trialChild(const std::vector<std::string>& folders, std::size_t from, int out) {
-    // lilv's messages go nowhere, and nothing of the parent's runs at the exit.
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-    }
-    for (std::size_t i = from; i < folders.size(); ++i) {
-        LilvWorld* world = lilv_world_new();
-        LilvNode* none = lilv_new_string(world, "");
-        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, none);
-        lilv_node_free(none);
-        if (LilvNode* uri = lilv_new_file_uri(world, nullptr, (folders[i] + "/").c_str())) {
-            lilv_world_load_bundle(world, uri);
-            lilv_node_free(uri);
-            lilv_world_load_all(world);
-            const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
-            LILV_FOREACH(plugins, p, plugins) {
-                const LilvPlugin* plugin = lilv_plugins_get(plugins, p);
-                lilv_node_free(lilv_plugin_get_name(plugin));
-                lilv_node_free(lilv_plugin_get_author_name(plugin));
-                lilv_nodes_free(lilv_plugin_get_required_features(plugin));
-                (void)lilv_plugin_get_num_ports(plugin);
-                lilv_uis_free(lilv_plugin_get_uis(plugin));
-            }
-        }
-        lilv_world_free(world);
-        const std::uint32_t done = std::uint32_t(i);
-        if (::write(out, &done, sizeof done) != ssize_t(sizeof done)) ::_exit(1);
-    }
-    ::_exit(0);
-}
-
-// How the child that was working on a bundle ended.
-std::string endOf(int status) {
-    if (WIFSIGNALED(status))
-        return "reading its description ended a trial load with signal " + std::to_string(WTERMSIG(status)) +
-               " (" + ::strsignal(WTERMSIG(status)) + ").";
-    return "reading its description ended a trial load with status " +
-           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ".";
-}
-
-} // namespace
-
-void lv2TrialLoad(const std::vector<std::string>& folders,
-                  const std::function<void(std::size_t, std::optional<std::string>)>& each) {
-    std::size_t next = 0;
-    while (next < folders.size()) {
-        int channel[2];
-        if (::pipe2(channel, O_CLOEXEC) != 0) break;
-        const pid_t child = ::fork();
-        if (child < 0) {
-            ::close(channel[0]);
-            ::close(channel[1]);
-            break;
-        }
-        if (child == 0) {
-            ::close(channel[0]);
-            trialChild(folders, next, channel[1]);
-        }
-        ::close(channel[1]);
-        // Bundle by bundle as the child reports them; the caller loads each meanwhile.
-        std::optional<std::string> failure;
-        while (next < folders.size()) {
-            pollfd wait{channel[0], POLLIN, 0};
-            const int ready = ::poll(&wait, 1, int(kTrialSeconds * 1000));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) {
-                ::kill(child, SIGKILL);
-                failure = "reading its description did not end within " + std::to_string(kTrialSeconds) +
-                          " seconds.";
-                break;
-            }
-            std::uint32_t done = 0;
-            ssize_t got = ready > 0 ? ::read(channel[0], &done, sizeof done) : -1;
-            if (got < 0 && errno == EINTR) continue;
-            if (got != ssize_t(sizeof done) || done != next) {
-                failure = std::string(); // filled in from the child's end below
-                break;
-            }
-            each(next, std::nullopt);
-            ++next;
-        }
-        ::close(channel[0]);
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!failure) return;
-        // The bundle under way when the child ended (or hung) is refused; the next child goes on.
-        each(next, failure->empty() ? endOf(status) : *failure);
-        ++next;
-    }
-    // Without pipes or children the look before the trial has to do.
-    for (; next < folders.size(); ++next)
-        each(next, std::nullopt);
 }
 
 } // namespace tq

@@ -3,6 +3,7 @@
 
 #include "main/audio/clip/PluginError.hpp"
 #include "platform/lv2/LV2Libraries.hpp"
+#include "platform/lv2/LV2BundleCheck.hpp"
 #include "platform/lv2/LV2World.hpp"
 
 #include <lv2/buf-size/buf-size.h>
@@ -490,6 +491,8 @@ void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
     if (plist_get_node_type(root) != PLIST_DICT) throw pluginError("Invalid plug-in preset state.");
     auto plugin = text("plugin"), turtle = text("lv2-state");
     if (plugin != uri_ || !turtle) throw pluginError("Invalid plug-in preset state.");
+    // lilv's reader recurses once per nesting level on this thread's stack.
+    if (lv2TurtleTextProblem(*turtle)) throw pluginError("Invalid plug-in preset state.");
 
     auto& world = LV2World::shared();
     std::lock_guard lock(world.mutex());

@@ -1,6 +1,7 @@
 #include "platform/lv2/LV2World.hpp"
 
-#include "platform/lv2/LV2BundleCheck.hpp"
+#include "platform/lv2/LV2Trial.hpp"
+#include "platform/lv2/trial/LV2TrialRecords.hpp"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -8,6 +9,10 @@
 #include <lv2/state/state.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -104,14 +109,10 @@ LV2World& LV2World::shared() {
 
 LV2World::LV2World() {
     world_ = lilv_world_new();
-    loadFolders();
-    loadOwnPlugins();
-    // The specifications and plug-in classes of the bundles loaded above; the empty path keeps
-    // lilv from reading the folders again unchecked.
+    // Bundles are read one by one as their plug-ins are used, never from the folders unchecked.
     LilvNode* none = lilv_new_string(world_, "");
     lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, none);
     lilv_node_free(none);
-    lilv_world_load_all(world_);
     map_.handle = this;
     map_.map = &LV2World::mapURI;
     unmap_.handle = this;
@@ -137,52 +138,6 @@ std::vector<std::string> LV2World::searchFolders() {
     return folders;
 }
 
-// Bundle by bundle in the order of the path, as lilv would load them, each looked at first.
-void LV2World::loadFolders() {
-    namespace fs = std::filesystem;
-    std::vector<std::string> bundles;
-    for (const std::string& folder : searchFolders()) {
-        std::error_code error;
-        std::vector<fs::path> found;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-             entry.increment(error)) {
-            std::error_code kind;
-            if (entry->is_directory(kind)) found.push_back(entry->path());
-        }
-        std::sort(found.begin(), found.end());
-        for (const fs::path& bundle : found)
-            bundles.push_back(bundle.string());
-    }
-    loadCheckedBundlesLocked(bundles);
-}
-
-void LV2World::loadCheckedBundlesLocked(const std::vector<std::string>& bundles) {
-    std::vector<std::string> sound;
-    for (const std::string& folder : bundles) {
-        if (auto problem = lv2BundleProblem(folder)) {
-            refused_.push_back(folder + ": " + *problem);
-            continue;
-        }
-        // A folder without a manifest is no bundle.
-        std::error_code error;
-        if (std::filesystem::exists(std::filesystem::path(folder) / "manifest.ttl", error))
-            sound.push_back(folder);
-    }
-    // What the look cannot tell (the parser's own limits) a child finds out first, at its own
-    // risk; each bundle it got through loads here while it reads the next.
-    lv2TrialLoad(sound, [&](std::size_t i, std::optional<std::string> problem) {
-        if (problem) {
-            refused_.push_back(sound[i] + ": " + *problem);
-            return;
-        }
-        // lilv wants the bundle as a file URI ending in a slash.
-        LilvNode* uri = lilv_new_file_uri(world_, nullptr, (sound[i] + "/").c_str());
-        if (!uri) return;
-        lilv_world_load_bundle(world_, uri);
-        lilv_node_free(uri);
-    });
-}
-
 const std::vector<std::string>& LV2World::hostFeatures() {
     static const std::vector<std::string> features = {LV2_URID__map,
                                                       LV2_URID__unmap,
@@ -199,50 +154,22 @@ std::string LV2World::missingFeatureText(const std::string& name, const std::str
     return name + " needs the LV2 feature " + feature + ", which this program does not offer.";
 }
 
-std::string LV2World::missingFeatureLocked(const LilvPlugin* plugin) {
+std::string LV2World::missingFeature(const std::vector<std::string>& required) {
     const auto& offered = hostFeatures();
-    std::string missing;
+    for (const std::string& uri : required)
+        if (std::find(offered.begin(), offered.end(), uri) == offered.end()) return uri;
+    return {};
+}
+
+std::string LV2World::missingFeatureLocked(const LilvPlugin* plugin) {
+    std::vector<std::string> uris;
     LilvNodes* required = lilv_plugin_get_required_features(plugin);
     LILV_FOREACH(nodes, i, required) {
         const LilvNode* feature = lilv_nodes_get(required, i);
-        if (!lilv_node_is_uri(feature)) continue;
-        const std::string uri = lilv_node_as_uri(feature);
-        if (std::find(offered.begin(), offered.end(), uri) == offered.end()) {
-            missing = uri;
-            break;
-        }
+        if (lilv_node_is_uri(feature)) uris.emplace_back(lilv_node_as_uri(feature));
     }
     lilv_nodes_free(required);
-    return missing;
-}
-
-// The plug-ins installed with the program (its lib/lv2 folder beside bin/) are found without
-// LV2_PATH, unless that folder is on the path lilv searched already.
-void LV2World::loadOwnPlugins() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error) return;
-    const fs::path own = fs::weakly_canonical(self.parent_path() / ".." / "lib" / "lv2", error);
-    if (error || !fs::is_directory(own, error)) return;
-    // Bundles of the same name that the search path holds already (the folder itself on the path,
-    // or a test tree's copy) are not loaded twice.
-    std::set<std::string> loaded;
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(world_);
-    LILV_FOREACH(plugins, i, plugins) {
-        const LilvNode* bundleURI = lilv_plugin_get_bundle_uri(lilv_plugins_get(plugins, i));
-        if (char* file = lilv_file_uri_parse(lilv_node_as_uri(bundleURI), nullptr)) {
-            loaded.insert(fs::path(file).parent_path().filename().string());
-            lilv_free(file);
-        }
-    }
-    std::vector<std::string> bundles;
-    for (const fs::directory_entry& entry : fs::directory_iterator(own, error))
-        if (entry.path().extension() == ".lv2" && entry.is_directory(error) &&
-            !loaded.count(entry.path().filename().string()))
-            bundles.push_back(entry.path().string());
-    std::sort(bundles.begin(), bundles.end());
-    loadCheckedBundlesLocked(bundles);
+    return missingFeature(uris);
 }
 
 LV2World::~LV2World() {
@@ -268,113 +195,326 @@ const char* LV2World::unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
     return self->uris_[urid - 1].c_str();
 }
 
-std::vector<LV2PluginInfo> LV2World::effects() {
-    std::lock_guard lock(mutex_);
-    std::vector<LV2PluginInfo> result;
-    LilvNode* audio = lilv_new_uri(world_, LV2_CORE__AudioPort);
-    LilvNode* input = lilv_new_uri(world_, LV2_CORE__InputPort);
-    LilvNode* output = lilv_new_uri(world_, LV2_CORE__OutputPort);
-    LilvNode* type = lilv_new_uri(world_, LILV_NS_RDF "type");
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(world_);
-    LILV_FOREACH(plugins, i, plugins) {
-        const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
-        LV2PluginInfo info;
-        info.uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
-        info.audioInputs = int(lilv_plugin_get_num_ports_of_class(plugin, audio, input, nullptr));
-        info.audioOutputs = int(lilv_plugin_get_num_ports_of_class(plugin, audio, output, nullptr));
-        if (info.audioInputs == 0 || info.audioOutputs == 0) continue;
-        if (!missingFeatureLocked(plugin).empty()) continue;
-        if (LilvNode* name = lilv_plugin_get_name(plugin)) {
-            info.name = lilv_node_as_string(name);
-            lilv_node_free(name);
-        } else {
-            info.name = info.uri;
-        }
-        info.component = lv2Component(info.uri);
-        if (LilvNode* author = lilv_plugin_get_author_name(plugin)) {
-            info.author = lilv_node_as_string(author);
-            lilv_node_free(author);
-        }
-        info.types = declaredTypesLocked(plugin, type);
-        result.push_back(std::move(info));
+struct LV2World::Catalogue {
+    std::vector<LV2PluginInfo> effects;
+    std::vector<std::string> unavailable;
+    // Every plug-in of a bundle that loaded, by URI: its bundle's folder (the first bundle to
+    // declare it).
+    std::map<std::string, std::string> bundleOf;
+    // The look's account of each such bundle's files, so a bundle changed since is not read.
+    std::map<std::string, std::uint64_t> treeOf;
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCacheHeader = "Tonquill LV2 bundles 1";
+// A cache file past this size is not read (it is rebuilt).
+constexpr std::size_t kMaxCacheBytes = 64u << 20;
+// Entries of one bundle's tree counted; a bundle with more is tried at every look.
+constexpr std::size_t kMaxTreeEntries = 8192;
+
+std::uint64_t fnv1a64(std::uint64_t hash, std::string_view text) {
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
     }
-    lilv_node_free(type);
-    lilv_node_free(audio);
-    lilv_node_free(input);
-    lilv_node_free(output);
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.uri < b.uri; });
-    return result;
+    return hash;
+}
+constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
+
+std::string statLine(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return path + "\t-";
+    return path + "\t" + std::to_string(info.st_mode) + "\t" + std::to_string(info.st_size) + "\t" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\t" +
+           std::to_string(info.st_ino);
+}
+
+// The bundle's files as they stand: every path under its folder with its kind, size and time;
+// 0 when it has too many to count.
+std::uint64_t treeHash(const std::string& folder) {
+    std::vector<std::string> lines{statLine(folder)};
+    std::error_code error;
+    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        if (lines.size() > kMaxTreeEntries) return 0;
+        if (entry.depth() > 16) entry.disable_recursion_pending();
+        lines.push_back(statLine(entry->path().string()));
+    }
+    if (error) lines.push_back("error " + error.message());
+    std::sort(lines.begin(), lines.end());
+    std::uint64_t hash = kFnvStart;
+    for (const std::string& line : lines)
+        hash = fnv1a64(fnv1a64(hash, line), "\n");
+    return hash == 0 ? 1 : hash;
+}
+
+// The files the bundle's look followed outside its folder, as they stand.
+std::uint64_t outsideHash(const std::string& folder, const std::vector<std::string>& files) {
+    std::uint64_t hash = kFnvStart;
+    for (const std::string& file : files)
+        if (!file.starts_with(folder + "/")) hash = fnv1a64(fnv1a64(hash, statLine(file)), "\n");
+    return hash;
+}
+
+struct Remembered {
+    std::uint64_t tree = 0;
+    std::uint64_t outside = 0;
+    LV2TrialVerdict verdict;
+};
+
+std::optional<std::uint64_t> toNumber(const std::string& text) {
+    if (text.empty() || text.size() > 20) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + std::uint64_t(c - '0');
+    }
+    return value;
+}
+
+// The remembered verdicts by folder; none when the file is missing, too large or damaged.
+std::map<std::string, Remembered> readCache(const std::string& path) {
+    std::map<std::string, Remembered> remembered;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return remembered;
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::size_t(info.st_size) <= kMaxCacheBytes) {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || text.size() + std::size_t(n) > kMaxCacheBytes) break;
+            text.append(chunk, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    std::size_t start = text.find('\n');
+    if (start == std::string::npos || text.compare(0, start, kCacheHeader) != 0) return remembered;
+    Remembered* current = nullptr;
+    for (++start; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) return {};
+        const auto fields = lv2trial::fields(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+        if (fields[0] == "V" && fields.size() == 7) {
+            const auto tree = toNumber(fields[2]), outside = toNumber(fields[3]);
+            if (!tree || !outside || fields[1].empty()) return {};
+            current = &remembered[fields[1]];
+            current->tree = *tree;
+            current->outside = *outside;
+            if (fields[4] == "1") current->verdict.problem = fields[5];
+            current->verdict.files = lv2trial::items(fields[6]);
+        } else if (fields[0] == "P" && fields.size() == 8 && current && !current->verdict.problem) {
+            LV2TrialPlugin plugin;
+            plugin.uri = fields[1];
+            plugin.name = fields[2];
+            plugin.author = fields[3];
+            plugin.classes = lv2trial::items(fields[4]);
+            const auto inputs = toNumber(fields[5]), outputs = toNumber(fields[6]);
+            if (!inputs || !outputs || *inputs > 4096 || *outputs > 4096) return {};
+            plugin.audioInputs = int(*inputs);
+            plugin.audioOutputs = int(*outputs);
+            plugin.requiredFeatures = lv2trial::items(fields[7]);
+            current->verdict.plugins.push_back(std::move(plugin));
+        } else {
+            return {};
+        }
+    }
+    return remembered;
+}
+
+// Written whole beside the file and moved over it, so a reader never sees half of it; a cache that
+// cannot be written is no loss.
+void writeCache(const std::string& path, const std::map<std::string, Remembered>& remembered) {
+    std::string text = std::string(kCacheHeader) + "\n";
+    for (const auto& [folder, entry] : remembered) {
+        const LV2TrialVerdict& verdict = entry.verdict;
+        text += lv2trial::record({"V", folder, std::to_string(entry.tree), std::to_string(entry.outside),
+                                  verdict.problem ? "1" : "0", verdict.problem.value_or(""),
+                                  lv2trial::joined(verdict.files)});
+        for (const LV2TrialPlugin& plugin : verdict.plugins)
+            text += lv2trial::record({"P", plugin.uri, plugin.name, plugin.author, lv2trial::joined(plugin.classes),
+                                      std::to_string(plugin.audioInputs), std::to_string(plugin.audioOutputs),
+                                      lv2trial::joined(plugin.requiredFeatures)});
+    }
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    const std::string temporary = path + ".part-" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    // Not synced: a cache lost with the machine's power is only tried again.
+    const bool written = done == text.size();
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+std::vector<std::string> subfolders(const fs::path& folder, bool bundlesOnly) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code kind;
+        if (bundlesOnly && entry->path().extension() != ".lv2") continue;
+        if (entry->is_directory(kind)) found.push_back(entry->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The bundle folders (those holding a manifest of any kind) in the order of the path, as lilv
+// would load them, then the program's own (its lib/lv2 folder beside bin/) that the path does not
+// hold by name already (the folder itself on the path, or a test tree's copy).
+std::vector<std::string> installedBundles() {
+    std::vector<std::string> bundles;
+    std::set<std::string> names;
+    const auto add = [&](const std::string& folder) {
+        struct stat info {};
+        if (::lstat((folder + "/manifest.ttl").c_str(), &info) != 0) return;
+        bundles.push_back(folder);
+        names.insert(fs::path(folder).filename().string());
+    };
+    for (const std::string& folder : LV2World::searchFolders())
+        for (const std::string& bundle : subfolders(folder, false))
+            add(bundle);
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return bundles;
+    const fs::path own = fs::weakly_canonical(self.parent_path() / ".." / "lib" / "lv2", error);
+    if (error) return bundles;
+    for (const std::string& bundle : subfolders(own, true))
+        if (!names.count(fs::path(bundle).filename().string())) add(bundle);
+    return bundles;
+}
+
+} // namespace
+
+std::string LV2World::cachePath() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = cache && *cache == '/' ? std::string(cache) : std::string(home ? home : "") + "/.cache";
+    return base + "/Tonquill/LV2 Bundles.txt";
+}
+
+bool LV2World::look() {
+    std::lock_guard lookLock(lookMutex_);
+    if (lv2TrialsEnded()) return false;
+    const std::vector<std::string> bundles = installedBundles();
+    const std::map<std::string, Remembered> cache = readCache(cachePath());
+    std::vector<std::optional<LV2TrialVerdict>> verdicts(bundles.size());
+    std::vector<std::uint64_t> trees(bundles.size());
+    std::vector<std::size_t> tried;
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        trees[i] = treeHash(bundles[i]);
+        const auto known = cache.find(bundles[i]);
+        if (trees[i] != 0 && known != cache.end() && known->second.tree == trees[i] &&
+            known->second.outside == outsideHash(bundles[i], known->second.verdict.files)) {
+            verdicts[i] = known->second.verdict;
+        } else {
+            tried.push_back(i);
+            folders.push_back(bundles[i]);
+        }
+    }
+    if (!folders.empty())
+        lv2Trial(lv2TrialHelper(), folders, kTrialSeconds,
+                 [&](std::size_t k, LV2TrialVerdict verdict) { verdicts[tried[k]] = std::move(verdict); });
+    if (lv2TrialsEnded()) return false;
+
+    std::map<std::string, Remembered> remembered;
+    auto catalogue = std::make_shared<Catalogue>();
+    std::vector<std::pair<std::string, std::string>> lacking; // URI, line
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        if (!verdicts[i]) continue;
+        const LV2TrialVerdict& verdict = *verdicts[i];
+        const std::string& folder = bundles[i];
+        if (verdict.answered && trees[i] != 0)
+            remembered[folder] = {trees[i], outsideHash(folder, verdict.files), verdict};
+        if (verdict.problem) {
+            catalogue->unavailable.push_back(folder + ": " + *verdict.problem);
+            continue;
+        }
+        catalogue->treeOf[folder] = trees[i];
+        for (const LV2TrialPlugin& plugin : verdict.plugins) {
+            if (!catalogue->bundleOf.emplace(plugin.uri, folder).second) continue;
+            if (plugin.audioInputs == 0 || plugin.audioOutputs == 0) continue;
+            const std::string name = plugin.name.empty() ? plugin.uri : plugin.name;
+            if (const std::string feature = missingFeature(plugin.requiredFeatures); !feature.empty()) {
+                lacking.emplace_back(plugin.uri, missingFeatureText(name + " (" + folder + "):", feature));
+                continue;
+            }
+            LV2PluginInfo info;
+            info.uri = plugin.uri;
+            info.name = name;
+            info.author = plugin.author;
+            info.component = lv2Component(plugin.uri);
+            info.audioInputs = plugin.audioInputs;
+            info.audioOutputs = plugin.audioOutputs;
+            for (const std::string& type : plugin.classes)
+                if (std::string family = lv2EffectType(type);
+                    !family.empty() && std::find(info.types.begin(), info.types.end(), family) == info.types.end())
+                    info.types.push_back(std::move(family));
+            catalogue->effects.push_back(std::move(info));
+        }
+    }
+    std::sort(catalogue->effects.begin(), catalogue->effects.end(),
+              [](const auto& a, const auto& b) { return a.uri < b.uri; });
+    std::sort(lacking.begin(), lacking.end());
+    for (auto& entry : lacking)
+        catalogue->unavailable.push_back(std::move(entry.second));
+    if (!folders.empty()) writeCache(cachePath(), remembered);
+    std::lock_guard lock(catalogueMutex_);
+    catalogue_ = std::move(catalogue);
+    lastTried_ = folders.size();
+    return true;
+}
+
+bool LV2World::looked() {
+    std::lock_guard lock(catalogueMutex_);
+    return catalogue_ != nullptr;
+}
+
+std::size_t LV2World::lastTried() {
+    std::lock_guard lock(catalogueMutex_);
+    return lastTried_;
+}
+
+std::shared_ptr<const LV2World::Catalogue> LV2World::catalogue() {
+    {
+        std::lock_guard lock(catalogueMutex_);
+        if (catalogue_) return catalogue_;
+    }
+    {
+        // The first look, or the one under way.
+        std::lock_guard lookLock(lookMutex_);
+        std::lock_guard lock(catalogueMutex_);
+        if (catalogue_) return catalogue_;
+    }
+    look();
+    std::lock_guard lock(catalogueMutex_);
+    return catalogue_ ? catalogue_ : std::make_shared<const Catalogue>();
+}
+
+std::vector<LV2PluginInfo> LV2World::effects() {
+    return catalogue()->effects;
 }
 
 std::vector<std::string> LV2World::unavailable() {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> result = refused_;
-    LilvNode* audio = lilv_new_uri(world_, LV2_CORE__AudioPort);
-    LilvNode* input = lilv_new_uri(world_, LV2_CORE__InputPort);
-    LilvNode* output = lilv_new_uri(world_, LV2_CORE__OutputPort);
-    std::vector<std::pair<std::string, std::string>> plugins; // URI, line
-    const LilvPlugins* all = lilv_world_get_all_plugins(world_);
-    LILV_FOREACH(plugins, i, all) {
-        const LilvPlugin* plugin = lilv_plugins_get(all, i);
-        if (lilv_plugin_get_num_ports_of_class(plugin, audio, input, nullptr) == 0 ||
-            lilv_plugin_get_num_ports_of_class(plugin, audio, output, nullptr) == 0)
-            continue;
-        const std::string feature = missingFeatureLocked(plugin);
-        if (feature.empty()) continue;
-        const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
-        std::string name = uri;
-        if (LilvNode* named = lilv_plugin_get_name(plugin)) {
-            name = lilv_node_as_string(named);
-            lilv_node_free(named);
-        }
-        std::string folder;
-        if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr)) {
-            folder = std::filesystem::path(path).parent_path().string();
-            lilv_free(path);
-        }
-        plugins.emplace_back(uri, missingFeatureText(name + " (" + folder + "):", feature));
-    }
-    lilv_node_free(audio);
-    lilv_node_free(input);
-    lilv_node_free(output);
-    std::sort(plugins.begin(), plugins.end());
-    for (auto& entry : plugins)
-        result.push_back(std::move(entry.second));
-    return result;
-}
-
-// Every class of the LV2 core vocabulary that the plug-in declares (lilv_plugin_get_class gives
-// only one), as effect types: through lv2EffectType, or by the label lilv knows for a core class
-// that has no family there. Classes of other vocabularies (doap:Project, which many bundles add)
-// say nothing of what the effect does.
-std::vector<std::string> LV2World::declaredTypesLocked(const LilvPlugin* plugin, const LilvNode* type) {
-    std::vector<std::string> types;
-    const auto add = [&](std::string name) {
-        if (!name.empty() && std::find(types.begin(), types.end(), name) == types.end())
-            types.push_back(std::move(name));
-    };
-    LilvNodes* classes = lilv_plugin_get_value(plugin, type);
-    if (!classes) return types;
-    const LilvPluginClasses* known = lilv_world_get_plugin_classes(world_);
-    LILV_FOREACH(nodes, i, classes) {
-        const LilvNode* node = lilv_nodes_get(classes, i);
-        if (!lilv_node_is_uri(node)) continue;
-        const std::string uri = lilv_node_as_uri(node);
-        if (!uri.starts_with(LV2_CORE_PREFIX) || uri == LV2_CORE__Plugin) continue;
-        std::string name = lv2EffectType(uri);
-        if (name.empty())
-            if (const LilvPluginClass* other = lilv_plugin_classes_get_by_uri(known, node))
-                if (const LilvNode* label = lilv_plugin_class_get_label(other))
-                    name = lilv_node_as_string(label);
-        add(std::move(name));
-    }
-    lilv_nodes_free(classes);
-    return types;
+    return catalogue()->unavailable;
 }
 
 std::optional<std::string> LV2World::findEffect(const UnitComponent& component) {
     std::optional<std::string> found;
-    for (const auto& info : effects()) {
+    for (const auto& info : catalogue()->effects) {
         if (info.component.type != component.type || info.component.subtype != component.subtype ||
             info.component.manufacturer != component.manufacturer)
             continue;
@@ -385,6 +525,21 @@ std::optional<std::string> LV2World::findEffect(const UnitComponent& component) 
 }
 
 const LilvPlugin* LV2World::pluginLocked(const std::string& uri) {
+    const auto known = catalogue();
+    const auto bundle = known->bundleOf.find(uri);
+    if (bundle == known->bundleOf.end()) return nullptr;
+    const std::string& folder = bundle->second;
+    if (!read_.count(folder)) {
+        // Only as the helper loaded it.
+        const auto tree = known->treeOf.find(folder);
+        if (tree == known->treeOf.end() || tree->second != treeHash(folder)) return nullptr;
+        // lilv wants the bundle as a file URI ending in a slash.
+        LilvNode* bundleURI = lilv_new_file_uri(world_, nullptr, (folder + "/").c_str());
+        if (!bundleURI) return nullptr;
+        lilv_world_load_bundle(world_, bundleURI);
+        lilv_node_free(bundleURI);
+        read_.insert(folder);
+    }
     LilvNode* node = lilv_new_uri(world_, uri.c_str());
     if (!node) return nullptr;
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), node);

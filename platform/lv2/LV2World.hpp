@@ -14,22 +14,31 @@
 // A stored effect is found again by matching codes among the installed plug-ins; when a URI is
 // known it is matched by URI. Never by a path.
 //
-// Damaged bundles. The world never hands lilv a bundle that LV2BundleCheck refuses (nesting that
-// would overflow the parser's stack, huge files, a FIFO or device among its files): the bundles of
-// every folder on the path are looked at one by one and loaded one by one, and those refused are
-// listed by unavailable() with their folder. Plug-ins that require a host feature this program
-// does not give are not offered as effects; unavailable() names them with the missing feature.
+// The look at the installed bundles (look()). The bundles of every folder on the path and of the
+// program's own lib/lv2 folder are tried by the trial helper (LV2Trial) before this process
+// parses any of them; those it refuses (damaged files, a description that crashed or hung it) are
+// listed by unavailable() with their folder and why. What it found of each bundle (its plug-ins,
+// or why not) is remembered in the cache folder by the bundle's files (their paths, sizes and
+// times), so a look with nothing changed tries nothing. This process then reads a bundle only
+// when one of its plug-ins is first used, and only a bundle the helper loaded whole (a bundle
+// changed since it was read serves what was read until the program restarts). Plug-ins that
+// require a host feature this program does not give are not offered as effects; unavailable()
+// names them with the missing feature.
 //
 // Thread safety: lilv worlds are not thread-safe, so every call that touches the world takes
-// mutex(); this class does that itself. The URID map is safe from any thread.
+// mutex(); this class does that itself. The URID map is safe from any thread. A look blocks its
+// caller (the trial, a few seconds at most): never on the main thread. effects(), unavailable(),
+// findEffect() and pluginLocked() look first when no look was made yet.
 #include "platform/lv2/EffectUnit.hpp"
 
 #include <lilv/lilv.h>
 #include <lv2/urid/urid.h>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,9 +70,15 @@ std::string lv2EffectType(const std::string& classURI);
 
 class LV2World {
   public:
-    // The process's world, loading every installed plug-in on first use.
+    // The process's world; made at once, it looks at nothing until asked.
     static LV2World& shared();
 
+    // Looks at the installed bundles afresh: bundles installed, changed or removed since the last
+    // look count. Looks run one at a time; one asked for during another follows it. Returns
+    // false when the program quits meanwhile (the last look's lists stay).
+    bool look();
+    // Whether a look has been made.
+    bool looked();
     // Installed plug-ins with audio input and output that this host can run, sorted by URI.
     std::vector<LV2PluginInfo> effects();
     // What is installed but cannot be offered, one line each: every refused bundle as its folder,
@@ -75,6 +90,8 @@ class LV2World {
     // The first feature the plug-in requires that hostFeatures() lacks; empty when none. Use under
     // mutex().
     static std::string missingFeatureLocked(const LilvPlugin* plugin);
+    // The same for a list of required feature URIs.
+    static std::string missingFeature(const std::vector<std::string>& required);
     // "NAME needs the LV2 feature FEATURE, which this program does not offer."
     static std::string missingFeatureText(const std::string& name, const std::string& feature);
     // The folders searched: LV2_PATH when set, else lilv's own default, each with "~" expanded.
@@ -82,8 +99,13 @@ class LV2World {
     // The URI of the installed effect with these codes; nothing when none matches, or when two
     // installed effects share them (then only the URI can tell them apart).
     std::optional<std::string> findEffect(const UnitComponent& component);
-    // The installed plug-in with this URI, or null. Use under mutex().
+    // The installed plug-in with this URI, its bundle read on first use, or null (also for a
+    // plug-in of a bundle the trial refused). Use under mutex().
     const LilvPlugin* pluginLocked(const std::string& uri);
+    // The file of remembered verdicts: $XDG_CACHE_HOME (else ~/.cache) /Tonquill/LV2 Bundles.txt.
+    static std::string cachePath();
+    // Bundles the last look had tried by the helper (not answered from the cache).
+    std::size_t lastTried();
 
     LilvWorld* worldLocked() { return world_; }
     std::mutex& mutex() { return mutex_; }
@@ -95,18 +117,20 @@ class LV2World {
     ~LV2World();
 
   private:
+    struct Catalogue;
     LV2World();
-    void loadFolders();
-    void loadOwnPlugins();
-    // Loads the bundles, in order, but those that are damaged, which are noted as unavailable.
-    void loadCheckedBundlesLocked(const std::vector<std::string>& bundles);
-    std::vector<std::string> declaredTypesLocked(const LilvPlugin* plugin, const LilvNode* type);
+    std::shared_ptr<const Catalogue> catalogue();
     static LV2_URID mapURI(LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
     std::mutex mutex_;
     LilvWorld* world_ = nullptr;
-    std::vector<std::string> refused_;
+    // Bundles read into world_, by folder.
+    std::set<std::string> read_;
+    std::mutex lookMutex_;
+    std::mutex catalogueMutex_;
+    std::shared_ptr<const Catalogue> catalogue_;
+    std::size_t lastTried_ = 0;
     std::mutex uridMutex_;
     std::unordered_map<std::string, LV2_URID> urids_;
     std::deque<std::string> uris_; // index urid - 1; a deque keeps c_str() stable

@@ -598,9 +598,12 @@ void PluginLibraryPanel::recompute() {
         entries.push_back({K::row, int(i), {}});
     if (visible_.empty())
         entries.push_back({K::empty, -1,
-                           vst_.scanning ? QStringLiteral("Scanning installed effects…")
+                           vst_.scanning || au_.scanningInBackground() ? QStringLiteral("Scanning installed effects…")
                                          : QStringLiteral("No matching effects")});
     if (vst_.loading) entries.push_back({K::progress, -1, {}});
+    // The LV2 effects are still being looked for while others are listed.
+    if (!visible_.empty() && au_.scanningInBackground())
+        entries.push_back({K::message, -1, QStringLiteral("Scanning installed effects…")});
     if (!issues.empty()) {
         entries.push_back(
             {K::issues, -1,
@@ -651,7 +654,7 @@ void PluginLibraryPanel::add(const PluginBrowserItem& item) {
 void PluginLibraryPanel::rescan() {
     if (vst_.scanning || studio_.busy()) return;
     vst_.scanInstalled(true);
-    au_.scan();
+    au_.rescan();
 }
 
 QString PluginLibraryPanel::rowHelp(const PluginBrowserItem& item) {

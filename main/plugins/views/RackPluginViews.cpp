@@ -94,7 +94,7 @@ RackPluginBrowser::RackPluginBrowser(RackPluginManager& manager, Studio& studio,
     auto* actions = new QHBoxLayout;
     rescan_ = button(QStringLiteral("Rescan"), this);
     definition(rescan_, QStringLiteral("Refresh the list of installed LV2 effects."));
-    connect(rescan_, &QAbstractButton::clicked, this, [this] { manager_.scan(); });
+    connect(rescan_, &QAbstractButton::clicked, this, [this] { manager_.rescan(); });
     actions->addWidget(rescan_);
     actions->addStretch(1);
     add_ = button(QStringLiteral("Add to rack"), this);
@@ -125,7 +125,9 @@ void RackPluginBrowser::refresh() {
     if (manager_.selected >= 0 && manager_.selected < picker_->count())
         picker_->setCurrentIndex(manager_.selected);
     add_->setEnabled(!components.empty() && studio_.rack().size() <= 11);
-    message_->setText(manager_.message);
+    // The list follows a look under way.
+    message_->setText(manager_.scanningInBackground() ? QStringLiteral("Scanning installed effects…")
+                                                      : manager_.message);
     setEnabled(!studio_.busy());
 }
 

@@ -1,8 +1,9 @@
 // The look at LV2 bundles before lilv reads them: generated bundles, sound and damaged (nesting
 // past the limit in the manifest or a data file, a FIFO or a device among the named files, a file
 // past the size limit, files named by absolute URI or through a base directive), and brackets
-// that only look like nesting (in strings, long strings, comments and IRIs); a trial load in a
-// child for what the look cannot see. Every installed Debian bundle passes.
+// that only look like nesting (in strings, long strings, comments and IRIs), and what hides behind
+// the ways Turtle names a file and reads a string (files named by prefixed name, the long-string
+// quirk of serd). Every installed Debian bundle passes.
 #include "platform/lv2/LV2BundleCheck.hpp"
 
 #include "tests/support/TestSupport.hpp"
@@ -69,6 +70,9 @@ TEST_F(LV2BundleCheck, NestingIsCountedOnlyOutsideStringsCommentsAndIRIs) {
         {"an escaped name character is no comment", kPrefixes + "<urn:x> rdfs:label ex:a\\#" + nested(150),
          true},
         {"a short string ends at its line", kPrefixes + "<urn:x> rdfs:label \"open\n" + nested(150), true},
+        // serd takes the character after a quote in a long string along as text, a backslash too.
+        {"the long string \"\"\"a\"\\\"\"\" ends at its last three quotes",
+         kPrefixes + "<urn:x> rdfs:label \"\"\"a\"\\\"\"\" .\n" + nested(150), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,6 +135,36 @@ TEST_F(LV2BundleCheck, AFIFOOrDeviceAmongTheNamedFilesIsRefusedAtOnce) {
              ASSERT_EQ(mkfifo(scratch.file("elsewhere/more.ttl").c_str(), 0600), 0);
          },
          scratch.file("elsewhere/more.ttl") + " is not a regular file."},
+        {"a FIFO named by a prefixed name",
+         [&] {
+             write(bundle / "manifest.ttl", kPrefixes + "@prefix here: <./> .\n"
+                                                        "<urn:x> a lv2:Plugin ; rdfs:seeAlso here:data.ttl .\n");
+             ASSERT_EQ(mkfifo((bundle / "data.ttl").c_str(), 0600), 0);
+         },
+         "data.ttl is not a regular file."},
+        {"a FIFO named by a prefixed name of a SPARQL-style prefix, behind the long-string quirk",
+         [&] {
+             write(bundle / "manifest.ttl",
+                   kPrefixes + "PREFIX here: <sub/>\n<urn:x> rdfs:label \"\"\"a\"\\\"\"\" ; rdfs:seeAlso here:data.ttl.\n");
+             fs::create_directories(bundle / "sub");
+             ASSERT_EQ(mkfifo((bundle / "sub" / "data.ttl").c_str(), 0600), 0);
+         },
+         "sub/data.ttl is not a regular file."},
+        {"a FIFO named through the empty prefix, declared after a base",
+         [&] {
+             write(bundle / "manifest.ttl", kPrefixes + "@base <file://" + scratch.path() +
+                                                "/elsewhere/> .\n@prefix : <> .\n<urn:x> rdfs:seeAlso :more.ttl .\n");
+             fs::create_directories(scratch.file("elsewhere"));
+             ASSERT_EQ(mkfifo(scratch.file("elsewhere/more.ttl").c_str(), 0600), 0);
+         },
+         scratch.file("elsewhere/more.ttl") + " is not a regular file."},
+        {"deep nesting in a data file named by a prefixed name",
+         [&] {
+             write(bundle / "manifest.ttl", kPrefixes + "@prefix here: <./> .\n"
+                                                        "<urn:x> a lv2:Plugin ; rdfs:seeAlso here:data.ttl .\n");
+             write(bundle / "data.ttl", kPrefixes + nested(400000));
+         },
+         "data.ttl nests blank nodes or collections more than 100 levels deep."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,29 +187,6 @@ TEST_F(LV2BundleCheck, SizeLimitAndFilesThatAreFine) {
     EXPECT_EQ(check(), std::nullopt);
     // A folder without a manifest is no bundle at all.
     EXPECT_EQ(lv2BundleProblem(scratch.path()), std::nullopt);
-}
-
-// The trial load in a child, for what the look might miss: here the nesting the look refuses, so
-// the parser's stack overflows in the child, not here. The bundles after it are tried by a new
-// child, and every answer comes in order.
-TEST_F(LV2BundleCheck, ATrialLoadInAChildRefusesWhatTheParserCannotSurviveAndGoesOn) {
-    write(bundle / "manifest.ttl", manifestNaming("data.ttl"));
-    write(bundle / "data.ttl", kPrefixes + nested(400000));
-    const std::vector<std::string> folders = {"/usr/lib/lv2/mda.lv2", bundle.string(),
-                                              "/usr/lib/lv2/fil4.lv2"};
-    std::vector<std::pair<std::size_t, std::optional<std::string>>> answers;
-    tq::lv2TrialLoad(folders, [&](std::size_t i, std::optional<std::string> problem) {
-        answers.emplace_back(i, std::move(problem));
-    });
-    ASSERT_EQ(answers.size(), 3u);
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        EXPECT_EQ(answers[i].first, i);
-    EXPECT_EQ(answers[0].second, std::nullopt);
-    ASSERT_TRUE(answers[1].second);
-    // A signal, or under a sanitizer (which catches the overflow in the child) an exit status.
-    EXPECT_EQ(answers[1].second->rfind("reading its description ended a trial load with ", 0), 0u)
-        << *answers[1].second;
-    EXPECT_EQ(answers[2].second, std::nullopt);
 }
 
 TEST(LV2BundleCheckInstalled, EveryInstalledBundlePasses) {

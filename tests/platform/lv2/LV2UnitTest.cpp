@@ -355,6 +355,17 @@ TEST(LV2Unit, BadStatesAreRefusedBeforeAnythingChanges) {
     plist_t garbled = plist_new_dict();
     plist_dict_set_item(garbled, "plugin", plist_new_string(kBandEq.c_str()));
     plist_dict_set_item(garbled, "lv2-state", plist_new_string("@prefix ; not turtle"));
+    // 400,000 levels of blank nodes: lilv's reader would recurse through this thread's stack.
+    std::string deepTurtle = "<urn:state> <urn:p> ";
+    for (int i = 0; i < 400000; ++i)
+        deepTurtle += "[ <urn:p> ";
+    deepTurtle += "1";
+    for (int i = 0; i < 400000; ++i)
+        deepTurtle += " ]";
+    deepTurtle += " .\n";
+    plist_t deep = plist_new_dict();
+    plist_dict_set_item(deep, "plugin", plist_new_string(kBandEq.c_str()));
+    plist_dict_set_item(deep, "lv2-state", plist_new_string(deepTurtle.c_str()));
 
     struct Case {
         const char* label;
@@ -368,6 +379,7 @@ TEST(LV2Unit, BadStatesAreRefusedBeforeAnythingChanges) {
         {"array", binary(plist_new_array()), "Invalid plug-in preset state."},
         {"other plug-in", binary(foreign), "Invalid plug-in preset state."},
         {"bad turtle", binary(garbled), "Invalid plug-in preset state."},
+        {"400,000 levels deep", binary(deep), "Invalid plug-in preset state."},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.label);

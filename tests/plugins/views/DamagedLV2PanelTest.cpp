@@ -2,7 +2,9 @@
 // of the main window's effects library: listed under "Unavailable" with their folders (the deep manifest,
 // the FIFO data file) or with the host feature they lack (Debian's x42 convolvers need the
 // worker), never offered as rows; a plug-in that fails to load says so in the panel's status
-// line. And the real program, started with the damaged bundles in ~/.lv2, keeps running.
+// line. A first look that takes seconds never stops the window, and Rescan meanwhile follows it
+// and finds what was installed since. And the real program, started with the damaged bundles in
+// ~/.lv2, keeps running.
 #include "DamagedLV2Fixtures.hpp"
 #include "app/views/MainWindowFixture.hpp"
 #include "main/plugins/RackPluginManager.hpp"
@@ -13,13 +15,18 @@
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 extern std::string damagedLV2Folder;
 
@@ -39,16 +46,30 @@ class DamagedLV2Panel : public ::testing::Test {
         // No VST3 effects: what the panel lists as unavailable is LV2's alone.
         setenv("TQ_VST3_PATH", scratch.path().c_str(), 1);
         setenv("TQ_TOOL_DIR", testsupport::binDir().c_str(), 1);
-        // The main window as the program builds it, with the effects libraries in its dock.
+        if (!slowTrial()) return;
+        // The helpers of the build, but a trial helper that takes its time before it begins.
+        const std::string tools = scratch.file("tools");
+        std::filesystem::create_directories(tools);
+        for (const auto& entry : std::filesystem::directory_iterator(testsupport::binDir()))
+            if (entry.path().filename() != "TonquillLV2Trial")
+                std::filesystem::create_symlink(entry.path(), tools + "/" + entry.path().filename().string());
+        std::ofstream(tools + "/TonquillLV2Trial")
+            << "#!/bin/sh\nsleep 4\nexec '" << testsupport::binDir() << "/TonquillLV2Trial' \"$@\"\n";
+        std::filesystem::permissions(tools + "/TonquillLV2Trial", std::filesystem::perms::owner_all);
+        setenv("TQ_TOOL_DIR", tools.c_str(), 1);
+    }
+    virtual bool slowTrial() const { return false; }
+    // The main window as the program builds it, with the effects libraries in its dock.
+    void openWindow() {
         window = std::make_unique<windowtest::SharedModelsWindow>();
         studio = window->studio.get();
         panel = window->root->findChild<PluginLibraryPanel*>();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(panel->isVisible());
-        ASSERT_TRUE(waitUntil([&] {
-            return !studio->vstPlugins().scanning && !studio->rackPlugins().scanningInBackground() &&
-                   !studio->rackPlugins().components.empty();
-        }));
+    }
+    bool listed() {
+        return !studio->vstPlugins().scanning && !studio->rackPlugins().scanningInBackground() &&
+               !studio->rackPlugins().components.empty();
     }
     void TearDown() override { window.reset(); }
     void clickEntry(const QString& text) {
@@ -65,17 +86,19 @@ class DamagedLV2Panel : public ::testing::Test {
 };
 
 TEST_F(DamagedLV2Panel, ListsDamagedBundlesWithTheirFoldersAndPluginsWithTheFeatureTheyLack) {
+    openWindow();
+    ASSERT_TRUE(waitUntil([&] { return listed(); }));
     const std::vector<QString>& unavailable = studio->rackPlugins().unavailable;
     const QString group = QStringLiteral("Unavailable (%1)").arg(unavailable.size());
     ASSERT_TRUE(panel->notes().contains(group)) << panel->notes().join(" | ").toStdString();
     clickEntry(group);
     const QStringList notes = panel->notes();
     const QString folder = QString::fromStdString(damagedLV2Folder);
-    for (const QString& line :
-         {folder + "/deep.lv2: manifest.ttl nests blank nodes or collections more than 100 levels deep.",
-          folder + "/fifo.lv2: data.ttl is not a regular file.",
-          QStringLiteral("LV2 Convolution Mono (/usr/lib/lv2/convo.lv2): needs the LV2 feature "
-                         "http://lv2plug.in/ns/ext/worker#schedule, which this program does not offer.")})
+    QStringList lines = {QStringLiteral("LV2 Convolution Mono (/usr/lib/lv2/convo.lv2): needs the LV2 feature "
+                                        "http://lv2plug.in/ns/ext/worker#schedule, which this program does not offer.")};
+    for (const auto& [bundle, reason] : damagedlv2::kCrafted)
+        lines << folder + "/" + QString::fromStdString(bundle + ": " + reason);
+    for (const QString& line : lines)
         EXPECT_TRUE(notes.contains(line)) << line.toStdString() << "\nin: " << notes.join("\n").toStdString();
     // Not offered: no row adds what cannot run.
     panel->state().setFormat("LV2");
@@ -86,6 +109,8 @@ TEST_F(DamagedLV2Panel, ListsDamagedBundlesWithTheirFoldersAndPluginsWithTheFeat
 }
 
 TEST_F(DamagedLV2Panel, APluginThatFailsToLoadSaysSoInThePanelsStatusLine) {
+    openWindow();
+    ASSERT_TRUE(waitUntil([&] { return listed(); }));
     panel->state().setSearch(QString::fromStdString(damagedlv2::kBrokenName));
     ASSERT_EQ(panel->visible().size(), 1u);
     clickEntry(QString::fromStdString(damagedlv2::kBrokenName));
@@ -112,6 +137,60 @@ TEST_F(DamagedLV2Panel, APluginThatFailsToLoadSaysSoInThePanelsStatusLine) {
                             "http://lv2plug.in/ns/ext/worker#schedule, which this program does not offer.";
     EXPECT_EQ(studio->status(), failure);
     EXPECT_TRUE(panel->notes().contains(failure)) << panel->notes().join(" | ").toStdString();
+}
+
+class DamagedLV2FirstLook : public DamagedLV2Panel {
+  protected:
+    bool slowTrial() const override { return true; }
+};
+
+// The first look takes seconds (its trial helper waits before it begins): the window answers
+// throughout, Rescan pressed meanwhile shows the panel as scanning and follows the look, and finds
+// a bundle installed after the first look began.
+TEST_F(DamagedLV2FirstLook, RescanDuringTheFirstLookQueuesBehindItAndFindsABundleAddedSince) {
+    const QString addedName = QStringLiteral("Brindlewick Test Added Later");
+    const std::string addedURI = "urn:brindlewick:test:added-later";
+    const std::filesystem::path added = std::filesystem::path(damagedLV2Folder) / "added.lv2";
+    std::filesystem::remove_all(added);
+    // The longest the event loop went without running a timer due every 20 ms.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(20);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    openWindow();
+    sinceTick.start();
+    ticks.start();
+    ASSERT_TRUE(waitUntil([&] { return studio->rackPlugins().scanningInBackground(); }));
+    QAbstractButton* rescan = nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        if (button->text() == QLatin1String("Rescan") || button->accessibleName() == QLatin1String("Rescan"))
+            rescan = button;
+    ASSERT_TRUE(rescan);
+    ASSERT_TRUE(waitUntil([&] { return !studio->vstPlugins().scanning && rescan->isEnabled(); }));
+    ASSERT_TRUE(studio->rackPlugins().scanningInBackground());
+    std::filesystem::create_directories(added);
+    std::ofstream(added / "manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+        << "<" << addedURI << "> a lv2:Plugin ; lv2:binary <missing.so> ; doap:name \"" << addedName.toStdString()
+        << "\" ;\n  lv2:port [ a lv2:InputPort, lv2:AudioPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+        << "           [ a lv2:OutputPort, lv2:AudioPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
+    QTest::mouseClick(rescan, Qt::LeftButton);
+    EXPECT_TRUE(panel->notes().contains(QStringLiteral("Scanning installed effects…")))
+        << panel->notes().join(" | ").toStdString();
+    const auto lists = [&] {
+        const auto& components = studio->rackPlugins().components;
+        return std::any_of(components.begin(), components.end(), [&](const auto& c) { return c.uri == addedURI; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return listed() && lists(); }, 60));
+    ticks.stop();
+    // The trial took more than four seconds; the window never stopped for a good part of that.
+    EXPECT_LT(longestGap, 1500);
+    panel->state().setSearch(addedName);
+    EXPECT_EQ(panel->visible().size(), 1u);
+    std::filesystem::remove_all(added);
 }
 
 // Before, a deep manifest under ~/.lv2 ended the program half a second after every start.

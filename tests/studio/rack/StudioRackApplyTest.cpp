@@ -12,6 +12,8 @@
 #include "main/plugins/VST3Scan.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
 
+#include <plist/plist.h>
+
 #include <filesystem>
 
 using namespace tq;
@@ -128,6 +130,36 @@ TEST_F(StudioRackApply, RefusalsAndFailuresKeepTheRack) {
     EXPECT_EQ(studio->rack().size(), 1u);
     EXPECT_EQ(studio->rackName(), "Mine");
     EXPECT_EQ(studio->active().history.size(), 1u);
+}
+
+// A slot's saved LV2 state 400,000 levels deep (as a session file can hold it) is refused before
+// lilv reads it, which would recurse through the render thread's stack; the rack stays.
+TEST_F(StudioRackApply, ASlotWhoseSavedStateNestsTooDeepIsRefusedAndTheRackKept) {
+    open(tones(0.5, 48000));
+    RackEffect slot = lv2Slot(tq::testing::kBandEq);
+    std::string turtle = "<urn:state> <urn:p> ";
+    for (int i = 0; i < 400000; ++i)
+        turtle += "[ <urn:p> ";
+    turtle += "1";
+    for (int i = 0; i < 400000; ++i)
+        turtle += " ]";
+    plist_t state = plist_new_dict();
+    plist_dict_set_item(state, "plugin", plist_new_string(tq::testing::kBandEq.c_str()));
+    plist_dict_set_item(state, "lv2-state", plist_new_string((turtle + " .\n").c_str()));
+    char* data = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(state, &data, &length);
+    slot.plugin->state = std::vector<std::uint8_t>(data, data + length);
+    plist_to_bin_free(data);
+    plist_free(state);
+    studio->setRack({slot});
+    studio->setRackName("Deep");
+    studio->renderRack(true);
+    settle();
+    EXPECT_NE(studio->status().indexOf("Invalid plug-in preset state."), -1) << studio->status().toStdString();
+    EXPECT_EQ(studio->rack().size(), 1u);
+    EXPECT_EQ(studio->rackName(), "Deep");
+    EXPECT_TRUE(studio->active().history.empty());
 }
 
 TEST_F(StudioRackApply, ARackEditedDuringTheRenderInstallsNothing) {
