@@ -879,6 +879,40 @@ AccessibleControl buttonControl(QAbstractButton* button) {
     return control;
 }
 
+void describeTab(QAbstractButton* tab, std::function<bool()> chosen) {
+    AccessibleControl control = buttonControl(tab);
+    control.role = QAccessible::PageTab;
+    control.selected = std::move(chosen);
+    describeAccessible(tab, std::move(control));
+}
+
+void describeChoice(QAbstractButton* button, std::function<bool()> chosen) {
+    AccessibleControl control = buttonControl(button);
+    control.checked = std::move(chosen);
+    describeAccessible(button, std::move(control));
+}
+
+void describeTabList(QWidget* row, const QString& name) {
+    AccessibleControl control;
+    control.role = QAccessible::PageTabList;
+    control.name = [name] { return name; };
+    describeAccessible(row, std::move(control));
+}
+
+void describeValueButton(QAbstractButton* button, const QString& name) {
+    AccessibleControl control = buttonControl(button);
+    control.name = [name] { return name; };
+    control.value = [button] { return withoutMnemonics(button->text()); };
+    describeAccessible(button, std::move(control));
+}
+
+void describeToolWindow(QWidget* window, const QString& name) {
+    AccessibleControl control;
+    control.role = QAccessible::Window;
+    control.name = [name] { return name; };
+    describeAccessible(window, std::move(control));
+}
+
 void describeAccessibleRows(QAbstractItemView* view, AccessibleRows rows) {
     installFactory();
     trackRows(view);

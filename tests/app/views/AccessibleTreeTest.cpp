@@ -7,8 +7,10 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include "main/app/ToolWindows.hpp"
 #include "main/commands/views/CommandButtons.hpp"
 #include "main/commands/views/CommandWorkspace.hpp"
+#include "main/rackwindows/views/EffectEditorWindow.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QSet>
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace tq::accessibletree {
 namespace {
@@ -286,6 +290,144 @@ TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
     names.sort();
     EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
     EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The shown element under `root` named `name` with `role`.
+QAccessibleInterface* shownElement(QWidget& root, const QString& name, QAccessible::Role role) {
+    QAccessibleInterface* found = nullptr;
+    QSet<QAccessible::Id> seen;
+    walkShown(QAccessible::queryAccessibleInterface(&root), seen, [&](QAccessibleInterface* element) {
+        if (!found && element->role() == role && element->text(QAccessible::Name) == name) found = element;
+    });
+    return found;
+}
+
+// Which tab, tool, document and detail page is the current one, as a screen reader hears it: tabs
+// read as tabs in a named tab list, the one shown selected, the tool in use checked; buttons that
+// show a value are named for what they do.
+TEST(AccessibleTree, TabsToolsAndValuesReadTheirStates) {
+    ActiveAccessibility active;
+    Window w;
+    settleTree();
+    const auto selected = [&](const QString& name) -> std::optional<bool> {
+        QAccessibleInterface* tab = shownElement(w.window, name, QAccessible::PageTab);
+        if (!tab) return std::nullopt;
+        EXPECT_TRUE(tab->state().selectable) << name.toStdString();
+        return tab->state().selected;
+    };
+    const auto checked = [&](const QString& name) -> std::optional<bool> {
+        QAccessibleInterface* tool = shownElement(w.window, name, QAccessible::Button);
+        if (!tool) return std::nullopt;
+        EXPECT_TRUE(tool->state().checkable) << name.toStdString();
+        return tool->state().checked;
+    };
+    // The dock's tabs.
+    w.tools.setTab(QStringLiteral("Spectrum"));
+    settleTree();
+    EXPECT_EQ(selected("Spectrum"), true);
+    EXPECT_EQ(selected("Rack effects"), false);
+    QAccessibleInterface* dockTab = shownElement(w.window, QStringLiteral("Spectrum"), QAccessible::PageTab);
+    ASSERT_TRUE(dockTab && dockTab->parent());
+    EXPECT_EQ(dockTab->parent()->role(), QAccessible::PageTabList);
+    EXPECT_EQ(dockTab->parent()->text(QAccessible::Name), "Workspace dock tabs");
+    w.tools.setTab(QStringLiteral("Effects"));
+    settleTree();
+    EXPECT_EQ(selected("Spectrum"), false);
+    EXPECT_EQ(selected("Rack effects"), true);
+    // The editor's tools: one checked, following the tool in use.
+    EXPECT_EQ(checked("Pointer"), true);
+    EXPECT_EQ(checked("Hand"), false);
+    w.studio->setEditorTool(EditorTool::hand);
+    settleTree();
+    EXPECT_EQ(checked("Pointer"), false);
+    EXPECT_EQ(checked("Hand"), true);
+    // The documents' tabs.
+    EXPECT_EQ(selected("Take 1.wav"), true);
+    EXPECT_EQ(selected("Take 2.wav"), false);
+    w.studio->choose(1, true);
+    settleTree();
+    EXPECT_EQ(selected("Take 1.wav"), false);
+    EXPECT_EQ(selected("Take 2.wav"), true);
+    QAccessibleInterface* document =
+        shownElement(w.window, QStringLiteral("Take 2.wav"), QAccessible::PageTab);
+    ASSERT_TRUE(document);
+    QAccessibleInterface* list = document->parent();
+    while (list && list->role() != QAccessible::PageTabList)
+        list = list->parent();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(QAccessible::Name), "Audio document tabs");
+    // The effect details' pages.
+    EXPECT_EQ(selected("Controls"), true);
+    EXPECT_EQ(selected("Analysis"), false);
+    // The original / edited switch: named for what it switches, the version heard as its value.
+    QAccessibleInterface* heard =
+        shownElement(w.window, QStringLiteral("Original or edited"), QAccessible::Button);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Value), "B · Edited");
+    w.studio->toggleCompare();
+    settleTree();
+    EXPECT_EQ(heard->text(QAccessible::Value), "A · Original");
+}
+
+// A tool in a window of its own reads as a window called by the tool's name: no program name, no
+// slot number (which the title keeps, to tell two editors of one kind apart).
+TEST(AccessibleTree, ToolWindowsReadAsWindowsNamedForTheirTools) {
+    ActiveAccessibility active;
+    Window w;
+    RackEffect compressor(EffectKind::compressor);
+    w.studio->setRack({compressor});
+    QWidget* editor = showEffectEditor(*w.studio, compressor.id);
+    ASSERT_TRUE(editor);
+    QWidget* about =
+        ToolWindows::shared().showWindow(QStringLiteral("Keyboard shortcuts"), new QWidget, 300, 200);
+    ASSERT_TRUE(about);
+    for (QWidget* window : {editor, about}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(window);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Window) << window->windowTitle().toStdString();
+        EXPECT_EQ(read->parent(), QAccessible::queryAccessibleInterface(qApp));
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), "Compressor");
+    EXPECT_TRUE(editor->windowTitle().startsWith(QStringLiteral("Lorvane Brindlewick · Compressor · ")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name), "Keyboard shortcuts");
+    ToolWindows::shared().forget(editor->windowTitle().mid(int(qstrlen(ToolWindows::titlePrefix))));
+    ToolWindows::shared().forget(QStringLiteral("Keyboard shortcuts"));
+}
+
+// No Tab stop of the window at its first size is a container without a name: a container is a stop
+// only where it acts (the history scrolls its rows, which take no focus), and says what it holds.
+TEST(AccessibleTree, NoTabStopIsANamelessContainer) {
+    ActiveAccessibility active;
+    Window w;
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.window.setFocus(Qt::OtherFocusReason);
+    QStringList nameless;
+    QSet<QString> containers;
+    QWidget* first = nullptr;
+    int stops = 0;
+    for (int step = 0; step < 400; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &w.window, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        focus = QApplication::focusWidget();
+        if (!focus || focus == first) break;
+        if (!first) first = focus;
+        ++stops;
+        QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(focus);
+        ASSERT_TRUE(stop);
+        const QAccessible::Role role = stop->role();
+        const bool container = role == QAccessible::Client || role == QAccessible::Pane ||
+                               role == QAccessible::Grouping || role == QAccessible::NoRole;
+        const QString name = stop->text(QAccessible::Name);
+        if (container) containers.insert(name);
+        if (container && name.trimmed().isEmpty())
+            nameless << QString::fromLatin1(focus->metaObject()->className()) + QStringLiteral(" in ") +
+                            QString::fromLatin1(focus->parentWidget()->metaObject()->className());
+    }
+    EXPECT_GT(stops, 100);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(containers.contains(QStringLiteral("History")));
 }
 
 // The menu bar's items as a screen reader reads them: every item named as shown, a shortcut as its
