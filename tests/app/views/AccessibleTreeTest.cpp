@@ -28,7 +28,9 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,8 @@ QStringList& treeWarnings() {
 QtMessageHandler previousHandler = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("QAccessible")) || message.contains(QLatin1String("Invalid index")))
+    if (message.contains(QLatin1String("QAccessible")) || message.contains(QLatin1String("Invalid index")) ||
+        message.contains(QLatin1String("accessible child interface")))
         treeWarnings() << message;
     if (previousHandler) previousHandler(type, context, message);
 }
@@ -289,6 +292,98 @@ TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
         names << rows->child(i)->text(QAccessible::Name);
     names.sort();
     EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The same panel in its detail view, as a table of the folder it shows: its rows are the folder's
+// files with every column (name, size, type, date) and their headers; a tree keeps its children;
+// typing a path and moving the current row name only cells that exist.
+TEST(AccessibleTree, AFilePanelsDetailViewReadsAsATableOfItsFolder) {
+    ActiveAccessibility active;
+    testsupport::ScratchFolder scratch{"tq-detail."};
+    const QString root = QString::fromStdString(scratch.file("folders"));
+    ASSERT_TRUE(QDir().mkpath(root + "/empty") && QDir().mkpath(root + "/three"));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        QFile file(root + "/three/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4);
+    }
+    QFileDialog panel(nullptr, QStringLiteral("Open"), root + "/empty");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setViewMode(QFileDialog::Detail);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    for (const QString& folder : {root + "/empty", root, root + "/three"}) {
+        panel.setDirectory(folder);
+        for (int i = 0; i < 5; ++i) {
+            walkWindow(panel);
+            QTest::qWait(20);
+        }
+    }
+    auto* detail = panel.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(detail && detail->model());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return detail->model()->rowCount(detail->rootIndex()) == 3; }));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(detail);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->role(), QAccessible::Tree);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_TRUE(cells);
+    ASSERT_EQ(cells->rowCount(), 3);
+    ASSERT_EQ(cells->columnCount(), 4);
+    QStringList headers;
+    for (int column = 0; column < 4; ++column)
+        headers << cells->columnDescription(column);
+    EXPECT_EQ(headers, (QStringList{"Name", "Size", "Type", "Date Modified"}));
+    QStringList names;
+    for (int row = 0; row < 3; ++row) {
+        QAccessibleInterface* name = cells->cellAt(row, 0);
+        ASSERT_TRUE(name);
+        names << name->text(QAccessible::Name);
+        for (int column = 1; column < 4; ++column) {
+            QAccessibleInterface* cell = cells->cellAt(row, column);
+            ASSERT_TRUE(cell) << row << "," << column;
+            EXPECT_FALSE(cell->text(QAccessible::Name).isEmpty()) << row << "," << column;
+        }
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    // A path typed into the name field (the panel moves its current row as it completes), then
+    // the rows walked by the arrows: each event names a cell the table has.
+    auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, root + QStringLiteral("/three/b"));
+    QTest::qWait(100);
+    detail->setFocus(Qt::TabFocusReason);
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_End}) {
+        QTest::keyClick(detail, key);
+        walkWindow(panel);
+    }
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+
+    // A tree: a folder's children are rows of their own under it, at their depth.
+    QStandardItemModel model;
+    auto* folder = new QStandardItem(QStringLiteral("Takes"));
+    folder->appendRow(new QStandardItem(QStringLiteral("Take 1")));
+    folder->appendRow(new QStandardItem(QStringLiteral("Take 2")));
+    model.appendRow(folder);
+    model.appendRow(new QStandardItem(QStringLiteral("Mix")));
+    QTreeView tree;
+    tree.setModel(&model);
+    tree.expandAll();
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&tree);
+    ASSERT_TRUE(read && read->tableInterface());
+    EXPECT_EQ(read->role(), QAccessible::Tree);
+    ASSERT_EQ(read->tableInterface()->rowCount(), 4);
+    QStringList rows;
+    for (int row = 0; row < 4; ++row)
+        rows << read->tableInterface()->cellAt(row, 0)->text(QAccessible::Name);
+    EXPECT_EQ(rows, (QStringList{"Takes", "Take 1", "Take 2", "Mix"}));
+    QAccessible::State parent = read->tableInterface()->cellAt(0, 0)->state();
+    EXPECT_TRUE(parent.expandable && parent.expanded);
+    tree.collapseAll();
+    EXPECT_EQ(read->tableInterface()->rowCount(), 2);
     EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
 }
 
