@@ -1233,6 +1233,14 @@ void describeValueButton(QAbstractButton* button, const QString& name) {
     AccessibleControl control = buttonControl(button);
     control.name = [name] { return name; };
     control.value = [button] { return withoutMnemonics(button->text()); };
+    // The bus of the desktop's screen readers carries no value of a button: its description
+    // starts with it.
+    control.description = [button] {
+        const QString value = withoutMnemonics(button->text());
+        const QString own =
+            button->accessibleDescription().isEmpty() ? button->toolTip() : button->accessibleDescription();
+        return own.isEmpty() ? value : value + QStringLiteral(". ") + own;
+    };
     describeAccessible(button, std::move(control));
 }
 

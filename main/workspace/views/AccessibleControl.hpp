@@ -103,7 +103,7 @@ void describeChoice(QAbstractButton* button, std::function<bool()> chosen);
 // The widget that holds a row of tabs, read as a tab list called `name`.
 void describeTabList(QWidget* row, const QString& name);
 // A button whose text is a value it shows (the chosen preset, the version heard): named `name`
-// for what it does, its text read as its value.
+// for what it does, its text read as its value and first in its description.
 void describeValueButton(QAbstractButton* button, const QString& name);
 // A window of its own for a tool: read as a window called `name` (the tool's name, without the
 // program's name or a number the title may carry to tell two windows apart).

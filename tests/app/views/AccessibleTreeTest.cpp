@@ -459,9 +459,11 @@ TEST(AccessibleTree, TabsToolsAndValuesReadTheirStates) {
         shownElement(w.window, QStringLiteral("Original or edited"), QAccessible::Button);
     ASSERT_TRUE(heard);
     EXPECT_EQ(heard->text(QAccessible::Value), "B · Edited");
+    EXPECT_TRUE(heard->text(QAccessible::Description).startsWith(QStringLiteral("B · Edited. Switch between")));
     w.studio->toggleCompare();
     settleTree();
     EXPECT_EQ(heard->text(QAccessible::Value), "A · Original");
+    EXPECT_TRUE(heard->text(QAccessible::Description).startsWith(QStringLiteral("A · Original. ")));
 }
 
 // A tool in a window of its own reads as a window called by the tool's name: no program name, no
@@ -489,38 +491,46 @@ TEST(AccessibleTree, ToolWindowsReadAsWindowsNamedForTheirTools) {
     ToolWindows::shared().forget(QStringLiteral("Keyboard shortcuts"));
 }
 
-// No Tab stop of the window at its first size is a container without a name: a container is a stop
-// only where it acts (the history scrolls its rows, which take no focus), and says what it holds.
+// No Tab stop of the window at its first size, on any dock page, is a container without a name: a
+// container is a stop only where it acts (the history scrolls its rows, which take no focus), and
+// says what it holds.
 TEST(AccessibleTree, NoTabStopIsANamelessContainer) {
     ActiveAccessibility active;
     Window w;
     w.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
-    w.window.setFocus(Qt::OtherFocusReason);
     QStringList nameless;
     QSet<QString> containers;
-    QWidget* first = nullptr;
     int stops = 0;
-    for (int step = 0; step < 400; ++step) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : &w.window, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-        focus = QApplication::focusWidget();
-        if (!focus || focus == first) break;
-        if (!first) first = focus;
-        ++stops;
-        QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(focus);
-        ASSERT_TRUE(stop);
-        const QAccessible::Role role = stop->role();
-        const bool container = role == QAccessible::Client || role == QAccessible::Pane ||
-                               role == QAccessible::Grouping || role == QAccessible::NoRole;
-        const QString name = stop->text(QAccessible::Name);
-        if (container) containers.insert(name);
-        if (container && name.trimmed().isEmpty())
-            nameless << QString::fromLatin1(focus->metaObject()->className()) + QStringLiteral(" in ") +
-                            QString::fromLatin1(focus->parentWidget()->metaObject()->className());
+    for (StripToolButton* page : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
+        w.tools.setTab(page->objectName());
+        settleTree();
+        w.window.setFocus(Qt::OtherFocusReason);
+        QWidget* first = nullptr;
+        for (int step = 0; step < 400; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &w.window, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            focus = QApplication::focusWidget();
+            if (!focus || focus == first) break;
+            if (!first) first = focus;
+            ++stops;
+            QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(focus);
+            ASSERT_TRUE(stop);
+            const QAccessible::Role role = stop->role();
+            const bool container = role == QAccessible::Client || role == QAccessible::Pane ||
+                                   role == QAccessible::Grouping || role == QAccessible::NoRole;
+            const QString name = stop->text(QAccessible::Name);
+            if (container) containers.insert(name);
+            if (!container || !name.trimmed().isEmpty()) continue;
+            QString where = page->objectName() + QStringLiteral(":");
+            for (QWidget* holder = focus; holder && holder != w.root; holder = holder->parentWidget())
+                where += QStringLiteral(" ") + QString::fromLatin1(holder->metaObject()->className());
+            nameless << where;
+        }
     }
-    EXPECT_GT(stops, 100);
+    nameless.removeDuplicates();
+    EXPECT_GT(stops, 500);
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(containers.contains(QStringLiteral("History")));
 }
