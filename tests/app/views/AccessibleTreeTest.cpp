@@ -299,6 +299,7 @@ TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
 // files with every column (name, size, type, date) and their headers; a tree keeps its children;
 // typing a path and moving the current row name only cells that exist.
 TEST(AccessibleTree, AFilePanelsDetailViewReadsAsATableOfItsFolder) {
+    installAccessibleControls();
     ActiveAccessibility active;
     testsupport::ScratchFolder scratch{"tq-detail."};
     const QString root = QString::fromStdString(scratch.file("folders"));
