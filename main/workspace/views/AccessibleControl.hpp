@@ -97,7 +97,7 @@ AccessibleControl buttonControl(QAbstractButton* button);
 // A button that is one of a row of tabs: read as a page tab, selected while `chosen` says so; a
 // press chooses it, as a click does.
 void describeTab(QAbstractButton* tab, std::function<bool()> chosen);
-// A button that is one of a set of which one is on (the editor's tools): read as a toggle,
+// A button that is one of a set of which one is on (the editor's tools): read as a button that is
 // checked while `chosen` says so.
 void describeChoice(QAbstractButton* button, std::function<bool()> chosen);
 // The widget that holds a row of tabs, read as a tab list called `name`.
@@ -128,7 +128,9 @@ void commitFieldText(QLineEdit* field, QObject* context, std::function<QString()
 // Menus and pickers need no call either: a menu's items read as shown (no mnemonic marks, no
 // shortcut written after a tab, an item drawn by a widget named as that widget), and a picker that
 // is not editable reads its accessible name (else the label whose buddy it is) as its name and its
-// choice as its value.
+// choice as its value. Nor do item views: a list reads as the rows of the folder it shows, and a
+// tree (a file panel's detail view too) as a table of the rows it shows, every column with its
+// header, a folder's children under it while it is open.
 
 // The text of a menu item that shows `plain` as it stands ("&" is no mnemonic mark in it).
 QString menuItemText(const QString& plain);
