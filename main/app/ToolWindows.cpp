@@ -3,6 +3,7 @@
 #include "main/history/LocalSettingsHistory.hpp"
 #include "main/metadata/MetadataModel.hpp"
 #include "main/workspace/ApplicationSettings.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FocusRing.hpp"
 
 #include <QApplication>
@@ -108,6 +109,7 @@ QWidget* ToolWindows::present(const QString& title, QWidget* content, int width,
     if (utility) flags = Qt::Tool | Qt::WindowStaysOnTopHint;
     auto* window = new QWidget(nullptr, flags);
     window->setWindowTitle(QString::fromUtf8(titlePrefix) + title);
+    describeToolWindow(window, title);
     auto* layout = new ToolWindowLayout(window, QSize(width, height));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.hpp"
 #include "tests/workspace/Pictures.hpp"
 
+#include <QAccessible>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
@@ -73,6 +74,24 @@ TEST_F(SingleEffectPresetsTest, TitleFollowsTheStartingPoints) {
     EXPECT_EQ(SingleEffectPresets::presetTitle(pointed), QString::fromStdString(points[1].name));
     RackEffect vst(EffectKind::vst3);
     EXPECT_EQ(SingleEffectPresets::presetTitle(vst), "Custom preset");
+}
+
+// A screen reader hears the button for what it does, with the preset it shows as its value.
+TEST_F(SingleEffectPresetsTest, ReadsAsTheEffectPresetWithItsTitleAsValue) {
+    RackEffect compressor(EffectKind::compressor);
+    studio->setRack({compressor});
+    SingleEffectPresets presets(*studio, compressor.id, *library);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&presets);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(read->text(QAccessible::Name), "Effect preset");
+    EXPECT_EQ(read->text(QAccessible::Value), "Default");
+    compressor.values["ratio"] = 3.5;
+    studio->setRack({compressor});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presets.text(), "Custom preset");
+    EXPECT_EQ(read->text(QAccessible::Name), "Effect preset");
+    EXPECT_EQ(read->text(QAccessible::Value), "Custom preset");
 }
 
 TEST_F(SingleEffectPresetsTest, ItemsInOrderAndWhenTheMenuIsOff) {

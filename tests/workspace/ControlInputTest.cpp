@@ -1,7 +1,9 @@
 // The panel kit's input rules on real widgets: the wheel over value controls in a scrolling page,
-// and the way out of a field back to the editor (Return, Escape, a press on a button).
+// the way out of a field back to the editor (Return, Escape, a press on a button), and a row of
+// controls in a scroll area that is no Tab stop of its own.
 #include "main/workspace/views/FieldFocus.hpp"
 #include "main/workspace/views/NumberField.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 #include "main/workspace/views/WheelFocus.hpp"
 
@@ -9,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -322,6 +325,57 @@ TEST_F(FieldWayOut, DialogsAndFieldsWithTheirOwnKeysKeepThem) {
     EXPECT_EQ(search->escapes, 1);
     EXPECT_EQ(search->text(), "query");
     EXPECT_TRUE(search->hasFocus());
+}
+
+// A row of buttons wider than its scroll area: Tab goes from the button before the area to the
+// row's first button (not the area), and whichever button Tab reaches is scrolled into view, from
+// inside the row or from outside it.
+TEST(ControlsOnlyArea, TabSkipsTheAreaAndBringsTheReachedControlIntoView) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    column->addWidget(before);
+    auto* area = new QScrollArea(&window);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFixedSize(120, 50);
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < 8; ++i) {
+        buttons.push_back(new QPushButton(QStringLiteral("Button %1").arg(i), row));
+        buttons.back()->setFixedWidth(80);
+        line->addWidget(buttons.back());
+    }
+    area->setWidget(row);
+    holdControlsOnly(area);
+    column->addWidget(area);
+    auto* after = new QPushButton(QStringLiteral("After"), &window);
+    column->addWidget(after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QScrollBar* bar = area->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto inView = [area](QWidget* button) {
+        const QRect place(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        return area->viewport()->rect().contains(place);
+    };
+    bar->setValue(bar->maximum());
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), buttons.front()) << "the area is no stop";
+    EXPECT_TRUE(inView(buttons.front()));
+    for (std::size_t i = 1; i < buttons.size(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), buttons.back());
+    EXPECT_TRUE(inView(buttons.back()));
+    // From after the row, backwards: the last button again, shown.
+    bar->setValue(0);
+    after->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), buttons.back());
+    EXPECT_TRUE(inView(buttons.back()));
 }
 
 } // namespace

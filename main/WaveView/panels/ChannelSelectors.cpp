@@ -5,6 +5,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "main/workspace/views/WheelFocus.hpp"
 
@@ -71,6 +72,7 @@ ChannelSelectors::ChannelSelectors(Studio& studio, QWidget* parent) : QWidget(pa
     channelRow_->setContentsMargins(0, 0, 0, 0);
     channelRow_->setSpacing(4);
     scroll->setWidget(inner);
+    holdControlsOnly(scroll);
     scroller_ = scroll;
     scroll->viewport()->installEventFilter(this);
     row->addWidget(scroll, 1);

@@ -161,6 +161,7 @@ void SpatialPanel::build(bool compact) {
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(controlSheet());
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAccessibleName(QString::fromUtf8(toolTitle));
     layout()->addWidget(scroll);
     auto* content = new QWidget;
     content->setAccessibleName(QString::fromUtf8(toolTitle));

@@ -12,6 +12,7 @@
 #include "main/studio/views/ListeningControls.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/FieldFocus.hpp"
@@ -129,6 +130,7 @@ class FileTab : public QWidget {
                 .arg(textColor().name()));
         select_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         select_->installEventFilter(this);
+        describeTab(select_, [this] { return active_; });
         connect(select_, &QPushButton::clicked, this, [this] {
             const auto& list = studio_.sessions();
             for (size_t k = 0; k < list.size(); ++k)
@@ -163,6 +165,7 @@ class FileTab : public QWidget {
         if (active_ != active) {
             active_ = active;
             update();
+            announceAccessibleState(select_);
         }
     }
 
@@ -251,6 +254,7 @@ FileTabs::FileTabs(Studio& studio, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
     scroll_ = clearScrollArea(row_, this);
+    describeTabList(row_, QStringLiteral("Audio document tabs"));
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);

@@ -25,6 +25,7 @@
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelHeading.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/SidebarDivider.hpp"
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
@@ -107,6 +108,7 @@ QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
             .arg(withOpacity(textColor(), 0.25).name(QColor::HexArgb));
     scroll->verticalScrollBar()->setStyleSheet(bars);
     scroll->horizontalScrollBar()->setStyleSheet(bars);
+    holdControlsOnly(scroll);
     return scroll;
 }
 
@@ -396,7 +398,11 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
     auto* historyRows = new QVBoxLayout(history_);
     historyRows->setContentsMargins(0, 7, 0, 7);
     historyRows->setSpacing(7);
-    historyColumn->addWidget(clearScrollArea(history_), 1);
+    // The history's rows take no focus: the list itself is the stop that scrolls them.
+    QScrollArea* historyScroll = clearScrollArea(history_);
+    historyScroll->setFocusPolicy(Qt::StrongFocus);
+    historyScroll->setAccessibleName(QStringLiteral("History"));
+    historyColumn->addWidget(historyScroll, 1);
 
     panels_ = {workbenchPanel(filesBody, WorkbenchPalette::files()),
                workbenchPanel(toolsBody, WorkbenchPalette::edit()),

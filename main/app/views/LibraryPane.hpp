@@ -99,7 +99,8 @@ class LibraryPane : public QWidget {
     QWidget* toolsViewport_ = nullptr;
 };
 
-// A scroll area without a frame on a clear background, for lists inside panels.
+// A scroll area without a frame on a clear background, for lists inside panels: no Tab stop of its
+// own (its controls are).
 QScrollArea* clearScrollArea(QWidget* content, QWidget* parent = nullptr);
 
 } // namespace tq

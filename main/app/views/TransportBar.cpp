@@ -4,6 +4,7 @@
 #include "main/studio/PlaybackPosition.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "platform/icons/SymbolTable.hpp"
@@ -271,6 +272,8 @@ TransportBar::TransportBar(Studio& studio, QWidget* parent) : QWidget(parent), s
                QStringLiteral("Switch between original and edited audio · Ctrl+B. Use Compare Bench for "
                               "level-matched chain comparisons."));
     connect(compare_, &QPushButton::clicked, &studio, &Studio::toggleCompare);
+    // The text says which version plays: the switch's value, not its name.
+    describeValueButton(compare_, QStringLiteral("Original or edited"));
 
     row->addWidget(rewind_);
     row->addWidget(play_);
@@ -298,7 +301,11 @@ void TransportBar::refresh() {
                                          : QStringLiteral("play.fill"),
                                      canvasColor(), 16));
     loop_->setIcon(SymbolTable::icon(QStringLiteral("repeat"), studio_.loop() ? accent() : muted(), 16));
-    compare_->setText(studio_.compare() ? QStringLiteral("A · Original") : QStringLiteral("B · Edited"));
+    const QString heard = studio_.compare() ? QStringLiteral("A · Original") : QStringLiteral("B · Edited");
+    if (compare_->text() != heard) {
+        compare_->setText(heard);
+        announceAccessibleValue(compare_);
+    }
     readout_->setDuration(durationOf(studio_));
 }
 

@@ -10,6 +10,7 @@
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -286,6 +287,7 @@ CommandWorkspace::CommandWorkspace(Studio& studio, QuickActionModel& model, Comm
     strip_->setSpacing(4);
     strip_->setSizeConstraint(QLayout::SetFixedSize);
     stripScroll->setWidget(stripRow_);
+    holdControlsOnly(stripScroll);
     // The scroll areas fill what they hold; the surface shows through instead.
     stripRow_->setAutoFillBackground(false);
     column->addWidget(stripScroll);
@@ -302,6 +304,7 @@ CommandWorkspace::CommandWorkspace(Studio& studio, QuickActionModel& model, Comm
     cardLine_->setContentsMargins(0, 0, 0, 0);
     cardLine_->setSpacing(10);
     cardScroll_->setWidget(cardRow_);
+    holdControlsOnly(cardScroll_);
     cardRow_->setAutoFillBackground(false);
     column->addWidget(cardScroll_, 1);
     animation_ = new QPropertyAnimation(cardScroll_->horizontalScrollBar(), "value", this);

@@ -69,6 +69,7 @@ WorkflowConsole::WorkflowConsole(Studio& studio, const QString& section, QWidget
     scroll_->setWidgetResizable(true);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAccessibleName(section + QStringLiteral(" tools"));
     outer->addWidget(workbenchPanel(scroll_, WorkbenchPalette::edit(), this));
 
     auto* row = new QWidget;

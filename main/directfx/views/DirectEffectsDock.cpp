@@ -15,6 +15,7 @@
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/StripButton.hpp"
 
 #include <QAbstractButton>
@@ -261,6 +262,7 @@ DirectEffectsDock::DirectEffectsDock(WorkspacePreferences& layout, Studio& studi
     header_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The row keeps its minimum width (Cancel included while shown): a narrow dock scrolls it.
     header_->setFixedHeight(headerRow->sizeHint().height() + 8);
+    holdControlsOnly(header_);
     stack->addWidget(header_);
 
     // Everything under the header scrolls in one area: a low dock scrolls the comparison and the

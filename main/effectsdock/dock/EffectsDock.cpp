@@ -16,6 +16,7 @@
 #include "main/workspace/WorkspaceLayout.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BoundedText.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/ButtonLook.hpp"
@@ -143,11 +144,13 @@ class DetailTabButton : public QAbstractButton {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFont(systemFont(11, QFont::DemiBold));
         setFixedHeight(int(QFontMetricsF(font()).height()) + 18 + 2);
+        describeTab(this, [this] { return selected_; });
     }
     void setSelectedTab(bool selected) {
         if (selected == selected_) return;
         selected_ = selected;
         update();
+        announceAccessibleState(this);
     }
     bool selectedTab() const { return selected_; }
 
@@ -441,6 +444,7 @@ void EffectsInspector::openPlugins() {
 
 QWidget* EffectsInspector::detailTabs() {
     auto* band = new FilledBand(QColor(0, 0, 0, int(0.15 * 255)), this);
+    describeTabList(band, QStringLiteral("Effect detail pages"));
     auto* line = new QHBoxLayout(band);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);

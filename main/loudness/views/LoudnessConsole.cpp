@@ -17,6 +17,7 @@
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/SegmentedControl.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
@@ -193,6 +194,7 @@ class PresetStripArea : public QScrollArea {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        holdControlsOnly(this);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
@@ -608,7 +610,10 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     buildMeters(studio.clip().channelCount() > 2);
     // One scroll area for the columns, sideways and, when the dock is lower than they are, up and
     // down.
-    rows->addWidget(sideways(controls, body), 1);
+    QScrollArea* columnsArea = sideways(controls, body);
+    // The meters' readouts take no focus: the area is the stop that scrolls them into view.
+    columnsArea->setAccessibleName(QStringLiteral("Loudness targets and meters"));
+    rows->addWidget(columnsArea, 1);
 
     // 4. The summary line.
     // As tall as its lines (the layout asks it for its height at its width), so a one-line verdict

@@ -11,6 +11,7 @@
 #include "main/plugins/views/RackPluginViews.hpp"
 #include "main/rackwindows/controls/SingleEffectPresets.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 
 #include <QPointer>
@@ -101,6 +102,7 @@ void installPluginViews() {
             windows().showUtility(title, new RackPluginEditor(editor->second, studio, name), 800, 620);
         if (window) {
             window->setWindowTitle(QString::fromUtf8(ToolWindows::titlePrefix) + name);
+            describeToolWindow(window, name);
             bringForward(window, true);
         }
         if (editor->second.controller) return;

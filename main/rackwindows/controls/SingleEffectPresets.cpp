@@ -6,6 +6,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/HoverDefinitions.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "platform/icons/SymbolTable.hpp"
@@ -74,6 +75,7 @@ SingleEffectPresets::SingleEffectPresets(Studio& studio, const Uuid& id, EffectP
     menu_->setFont(systemFont(10));
     menu_->setStyleSheet(menuSheet());
     setMenu(menu_);
+    describeValueButton(this, QStringLiteral("Effect preset"));
     definition(this, QStringLiteral("Starting points for this effect only. Save or load its settings without "
                                     "replacing the rest of the rack."));
     connect(menu_, &QMenu::aboutToShow, this, [this] { populate(*menu_); });
@@ -96,7 +98,7 @@ void SingleEffectPresets::refresh() {
     const QString title = slot ? presetTitle(*slot) : QString::fromLatin1(customTitle);
     if (text() != title) {
         setText(title);
-        setAccessibleName(title);
+        announceAccessibleValue(this);
         update();
     }
     setEnabled(!studio_.busy() && !studio_.compare());

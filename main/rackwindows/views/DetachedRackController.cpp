@@ -4,6 +4,7 @@
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/views/DetachedRackView.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -43,6 +44,7 @@ void DetachedRackController::show() {
     }
     auto* window = new DetachedRackWindow(*this);
     window->setWindowTitle(QString::fromUtf8(title));
+    describeToolWindow(window, QString::fromUtf8(toolName));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setMinimumSize(minimumWidth, minimumHeight);
     auto* layout = new QVBoxLayout(window);

@@ -35,6 +35,7 @@ class DetachedRackController : public QObject {
     Q_OBJECT
   public:
     static constexpr const char* title = "Lorvane Brindlewick · Effects rack";
+    static constexpr const char* toolName = "Effects rack";
     static constexpr const char* autosaveName = "TonquillDetachedRack";
     static constexpr int width = 940;
     static constexpr int height = 720;

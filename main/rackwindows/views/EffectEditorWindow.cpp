@@ -10,6 +10,7 @@
 #include "main/rackwindows/views/DynamicsControls.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
 
@@ -200,6 +201,8 @@ QWidget* showEffectEditor(Studio& studio, const Uuid& id, std::optional<double> 
     ToolWindows& tools = ToolWindows::shared();
     QWidget* window = tools.showUtility(name, content, size.width(), size.height());
     if (!window) return nullptr;
+    // The title tells two editors of one kind apart by their slots; a screen reader hears the tool.
+    describeToolWindow(window, EffectEditorSizing::displayName(*slot));
     window->setMinimumSize(minimum);
     if (slot->kind == EffectKind::parametric) {
         window->setMaximumSize(10000, EffectEditorSizing::parametricHeight);

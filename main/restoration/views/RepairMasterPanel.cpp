@@ -384,6 +384,8 @@ void RepairMasterPanel::build(bool compact) {
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         area->viewport()->setAutoFillBackground(false);
         strip->setAutoFillBackground(false);
+        // The graphs take no focus: the area is the stop that scrolls them.
+        area->setAccessibleName(QStringLiteral("Repair graphs and settings"));
         area_ = area;
         area->viewport()->installEventFilter(this);
         v->addWidget(area, 1);

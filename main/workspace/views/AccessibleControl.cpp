@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHash>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -448,6 +450,329 @@ class RowsAccessible : public QAccessibleWidget {
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
 };
 
+// --- Trees -----------------------------------------------------------------------------------
+
+// What a tree view shows, as a table: a row for each shown item (a folder's children under it
+// while it is open), a column for each of the model's columns, the header's cells first.
+// The rows are read from the model and the view's open folders, never from the view's own layout,
+// which lags behind the model until the view lays itself out again.
+struct TreeEntry {
+    std::vector<QPersistentModelIndex> rows;
+    QPersistentModelIndex root;
+    // The model the rows were read from, and the watch on its changes.
+    QPointer<QAbstractItemModel> model;
+    std::vector<QMetaObject::Connection> watching;
+    bool current = false;
+    // The cell interfaces handed out, by child index; dropped when the rows change.
+    QHash<int, QAccessible::Id> made;
+};
+
+QHash<const QObject*, TreeEntry>& treeTables() {
+    static QHash<const QObject*, TreeEntry> table;
+    return table;
+}
+
+void forgetCells(const QObject* view) {
+    auto found = treeTables().find(view);
+    if (found == treeTables().end()) return;
+    found->current = false;
+    const QHash<int, QAccessible::Id> made = std::exchange(found->made, {});
+    for (QAccessible::Id id : made)
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+void addShownRows(const QTreeView* view, const QModelIndex& parent,
+                  std::vector<QPersistentModelIndex>& rows) {
+    const QAbstractItemModel* model = view->model();
+    const int count = model->rowCount(parent);
+    for (int row = 0; row < count; ++row) {
+        if (view->isRowHidden(row, parent)) continue;
+        const QModelIndex at = model->index(row, 0, parent);
+        rows.emplace_back(at);
+        if (view->isExpanded(at)) addShownRows(view, at, rows);
+    }
+}
+
+// Any change of the rows makes them again, and the cells handed out for them.
+void watchModel(QTreeView* view, TreeEntry& entry) {
+    if (entry.model == view->model()) return;
+    for (const QMetaObject::Connection& connection : std::exchange(entry.watching, {}))
+        QObject::disconnect(connection);
+    entry.model = view->model();
+    if (!entry.model) return;
+    const auto forget = [view] { forgetCells(view); };
+    QAbstractItemModel* model = entry.model;
+    entry.watching = {QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
+                      QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
+                      QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
+                      QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
+                      QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget),
+                      QObject::connect(model, &QAbstractItemModel::columnsInserted, view, forget),
+                      QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, forget)};
+}
+
+// The rows `view` shows now (made again after any change of the model, of an open folder or of
+// the view's root).
+const std::vector<QPersistentModelIndex>& shownRows(QTreeView* view) {
+    TreeEntry& entry = treeTables()[view];
+    if (entry.current && entry.root == view->rootIndex() && entry.model == view->model()) return entry.rows;
+    if (entry.current && !entry.made.isEmpty())
+        // A cell may be asking: its interface goes once the question is answered.
+        QMetaObject::invokeMethod(
+            view, [view] { forgetCells(view); }, Qt::QueuedConnection);
+    watchModel(view, entry);
+    entry.rows.clear();
+    entry.root = view->rootIndex();
+    if (view->model()) addShownRows(view, view->rootIndex(), entry.rows);
+    entry.current = true;
+    return entry.rows;
+}
+
+int treeColumns(const QTreeView* view) {
+    // Counted as the view's own events count them: the columns of the model's top level.
+    return view->model() ? view->model()->columnCount() : 0;
+}
+
+// A cell of a tree's table: one of its header's (row -1) or an item's.
+class CellAccessible : public LeafAccessible<QTreeView>, public QAccessibleTableCellInterface {
+  public:
+    CellAccessible(QTreeView* view, int row, int column) : LeafAccessible(view), row_(row), column_(column) {}
+
+    bool isValid() const override {
+        if (!owner_ || !owner_->model() || column_ >= treeColumns(owner_)) return false;
+        return row_ < 0 || index().isValid();
+    }
+    QAccessible::Role role() const override {
+        return row_ < 0 ? QAccessible::ColumnHeader : QAccessible::TreeItem;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        if (row_ < 0)
+            return kind == QAccessible::Name
+                       ? owner_->model()->headerData(column_, Qt::Horizontal, Qt::DisplayRole).toString()
+                       : QString();
+        const QModelIndex at = index();
+        if (kind == QAccessible::Name) {
+            const QString text = at.data(Qt::AccessibleTextRole).toString();
+            return text.isEmpty() ? at.data(Qt::DisplayRole).toString() : text;
+        }
+        if (kind == QAccessible::Description) {
+            const QString text = at.data(Qt::AccessibleDescriptionRole).toString();
+            return text.isEmpty() ? at.data(Qt::ToolTipRole).toString() : text;
+        }
+        return {};
+    }
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        if (row_ < 0) {
+            const QHeaderView* header = owner_->header();
+            const QRect section(header->sectionViewportPosition(column_), 0, header->sectionSize(column_),
+                                header->height());
+            return QRect(header->mapToGlobal(section.topLeft()), section.size());
+        }
+        const QRect shown = owner_->visualRect(index());
+        return QRect(owner_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        if (row_ < 0) {
+            state.invisible = !owner_->isVisible() || owner_->header()->isHidden() ||
+                              owner_->header()->isSectionHidden(column_);
+            state.offscreen = state.invisible;
+            return state;
+        }
+        const QModelIndex at = index();
+        const QItemSelectionModel* selection = owner_->selectionModel();
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = selection && selection->isSelected(at);
+        state.focused = owner_->hasFocus() && owner_->currentIndex() == at;
+        state.disabled = !(at.flags() & Qt::ItemIsEnabled) || !owner_->isEnabled();
+        state.invisible =
+            !owner_->isVisible() || !owner_->viewport()->rect().intersects(owner_->visualRect(at));
+        state.offscreen = state.invisible;
+        if (column_ == 0 && owner_->model()->hasChildren(at)) {
+            state.expandable = true;
+            state.expanded = owner_->isExpanded(at);
+            state.collapsed = !state.expanded;
+        }
+        if (const QVariant check = at.data(Qt::CheckStateRole); check.isValid()) {
+            state.checkable = true;
+            state.checked = check.toInt() == Qt::Checked;
+        }
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
+    }
+
+    // A press makes the row the current one, as a click does; a folder's toggle opens or closes it.
+    QStringList actionNames() const override {
+        if (!isValid() || row_ < 0 || !owner_->isEnabled()) return {};
+        QStringList names;
+        if (index().flags() & Qt::ItemIsSelectable) names << QAccessibleActionInterface::pressAction();
+        if (state().expandable) names << QAccessibleActionInterface::toggleAction();
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (!actionNames().contains(name)) return;
+        const QModelIndex at = index();
+        if (name == QAccessibleActionInterface::pressAction())
+            owner_->setCurrentIndex(at);
+        else
+            owner_->setExpanded(at, !owner_->isExpanded(at));
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    bool isSelected() const override { return state().selected; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return column_; }
+    int rowIndex() const override { return std::max(row_, 0); }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+  private:
+    QModelIndex index() const {
+        const std::vector<QPersistentModelIndex>& rows = shownRows(owner_);
+        if (row_ < 0 || std::size_t(row_) >= rows.size() || !rows[std::size_t(row_)].isValid()) return {};
+        const QModelIndex first = rows[std::size_t(row_)];
+        return column_ == 0 ? first : first.siblingAtColumn(column_);
+    }
+
+    int row_;
+    int column_;
+};
+
+// The interface of the tree's child `child` (the header's cells first, then the rows' cells).
+QAccessibleInterface* treeChild(QTreeView* view, int child) {
+    const int columns = treeColumns(view);
+    const int rows = int(shownRows(view).size());
+    if (columns <= 0 || child < 0 || child >= (rows + 1) * columns) return nullptr;
+    TreeEntry& entry = treeTables()[view];
+    if (const QAccessible::Id id = entry.made.value(child)) return QAccessible::accessibleInterface(id);
+    auto* made = new CellAccessible(view, child / columns - 1, child % columns);
+    entry.made.insert(child, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+QList<QAccessibleInterface*> CellAccessible::columnHeaderCells() const {
+    if (!isValid() || row_ < 0) return {};
+    return {treeChild(owner_.data(), column_)};
+}
+
+// The tree: a table of its shown rows, with its header.
+class TreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+  public:
+    explicit TreeAccessible(QTreeView* view) : QAccessibleWidget(view, QAccessible::Tree) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return view()->model() ? (rowCount() + 1) * columnCount() : 0; }
+    QAccessibleInterface* child(int index) const override { return treeChild(view(), index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto found = treeTables().find(view());
+        if (!child || found == treeTables().end()) return -1;
+        return found->made.key(QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child)), -1);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at(x, y);
+        const QHeaderView* header = view()->header();
+        if (header->isVisible() && QRect(header->mapToGlobal(QPoint()), header->size()).contains(at))
+            return child(header->logicalIndexAt(header->mapFromGlobal(at)));
+        return cellOf(view()->indexAt(view()->viewport()->mapFromGlobal(at)));
+    }
+    QAccessibleInterface* focusChild() const override {
+        return view()->hasFocus() ? cellOf(view()->currentIndex()) : nullptr;
+    }
+
+    // QAccessibleTableInterface.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
+        return child((row + 1) * columnCount() + column);
+    }
+    int columnCount() const override { return treeColumns(view()); }
+    int rowCount() const override { return view()->model() ? int(shownRows(view()).size()) : 0; }
+    QString columnDescription(int column) const override {
+        return view()->model() ? view()->model()->headerData(column, Qt::Horizontal).toString() : QString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int selectedCellCount() const override { return int(selectedCells().size()); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells;
+        if (!view()->selectionModel()) return cells;
+        for (const QModelIndex& at : view()->selectionModel()->selectedIndexes())
+            if (QAccessibleInterface* cell = cellOf(at)) cells << cell;
+        return cells;
+    }
+    int selectedColumnCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    QList<int> selectedRows() const override {
+        QList<int> chosen;
+        const QItemSelectionModel* selection = view()->selectionModel();
+        if (!selection) return chosen;
+        const std::vector<QPersistentModelIndex>& rows = shownRows(view());
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (selection->isRowSelected(rows[row].row(), rows[row].parent())) chosen << int(row);
+        return chosen;
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override { return selectedRows().contains(row); }
+    bool selectRow(int row) override { return chooseRow(row, QItemSelectionModel::Select); }
+    bool unselectRow(int row) override { return chooseRow(row, QItemSelectionModel::Deselect); }
+    bool selectColumn(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { forgetCells(view()); }
+
+  private:
+    QTreeView* view() const { return static_cast<QTreeView*>(widget()); }
+
+    QAccessibleInterface* cellOf(const QModelIndex& at) const {
+        if (!at.isValid()) return nullptr;
+        const QModelIndex first = at.siblingAtColumn(0);
+        const std::vector<QPersistentModelIndex>& rows = shownRows(view());
+        const auto found = std::find(rows.begin(), rows.end(), first);
+        return found == rows.end() ? nullptr : cellAt(int(found - rows.begin()), at.column());
+    }
+    bool chooseRow(int row, QItemSelectionModel::SelectionFlags how) {
+        QItemSelectionModel* selection = view()->selectionModel();
+        if (!selection || row < 0 || row >= rowCount()) return false;
+        selection->select(QModelIndex(shownRows(view())[std::size_t(row)]), how | QItemSelectionModel::Rows);
+        return true;
+    }
+};
+
+// Keeps the rows of `view` in step with its open folders (once per view).
+void trackTree(QTreeView* view) {
+    if (treeTables().contains(view)) return;
+    treeTables()[view];
+    QObject::connect(view, &QObject::destroyed, [view] {
+        forgetCells(view);
+        treeTables().remove(view);
+    });
+    const auto forget = [view] { forgetCells(view); };
+    QObject::connect(view, &QTreeView::expanded, view, forget);
+    QObject::connect(view, &QTreeView::collapsed, view, forget);
+    watchModel(view, treeTables()[view]);
+}
+
 // --- Menus and pickers -----------------------------------------------------------------------
 
 // The name Qt gives a button: its accessible name, else its text without the mnemonic marks.
@@ -747,12 +1072,13 @@ void trackRows(QAbstractItemView* view) {
     QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget);
 }
 
-// A list (or a flat tree, as a file panel's detail view is) read as the rows it shows: the
-// toolkit's own table reading counts the rows of the model's root while it shows those of another
-// folder, and hands out nothing for rows it counted.
+// A list read as the rows it shows: the toolkit's own table reading counts the rows of the model's
+// root while it shows those of another folder, and hands out nothing for rows it counted. Trees and
+// tables keep the toolkit's reading (its rows, columns, headers and children, counted from what the
+// view shows), which is also what the toolkit's own events name their cells by.
 bool readAsRows(const QObject* object) {
     if (object->inherits("QComboBoxListView")) return false;
-    return qobject_cast<const QListView*>(object) || qobject_cast<const QTreeView*>(object);
+    return qobject_cast<const QListView*>(object) != nullptr;
 }
 
 QAccessibleInterface* describedFactory(const QString&, QObject* object) {
@@ -762,6 +1088,10 @@ QAccessibleInterface* describedFactory(const QString&, QObject* object) {
         auto* view = static_cast<QAbstractItemView*>(object);
         trackRows(view);
         return new RowsAccessible(view);
+    }
+    if (auto* tree = qobject_cast<QTreeView*>(object); tree && !rowTables().contains(object)) {
+        trackTree(tree);
+        return new TreeAccessible(tree);
     }
     if (auto* menu = qobject_cast<QMenu*>(object)) return new MenuAccessible(menu);
     if (auto* picker = qobject_cast<QComboBox*>(object); picker && !picker->isEditable())
@@ -877,6 +1207,48 @@ AccessibleControl buttonControl(QAbstractButton* button) {
         return AccessibleControl::Actions{{QAccessibleActionInterface::pressAction(), click}};
     };
     return control;
+}
+
+void describeTab(QAbstractButton* tab, std::function<bool()> chosen) {
+    AccessibleControl control = buttonControl(tab);
+    control.role = QAccessible::PageTab;
+    control.selected = std::move(chosen);
+    describeAccessible(tab, std::move(control));
+}
+
+void describeChoice(QAbstractButton* button, std::function<bool()> chosen) {
+    AccessibleControl control = buttonControl(button);
+    control.checked = std::move(chosen);
+    describeAccessible(button, std::move(control));
+}
+
+void describeTabList(QWidget* row, const QString& name) {
+    AccessibleControl control;
+    control.role = QAccessible::PageTabList;
+    control.name = [name] { return name; };
+    describeAccessible(row, std::move(control));
+}
+
+void describeValueButton(QAbstractButton* button, const QString& name) {
+    AccessibleControl control = buttonControl(button);
+    control.name = [name] { return name; };
+    control.value = [button] { return withoutMnemonics(button->text()); };
+    // The bus of the desktop's screen readers carries no value of a button: its description
+    // starts with it.
+    control.description = [button] {
+        const QString value = withoutMnemonics(button->text());
+        const QString own =
+            button->accessibleDescription().isEmpty() ? button->toolTip() : button->accessibleDescription();
+        return own.isEmpty() ? value : value + QStringLiteral(". ") + own;
+    };
+    describeAccessible(button, std::move(control));
+}
+
+void describeToolWindow(QWidget* window, const QString& name) {
+    AccessibleControl control;
+    control.role = QAccessible::Window;
+    control.name = [name] { return name; };
+    describeAccessible(window, std::move(control));
 }
 
 void describeAccessibleRows(QAbstractItemView* view, AccessibleRows rows) {

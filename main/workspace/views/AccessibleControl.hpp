@@ -94,6 +94,21 @@ void announceAccessibleState(QWidget* widget);
 // still offers an action (opening it, or pressing when it has none), and its menu's items are in
 // the tree while it is closed.
 AccessibleControl buttonControl(QAbstractButton* button);
+// A button that is one of a row of tabs: read as a page tab, selected while `chosen` says so; a
+// press chooses it, as a click does.
+void describeTab(QAbstractButton* tab, std::function<bool()> chosen);
+// A button that is one of a set of which one is on (the editor's tools): read as a button that is
+// checked while `chosen` says so.
+void describeChoice(QAbstractButton* button, std::function<bool()> chosen);
+// The widget that holds a row of tabs, read as a tab list called `name`.
+void describeTabList(QWidget* row, const QString& name);
+// A button whose text is a value it shows (the chosen preset, the version heard): named `name`
+// for what it does, its text read as its value and first in its description.
+void describeValueButton(QAbstractButton* button, const QString& name);
+// A window of its own for a tool: read as a window called `name` (the tool's name, without the
+// program's name or a number the title may carry to tell two windows apart).
+void describeToolWindow(QWidget* window, const QString& name);
+
 // The rows of a list view (its model's top-level rows, column 0) as list items whose actions do
 // what a click on the row does; Qt's own items offer only a selection toggle. A row's name is
 // its Qt::AccessibleTextRole (else its Qt::DisplayRole) and its description its Qt::ToolTipRole.
@@ -113,7 +128,9 @@ void commitFieldText(QLineEdit* field, QObject* context, std::function<QString()
 // Menus and pickers need no call either: a menu's items read as shown (no mnemonic marks, no
 // shortcut written after a tab, an item drawn by a widget named as that widget), and a picker that
 // is not editable reads its accessible name (else the label whose buddy it is) as its name and its
-// choice as its value.
+// choice as its value. Nor do item views: a list reads as the rows of the folder it shows, and a
+// tree (a file panel's detail view too) as a table of the rows it shows, every column with its
+// header, a folder's children under it while it is open.
 
 // The text of a menu item that shows `plain` as it stands ("&" is no mnemonic mark in it).
 QString menuItemText(const QString& plain);

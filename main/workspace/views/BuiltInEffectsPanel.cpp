@@ -14,6 +14,7 @@
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelHeading.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/ToolText.hpp"
 
 #include <QComboBox>
@@ -372,6 +373,7 @@ BuiltInEffectsPanel::BuiltInEffectsPanel(Studio& studio, QWidget* parent) : QWid
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     area->setWidget(row);
+    holdControlsOnly(area);
     column->addWidget(area, 1);
     // A newly chosen effect's settings come into view; an add from these buttons keeps the view
     // where the user left it, so the add buttons never scroll away under the pointer, and so does

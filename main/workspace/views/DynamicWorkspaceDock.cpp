@@ -5,6 +5,7 @@
 #include "main/workspace/ThemeColors.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
@@ -12,6 +13,7 @@
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelHeading.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "main/workspace/views/TabDrag.hpp"
 
@@ -168,6 +170,8 @@ DynamicWorkspaceDock::DynamicWorkspaceDock(Studio& studio, QWidget* parent, Work
     strip_->setSpacing(5);
     strip_->setSizeConstraint(QLayout::SetFixedSize);
     scroll->setWidget(stripRow_);
+    describeTabList(stripRow_, QStringLiteral("Workspace dock tabs"));
+    holdControlsOnly(scroll);
     column->addWidget(scroll);
 
     auto* area = new QWidget(this);
@@ -193,6 +197,7 @@ DynamicWorkspaceDock::DynamicWorkspaceDock(Studio& studio, QWidget* parent, Work
 
 StripToolButton* DynamicWorkspaceDock::makeTab(const QString& tab) {
     auto* button = new DockTab(tab, *this, *layout_, stripRow_);
+    describeTab(button, [button] { return button->selected(); });
     button->setFont(systemFont(10, QFont::DemiBold));
     definition(button, QStringLiteral("Drag left or right to reorder · ") + tab);
     button->setToolTip(QStringLiteral("Drag left or right to reorder · ") + tab);

@@ -111,6 +111,7 @@ QWidget* EditorCommandBar::toolGroup(bool labels, const QColor& tint, QWidget* p
         auto* button = addButton(group, title, entry.symbol, {}, labels, tint,
                                  [&s, tool = entry.tool] { s.setEditorTool(tool); });
         defined(button, title.toStdString());
+        describeChoice(button, [button] { return button->selected(); });
         tools.emplace_back(entry.tool, button);
     }
     auto* more = addButton(group, "More", "ellipsis.circle",

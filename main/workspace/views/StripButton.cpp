@@ -1,6 +1,7 @@
 #include "main/workspace/views/StripButton.hpp"
 
 #include "main/workspace/ThemeColors.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -80,6 +81,7 @@ void StripToolButton::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
     update();
+    announceAccessibleState(this);
 }
 
 StripButton StripToolButton::look() const {

@@ -4,10 +4,11 @@ private D-Bus session with its own accessibility bus, and a private JACK dummy s
 
   accessibility_under_x.py MARROWDECK REVIEW_FOLDER
 
-Each dock tab is chosen through its button's accessible action (the tab buttons must offer one);
-then the window's tree is walked: no control a user can reach reads as a nameless filler, every
-control has a name, and every slider, dial or level meter a value. The servers are ended on every
-way out.
+Each dock tab is chosen through its accessible action (the tabs must offer one); then the window's
+tree is walked: no control a user can reach reads as a nameless filler, no container in the Tab
+chain is nameless, every control has a name, and every slider, dial or level meter a value. The
+current dock tab, document tab, detail page and editor tool read as selected or checked, and follow
+a choice; a tool window reads as a frame named for its tool. The servers are ended on every way out.
 """
 import os
 import shutil
@@ -107,6 +108,11 @@ def problems(window):
         # that says nothing about itself.
         if reachable and role in (pyatspi.ROLE_FILLER, pyatspi.ROLE_UNKNOWN) and element.childCount == 0:
             found.append(here + ": no role")
+        # A container that takes the focus says what it holds.
+        if states.contains(pyatspi.STATE_FOCUSABLE) and role in (pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL,
+                                                                  pyatspi.ROLE_SCROLL_PANE) \
+                and element.childCount > 0 and not name.strip():
+            found.append(here + ": a nameless container in the Tab chain")
         # Scroll bars are the toolkit's own, read through the area they scroll.
         if reachable and role not in (pyatspi.ROLE_FILLER, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_PANEL,
                                       pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_SCROLL_BAR) \
@@ -212,9 +218,87 @@ def run_program(prefix, body):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def state_problems(window, program):
+    """What a screen reader would hear wrong about which tab, page and tool is the current one,
+    and about a tool window."""
+    import pyatspi
+    found = []
+
+    def state(name, role, wanted):
+        element = find(window, name, (role,))
+        if element is None:
+            found.append("no %s \"%s\"" % (role, name))
+            return None
+        if wanted is not None and not element.getState().contains(wanted):
+            found.append("%s not %s" % (name, pyatspi.stateToString(wanted)))
+        return element
+
+    def unset(name, role, flag):
+        element = find(window, name, (role,))
+        if element is not None and element.getState().contains(flag):
+            found.append("%s %s as well" % (name, pyatspi.stateToString(flag)))
+
+    dock_tab = state("Commands", pyatspi.ROLE_PAGE_TAB, pyatspi.STATE_SELECTED)
+    unset("Spectrum", pyatspi.ROLE_PAGE_TAB, pyatspi.STATE_SELECTED)
+    if dock_tab is not None and (dock_tab.parent.getRole() != pyatspi.ROLE_PAGE_TAB_LIST or not dock_tab.parent.name):
+        found.append("the dock's tabs are in no named tab list")
+    state("tone.wav", pyatspi.ROLE_PAGE_TAB, pyatspi.STATE_SELECTED)
+    state("Controls", pyatspi.ROLE_PAGE_TAB, pyatspi.STATE_SELECTED)
+    unset("Analysis", pyatspi.ROLE_PAGE_TAB, pyatspi.STATE_SELECTED)
+    state("Pointer", pyatspi.ROLE_PUSH_BUTTON, pyatspi.STATE_CHECKED)
+    hand = state("Hand", pyatspi.ROLE_PUSH_BUTTON, None)
+    if hand is not None:
+        hand.queryAction().doAction(0)
+        try:
+            wait("Hand checked", lambda: hand.getState().contains(pyatspi.STATE_CHECKED), 20)
+        except Failed as failure:
+            found.append(str(failure))
+        unset("Pointer", pyatspi.ROLE_PUSH_BUTTON, pyatspi.STATE_CHECKED)
+    compare = find(window, "Original or edited", (pyatspi.ROLE_PUSH_BUTTON,))
+    if compare is None or not (compare.description or "").startswith("B · Edited"):
+        found.append("the original / edited switch is not named for what it does with its value described")
+    # A tool in a window of its own.
+    item = menu_item(window, "About Lorvane Brindlewick")
+    if item is None:
+        found.append("no menu item About Lorvane Brindlewick")
+    else:
+        item.queryAction().doAction(0)
+        try:
+            tool = wait("the About window", lambda: next((w for w in children(program) if w is not None and
+                                                           w.name == "About Lorvane Brindlewick"), None), 30)
+            if tool.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG):
+                found.append("the About window reads as %s" % tool.getRoleName())
+        except Failed as failure:
+            found.append(str(failure))
+    return found
+
+
+def menu_item(element, name, depth=0):
+    """The menu item called `name` (its shortcut text aside) under `element`; closed menus are
+    searched too."""
+    import pyatspi
+    if element is None or depth > 6:
+        return None
+    try:
+        if element.getRole() == pyatspi.ROLE_MENU_ITEM and element.name.split("\t")[0] == name:
+            return element
+    except Exception:
+        return None
+    for child in children(element):
+        try:
+            if depth == 0 or child.getRole() in (pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_MENU,
+                                                 pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_POPUP_MENU):
+                found = menu_item(child, name, depth + 1)
+                if found is not None:
+                    return found
+        except Exception:
+            pass
+    return None
+
+
 def check_tabs(window, app, env, review):
     import pyatspi
-    buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)
+    buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_PAGE_TAB)
     wait("the dock's tabs", lambda: find(window, "Spectrum", buttons), 60)
     report, reached_all, chosen = [], [], []
     for tab in TABS:
@@ -235,11 +319,13 @@ def check_tabs(window, app, env, review):
         report.append("no tab named \"Rack effects\"")
     if len(chosen) < 5:
         report.append("only %d tabs found: %s" % (len(chosen), ", ".join(chosen)))
+    report += state_problems(window, window.parent)
     subprocess.run(["import", "-window", "root", os.path.join(review, "accessibility-under-x.png")], env=env)
     if report:
         raise Failed("\n".join(report))
     return ("PASS: %d dock tabs chosen through their actions; %s controls reached per tab, each with a role, "
-            "a name and its value" % (len(chosen), "/".join(str(r) for r in reached_all)))
+            "a name and its value; the current tab, page and tool read as selected or checked; a tool "
+            "window reads as a frame named for its tool" % (len(chosen), "/".join(str(r) for r in reached_all)))
 
 
 if __name__ == "__main__":

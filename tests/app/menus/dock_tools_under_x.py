@@ -20,34 +20,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessibility_under_x import children, run_program, wait, walk  # noqa: E402
+from accessibility_under_x import children, menu_item, run_program, wait, walk  # noqa: E402
 from journeys_under_x import Failed  # noqa: E402
 
 # Generous for a loaded two-core machine: each is a deadline, not a pause.
 STEP = 45
-
-
-def menu_item(element, name, depth=0):
-    """The menu item called `name` (its shortcut text aside) under `element`; closed menus are
-    searched too."""
-    import pyatspi
-    if element is None or depth > 6:
-        return None
-    try:
-        if element.getRole() == pyatspi.ROLE_MENU_ITEM and element.name.split("\t")[0] == name:
-            return element
-    except Exception:
-        return None
-    for child in children(element):
-        try:
-            if depth == 0 or child.getRole() in (pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_MENU,
-                                                 pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_POPUP_MENU):
-                found = menu_item(child, name, depth + 1)
-                if found is not None:
-                    return found
-        except Exception:
-            pass
-    return None
 
 
 def matches(element, name, roles):
@@ -92,7 +69,9 @@ class Journey:
         import pyatspi
         self.pyatspi = pyatspi
         self.window, self.app, self.env, self.review = window, app, env, review
-        self.buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)
+        # Tabs are pressed as buttons are.
+        self.buttons = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                        pyatspi.ROLE_PAGE_TAB)
         # The program's scratch folder (its runtime folder) holds the files it is asked to write.
         self.scratch = os.path.join(env["XDG_RUNTIME_DIR"], "written")
         os.makedirs(self.scratch)
@@ -402,8 +381,9 @@ def quick_actions(j):
 
 def floating_effects(j):
     j.menu("Floating Effects…")
-    rack = j.top_level("Lorvane Brindlewick · Effects rack")
-    j.wait("the rack in front of the main window", lambda: j.in_front(rack.name))
+    # A screen reader hears the tool's name; the title bar carries the program's too.
+    rack = j.top_level("Effects rack")
+    j.wait("the rack in front of the main window", lambda: j.in_front("Lorvane Brindlewick · Effects rack"))
     inspector = j.shown("Effects", (j.pyatspi.ROLE_FILLER,), rack)
     # The library the rack takes its effects from stays in the main window's dock.
     j.tab("Rack effects", "Tone EQ")

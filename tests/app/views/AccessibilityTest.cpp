@@ -243,10 +243,10 @@ TEST(Accessibility, ActionsDoWhatTheirClicksDo) {
     // The dock's tabs: named as drawn, and a press chooses the tab.
     w.tools.setTab(QStringLiteral("Direct"));
     settle();
-    act(find(*dock, QStringLiteral("Rack effects"), QAccessible::Button),
+    act(find(*dock, QStringLiteral("Rack effects"), QAccessible::PageTab),
         QAccessibleActionInterface::pressAction());
     EXPECT_EQ(w.tools.tab(), "Effects");
-    EXPECT_EQ(find(*dock, QStringLiteral("Effects"), QAccessible::Button), nullptr)
+    EXPECT_EQ(find(*dock, QStringLiteral("Effects"), QAccessible::PageTab), nullptr)
         << "the tab reads as it is drawn";
 
     // Direct: "Before / after" toggled turns the comparison on in the model, so it stays on.

@@ -7,8 +7,10 @@
 #include "tests/app/views/MainWindowFixture.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include "main/app/ToolWindows.hpp"
 #include "main/commands/views/CommandButtons.hpp"
 #include "main/commands/views/CommandWorkspace.hpp"
+#include "main/rackwindows/views/EffectEditorWindow.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
@@ -22,14 +24,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace tq::accessibletree {
 namespace {
@@ -50,7 +56,8 @@ QStringList& treeWarnings() {
 QtMessageHandler previousHandler = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("QAccessible")) || message.contains(QLatin1String("Invalid index")))
+    if (message.contains(QLatin1String("QAccessible")) || message.contains(QLatin1String("Invalid index")) ||
+        message.contains(QLatin1String("accessible child interface")))
         treeWarnings() << message;
     if (previousHandler) previousHandler(type, context, message);
 }
@@ -286,6 +293,247 @@ TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
     names.sort();
     EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
     EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The same panel in its detail view, as a table of the folder it shows: its rows are the folder's
+// files with every column (name, size, type, date) and their headers; a tree keeps its children;
+// typing a path and moving the current row name only cells that exist.
+TEST(AccessibleTree, AFilePanelsDetailViewReadsAsATableOfItsFolder) {
+    installAccessibleControls();
+    ActiveAccessibility active;
+    testsupport::ScratchFolder scratch{"tq-detail."};
+    const QString root = QString::fromStdString(scratch.file("folders"));
+    ASSERT_TRUE(QDir().mkpath(root + "/empty") && QDir().mkpath(root + "/three"));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        QFile file(root + "/three/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4);
+    }
+    QFileDialog panel(nullptr, QStringLiteral("Open"), root + "/empty");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setViewMode(QFileDialog::Detail);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    for (const QString& folder : {root + "/empty", root, root + "/three"}) {
+        panel.setDirectory(folder);
+        for (int i = 0; i < 5; ++i) {
+            walkWindow(panel);
+            QTest::qWait(20);
+        }
+    }
+    auto* detail = panel.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(detail && detail->model());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return detail->model()->rowCount(detail->rootIndex()) == 3; }));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(detail);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->role(), QAccessible::Tree);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_TRUE(cells);
+    ASSERT_EQ(cells->rowCount(), 3);
+    ASSERT_EQ(cells->columnCount(), 4);
+    QStringList headers;
+    for (int column = 0; column < 4; ++column)
+        headers << cells->columnDescription(column);
+    EXPECT_EQ(headers, (QStringList{"Name", "Size", "Type", "Date Modified"}));
+    QStringList names;
+    for (int row = 0; row < 3; ++row) {
+        QAccessibleInterface* name = cells->cellAt(row, 0);
+        ASSERT_TRUE(name);
+        names << name->text(QAccessible::Name);
+        for (int column = 1; column < 4; ++column) {
+            QAccessibleInterface* cell = cells->cellAt(row, column);
+            ASSERT_TRUE(cell) << row << "," << column;
+            EXPECT_FALSE(cell->text(QAccessible::Name).isEmpty()) << row << "," << column;
+        }
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    // A path typed into the name field (the panel moves its current row as it completes), then
+    // the rows walked by the arrows: each event names a cell the table has.
+    auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, root + QStringLiteral("/three/b"));
+    QTest::qWait(100);
+    detail->setFocus(Qt::TabFocusReason);
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_End}) {
+        QTest::keyClick(detail, key);
+        walkWindow(panel);
+    }
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+
+    // A tree: a folder's children are rows of their own under it, at their depth.
+    QStandardItemModel model;
+    auto* folder = new QStandardItem(QStringLiteral("Takes"));
+    folder->appendRow(new QStandardItem(QStringLiteral("Take 1")));
+    folder->appendRow(new QStandardItem(QStringLiteral("Take 2")));
+    model.appendRow(folder);
+    model.appendRow(new QStandardItem(QStringLiteral("Mix")));
+    QTreeView tree;
+    tree.setModel(&model);
+    tree.expandAll();
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&tree);
+    ASSERT_TRUE(read && read->tableInterface());
+    EXPECT_EQ(read->role(), QAccessible::Tree);
+    ASSERT_EQ(read->tableInterface()->rowCount(), 4);
+    QStringList rows;
+    for (int row = 0; row < 4; ++row)
+        rows << read->tableInterface()->cellAt(row, 0)->text(QAccessible::Name);
+    EXPECT_EQ(rows, (QStringList{"Takes", "Take 1", "Take 2", "Mix"}));
+    QAccessible::State parent = read->tableInterface()->cellAt(0, 0)->state();
+    EXPECT_TRUE(parent.expandable && parent.expanded);
+    tree.collapseAll();
+    EXPECT_EQ(read->tableInterface()->rowCount(), 2);
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The shown element under `root` named `name` with `role`.
+QAccessibleInterface* shownElement(QWidget& root, const QString& name, QAccessible::Role role) {
+    QAccessibleInterface* found = nullptr;
+    QSet<QAccessible::Id> seen;
+    walkShown(QAccessible::queryAccessibleInterface(&root), seen, [&](QAccessibleInterface* element) {
+        if (!found && element->role() == role && element->text(QAccessible::Name) == name) found = element;
+    });
+    return found;
+}
+
+// Which tab, tool, document and detail page is the current one, as a screen reader hears it: tabs
+// read as tabs in a named tab list, the one shown selected, the tool in use checked; buttons that
+// show a value are named for what they do.
+TEST(AccessibleTree, TabsToolsAndValuesReadTheirStates) {
+    ActiveAccessibility active;
+    Window w;
+    settleTree();
+    const auto selected = [&](const QString& name) -> std::optional<bool> {
+        QAccessibleInterface* tab = shownElement(w.window, name, QAccessible::PageTab);
+        if (!tab) return std::nullopt;
+        EXPECT_TRUE(tab->state().selectable) << name.toStdString();
+        return tab->state().selected;
+    };
+    const auto checked = [&](const QString& name) -> std::optional<bool> {
+        QAccessibleInterface* tool = shownElement(w.window, name, QAccessible::Button);
+        if (!tool) return std::nullopt;
+        EXPECT_TRUE(tool->state().checkable) << name.toStdString();
+        return tool->state().checked;
+    };
+    // The dock's tabs.
+    w.tools.setTab(QStringLiteral("Spectrum"));
+    settleTree();
+    EXPECT_EQ(selected("Spectrum"), true);
+    EXPECT_EQ(selected("Rack effects"), false);
+    QAccessibleInterface* dockTab = shownElement(w.window, QStringLiteral("Spectrum"), QAccessible::PageTab);
+    ASSERT_TRUE(dockTab && dockTab->parent());
+    EXPECT_EQ(dockTab->parent()->role(), QAccessible::PageTabList);
+    EXPECT_EQ(dockTab->parent()->text(QAccessible::Name), "Workspace dock tabs");
+    w.tools.setTab(QStringLiteral("Effects"));
+    settleTree();
+    EXPECT_EQ(selected("Spectrum"), false);
+    EXPECT_EQ(selected("Rack effects"), true);
+    // The editor's tools: one checked, following the tool in use.
+    EXPECT_EQ(checked("Pointer"), true);
+    EXPECT_EQ(checked("Hand"), false);
+    w.studio->setEditorTool(EditorTool::hand);
+    settleTree();
+    EXPECT_EQ(checked("Pointer"), false);
+    EXPECT_EQ(checked("Hand"), true);
+    // The documents' tabs.
+    EXPECT_EQ(selected("Take 1.wav"), true);
+    EXPECT_EQ(selected("Take 2.wav"), false);
+    w.studio->choose(1, true);
+    settleTree();
+    EXPECT_EQ(selected("Take 1.wav"), false);
+    EXPECT_EQ(selected("Take 2.wav"), true);
+    QAccessibleInterface* document =
+        shownElement(w.window, QStringLiteral("Take 2.wav"), QAccessible::PageTab);
+    ASSERT_TRUE(document);
+    QAccessibleInterface* list = document->parent();
+    while (list && list->role() != QAccessible::PageTabList)
+        list = list->parent();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(QAccessible::Name), "Audio document tabs");
+    // The effect details' pages.
+    EXPECT_EQ(selected("Controls"), true);
+    EXPECT_EQ(selected("Analysis"), false);
+    // The original / edited switch: named for what it switches, the version heard as its value.
+    QAccessibleInterface* heard =
+        shownElement(w.window, QStringLiteral("Original or edited"), QAccessible::Button);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Value), "B · Edited");
+    EXPECT_TRUE(heard->text(QAccessible::Description).startsWith(QStringLiteral("B · Edited. Switch between")));
+    w.studio->toggleCompare();
+    settleTree();
+    EXPECT_EQ(heard->text(QAccessible::Value), "A · Original");
+    EXPECT_TRUE(heard->text(QAccessible::Description).startsWith(QStringLiteral("A · Original. ")));
+}
+
+// A tool in a window of its own reads as a window called by the tool's name: no program name, no
+// slot number (which the title keeps, to tell two editors of one kind apart).
+TEST(AccessibleTree, ToolWindowsReadAsWindowsNamedForTheirTools) {
+    ActiveAccessibility active;
+    Window w;
+    RackEffect compressor(EffectKind::compressor);
+    w.studio->setRack({compressor});
+    QWidget* editor = showEffectEditor(*w.studio, compressor.id);
+    ASSERT_TRUE(editor);
+    QWidget* about =
+        ToolWindows::shared().showWindow(QStringLiteral("Keyboard shortcuts"), new QWidget, 300, 200);
+    ASSERT_TRUE(about);
+    for (QWidget* window : {editor, about}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(window);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Window) << window->windowTitle().toStdString();
+        EXPECT_EQ(read->parent(), QAccessible::queryAccessibleInterface(qApp));
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), "Compressor");
+    EXPECT_TRUE(editor->windowTitle().startsWith(QStringLiteral("Lorvane Brindlewick · Compressor · ")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name), "Keyboard shortcuts");
+    ToolWindows::shared().forget(editor->windowTitle().mid(int(qstrlen(ToolWindows::titlePrefix))));
+    ToolWindows::shared().forget(QStringLiteral("Keyboard shortcuts"));
+}
+
+// No Tab stop of the window at its first size, on any dock page, is a container without a name: a
+// container is a stop only where it acts (the history scrolls its rows, which take no focus), and
+// says what it holds.
+TEST(AccessibleTree, NoTabStopIsANamelessContainer) {
+    ActiveAccessibility active;
+    Window w;
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QStringList nameless;
+    QSet<QString> containers;
+    int stops = 0;
+    for (StripToolButton* page : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
+        w.tools.setTab(page->objectName());
+        settleTree();
+        w.window.setFocus(Qt::OtherFocusReason);
+        QWidget* first = nullptr;
+        for (int step = 0; step < 400; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &w.window, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            focus = QApplication::focusWidget();
+            if (!focus || focus == first) break;
+            if (!first) first = focus;
+            ++stops;
+            QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(focus);
+            ASSERT_TRUE(stop);
+            const QAccessible::Role role = stop->role();
+            const bool container = role == QAccessible::Client || role == QAccessible::Pane ||
+                                   role == QAccessible::Grouping || role == QAccessible::NoRole;
+            const QString name = stop->text(QAccessible::Name);
+            if (container) containers.insert(name);
+            if (!container || !name.trimmed().isEmpty()) continue;
+            QString where = page->objectName() + QStringLiteral(":");
+            for (QWidget* holder = focus; holder && holder != w.root; holder = holder->parentWidget())
+                where += QStringLiteral(" ") + QString::fromLatin1(holder->metaObject()->className());
+            nameless << where;
+        }
+    }
+    nameless.removeDuplicates();
+    EXPECT_GT(stops, 500);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(containers.contains(QStringLiteral("History")));
 }
 
 // The menu bar's items as a screen reader reads them: every item named as shown, a shortcut as its
