@@ -2,6 +2,7 @@
 
 #include "main/audio/clip/FileError.hpp"
 #include "main/audio/model/KeyedContainer.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include <QString>
 
@@ -617,9 +618,9 @@ const std::uint8_t* BinaryPlistReader::at(std::uint64_t offset, std::uint64_t si
 }
 
 void BinaryPlistReader::check() {
-    // A legitimate file holds at most one reference per byte; sharing cannot blow its trees up
-    // past it, however many entries refer to them.
-    nodeBudget_ = size_;
+    // What the nodes may build, all of them together: a few times the file, as for every property
+    // list read from outside, however many entries refer to shared trees.
+    nodeBudget_ = nesting::buildAllowance(size_);
     if (size_ < sizeof header + trailerSize) damaged();
     if (std::memcmp(at(0, sizeof header), header, sizeof header) != 0) damaged();
     const std::uint8_t* trailer = at(size_ - trailerSize, trailerSize);
@@ -897,18 +898,29 @@ std::uint64_t BinaryPlistReader::channelBytes(std::uint64_t index, const std::st
     return total;
 }
 
+void BinaryPlistReader::spend(const Object& value) const {
+    // As nesting::binaryWithin counts: a node, and the bytes of a string (UTF-16 up to three a
+    // unit in UTF-8) or data. object() has checked that the count lies within the file.
+    const std::uint8_t kind = value.marker >> 4;
+    std::uint64_t cost = nesting::nodeCost;
+    if (kind == 0x4 || kind == 0x5) cost += value.count;
+    if (kind == 0x6) cost += 3 * value.count;
+    if (cost > nodeBudget_) damaged();
+    nodeBudget_ -= cost;
+}
+
 void* BinaryPlistReader::node(std::uint64_t index) const {
     std::vector<std::uint64_t> path;
     return node(index, path);
 }
 
 void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& path) const {
-    if (path.size() >= maximumDepth || nodeBudget_ == 0) damaged();
+    if (path.size() >= maximumDepth) damaged();
     for (std::uint64_t ancestor : path)
         if (ancestor == index) damaged(); // a container that holds itself
-    --nodeBudget_;
     const Object value = object(index);
     const std::uint8_t kind = value.marker >> 4, low = value.marker & 0x0F;
+    spend(value);
     auto need = [&](std::uint64_t size) {
         if (value.start + size > table_) damaged();
     };
@@ -980,6 +992,7 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
             for (std::uint64_t i = 0; i < value.count; ++i) {
                 const Object key = object(reference(value.start + i * refSize_));
                 if ((key.marker >> 4) != 0x5 && (key.marker >> 4) != 0x6) damaged();
+                spend(key);
                 const std::string name = text(key);
                 if (plist_dict_get_item(dict, name.c_str())) damaged(); // a key given twice
                 plist_t item = node(reference(value.start + (value.count + i) * refSize_), path);

@@ -17,8 +17,8 @@
 // references of 1 to 8 bytes, 4- and 8-byte reals, integers where a number is due. Every offset,
 // count and reference is checked before use, nesting is bounded, cycles and keys repeated in one
 // dictionary are refused, and nothing is allocated beyond what the file's size allows: all the
-// nodes one reader hands out, over every call, count against one budget of one node per byte of
-// the file, so shared subtrees cannot make a small file cost more than a file of that many nodes.
+// nodes one reader hands out, over every call, count what libplist builds for them against one
+// budget of a few times the file's size, so shared subtrees cannot make a small file cost more.
 // Damage throws the corrupt-file FileError. Sample arrays are decoded through a table of every
 // number object's value, filled in one front-to-back read, and their references in long runs on a
 // few threads.
@@ -118,6 +118,8 @@ class BinaryPlistReader {
     Object object(std::uint64_t index) const;
     std::uint64_t reference(std::uint64_t at) const;
     void* node(std::uint64_t index, std::vector<std::uint64_t>& path) const;
+    // Takes what a node of `value` builds from the budget; damaged when it is spent.
+    void spend(const Object& value) const;
     // The number object `index` as a sample; `path` names it in errors.
     float number(std::uint64_t index, const std::string& path) const;
     void fillNumbers() const;
@@ -137,7 +139,7 @@ class BinaryPlistReader {
     // Each object's value as a sample when it is a number, else a marking NaN; filled by channels() when
     // the objects are no more than the samples of the list it reads.
     mutable std::vector<float> numbers_;
-    // Nodes node() may still make, for the whole reader: one per byte of the file.
+    // Bytes node() may still build, for the whole reader: a few times the file's size.
     mutable std::uint64_t nodeBudget_ = 0;
     mutable std::uint64_t samplesDecoded_ = 0;
     mutable std::function<void(std::uint64_t)> progress_;

@@ -727,7 +727,8 @@ TEST(ProjectCodec, AKeyGivenTwiceIsRefusedAsDamaged) {
 
 TEST(ProjectCodec, SharedTreesDrawOnOneNodeBudgetForTheWholeFile) {
     // A file of some 300 kB (an unknown key's data, never decoded) and a tree of 131,071 nodes
-    // once expanded: under one node a byte for one setting, over it for three.
+    // once expanded (16.8 MB as libplist builds them): within what a file of that size may build
+    // for one setting, past it for three.
     const auto withTreeUnder = [](std::initializer_list<const char*> keys) {
         PlistBuilder list;
         const std::uint32_t tree = list.doublingTree(16);
