@@ -51,22 +51,14 @@ void putInteger(std::vector<std::uint8_t>& out, std::int64_t value) {
     putBigEndian(out, std::uint64_t(value), size);
 }
 
-// References to `base` + each position, big-endian in `size` bytes each, one loop per width.
-void putReferences(std::uint8_t* out, const std::vector<std::uint32_t>& positions, std::uint64_t base,
-                   unsigned size) {
-    auto put = [&]<unsigned width>() {
-        for (std::uint32_t position : positions) {
-            const std::uint64_t value = base + position;
-            for (unsigned i = 0; i < width; ++i)
-                out[i] = std::uint8_t(value >> (8 * (width - 1 - i)));
-            out += width;
-        }
-    };
+// Calls `run` with the byte width (1, 2, 4 or 8) as a constant, so that a loop over many
+// references is compiled once per width.
+template <typename Run> void withWidth(unsigned size, const Run& run) {
     switch (size) {
-    case 1: put.template operator()<1>(); break;
-    case 2: put.template operator()<2>(); break;
-    case 4: put.template operator()<4>(); break;
-    default: put.template operator()<8>(); break;
+    case 1: run.template operator()<1>(); break;
+    case 2: run.template operator()<2>(); break;
+    case 4: run.template operator()<4>(); break;
+    default: run.template operator()<8>(); break;
     }
 }
 
@@ -128,6 +120,14 @@ class FloatTable {
         if (order.size() * 4 > slots_.size() * 3) resize(slots_.size() * 2);
     }
 
+    // Room for `count` patterns without growing (it never shrinks).
+    void reserve(std::size_t count) {
+        std::size_t capacity = slots_.size();
+        while (count * 4 > capacity * 3)
+            capacity *= 2;
+        if (capacity != slots_.size()) resize(capacity);
+    }
+
     // The position of a pattern that was inserted.
     std::uint32_t find(std::uint32_t bits) const {
         std::size_t slot = hash(bits);
@@ -169,9 +169,13 @@ class FloatTable {
 
 // Runs work(0) ... work(count - 1) on a few threads and waits for all; the first exception
 // passes to the caller once every thread has ended.
+// At most this many threads work on one file: the machine is shared with the window and others.
+std::size_t workerCount() {
+    return std::min<std::size_t>(4, std::max(1u, std::thread::hardware_concurrency() / 2));
+}
+
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
-    const std::size_t threads =
-        std::min<std::size_t>({count, 4, std::max(1u, std::thread::hardware_concurrency() / 2)});
+    const std::size_t threads = std::min(count, workerCount());
     std::atomic<std::size_t> next = 0;
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -199,35 +203,89 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work
 class FloatTables {
   public:
     explicit FloatTables(const std::vector<const Samples*>& arrays) {
+        // The samples of all arrays, one sequence cut into a stretch for each thread; each stretch
+        // fills a table of its own, and those are merged in order, each in its own first-met order.
+        // That is the whole sequence's first-met order, whatever the number of threads, and the
+        // merge looks at each stretch's distinct samples once, not at every sample again.
+        struct Piece {
+            const float* data;
+            std::size_t count;
+        };
+        std::size_t total = 0;
+        for (const Samples* samples : arrays)
+            total += samples->size();
+        const std::size_t stretches = total < (std::size_t(1) << 20) ? 1 : workerCount();
+        const std::size_t share = (total + stretches - 1) / std::max<std::size_t>(stretches, 1);
+        std::vector<std::vector<Piece>> pieces(stretches);
+        std::size_t stretch = 0, room = share;
         for (const Samples* samples : arrays) {
-            const float* data = samples->data();
-            const std::size_t count = samples->size();
-            for (std::size_t i = 0; i < count; ++i) {
-                if (i + ahead < count) table_.prefetch(std::bit_cast<std::uint32_t>(data[i + ahead]));
-                const std::uint32_t bits = std::bit_cast<std::uint32_t>(data[i]);
-                // A held value (silence) costs no second lookup.
-                if (i == 0 || bits != std::bit_cast<std::uint32_t>(data[i - 1])) table_.insert(bits);
+            for (std::size_t first = 0; first < samples->size();) {
+                if (room == 0 && stretch + 1 < stretches) {
+                    ++stretch;
+                    room = share;
+                }
+                const std::size_t count = std::min(room, samples->size() - first);
+                pieces[stretch].push_back({samples->data() + first, count});
+                first += count;
+                room -= count;
             }
+        }
+        if (stretches == 1) {
+            for (const Piece& piece : pieces.front())
+                insertAll(table_, piece.data, piece.count);
+            return;
+        }
+        std::vector<FloatTable> local(stretches);
+        parallelFor(stretches, [&](std::size_t index) {
+            for (const Piece& piece : pieces[index])
+                insertAll(local[index], piece.data, piece.count);
+        });
+        // The whole has at least as many distinct samples as its largest stretch.
+        std::size_t largest = 0;
+        for (const FloatTable& table : local)
+            largest = std::max(largest, table.order.size());
+        table_.reserve(largest);
+        for (FloatTable& table : local) {
+            insertAll(table_, table.order.data(), table.order.size());
+            table = FloatTable();
         }
     }
 
     std::uint64_t size() const { return table_.order.size(); }
     const std::vector<std::uint32_t>& order() const { return table_.order; }
 
-    // The positions of a run of samples that were all inserted.
-    void findAll(const float* samples, std::size_t count, std::uint32_t* positions) const {
+    // The references of a run of samples that were all inserted, `base` + each one's position,
+    // big-endian in `width` bytes each, written to `out`.
+    void putReferences(const float* samples, std::size_t count, std::uint64_t base, unsigned width,
+                       std::uint8_t* out) const {
         constexpr std::size_t stretch = 1 << 16;
         parallelFor((count + stretch - 1) / stretch, [&](std::size_t index) {
             const std::size_t first = index * stretch, end = std::min(count, first + stretch);
-            for (std::size_t i = first; i < end; ++i) {
-                if (i + ahead < end) table_.prefetch(std::bit_cast<std::uint32_t>(samples[i + ahead]));
-                positions[i] = table_.find(std::bit_cast<std::uint32_t>(samples[i]));
-            }
+            withWidth(width, [&]<unsigned size>() {
+                std::uint8_t* at = out + first * size;
+                for (std::size_t i = first; i < end; ++i, at += size) {
+                    if (i + ahead < end) table_.prefetch(std::bit_cast<std::uint32_t>(samples[i + ahead]));
+                    const std::uint64_t reference = base + table_.find(std::bit_cast<std::uint32_t>(samples[i]));
+                    for (unsigned b = 0; b < size; ++b)
+                        at[b] = std::uint8_t(reference >> (8 * (size - 1 - b)));
+                }
+            });
         });
     }
 
   private:
     static constexpr std::size_t ahead = 64;
+
+    // Samples or bit patterns.
+    template <typename Value> static void insertAll(FloatTable& table, const Value* values, std::size_t count) {
+        auto bits = [values](std::size_t i) { return std::bit_cast<std::uint32_t>(values[i]); };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count) table.prefetch(bits(i + ahead));
+            // A held value (silence) costs no second lookup.
+            if (i == 0 || bits(i) != bits(i - 1)) table.insert(bits(i));
+        }
+    }
+
     FloatTable table_;
 };
 
@@ -467,7 +525,6 @@ void BinaryPlistWriter::write(const Sink& sink) const {
     constexpr std::size_t blockSize = 1 << 20;
     std::vector<std::uint8_t> block;
     block.reserve(blockSize + 64);
-    std::vector<std::uint32_t> positions;
     auto flush = [&](bool always) {
         if (block.size() >= blockSize || (always && !block.empty())) {
             sink(block.data(), block.size());
@@ -482,16 +539,16 @@ void BinaryPlistWriter::write(const Sink& sink) const {
             continue;
         }
         putHead(block, 0xA0, item.samples->size());
+        // Long runs, whose references the table's threads write in place.
         const unsigned refSize = l.refSize;
         const float* samples = item.samples->data();
         const std::size_t count = item.samples->size();
+        constexpr std::size_t run = 1 << 22;
         for (std::size_t start = 0; start < count;) {
-            const std::size_t end = std::min(count, start + blockSize / refSize);
+            const std::size_t end = std::min(count, start + run);
             const std::size_t at = block.size();
             block.resize(at + (end - start) * refSize);
-            positions.resize(end - start);
-            l.floats->findAll(samples + start, end - start, positions.data());
-            putReferences(block.data() + at, positions, l.floatBase, refSize);
+            l.floats->putReferences(samples + start, end - start, l.floatBase, refSize, block.data() + at);
             start = end;
             flush(false);
         }
@@ -807,16 +864,15 @@ bool BinaryPlistReader::decodeReferences(const std::uint8_t* references, std::ui
             values[i] = table && reference < objects ? table[reference] : notANumber;
         }
     };
-    switch (refSize_) {
-    case 1: decode.template operator()<1>(); break;
-    case 2: decode.template operator()<2>(); break;
-    case 4: decode.template operator()<4>(); break;
-    default:
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint64_t reference = bigEndian(references + i * refSize_, refSize_);
-            outside |= reference >= objects;
-            values[i] = table && reference < objects ? table[reference] : notANumber;
-        }
+    if (std::has_single_bit(refSize_)) {
+        withWidth(refSize_, decode);
+        return !outside;
+    }
+    // Other widths are rare: one by one.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t reference = bigEndian(references + i * refSize_, refSize_);
+        outside |= reference >= objects;
+        values[i] = table && reference < objects ? table[reference] : notANumber;
     }
     return !outside;
 }
