@@ -10,8 +10,8 @@
 // equal samples (same bits) share one object, as the platform's encoder writes them, and a channel
 // whose samples equal an earlier one's (the edited audio of an unchanged document) is that array
 // object again, referenced from both lists, so its samples are written once. Cost: one hash
-// lookup per sample of each distinct array on each of the two passes (the second on a few
-// threads); memory: one table entry per distinct sample.
+// lookup per sample of each distinct array on each of the two passes, both on a few threads;
+// memory: one table entry per distinct sample (a few times over while the first pass runs).
 //
 // Reading takes any valid binary property list: keys in any order, shared objects, offsets and
 // references of 1 to 8 bytes, 4- and 8-byte reals, integers where a number is due. Every offset,
@@ -26,7 +26,8 @@
 // a long project is decoded without holding the file; a file cut short while it is read is
 // damaged, never a fault as a memory map's vanished pages would be.
 //
-// Not thread-safe; any one thread per writer or reader.
+// Not thread-safe; any one thread per writer or reader (which use a few threads of their own while
+// they work on sample arrays).
 #include "main/audio/clip/AudioClip.hpp"
 
 #include <cstdint>
@@ -136,8 +137,8 @@ class BinaryPlistReader {
     struct Blocks;
     // The sample arrays decoded so far, by object number.
     mutable std::unordered_map<std::uint64_t, Channel> decoded_;
-    // Each object's value as a sample when it is a number, else a marking NaN; filled by channels() when
-    // the objects are no more than the samples of the list it reads.
+    // Each object's value as a sample when it is a number, else a marking NaN; filled by
+    // channels() when the objects are no more than the samples of the list it reads.
     mutable std::vector<float> numbers_;
     // Bytes node() may still build, for the whole reader: a few times the file's size.
     mutable std::uint64_t nodeBudget_ = 0;
