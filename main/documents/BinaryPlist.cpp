@@ -198,15 +198,18 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work
 }
 
 // The distinct samples of every array, in the order they were first met, and the positions of
-// runs of samples among them. Filling is one pass on the caller's thread; finding, which the
-// table no longer changes under, runs on a few threads over stretches of a run.
+// runs of samples among them. Filling runs on a few threads where it pays (see the constructor);
+// finding, which the table no longer changes under, on a few threads over stretches of a run.
 class FloatTables {
   public:
     explicit FloatTables(const std::vector<const Samples*>& arrays) {
-        // The samples of all arrays, one sequence cut into a stretch for each thread; each stretch
-        // fills a table of its own, and those are merged in order, each in its own first-met order.
-        // That is the whole sequence's first-met order, whatever the number of threads, and the
-        // merge looks at each stretch's distinct samples once, not at every sample again.
+        // The samples of all arrays, one sequence. Its first stretch fills the table here; when
+        // most of its samples were new (noise, or float audio whose samples all differ), so is the
+        // rest, and threads would only hold the same samples several times over: the rest follows
+        // on this thread. Otherwise the rest is cut into a stretch for each thread; each fills a
+        // table of its own, and those are merged in order, each in its own first-met order. That
+        // is the whole sequence's first-met order, whatever the number of threads, and the merge
+        // looks at each stretch's distinct samples once, not at every sample again.
         struct Piece {
             const float* data;
             std::size_t count;
@@ -214,30 +217,37 @@ class FloatTables {
         std::size_t total = 0;
         for (const Samples* samples : arrays)
             total += samples->size();
-        const std::size_t stretches = total < (std::size_t(1) << 20) ? 1 : workerCount();
-        const std::size_t share = (total + stretches - 1) / std::max<std::size_t>(stretches, 1);
-        std::vector<std::vector<Piece>> pieces(stretches);
-        std::size_t stretch = 0, room = share;
+        constexpr std::size_t first = std::size_t(1) << 20;
+        const std::size_t rest = total - std::min(total, first);
+        const std::size_t stretches = rest < first ? 1 : workerCount();
+        const std::size_t share = (rest + stretches - 1) / stretches;
+        // Piece lists: the first stretch, then one for each thread.
+        std::vector<std::vector<Piece>> pieces(1 + stretches);
+        std::size_t stretch = 0, room = std::min(total, first);
         for (const Samples* samples : arrays) {
-            for (std::size_t first = 0; first < samples->size();) {
-                if (room == 0 && stretch + 1 < stretches) {
+            for (std::size_t at = 0; at < samples->size();) {
+                while (room == 0 && stretch + 1 < pieces.size()) {
                     ++stretch;
                     room = share;
                 }
-                const std::size_t count = std::min(room, samples->size() - first);
-                pieces[stretch].push_back({samples->data() + first, count});
-                first += count;
+                const std::size_t count = std::min(room, samples->size() - at);
+                pieces[stretch].push_back({samples->data() + at, count});
+                at += count;
                 room -= count;
             }
         }
-        if (stretches == 1) {
-            for (const Piece& piece : pieces.front())
-                insertAll(table_, piece.data, piece.count);
+        for (const Piece& piece : pieces.front())
+            insertAll(table_, piece.data, piece.count);
+        const bool mostlyNew = table_.order.size() * 4 > std::min(total, first) * 3;
+        if (stretches == 1 || mostlyNew) {
+            for (std::size_t index = 1; index < pieces.size(); ++index)
+                for (const Piece& piece : pieces[index])
+                    insertAll(table_, piece.data, piece.count);
             return;
         }
         std::vector<FloatTable> local(stretches);
         parallelFor(stretches, [&](std::size_t index) {
-            for (const Piece& piece : pieces[index])
+            for (const Piece& piece : pieces[index + 1])
                 insertAll(local[index], piece.data, piece.count);
         });
         // The whole has at least as many distinct samples as its largest stretch.

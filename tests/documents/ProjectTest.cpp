@@ -214,6 +214,36 @@ TEST(ProjectCodec, EqualSamplesShareOneFourByteReal) {
     EXPECT_EQ(samplesOf(Project::decode(bytes).edited, 1), samples);
 }
 
+// Long audio is laid out on several threads, a stretch each: the file is the one a single pass
+// writes, its distinct samples in the order they first occur.
+TEST(ProjectCodec, LongAudioLaidOutOnThreadsReadsBackExactly) {
+    Project project;
+    project.name = QStringLiteral("Long");
+    project.rate = 48000;
+    std::vector<float> left(1'500'000), right(1'500'000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = float((i * 7919) % 50000) / 50000;
+        right[i] = -float((i * 104729) % 30011) / 30011;
+    }
+    project.original = {channel(left), channel(right)};
+    project.edited = {channel(right)};
+    const std::vector<std::uint8_t> bytes = project.encoded();
+    EXPECT_EQ(bytes.size(), project.encodedSize());
+    const Project read = Project::decode(bytes);
+    EXPECT_EQ(samplesOf(read.original, 0), left);
+    EXPECT_EQ(samplesOf(read.original, 1), right);
+    EXPECT_EQ(samplesOf(read.edited, 0), right);
+    // The first sample objects follow the array objects in the order the samples first occur.
+    const BinaryPlistReader reader(bytes);
+    std::uint64_t original = 0;
+    for (const auto& [key, object] : reader.dictionary(reader.root()))
+        if (key == "original") original = object;
+    const std::vector<std::uint64_t> first = reader.array(reader.array(original, "original")[0], "left");
+    EXPECT_EQ(first[1], first[0] + 1);
+    EXPECT_EQ(first[2], first[0] + 2);
+    EXPECT_EQ(bytes, project.encoded()); // the same bytes every time
+}
+
 TEST(ProjectCodec, AnEditedChannelEqualToAnOriginalOneIsWrittenOnce) {
     ScratchFolder folder;
     constexpr std::size_t frames = 5000;
