@@ -6,7 +6,7 @@
 Writes a small session with plistlib and starts `Marrowdeck held.brdlwk` with the held-read library
 preloaded: every read of the session file waits 60 s, as on a stalled file system. Once the read is
 under way (the library's mark file exists) and the window is mapped, Ctrl+Q must end the program
-within 3 s: the opening is given up, its read left behind on its own thread.
+within 3 s with exit status 0: the opening is given up, its read left behind on its own thread.
 """
 import os
 import plistlib
@@ -76,18 +76,28 @@ def main():
             window = xdotool("search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE,
                              check=False).stdout.split()
             time.sleep(0.1)
+        # The splash window may carry the same title for a moment: the main window is the one
+        # still there a second later.
         time.sleep(1)
         if app.poll() is not None:
             raise Failed("the program ended while the read was held")
-        xdotool("windowactivate", "--sync", window[0], check=False)
-        xdotool("key", "--window", window[0], "ctrl+q")
+        window = xdotool("search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE, check=False).stdout.split()
+        if not window:
+            raise Failed("no window a second after it was mapped")
+        xdotool("windowactivate", "--sync", window[-1], check=False)
+        time.sleep(0.3)
+        if app.poll() is not None:
+            raise Failed("the program ended before Ctrl+Q")
+        xdotool("key", "ctrl+q")
         quit_pressed = time.time()
         try:
-            app.wait(timeout=20)
+            code = app.wait(timeout=20)
         except subprocess.TimeoutExpired:
             raise Failed("the program still ran 20 s after Ctrl+Q with the session's read held")
         took = time.time() - quit_pressed
         app = None
+        if code != 0:
+            raise Failed("exit status %d" % code)
         if took > 3:
             raise Failed("the program took %.1f s to end after Ctrl+Q" % took)
         print("PASS: quit while the session's read was held ended the program in %.2f s" % took)
