@@ -155,6 +155,73 @@ void ProjectOpen(benchmark::State& state) {
 
 BENCHMARK(ProjectOpen)->Arg(0)->Arg(1)->ArgNames({"noise"})->Iterations(1)->Unit(benchmark::kSecond);
 
+// Seconds `argv` takes as a child process, run through the shell-free runner.
+double processSeconds(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = runProcess(argv);
+    if (result.exitCode != 0) throw std::runtime_error(argv.front() + " failed");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A ten-minute stereo document with three effects, unedited (its edited audio is its original),
+// whose samples lie on a grid of 2^-20 (about two million distinct values, as a 24-bit or
+// processed source gives). Saving is set against `cp` of the saved file followed by `sync` (a save
+// ends with an fsync), opening against `cat` of it to /dev/null, both from the page cache; the
+// ratios are ours over theirs. A second save with edited channels equal to the original but held in
+// buffers of their own checks that equal content is found and written once too.
+void ProjectAgainstCopy(benchmark::State& state) {
+    ScratchFolder folder("tq-bench-project-copy.");
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    const std::size_t frames = std::size_t(48000) * 600;
+    std::vector<Samples> channels(2, Samples(frames));
+    for (auto& channel : channels)
+        for (std::size_t i = 0; i < frames; ++i)
+            channel[i] = std::round(0.8f * std::sin(float(i) * 0.003f) * uniform(random) * 1048576.0f) / 1048576.0f;
+    const AudioClip audio = AudioClip::fromSamples(std::move(channels), 48000);
+    Project project;
+    project.name = QStringLiteral("bench");
+    project.rate = audio.rate;
+    project.original = audio.channels;
+    project.edited = audio.channels;
+    project.rack = std::vector<RackEffect>{RackEffect(EffectKind::compressor), RackEffect(EffectKind::delay),
+                                           RackEffect(EffectKind::parametric)};
+    const std::string file = folder.file("bench.brdlwk");
+    double save = 0, open = 0, copy = 0, cat = 0, equalSave = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        project.write(file);
+        save = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        const Project read = Project::read(file);
+        open = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(read.edited.size());
+        const std::string copied = folder.file("copy.brdlwk");
+        copy = processSeconds({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", file, copied});
+        std::filesystem::remove(copied);
+        processSeconds({"sh", "-c", "cat \"$0\" > /dev/null", file}); // into the page cache
+        cat = processSeconds({"sh", "-c", "cat \"$0\" > /dev/null", file});
+        Project equal = project;
+        equal.edited.clear();
+        for (const Channel& channel : project.original)
+            equal.edited.push_back(std::make_shared<const Samples>(*channel));
+        start = std::chrono::steady_clock::now();
+        equal.write(folder.file("equal.brdlwk"));
+        equalSave = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
+    state.counters["equal_file_MB"] = double(std::filesystem::file_size(folder.file("equal.brdlwk"))) / 1e6;
+    state.counters["save_s"] = save;
+    state.counters["equal_save_s"] = equalSave;
+    state.counters["open_s"] = open;
+    state.counters["cp_sync_s"] = copy;
+    state.counters["cat_s"] = cat;
+    state.counters["save_per_cp"] = save / copy;
+    state.counters["open_per_cat"] = open / cat;
+}
+
+BENCHMARK(ProjectAgainstCopy)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -132,12 +132,23 @@ uint64_t bigEndian(const unsigned char* at, unsigned width) {
 // each other many times expand past any memory. Our own lists nest three deep.
 constexpr unsigned maximumNesting = 128;
 
+// What libplist 2.2 builds for one node (its node, its value and their allocations; a dictionary
+// entry's share of its table), measured and rounded up, and the bytes a list of `size` bytes may
+// make it build.
+constexpr uint64_t nodeCost = 128;
+uint64_t buildAllowance(uint64_t size) {
+    return 4 * size + (uint64_t(16) << 20);
+}
+
 // The XML form's nesting, counted on the raw bytes before libplist builds its tree: every
 // <array> and <dict> that is not empty (<array/>) opens a level, its end tag closes it. Markup
 // that holds no elements (comments, CDATA, declarations) is skipped; text cannot hold a '<'.
+// Every element is a node libplist builds: they may cost no more than buildAllowance() either.
 bool xmlListIsShallow(std::string_view bytes) {
     unsigned depth = 0;
     size_t at = 0;
+    uint64_t elements = 0;
+    const uint64_t mostElements = (buildAllowance(bytes.size()) - bytes.size()) / nodeCost;
     const auto skipPast = [&](std::string_view end) {
         const size_t found = bytes.find(end, at);
         at = found == std::string_view::npos ? bytes.size() : found + end.size();
@@ -162,6 +173,9 @@ bool xmlListIsShallow(std::string_view bytes) {
         if (tagEnd == std::string_view::npos) {
             break;
         }
+        if (!closing && ++elements > mostElements) {
+            return false;
+        }
         if (container && closing) {
             depth = depth > 0 ? depth - 1 : 0;
         } else if (container && bytes[tagEnd - 1] != '/' && ++depth > maximumNesting) {
@@ -178,9 +192,10 @@ bool xmlListIsShallow(std::string_view bytes) {
 // dictionary key must be a string. Objects of a well-formed list never overlap, so the walk reads
 // each byte about once; a list whose objects overlap to make it read more is refused. Then the
 // tree libplist would build is measured from the root without building it: at most
-// maximumNesting containers deep, no cycle, and no larger, counting a node for every reference
-// and the bytes of every string and data object, than twice the file (the limit leaves room for
-// equal data under two keys, which the writer stores once).
+// maximumNesting containers deep, no cycle, and no larger, counting what libplist builds for a
+// node at every reference (nodeCost) and the bytes of every string and data object, than
+// buildAllowance(): a few times the file (room for equal data under two keys, which the writer
+// stores once), and room for the many parameters of a small state.
 bool binaryListIsSafe(std::string_view bytes) {
     constexpr uint64_t header = 8;
     constexpr uint64_t trailer = 32;
@@ -262,9 +277,9 @@ bool binaryListIsSafe(std::string_view bytes) {
         }
     }
 
-    // The measure of the tree, depth first with a stack of its own. Sizes saturate just past the
-    // limit, so they fit 32 bits whatever the sharing.
-    const uint64_t limit = 2 * bytes.size() + 64;
+    // The measure of the tree, depth first with a stack of its own, in the bytes libplist would
+    // build. Sizes saturate just past the limit, so they fit 32 bits whatever the sharing.
+    const uint64_t limit = buildAllowance(bytes.size());
     const auto saturated = [limit](uint64_t value) {
         return static_cast<uint32_t>(std::min(value, limit + 1));
     };
@@ -285,7 +300,7 @@ bool binaryListIsSafe(std::string_view bytes) {
         const unsigned type = data[at] >> 4;
         uint64_t count = 0;
         if (type != 0x4 && type != 0x5 && type != 0x6 && type != 0xA && type != 0xC && type != 0xD) {
-            size[index] = 1;
+            size[index] = nodeCost;
             state[index] = measured;
             return true;
         }
@@ -298,7 +313,8 @@ bool binaryListIsSafe(std::string_view bytes) {
             if (count > room / unit) {
                 return false;
             }
-            size[index] = saturated(1 + count * unit);
+            // UTF-16 text takes up to three bytes a unit once libplist has made it UTF-8.
+            size[index] = saturated(nodeCost + count * (type == 0x6 ? 3 : 1));
             state[index] = measured;
             return true;
         }
@@ -308,7 +324,7 @@ bool binaryListIsSafe(std::string_view bytes) {
             return false;
         }
         state[index] = open;
-        stack.push_back({index, at, children, 0, 1});
+        stack.push_back({index, at, children, 0, nodeCost});
         return true;
     };
     if (!enter(root)) {

@@ -2,20 +2,25 @@
 
 #include "main/audio/clip/FileError.hpp"
 #include "main/audio/model/KeyedContainer.hpp"
+#include "main/audio/model/NestingLimit.hpp"
 
 #include <QString>
 
 #include <plist/plist.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 
 namespace tq {
@@ -39,16 +44,22 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint64_t value, unsigned 
         out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
-void putBigEndian(std::uint8_t* out, std::uint64_t value, unsigned size) {
-    for (unsigned i = 0; i < size; ++i)
-        out[i] = std::uint8_t(value >> (8 * (size - 1 - i)));
-}
-
 // An integer object: non-negative values in the fewest of 1, 2, 4 or 8 bytes, negative ones in 8.
 void putInteger(std::vector<std::uint8_t>& out, std::int64_t value) {
     const unsigned size = value < 0 ? 8 : bytesFor(std::uint64_t(value));
     out.push_back(std::uint8_t(0x10 | std::countr_zero(size)));
     putBigEndian(out, std::uint64_t(value), size);
+}
+
+// Calls `run` with the byte width (1, 2, 4 or 8) as a constant, so that a loop over many
+// references is compiled once per width.
+template <typename Run> void withWidth(unsigned size, const Run& run) {
+    switch (size) {
+    case 1: run.template operator()<1>(); break;
+    case 2: run.template operator()<2>(); break;
+    case 4: run.template operator()<4>(); break;
+    default: run.template operator()<8>(); break;
+    }
 }
 
 // A marker with its count: in the low nibble below 15, else an integer object after it.
@@ -80,50 +91,212 @@ void putString(std::vector<std::uint8_t>& out, const std::string& text) {
         putBigEndian(out, unit.unicode(), 2);
 }
 
-// Distinct sample bit patterns and the order in which they were first met. The table holds only
-// positions in that order (4 bytes a slot), so its memory stays below the file's own share of
-// objects and offsets even when every sample differs.
+// Asks for huge pages under a large table that is looked into at random and not yet touched: with
+// small pages nearly every lookup also misses the address cache.
+void preferHugePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// Distinct sample bit patterns and the order in which they were
+// first met. A slot holds the pattern beside its position in that order (8 bytes, at most three
+// quarters full), so a lookup touches one slot, whose cache line the bulk lookups fetch ahead: the table of
+// a long document is far larger than the caches, and a lookup that waits on memory per sample is
+// what saving costs.
 class FloatTable {
   public:
-    FloatTable() { resize(1u << 16); }
+    FloatTable() { resize(1u << 12); }
 
     void insert(std::uint32_t bits) {
-        std::size_t slot = hash(bits);
-        for (std::uint32_t held; (held = slots_[slot]) != 0; slot = (slot + 1) & mask_)
-            if (order[held - 1] == bits) return;
+        for (std::size_t slot = hash(bits);; slot = (slot + 1) & mask_) {
+            const std::uint64_t held = slots_[slot];
+            if (held == 0) break;
+            if (std::uint32_t(held) == bits) return;
+        }
         order.push_back(bits);
-        slots_[slot] = std::uint32_t(order.size());
+        place(bits, std::uint32_t(order.size()));
         if (order.size() * 4 > slots_.size() * 3) resize(slots_.size() * 2);
     }
 
+    // Room for `count` patterns without growing (it never shrinks).
+    void reserve(std::size_t count) {
+        std::size_t capacity = slots_.size();
+        while (count * 4 > capacity * 3)
+            capacity *= 2;
+        if (capacity != slots_.size()) resize(capacity);
+    }
+
+    // The position of a pattern that was inserted.
     std::uint32_t find(std::uint32_t bits) const {
         std::size_t slot = hash(bits);
-        while (order[slots_[slot] - 1] != bits)
+        while (std::uint32_t(slots_[slot]) != bits || slots_[slot] == 0)
             slot = (slot + 1) & mask_;
-        return slots_[slot] - 1;
+        return std::uint32_t(slots_[slot] >> 32) - 1;
     }
+
+    void prefetch(std::uint32_t bits) const { __builtin_prefetch(&slots_[hash(bits)]); }
 
     std::vector<std::uint32_t> order;
 
   private:
     std::size_t hash(std::uint32_t bits) const { return std::size_t((bits * 0x9E3779B1u) >> shift_) & mask_; }
 
+    // Slots hold the position + 1 above the pattern, so an empty slot is 0.
+    void place(std::uint32_t bits, std::uint32_t position) {
+        std::size_t slot = hash(bits);
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & mask_;
+        slots_[slot] = std::uint64_t(position) << 32 | bits;
+    }
+
     void resize(std::size_t capacity) {
+        slots_ = {};
+        slots_.reserve(capacity);
+        preferHugePages(slots_.data(), capacity * sizeof(std::uint64_t));
         slots_.assign(capacity, 0);
         mask_ = capacity - 1;
         shift_ = unsigned(32 - std::countr_zero(capacity));
-        if (shift_ >= 32) shift_ = 0;
-        for (std::uint32_t index = 0; index < order.size(); ++index) {
-            std::size_t slot = hash(order[index]);
-            while (slots_[slot] != 0)
-                slot = (slot + 1) & mask_;
-            slots_[slot] = index + 1;
+        for (std::uint32_t index = 0; index < order.size(); ++index)
+            place(order[index], index + 1);
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 20;
+};
+
+// Runs work(0) ... work(count - 1) on a few threads and waits for all; the first exception
+// passes to the caller once every thread has ended.
+// At most this many threads work on one file: the machine is shared with the window and others.
+std::size_t workerCount() {
+    return std::min<std::size_t>(4, std::max(1u, std::thread::hardware_concurrency() / 2));
+}
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
+    const std::size_t threads = std::min(count, workerCount());
+    std::atomic<std::size_t> next = 0;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        for (std::size_t index; (index = next++) < count;) {
+            try {
+                work(index);
+            } catch (...) {
+                const std::lock_guard lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(run);
+    run();
+    helpers.clear();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The distinct samples of every array, in the order they were first met, and the positions of
+// runs of samples among them. Filling runs on a few threads where it pays (see the constructor);
+// finding, which the table no longer changes under, on a few threads over stretches of a run.
+class FloatTables {
+  public:
+    explicit FloatTables(const std::vector<const Samples*>& arrays) {
+        // The samples of all arrays, one sequence. Its first stretch fills the table here; when
+        // most of its samples were new (noise, or float audio whose samples all differ), so is the
+        // rest, and threads would only hold the same samples several times over: the rest follows
+        // on this thread. Otherwise the rest is cut into a stretch for each thread; each fills a
+        // table of its own, and those are merged in order, each in its own first-met order. That
+        // is the whole sequence's first-met order, whatever the number of threads, and the merge
+        // looks at each stretch's distinct samples once, not at every sample again.
+        struct Piece {
+            const float* data;
+            std::size_t count;
+        };
+        std::size_t total = 0;
+        for (const Samples* samples : arrays)
+            total += samples->size();
+        constexpr std::size_t first = std::size_t(1) << 20;
+        const std::size_t rest = total - std::min(total, first);
+        const std::size_t stretches = rest < first ? 1 : workerCount();
+        const std::size_t share = (rest + stretches - 1) / stretches;
+        // Piece lists: the first stretch, then one for each thread.
+        std::vector<std::vector<Piece>> pieces(1 + stretches);
+        std::size_t stretch = 0, room = std::min(total, first);
+        for (const Samples* samples : arrays) {
+            for (std::size_t at = 0; at < samples->size();) {
+                while (room == 0 && stretch + 1 < pieces.size()) {
+                    ++stretch;
+                    room = share;
+                }
+                const std::size_t count = std::min(room, samples->size() - at);
+                pieces[stretch].push_back({samples->data() + at, count});
+                at += count;
+                room -= count;
+            }
+        }
+        for (const Piece& piece : pieces.front())
+            insertAll(table_, piece.data, piece.count);
+        const bool mostlyNew = table_.order.size() * 4 > std::min(total, first) * 3;
+        if (stretches == 1 || mostlyNew) {
+            for (std::size_t index = 1; index < pieces.size(); ++index)
+                for (const Piece& piece : pieces[index])
+                    insertAll(table_, piece.data, piece.count);
+            return;
+        }
+        std::vector<FloatTable> local(stretches);
+        parallelFor(stretches, [&](std::size_t index) {
+            for (const Piece& piece : pieces[index + 1])
+                insertAll(local[index], piece.data, piece.count);
+        });
+        // The whole has at least as many distinct samples as its largest stretch.
+        std::size_t largest = 0;
+        for (const FloatTable& table : local)
+            largest = std::max(largest, table.order.size());
+        table_.reserve(largest);
+        for (FloatTable& table : local) {
+            insertAll(table_, table.order.data(), table.order.size());
+            table = FloatTable();
         }
     }
 
-    std::vector<std::uint32_t> slots_;
-    std::size_t mask_ = 0;
-    unsigned shift_ = 16;
+    std::uint64_t size() const { return table_.order.size(); }
+    const std::vector<std::uint32_t>& order() const { return table_.order; }
+
+    // The references of a run of samples that were all inserted, `base` + each one's position,
+    // big-endian in `width` bytes each, written to `out`.
+    void putReferences(const float* samples, std::size_t count, std::uint64_t base, unsigned width,
+                       std::uint8_t* out) const {
+        constexpr std::size_t stretch = 1 << 16;
+        parallelFor((count + stretch - 1) / stretch, [&](std::size_t index) {
+            const std::size_t first = index * stretch, end = std::min(count, first + stretch);
+            withWidth(width, [&]<unsigned size>() {
+                std::uint8_t* at = out + first * size;
+                for (std::size_t i = first; i < end; ++i, at += size) {
+                    if (i + ahead < end) table_.prefetch(std::bit_cast<std::uint32_t>(samples[i + ahead]));
+                    const std::uint64_t reference = base + table_.find(std::bit_cast<std::uint32_t>(samples[i]));
+                    for (unsigned b = 0; b < size; ++b)
+                        at[b] = std::uint8_t(reference >> (8 * (size - 1 - b)));
+                }
+            });
+        });
+    }
+
+  private:
+    static constexpr std::size_t ahead = 64;
+
+    // Samples or bit patterns.
+    template <typename Value> static void insertAll(FloatTable& table, const Value* values, std::size_t count) {
+        auto bits = [values](std::size_t i) { return std::bit_cast<std::uint32_t>(values[i]); };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count) table.prefetch(bits(i + ahead));
+            // A held value (silence) costs no second lookup.
+            if (i == 0 || bits(i) != bits(i - 1)) table.insert(bits(i));
+        }
+    }
+
+    FloatTable table_;
 };
 
 } // namespace
@@ -144,7 +317,14 @@ struct BinaryPlistWriter::Layout {
     std::vector<Item> items;
     const Splices* splices = nullptr;
     std::vector<const Samples*> allSamples;
-    FloatTable floats;
+    // The sample arrays of the lists laid out before the current one: a channel equal to one of
+    // them (the same buffer, or the same bits in another, as the edited audio of an unchanged
+    // document is its original) is that array's object again, referenced from both lists. Within
+    // one list every channel keeps an array of its own, as the earlier writer left them, so a
+    // list of N channels is N arrays and the sizes stay what that writer's were, list by list.
+    std::vector<std::pair<const Samples*, std::uint64_t>> written;
+    std::size_t earlierLists = 0; // entries of `written` from lists before the current one
+    std::unique_ptr<FloatTables> floats;
     std::uint64_t floatBase = 0;
     std::uint64_t floatStart = 0;
     std::uint64_t tableStart = 0;
@@ -166,13 +346,26 @@ struct BinaryPlistWriter::Layout {
         items.push_back(Item{});
         std::vector<std::uint64_t> children;
         for (const Channel& channel : channels) {
+            const Samples* samples = channel.get();
+            const auto earlier = written.begin() + std::ptrdiff_t(earlierLists);
+            const auto same = std::find_if(written.begin(), earlier, [samples](const auto& entry) {
+                return entry.first == samples ||
+                       (entry.first->size() == samples->size() &&
+                        std::memcmp(entry.first->data(), samples->data(), samples->size() * sizeof(float)) == 0);
+            });
+            if (same != earlier) {
+                children.push_back(same->second);
+                continue;
+            }
             Item item;
-            item.samples = channel.get();
+            item.samples = samples;
             items.push_back(std::move(item));
             children.push_back(items.size() - 1);
-            allSamples.push_back(channel.get());
+            allSamples.push_back(samples);
+            written.emplace_back(samples, items.size() - 1);
         }
         items[outer].children = std::move(children);
+        earlierLists = written.size();
         return outer;
     }
 
@@ -313,15 +506,9 @@ BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> 
     l.items[0].children = std::move(keys);
     l.splices = nullptr;
 
-    // A channel shared by several lists (the edited audio of an unchanged file is the original's)
-    // adds no new bit pattern after its first list.
-    std::unordered_set<const Samples*> seen;
-    for (const Samples* samples : l.allSamples)
-        if (seen.insert(samples).second)
-            for (float sample : *samples)
-                l.floats.insert(std::bit_cast<std::uint32_t>(sample));
+    l.floats = std::make_unique<FloatTables>(l.allSamples);
     l.floatBase = l.items.size();
-    l.objects = l.floatBase + l.floats.order.size();
+    l.objects = l.floatBase + l.floats->size();
     l.refSize = bytesFor(l.objects - 1);
 
     std::uint64_t offset = sizeof header;
@@ -335,7 +522,7 @@ BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> 
         }
     }
     l.floatStart = offset;
-    offset += 5 * std::uint64_t(l.floats.order.size());
+    offset += 5 * std::uint64_t(l.floats->size());
     l.tableStart = offset;
     l.offsetSize = bytesFor(l.tableStart);
     size_ = l.tableStart + l.objects * l.offsetSize + trailerSize;
@@ -362,22 +549,21 @@ void BinaryPlistWriter::write(const Sink& sink) const {
             continue;
         }
         putHead(block, 0xA0, item.samples->size());
+        // Long runs, whose references the table's threads write in place.
         const unsigned refSize = l.refSize;
         const float* samples = item.samples->data();
         const std::size_t count = item.samples->size();
+        constexpr std::size_t run = 1 << 22;
         for (std::size_t start = 0; start < count;) {
-            const std::size_t end = std::min(count, start + blockSize / refSize);
+            const std::size_t end = std::min(count, start + run);
             const std::size_t at = block.size();
             block.resize(at + (end - start) * refSize);
-            std::uint8_t* out = block.data() + at;
-            for (std::size_t i = start; i < end; ++i, out += refSize)
-                putBigEndian(out, l.floatBase + l.floats.find(std::bit_cast<std::uint32_t>(samples[i])),
-                             refSize);
+            l.floats->putReferences(samples + start, end - start, l.floatBase, refSize, block.data() + at);
             start = end;
             flush(false);
         }
     }
-    for (std::uint32_t bits : l.floats.order) {
+    for (std::uint32_t bits : l.floats->order()) {
         block.push_back(0x22);
         putBigEndian(block, bits, 4);
         flush(false);
@@ -386,7 +572,7 @@ void BinaryPlistWriter::write(const Sink& sink) const {
         putBigEndian(block, item.offset, l.offsetSize);
         flush(false);
     }
-    for (std::uint64_t j = 0; j < l.floats.order.size(); ++j) {
+    for (std::uint64_t j = 0; j < l.floats->size(); ++j) {
         putBigEndian(block, l.floatStart + 5 * j, l.offsetSize);
         flush(false);
     }
@@ -499,9 +685,9 @@ const std::uint8_t* BinaryPlistReader::at(std::uint64_t offset, std::uint64_t si
 }
 
 void BinaryPlistReader::check() {
-    // A legitimate file holds at most one reference per byte; sharing cannot blow its trees up
-    // past it, however many entries refer to them.
-    nodeBudget_ = size_;
+    // What the nodes may build, all of them together: a few times the file, as for every property
+    // list read from outside, however many entries refer to shared trees.
+    nodeBudget_ = nesting::buildAllowance(size_);
     if (size_ < sizeof header + trailerSize) damaged();
     if (std::memcmp(at(0, sizeof header), header, sizeof header) != 0) damaged();
     const std::uint8_t* trailer = at(size_ - trailerSize, trailerSize);
@@ -607,16 +793,105 @@ std::uint64_t BinaryPlistReader::arraySize(std::uint64_t index, const std::strin
     return value.count;
 }
 
+namespace {
+
+// Marks an object of the number table that is no number (or a float of these very bits, which the
+// slow path then reads as what it is).
+constexpr std::uint32_t notANumber = 0x7FBADBADu;
+
+// A number object as a sample: a real of 4 or 8 bytes, or an integer; `room` bytes of the
+// objects lie at `data`. None for any other kind, or one cut off by the offset table.
+std::optional<float> numberAt(const std::uint8_t* data, std::uint64_t room) {
+    const std::uint8_t marker = data[0];
+    if (marker == 0x22 && room >= 5) return std::bit_cast<float>(std::uint32_t(bigEndian(data + 1, 4)));
+    if (marker == 0x23 && room >= 9) return float(std::bit_cast<double>(bigEndian(data + 1, 8)));
+    if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 && room >= 1 + (1u << (marker & 0x0F))) {
+        const unsigned size = 1u << (marker & 0x0F);
+        const std::uint64_t raw = bigEndian(data + 1, size);
+        return size == 8 ? float(std::int64_t(raw)) : float(raw);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+float BinaryPlistReader::number(std::uint64_t index, const std::string& path) const {
+    const std::uint64_t at = offsetOf(index);
+    // The marker and the longest value after it, as far as the objects reach.
+    const std::uint64_t room = std::min<std::uint64_t>(9, table_ - at);
+    if (const auto value = numberAt(this->at(at, room), room)) return *value;
+    KeyedContainer::throwWrongKindAt(path);
+}
+
+void BinaryPlistReader::fillNumbers() const {
+    numbers_.reserve(std::size_t(objects_));
+    preferHugePages(numbers_.data(), std::size_t(objects_) * sizeof(float));
+    numbers_.resize(std::size_t(objects_));
+    // The offset table in long runs and the objects in file order: a file of our writer's layout
+    // is read front to back once.
+    constexpr std::uint64_t run = 1 << 16;
+    for (std::uint64_t first = 0; first < objects_; first += run) {
+        const std::uint64_t count = std::min(run, objects_ - first);
+        const std::uint8_t* offsets = at(table_ + first * offsetSize_, count * offsetSize_);
+        std::vector<std::uint64_t> starts(static_cast<std::size_t>(count));
+        for (std::uint64_t i = 0; i < count; ++i)
+            starts[i] = bigEndian(offsets + i * offsetSize_, offsetSize_);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t offset = starts[i];
+            std::optional<float> value;
+            if (offset >= sizeof header && offset < table_) {
+                const std::uint64_t room = std::min<std::uint64_t>(9, table_ - offset);
+                value = numberAt(at(offset, room), room);
+            }
+            numbers_[i + first] = value ? *value : std::bit_cast<float>(notANumber);
+        }
+    }
+}
+
+bool BinaryPlistReader::decodeReferences(const std::uint8_t* references, std::uint64_t count, float* out) const {
+    const std::uint64_t objects = objects_;
+    const std::uint32_t* const table =
+        numbers_.empty() ? nullptr : reinterpret_cast<const std::uint32_t*>(numbers_.data());
+    std::uint32_t* const values = reinterpret_cast<std::uint32_t*>(out);
+    bool outside = false;
+    auto decode = [&]<unsigned width>() {
+        auto referenceAt = [](const std::uint8_t* at) {
+            std::uint64_t reference = 0;
+            for (unsigned b = 0; b < width; ++b)
+                reference = reference << 8 | at[b];
+            return reference;
+        };
+        constexpr std::uint64_t ahead = 32;
+        const std::uint8_t* in = references;
+        for (std::uint64_t i = 0; i < count; ++i, in += width) {
+            // The table is larger than the caches: its entries are fetched a little ahead.
+            if (table && i + ahead < count) {
+                const std::uint64_t later = referenceAt(in + ahead * width);
+                if (later < objects) __builtin_prefetch(table + later);
+            }
+            const std::uint64_t reference = referenceAt(in);
+            outside |= reference >= objects;
+            values[i] = table && reference < objects ? table[reference] : notANumber;
+        }
+    };
+    if (std::has_single_bit(refSize_)) {
+        withWidth(refSize_, decode);
+        return !outside;
+    }
+    // Other widths are rare: one by one.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t reference = bigEndian(references + i * refSize_, refSize_);
+        outside |= reference >= objects;
+        values[i] = table && reference < objects ? table[reference] : notANumber;
+    }
+    return !outside;
+}
+
 std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std::string& path) const {
     const Object outer = object(index);
     if ((outer.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
     std::vector<Channel> result;
     result.reserve(outer.count);
-    // Each sample object's value once decoded, by object number: a shared sample is then decoded
-    // once, and a file read by blocks goes back to no earlier block for it. Kept only when the
-    // objects are no more than the samples (4 bytes and a bit each, at most the audio's size).
-    std::unique_ptr<float[]> values;
-    std::vector<std::uint64_t> known;
     for (std::uint64_t c = 0; c < outer.count; ++c) {
         const std::string channelPath = path + "[" + std::to_string(c) + "]";
         const std::uint64_t innerIndex = reference(outer.start + c * refSize_);
@@ -626,40 +901,37 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         }
         const Object inner = object(innerIndex);
         if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath);
-        if (!values && inner.count > 0 && objects_ / outer.count <= inner.count) {
-            values.reset(new float[std::size_t(objects_)]);
-            known.assign(std::size_t((objects_ + 63) / 64), 0);
-        }
+        // Every number of the file decoded once, by object number, in one front-to-back
+        // read: then a sample is one look into that table. Made only when the objects are no more
+        // than this list's samples (4 bytes each, at most the audio's size).
+        if (numbers_.empty() && inner.count > 0 && objects_ / outer.count <= inner.count) fillNumbers();
         Samples samples = reservedSamples(inner.count);
         samples.resize(inner.count);
-        for (std::uint64_t i = 0; i < inner.count; ++i) {
-            if (progress_ && (++samplesDecoded_ & 0xFFFF) == 0) progress_(samplesDecoded_);
-            const std::uint64_t index = reference(inner.start + i * refSize_);
-            if (values && (known[index / 64] >> (index % 64) & 1) != 0) {
-                samples[i] = values[index];
-                continue;
-            }
-            const std::uint64_t at = offsetOf(index);
-            // The marker and the longest value after it, as far as the objects reach.
-            const std::uint8_t* data = this->at(at, std::min<std::uint64_t>(9, table_ - at));
-            const std::uint8_t marker = data[0];
-            float value;
-            if (marker == 0x22 && at + 5 <= table_) {
-                value = std::bit_cast<float>(std::uint32_t(bigEndian(data + 1, 4)));
-            } else if (marker == 0x23 && at + 9 <= table_) {
-                value = float(std::bit_cast<double>(bigEndian(data + 1, 8)));
-            } else if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 &&
-                       at + 1 + (1u << (marker & 0x0F)) <= table_) {
-                const unsigned size = 1u << (marker & 0x0F);
-                const std::uint64_t raw = bigEndian(data + 1, size);
-                value = size == 8 ? float(std::int64_t(raw)) : float(raw);
-            } else {
-                KeyedContainer::throwWrongKindAt(channelPath + "[" + std::to_string(i) + "]");
-            }
-            samples[i] = value;
-            if (values) {
-                values[index] = value;
-                known[index / 64] |= std::uint64_t(1) << (index % 64);
+        const unsigned refSize = refSize_;
+        // Runs of references are read in one piece each and decoded on a few threads, a stretch
+        // apiece.
+        const std::uint64_t runCount = std::max<std::uint64_t>(1, (std::uint64_t(1) << 24) / refSize);
+        for (std::uint64_t first = 0; first < inner.count; first += runCount) {
+            const std::uint64_t count = std::min(runCount, inner.count - first);
+            const std::uint8_t* references = at(inner.start + first * refSize, count * refSize);
+            float* const out = samples.data() + first;
+            constexpr std::uint64_t stretch = 1 << 16;
+            std::atomic<bool> bad = false; // a reference past the objects
+            parallelFor((count + stretch - 1) / stretch, [&](std::size_t index) {
+                const std::uint64_t from = index * stretch, to = std::min(count, from + stretch);
+                if (!decodeReferences(references + from * refSize, to - from, out + from)) bad = true;
+            });
+            if (bad) damaged();
+            // Samples the table does not hold (objects of other kinds, a float of the marking
+            // bits, or no table) are read from their objects; `references` may be gone by then.
+            for (std::uint64_t i = 0; i < count; ++i)
+                if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
+                    out[i] = number(reference(inner.start + (first + i) * refSize),
+                                    channelPath + "[" + std::to_string(first + i) + "]");
+            if (progress_) {
+                const std::uint64_t before = samplesDecoded_;
+                samplesDecoded_ += count;
+                if ((before >> 16) != (samplesDecoded_ >> 16)) progress_(samplesDecoded_);
             }
         }
         result.push_back(std::make_shared<const Samples>(std::move(samples)));
@@ -692,18 +964,29 @@ std::uint64_t BinaryPlistReader::channelBytes(std::uint64_t index, const std::st
     return total;
 }
 
+void BinaryPlistReader::spend(const Object& value) const {
+    // As nesting::binaryWithin counts: a node, and the bytes of a string (UTF-16 up to three a
+    // unit in UTF-8) or data. object() has checked that the count lies within the file.
+    const std::uint8_t kind = value.marker >> 4;
+    std::uint64_t cost = nesting::nodeCost;
+    if (kind == 0x4 || kind == 0x5) cost += value.count;
+    if (kind == 0x6) cost += 3 * value.count;
+    if (cost > nodeBudget_) damaged();
+    nodeBudget_ -= cost;
+}
+
 void* BinaryPlistReader::node(std::uint64_t index) const {
     std::vector<std::uint64_t> path;
     return node(index, path);
 }
 
 void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& path) const {
-    if (path.size() >= maximumDepth || nodeBudget_ == 0) damaged();
+    if (path.size() >= maximumDepth) damaged();
     for (std::uint64_t ancestor : path)
         if (ancestor == index) damaged(); // a container that holds itself
-    --nodeBudget_;
     const Object value = object(index);
     const std::uint8_t kind = value.marker >> 4, low = value.marker & 0x0F;
+    spend(value);
     auto need = [&](std::uint64_t size) {
         if (value.start + size > table_) damaged();
     };
@@ -775,6 +1058,7 @@ void* BinaryPlistReader::node(std::uint64_t index, std::vector<std::uint64_t>& p
             for (std::uint64_t i = 0; i < value.count; ++i) {
                 const Object key = object(reference(value.start + i * refSize_));
                 if ((key.marker >> 4) != 0x5 && (key.marker >> 4) != 0x6) damaged();
+                spend(key);
                 const std::string name = text(key);
                 if (plist_dict_get_item(dict, name.c_str())) damaged(); // a key given twice
                 plist_t item = node(reference(value.start + (value.count + i) * refSize_), path);

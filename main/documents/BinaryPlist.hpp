@@ -7,21 +7,27 @@
 //
 // Writing: the root dictionary's entries are laid out first, so the exact size is known (and can
 // be refused) before one byte is written. Samples are 4-byte reals holding the float exactly;
-// equal samples (same bits) share one object, as the platform's encoder writes them. Cost: one
-// hash lookup per sample on each of the two passes; memory: one table entry per distinct sample.
+// equal samples (same bits) share one object, as the platform's encoder writes them, and a channel
+// whose samples equal an earlier one's (the edited audio of an unchanged document) is that array
+// object again, referenced from both lists, so its samples are written once. Cost: one hash
+// lookup per sample of each distinct array on each of the two passes, both on a few threads;
+// memory: one table entry per distinct sample (a few times over while the first pass runs).
 //
 // Reading takes any valid binary property list: keys in any order, shared objects, offsets and
 // references of 1 to 8 bytes, 4- and 8-byte reals, integers where a number is due. Every offset,
 // count and reference is checked before use, nesting is bounded, cycles and keys repeated in one
 // dictionary are refused, and nothing is allocated beyond what the file's size allows: all the
-// nodes one reader hands out, over every call, count against one budget of one node per byte of
-// the file, so shared subtrees cannot make a small file cost more than a file of that many nodes.
-// Damage throws the corrupt-file FileError.
+// nodes one reader hands out, over every call, count what libplist builds for them against one
+// budget of a few times the file's size, so shared subtrees cannot make a small file cost more.
+// Damage throws the corrupt-file FileError. Sample arrays are decoded through a table of every
+// number object's value, filled in one front-to-back read, and their references in long runs on a
+// few threads.
 // A reader over an open file takes its bytes by positioned reads into a few blocks it reuses, so
 // a long project is decoded without holding the file; a file cut short while it is read is
 // damaged, never a fault as a memory map's vanished pages would be.
 //
-// Not thread-safe; any one thread per writer or reader.
+// Not thread-safe; any one thread per writer or reader (which use a few threads of their own while
+// they work on sample arrays).
 #include "main/audio/clip/AudioClip.hpp"
 
 #include <cstdint>
@@ -113,6 +119,15 @@ class BinaryPlistReader {
     Object object(std::uint64_t index) const;
     std::uint64_t reference(std::uint64_t at) const;
     void* node(std::uint64_t index, std::vector<std::uint64_t>& path) const;
+    // Takes what a node of `value` builds from the budget; damaged when it is spent.
+    void spend(const Object& value) const;
+    // The number object `index` as a sample; `path` names it in errors.
+    float number(std::uint64_t index, const std::string& path) const;
+    void fillNumbers() const;
+    // Samples of `count` references of the list's width from the number table (the marking NaN
+    // where it holds none); false when a reference lies past the objects. Any thread, once the
+    // table is filled.
+    bool decodeReferences(const std::uint8_t* references, std::uint64_t count, float* out) const;
     std::string text(const Object& object) const;
     void check();
     // The `size` bytes at `offset`, which the caller has checked lie in the list; valid until the
@@ -122,7 +137,10 @@ class BinaryPlistReader {
     struct Blocks;
     // The sample arrays decoded so far, by object number.
     mutable std::unordered_map<std::uint64_t, Channel> decoded_;
-    // Nodes node() may still make, for the whole reader: one per byte of the file.
+    // Each object's value as a sample when it is a number, else a marking NaN; filled by
+    // channels() when the objects are no more than the samples of the list it reads.
+    mutable std::vector<float> numbers_;
+    // Bytes node() may still build, for the whole reader: a few times the file's size.
     mutable std::uint64_t nodeBudget_ = 0;
     mutable std::uint64_t samplesDecoded_ = 0;
     mutable std::function<void(std::uint64_t)> progress_;

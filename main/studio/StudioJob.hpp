@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace tq {
 
@@ -25,6 +26,27 @@ void runJob(Studio* studio, std::function<Result()> work, std::function<void(Stu
             },
             Qt::QueuedConnection);
     });
+}
+
+// The same for work that may never end (a read from a stalled file system) and may be given up:
+// it runs on a thread of its own, since the application waits for the pool's work when it ends,
+// and once `abandoned()` holds the thread is left to finish or block by itself, its result
+// dropped. `abandoned` is called on that thread.
+template <class Result>
+void runAbandonableJob(Studio* studio, std::function<Result()> work, std::function<bool()> abandoned,
+                       std::function<void(Studio&, Result&)> done) {
+    QPointer<Studio> self(studio);
+    std::thread([self, work = std::move(work), abandoned = std::move(abandoned), done = std::move(done)]() mutable {
+        auto result = std::make_shared<Result>(work());
+        QCoreApplication* application = QCoreApplication::instance();
+        if (abandoned() || !application) return;
+        QMetaObject::invokeMethod(
+            application,
+            [self, result, done = std::move(done)]() {
+                if (self) done(*self, *result);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 } // namespace tq

@@ -98,7 +98,7 @@ void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
     const Project::Progress progress = job->progress(QPointer<Studio>(this), job);
     // Every byte of the name, which need not be UTF-8.
     const std::string path = localFilePath(url).string();
-    runJob<FileJobResult>(
+    runAbandonableJob<FileJobResult>(
         this,
         [path, progress] {
             FileJobResult result;
@@ -111,6 +111,7 @@ void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
             }
             return result;
         },
+        [job] { return !job->running; },
         [job, url, projects, audio](Studio& studio, FileJobResult& result) {
             // An opening the quit guard gave up has released busy already.
             if (!job->running) return;
@@ -118,7 +119,8 @@ void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
             studio.abandonProjectOpening_ = {};
             studio.setBusyCancel({});
             studio.setBusy(false);
-            if (result.cancelled) {
+            // Cancelled before its answer came in: it is dropped as if the read had stopped.
+            if (result.cancelled || job->stop) {
                 studio.setStatus(QStringLiteral("Opening the session was cancelled."));
                 return; // nothing more of the same drop opens
             }

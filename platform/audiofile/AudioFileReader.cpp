@@ -41,14 +41,15 @@ const char* kindOfFile(mode_t mode) {
 
 // The file a reader reads, held open for the reader's whole life. It is opened once, without
 // waiting: opening a FIFO (or reading a device) blocks until something writes to it, so anything
-// but a regular file is refused here at once. The libraries then open `path()`, the descriptor's
-// own entry under /proc, so they read this very file whatever happens to its name meanwhile.
+// but a regular file is refused here at once. libsndfile then opens `path()`, the descriptor's
+// own entry under /proc, so it reads this very file whatever happens to its name meanwhile;
+// FFmpeg reads the descriptor itself and is told the real `name()` only to guess the format by.
 // Sorting out the failures every reader shares (missing file, no permission) here also keeps any
 // library from wording them its own way.
 class OpenedFile {
   public:
     explicit OpenedFile(const std::filesystem::path& file)
-        : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+        : fd_(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)), name_(file) {
         if (fd_ < 0) {
             const int error = errno;
             if (error == ENOENT || error == ENOTDIR) throw FileError(FileError::readNoSuchFile);
@@ -77,9 +78,12 @@ class OpenedFile {
     OpenedFile& operator=(const OpenedFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& name() const { return name_; }
+    int fd() const { return fd_; }
 
   private:
     int fd_;
+    std::filesystem::path name_;
     std::filesystem::path path_;
 };
 
@@ -281,7 +285,7 @@ class FfmpegReader final : public AudioFileReader {
   public:
     explicit FfmpegReader(std::shared_ptr<const OpenedFile> file) : opened(std::move(file)) {
         try {
-            openFile(opened->path());
+            openFile(*opened);
         } catch (...) {
             release();
             throw;
@@ -445,15 +449,67 @@ class FfmpegReader final : public AudioFileReader {
     }
 
   private:
-    void openFile(const std::filesystem::path& file) {
+    // FFmpeg's reads and seeks, on the descriptor that was checked, at a position of their own.
+    struct Input {
+        int fd = -1;
+        int64_t position = 0;
+
+        static int read(void* opaque, uint8_t* into, int size) {
+            auto& input = *static_cast<Input*>(opaque);
+            for (;;) {
+                const ssize_t got = ::pread(input.fd, into, size_t(size), off_t(input.position));
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) return AVERROR(errno);
+                if (got == 0) return AVERROR_EOF;
+                input.position += got;
+                return int(got);
+            }
+        }
+
+        static int64_t seek(void* opaque, int64_t offset, int whence) {
+            auto& input = *static_cast<Input*>(opaque);
+            struct stat status {};
+            whence &= ~AVSEEK_FORCE;
+            if (whence == AVSEEK_SIZE || whence == SEEK_END) {
+                if (::fstat(input.fd, &status) != 0) return AVERROR(errno);
+                if (whence == AVSEEK_SIZE) return int64_t(status.st_size);
+                offset += int64_t(status.st_size);
+            } else if (whence == SEEK_CUR) {
+                offset += input.position;
+            } else if (whence != SEEK_SET) {
+                return AVERROR(EINVAL);
+            }
+            if (offset < 0) return AVERROR(EINVAL);
+            input.position = offset;
+            return offset;
+        }
+    };
+
+    void openFile(const OpenedFile& file) {
         if (!ffmpeg::calls()) throw FileError(FileError::readUnknown, ffmpeg::loadFailure());
-        // Only plain files: a path that looks like a URL or protocol ("http:", "concat:") must not
-        // change what is opened, and only audio file formats are taken, so that a playlist in
-        // disguise (HLS, ffconcat) is refused before it opens anything it names.
+        // FFmpeg reads through the descriptor checked when the file was opened, and is given the
+        // file's real name only to probe the format by (its extension decides between formats
+        // that look alike, such as ADTS AAC behind a large ID3v2 tag). With its own input the name
+        // opens nothing: a name that looks like a URL or protocol ("http:", "concat:") changes
+        // nothing, and only audio file formats are taken, so that a playlist in disguise (HLS,
+        // ffconcat) is refused before it opens anything it names.
+        input.fd = file.fd();
+        constexpr int bufferSize = 64 * 1024;
+        auto* buffer = static_cast<uint8_t*>(ff().av_malloc(bufferSize));
+        if (!buffer) throw FileError(FileError::readUnknown, "out of memory");
+        io = ff().avio_alloc_context(buffer, bufferSize, 0, &input, &Input::read, nullptr, &Input::seek);
+        if (!io) {
+            ff().av_free(buffer);
+            throw FileError(FileError::readUnknown, "out of memory");
+        }
+        format = ff().avformat_alloc_context();
+        if (!format) throw FileError(FileError::readUnknown, "out of memory");
+        format->pb = io;
         AVDictionary* options = nullptr;
         ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
         ff().av_dict_set(&options, "format_whitelist", kAudioFileFormats, 0);
-        const std::string url = "file:" + std::filesystem::absolute(file).string();
+        const std::string url = "file:" + std::filesystem::absolute(file.name()).string();
+        // On failure FFmpeg frees the context it was given, but not our input.
         int result = ff().avformat_open_input(&format, url.c_str(), nullptr, &options);
         ff().av_dict_free(&options);
         if (result < 0) throw FileError(FileError::readCorruptFile);
@@ -493,11 +549,16 @@ class FfmpegReader final : public AudioFileReader {
     }
 
     void release() {
-        if (!format) return; // nothing was opened (FFmpeg may not even be loaded)
+        if (!format && !io) return; // nothing was opened (FFmpeg may not even be loaded)
         ff().av_frame_free(&frame);
         ff().av_packet_free(&packet);
         ff().avcodec_free_context(&decoder);
         ff().avformat_close_input(&format);
+        if (io) {
+            // The buffer may have been replaced by FFmpeg: free the one the context holds now.
+            ff().av_freep(&io->buffer);
+            ff().avio_context_free(&io);
+        }
     }
 
     // Decodes the next frame into `pending`; false at the end of the stream.
@@ -544,6 +605,8 @@ class FfmpegReader final : public AudioFileReader {
     }
 
     std::shared_ptr<const OpenedFile> opened;
+    Input input;
+    AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = nullptr;

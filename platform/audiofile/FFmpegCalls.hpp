@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -24,6 +25,9 @@ namespace tq::ffmpeg {
     X(av_dict_free)                                                                                \
     X(av_dict_set)                                                                                 \
     X(av_find_best_stream)                                                                         \
+    X(av_free)                                                                                     \
+    X(av_freep)                                                                                    \
+    X(av_malloc)                                                                                   \
     X(av_frame_alloc)                                                                              \
     X(av_frame_free)                                                                               \
     X(av_frame_unref)                                                                              \
@@ -47,9 +51,12 @@ namespace tq::ffmpeg {
     X(avcodec_parameters_to_context)                                                               \
     X(avcodec_receive_frame)                                                                       \
     X(avcodec_send_packet)                                                                         \
+    X(avformat_alloc_context)                                                                      \
     X(avformat_close_input)                                                                        \
     X(avformat_find_stream_info)                                                                   \
-    X(avformat_open_input)
+    X(avformat_open_input)                                                                         \
+    X(avio_alloc_context)                                                                          \
+    X(avio_context_free)
 
 struct Calls {
 #define TQ_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;

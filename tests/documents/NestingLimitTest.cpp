@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <sys/resource.h>
+
 namespace tq {
 namespace {
 
@@ -98,6 +100,44 @@ TEST(NestingLimit, DeeplyNestedInputIsRefusedByTheReaders) {
     EXPECT_THROW(PlistDocument::parse(nestedBinary(deep)), PluginError);
     EXPECT_THROW(parseJsonText(nestedJson(deep)), PluginError);
     EXPECT_NO_THROW(parseJsonText("{\"a\": [[1], {\"b\": []}]}"));
+}
+
+// The peak resident size of this process so far, in bytes.
+std::uint64_t peakBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::uint64_t(usage.ru_maxrss) * 1024;
+}
+
+TEST(NestingLimit, AListThatWouldBuildFarMoreThanItsSizeIsRefusedBeforeItIsParsed) {
+    const std::vector<std::uint8_t> state = expandingPluginState();
+    ASSERT_GT(state.size(), 29'000'000u);
+    ASSERT_LT(state.size(), 32'000'000u);
+    const std::uint64_t before = peakBytes();
+    EXPECT_FALSE(plistNestingWithin(state));
+    EXPECT_THROW(PlistDocument::parse(state), PluginError);
+    // Refused on the bytes: nothing near the 2.8 GB of the parsed tree was ever made.
+    EXPECT_LT(peakBytes() - before, std::uint64_t(200) << 20);
+
+    // A state as large that is one piece of data builds no more than its size: it passes, binary
+    // and XML alike; so do a few thousand parameters, which cost more than their bytes.
+    plist_t dict = plist_new_dict();
+    const std::string component(30'000'000, 'x');
+    plist_dict_set_item(dict, "component", plist_new_data(component.data(), component.size()));
+    plist_t parameters = plist_new_dict();
+    for (int id = 0; id < 5000; ++id)
+        plist_dict_set_item(parameters, std::to_string(id).c_str(), plist_new_real(0.5));
+    plist_dict_set_item(dict, "parameters", parameters);
+    char* data = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(dict, &data, &length);
+    EXPECT_TRUE(plistNestingWithin(std::span(reinterpret_cast<const std::uint8_t*>(data), length)));
+    plist_to_bin_free(data);
+    plist_free(dict);
+
+    // XML cannot share, but a node costs libplist many times the few bytes of its element.
+    EXPECT_FALSE(plistNestingWithin(bytesOf(nestedXml(1, repeated("<true/>", 4'000'000)))));
+    EXPECT_TRUE(plistNestingWithin(bytesOf(nestedXml(1, repeated("<true/>", 100'000)))));
 }
 
 } // namespace

@@ -214,6 +214,124 @@ TEST(ProjectCodec, EqualSamplesShareOneFourByteReal) {
     EXPECT_EQ(samplesOf(Project::decode(bytes).edited, 1), samples);
 }
 
+// Long audio is laid out on several threads, a stretch each: the file is the one a single pass
+// writes, its distinct samples in the order they first occur.
+TEST(ProjectCodec, LongAudioLaidOutOnThreadsReadsBackExactly) {
+    Project project;
+    project.name = QStringLiteral("Long");
+    project.rate = 48000;
+    std::vector<float> left(1'500'000), right(1'500'000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = float((i * 7919) % 50000) / 50000;
+        right[i] = -float((i * 104729) % 30011) / 30011;
+    }
+    project.original = {channel(left), channel(right)};
+    project.edited = {channel(right)};
+    const std::vector<std::uint8_t> bytes = project.encoded();
+    EXPECT_EQ(bytes.size(), project.encodedSize());
+    const Project read = Project::decode(bytes);
+    EXPECT_EQ(samplesOf(read.original, 0), left);
+    EXPECT_EQ(samplesOf(read.original, 1), right);
+    EXPECT_EQ(samplesOf(read.edited, 0), right);
+    // The first sample objects follow the array objects in the order the samples first occur.
+    const BinaryPlistReader reader(bytes);
+    std::uint64_t original = 0;
+    for (const auto& [key, object] : reader.dictionary(reader.root()))
+        if (key == "original") original = object;
+    const std::vector<std::uint64_t> first = reader.array(reader.array(original, "original")[0], "left");
+    EXPECT_EQ(first[1], first[0] + 1);
+    EXPECT_EQ(first[2], first[0] + 2);
+    EXPECT_EQ(bytes, project.encoded()); // the same bytes every time
+}
+
+TEST(ProjectCodec, AnEditedChannelEqualToAnOriginalOneIsWrittenOnce) {
+    ScratchFolder folder;
+    constexpr std::size_t frames = 5000;
+    std::vector<float> left(frames), right(frames);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = float(i % 1000) / 1000;
+        right[i] = -float(i % 777) / 777;
+    }
+    std::vector<float> signedZero = left;
+    signedZero[0] = -0.0f; // equal as a number, other bits: another array
+    const Channel l = channel(left), r = channel(right);
+    struct Case {
+        const char* name;
+        std::vector<Channel> edited;
+        // For each edited channel, the original one whose array it shares, or -1.
+        std::vector<int> shared;
+    };
+    const std::vector<Case> cases = {
+        {"unedited", {l, r}, {0, 1}},
+        {"equal in other buffers", {channel(left), channel(right)}, {0, 1}},
+        {"swapped", {r, l}, {1, 0}},
+        {"one edited", {channel(signedZero), r}, {-1, 1}},
+        {"mono of the left", {l}, {0}},
+    };
+    for (const Case& c : cases) {
+        Project project;
+        project.name = QStringLiteral("Shared");
+        project.rate = 8000;
+        project.original = {l, r};
+        project.edited = c.edited;
+        const std::string file = folder.file(std::string(c.name) + ".brdlwk");
+        project.write(file);
+        EXPECT_EQ(std::filesystem::file_size(file), project.encodedSize()) << c.name;
+
+        // In the file, the edited list refers to the original's array objects.
+        const std::string bytes = readFile(file);
+        const BinaryPlistReader reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        std::uint64_t originalList = 0, editedList = 0;
+        for (const auto& [key, object] : reader.dictionary(reader.root())) {
+            if (key == "original") originalList = object;
+            if (key == "edited") editedList = object;
+        }
+        const std::vector<std::uint64_t> originalArrays = reader.array(originalList, "original");
+        const std::vector<std::uint64_t> editedArrays = reader.array(editedList, "edited");
+        ASSERT_EQ(editedArrays.size(), c.shared.size()) << c.name;
+        std::size_t writtenOnce = 0;
+        for (std::size_t k = 0; k < c.shared.size(); ++k) {
+            const auto found = std::find(originalArrays.begin(), originalArrays.end(), editedArrays[k]);
+            if (c.shared[k] < 0) {
+                EXPECT_EQ(found, originalArrays.end()) << c.name << " " << k;
+            } else {
+                EXPECT_EQ(editedArrays[k], originalArrays[std::size_t(c.shared[k])]) << c.name << " " << k;
+                ++writtenOnce;
+            }
+        }
+        // Each shared array saves its references of two bytes.
+        Project apart = project;
+        apart.edited.clear();
+        for (const Channel& edited : c.edited) {
+            Samples other = *edited;
+            other.back() = 0.5f; // no longer equal to any original channel
+            apart.edited.push_back(channel(std::move(other)));
+        }
+        EXPECT_GE(apart.encodedSize(), project.encodedSize() + writtenOnce * 2 * frames) << c.name;
+
+        // Read back, the samples are exact and a shared array is one buffer.
+        const Project read = Project::read(file);
+        for (std::size_t k = 0; k < c.shared.size(); ++k) {
+            EXPECT_EQ(samplesOf(read.edited, k), *c.edited[k]) << c.name;
+            if (c.shared[k] >= 0)
+                EXPECT_EQ(read.edited[k].get(), read.original[std::size_t(c.shared[k])].get()) << c.name;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read.edited[0]->front()),
+                  std::bit_cast<std::uint32_t>(c.edited[0]->front()))
+            << c.name;
+
+        // plistlib and plistutil read the shared arrays as two equal lists.
+        const json value = dump(file);
+        ASSERT_EQ(value["edited"].size(), c.edited.size()) << c.name;
+        for (std::size_t k = 0; k < c.shared.size(); ++k)
+            if (c.shared[k] >= 0) EXPECT_EQ(value["edited"][k], value["original"][c.shared[k]]) << c.name;
+        EXPECT_EQ(value["edited"][0][7]["$real"].get<double>(), double((*c.edited[0])[7])) << c.name;
+        const std::string xml = folder.file(std::string(c.name) + ".xml");
+        ASSERT_EQ(runProcess({"plistutil", "-i", file, "-o", xml, "-f", "xml"}).exitCode, 0) << c.name;
+        EXPECT_EQ(dump(xml), value) << c.name;
+    }
+}
+
 TEST(ProjectCodec, OpensWhatPlistlibWrites) {
     ScratchFolder folder;
     const std::string file = folder.file("plistlib.brdlwk");
@@ -639,7 +757,8 @@ TEST(ProjectCodec, AKeyGivenTwiceIsRefusedAsDamaged) {
 
 TEST(ProjectCodec, SharedTreesDrawOnOneNodeBudgetForTheWholeFile) {
     // A file of some 300 kB (an unknown key's data, never decoded) and a tree of 131,071 nodes
-    // once expanded: under one node a byte for one setting, over it for three.
+    // once expanded (16.8 MB as libplist builds them): within what a file of that size may build
+    // for one setting, past it for three.
     const auto withTreeUnder = [](std::initializer_list<const char*> keys) {
         PlistBuilder list;
         const std::uint32_t tree = list.doublingTree(16);
@@ -818,14 +937,16 @@ TEST(ProjectCodec, SavingChecksTheReadersRulesAndKeepsTheTarget) {
 
 TEST(ProjectCodec, TooLargeProjectIsRefusedBeforeWriting) {
     // 32 channels over 4.2 million distinct samples: the four-byte references alone pass the limit.
+    // The edited audio differs from the original, so neither list refers to the other's arrays.
     Project project;
     project.name = QStringLiteral("big");
     project.rate = 8000;
     std::vector<float> samples(4'200'000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = float(i);
-    project.original.assign(16, channel(std::move(samples)));
-    project.edited = project.original;
+    project.original.assign(16, channel(samples));
+    std::reverse(samples.begin(), samples.end());
+    project.edited.assign(16, channel(std::move(samples)));
     EXPECT_GT(project.encodedSize(), projectSizeLimit);
     ScratchFolder folder;
     EXPECT_EQ(message([&] { project.write(folder.file("big.brdlwk")); }),

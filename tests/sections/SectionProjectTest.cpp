@@ -143,8 +143,12 @@ TEST(SectionProject, AnArrangementThatIsNotTheAudioIsDropped) {
 TEST(SectionProject, ADeclaredHugeSourceIsDroppedWithoutAllocatingIt) {
     // A source channel of 70000 samples, its count (a 4-byte integer after the array marker)
     // changed to 2^31.
+    // Original, edited and source audio all differ, so each list has arrays of its own (equal
+    // channels would be written once).
     SectionTimeline timeline(tone(70000), "Long");
+    timeline.sections[0].gain = -4;
     Project p = project(timeline);
+    p.original = {std::make_shared<const Samples>(70000, 0.25f), std::make_shared<const Samples>(70000, -0.25f)};
     std::vector<std::uint8_t> bytes = rawProject(p, timeline, [](plist_t) {});
     const std::uint8_t head[] = {0xAF, 0x12, 0x00, 0x01, 0x11, 0x70};
     // The first two such arrays are "original"; the sources' channels follow "edited".

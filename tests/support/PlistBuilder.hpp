@@ -101,4 +101,16 @@ class PlistBuilder {
     std::vector<std::vector<std::uint8_t>> objects_;
 };
 
+// A list shaped like a plug-in state of some 30 MB, under the 32 MB state limit: a piece of data,
+// and a list of 7.4 million references to one small dictionary. It has fewer nodes than bytes, yet
+// libplist would build 2.8 GB of them.
+inline std::vector<std::uint8_t> expandingPluginState() {
+    PlistBuilder list;
+    const std::uint32_t preset = list.add(PlistBuilder::dictionary({list.string("1")}, {list.real(0.5)}));
+    const std::uint32_t presets = list.addArray(std::vector<std::uint32_t>(7'400'000, preset));
+    const std::uint32_t root = list.add(
+        PlistBuilder::dictionary({list.string("component"), list.string("presets")}, {list.data(16), presets}));
+    return list.bytes(root);
+}
+
 } // namespace tq::testsupport

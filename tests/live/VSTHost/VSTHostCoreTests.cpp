@@ -551,6 +551,13 @@ TEST_F(VSTState, RefusesListsNestedTooDeepOrExpandingPastTheirSize) {
         {"binary references doubling", binaryList(doubling), "Invalid VST3 saved state."},
         {"binary reference cycle", binaryList({"\xD1\x01\x02", "Zparameters", "\xA1\x02"}),
          "Invalid VST3 saved state."},
+        // Fewer nodes than bytes, but 2.8 GB once libplist has built them.
+        {"binary state of 30 MB building 2.8 GB",
+         [] {
+             const std::vector<std::uint8_t> list = tq::testsupport::expandingPluginState();
+             return std::string(list.begin(), list.end());
+         }(),
+         "Invalid VST3 saved state."},
     };
     for (const auto& c : cases) {
         writeFile(state, c.bytes);

@@ -600,4 +600,41 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// An ADTS AAC or MP3 stream behind a large ID3v2 tag (all padding): FFmpeg needs the file's name
+// to tell the AAC stream from the tag, and both open with the untagged stream's length.
+TEST(TaggedStreams, OpenBehindLargeId3Tags) {
+    Scratch scratch;
+    const auto master = scratch / "master.wav";
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", master.string(), "synth", "3", "sine",
+                       "440", "gain", "-6"})
+                  .status,
+              0);
+    for (const std::string codec : {"aac", "mp3"}) {
+        const auto plain = scratch / ("plain." + codec);
+        const auto made = runTool({"ffmpeg", "-v", "error", "-i", master.string(), "-c:a",
+                                   codec == "aac" ? "aac" : "libmp3lame", plain.string()});
+        ASSERT_EQ(made.status, 0) << made.output;
+        const AudioClip untagged = importAudioFile(plain);
+        ASSERT_GT(untagged.frames(), 44100 * 2) << codec;
+        const std::vector<std::uint8_t> stream = tqtest::readBytes(plain);
+        for (const std::size_t padding : {std::size_t(1'100'000), std::size_t(2'000'000)}) {
+            // ID3v2.4 header: "ID3", version 4.0, no flags, the size as four 7-bit bytes.
+            std::vector<std::uint8_t> tagged = {'I', 'D', '3', 4, 0, 0};
+            for (int shift = 21; shift >= 0; shift -= 7)
+                tagged.push_back(std::uint8_t((padding >> shift) & 0x7F));
+            tagged.resize(tagged.size() + padding, 0);
+            tagged.insert(tagged.end(), stream.begin(), stream.end());
+            const auto file = scratch / ("tagged-" + std::to_string(padding) + "." + codec);
+            tqtest::writeBytes(file, tagged);
+            SCOPED_TRACE(file.filename().string());
+            AudioClip clip;
+            ASSERT_NO_THROW(clip = importAudioFile(file));
+            EXPECT_EQ(clip.rate, 44100);
+            EXPECT_EQ(clip.channels.size(), 2u);
+            EXPECT_EQ(clip.frames(), untagged.frames());
+            EXPECT_EQ(scanAudioFile(file).frames, clip.frames());
+        }
+    }
+}
+
 } // namespace
