@@ -20,6 +20,11 @@ inline constexpr const char* kEmptyAudioMessage = "The file holds no audio: it h
 
 // The machine's physical memory in bytes.
 uint64_t physicalMemoryBytes();
+// The memory this process may use, in bytes: the machine's physical memory, or less where the
+// room left under the process's address-space limit (RLIMIT_AS) or the memory limit of its control
+// group (cgroup v2 memory.max or v1 memory.limit_in_bytes, of its own group and those above it) is
+// lower. What the memory budgets are taken from.
+uint64_t memoryLimitBytes();
 // Half the physical memory; 256 MiB on machines with less than 512 MiB.
 uint64_t importMemoryBudget(uint64_t physicalBytes);
 // Whether a file of this shape may be imported under `budget` bytes.

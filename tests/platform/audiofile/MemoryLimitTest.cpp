@@ -1,0 +1,89 @@
+// The memory the budgets are taken from follows the process's own limits: under an address-space
+// limit (a child process with setrlimit) a file the machine could hold is refused with the budget
+// message before any sample is read, and nothing runs out of memory.
+#include "main/audio/clip/PluginError.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
+#include "platform/audiofile/ToolRun.hpp"
+#include "tests/support/Sanitized.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+using namespace tq;
+
+namespace {
+
+// A 16-bit stereo 48 kHz WAV file announcing `frames` frames of silence, its data a hole in the file.
+void sparseWav(const std::string& file, uint32_t frames) {
+    const uint32_t data = frames * 4;
+    uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                          1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0, 0xEE, 0x02, 0, 4, 0, 16, 0,
+                          'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const uint32_t riff = 36 + data;
+    std::memcpy(header + 4, &riff, 4);
+    std::memcpy(header + 40, &data, 4);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, header, sizeof header), ssize_t(sizeof header));
+    ASSERT_EQ(::ftruncate(fd, off_t(sizeof header) + off_t(data)), 0);
+    ::close(fd);
+}
+
+uint64_t mappedBytes() {
+    unsigned long long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (statm) {
+        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
+}
+
+// How the child's import ended.
+enum Ending { refusedWithBudget = 10, read = 11, otherError = 12, ranOut = 13, limitNotSeen = 14 };
+
+TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
+    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    tqtest::Scratch scratch;
+    const std::string file = (scratch / "long.wav").string();
+    // 700 MB as float samples: the import budget of any machine of 1.4 GB or more.
+    constexpr uint32_t frames = 87'500'000;
+    sparseWav(file, frames);
+    constexpr uint64_t room = uint64_t(400) << 20;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{rlim_t(mappedBytes() + room), rlim_t(mappedBytes() + room)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(otherError);
+        if (memoryLimitBytes() > room) ::_exit(limitNotSeen);
+        try {
+            importAudioFile(file);
+            ::_exit(read);
+        } catch (const std::bad_alloc&) {
+            ::_exit(ranOut);
+        } catch (const PluginError& error) {
+            ::_exit(std::strcmp(error.what(), kImportBudgetMessage) == 0 ? refusedWithBudget : otherError);
+        } catch (...) {
+            ::_exit(otherError);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), refusedWithBudget);
+
+    // Without the limit the budget is the machine's (or its control group's), never less.
+    EXPECT_LE(memoryLimitBytes(), physicalMemoryBytes());
+    EXPECT_GT(memoryLimitBytes(), room);
+}
+
+} // namespace
