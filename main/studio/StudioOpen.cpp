@@ -2,6 +2,8 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/analysis/SpatialConversion.hpp"
+#include "main/audio/clip/AtomicFile.hpp"
+#include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/WaveChunk.hpp"
 #include "main/documents/AudioTypes.hpp"
 #include "main/documents/ProjectFile.hpp"
@@ -96,6 +98,8 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing)))
             path = localFilePath(resolvedLocalFile(url.toLocalFile()));
         LoadedFile file{url, {}, std::nullopt, std::nullopt, {}};
+        // What an export or a save killed halfway left beside the file goes as it is opened.
+        removeStaleTemporaries(path.string());
         try {
             file.clip = AudioClip::read(
                 path,
@@ -108,7 +112,7 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
         } catch (const ReadStopped&) {
             break;
         } catch (const std::exception& error) {
-            result.failures << name + QStringLiteral(": ") + QString::fromStdString(error.what());
+            result.failures << name + QStringLiteral(": ") + QString::fromStdString(failureMessage(error));
             continue;
         }
         try {
