@@ -157,10 +157,10 @@ std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string gr
     return lowest;
 }
 
-// The memory limit of the process's control group: cgroup v2 ("0::/path") or the v1 memory
-// controller ("N:...memory...:/path"), under the usual mount points.
-std::optional<uint64_t> controlGroupLimit() {
-    std::FILE* stream = std::fopen("/proc/self/cgroup", "re");
+} // namespace
+
+std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList, const std::string& mountRoot) {
+    std::FILE* stream = std::fopen(groupList.c_str(), "re");
     if (!stream) return std::nullopt;
     std::optional<uint64_t> lowest;
     const auto take = [&lowest](std::optional<uint64_t> value) {
@@ -178,22 +178,19 @@ std::optional<uint64_t> controlGroupLimit() {
         std::string group = line.substr(second + 1);
         if (group == "/") group.clear();
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            take(lowestGroupLimit("/sys/fs/cgroup", group, "memory.max"));
+            take(lowestGroupLimit(mountRoot, group, "memory.max"));
             continue;
         }
-        const std::string padded = "," + controllers + ",";
-        if (padded.find(",memory,") != std::string::npos)
-            take(lowestGroupLimit("/sys/fs/cgroup/memory", group, "memory.limit_in_bytes"));
+        if (("," + controllers + ",").find(",memory,") != std::string::npos)
+            take(lowestGroupLimit(mountRoot + "/memory", group, "memory.limit_in_bytes"));
     }
     std::fclose(stream);
     return lowest;
 }
 
-} // namespace
-
 uint64_t memoryLimitBytes() {
     uint64_t memory = physicalMemoryBytes();
-    for (const auto limit : {addressSpaceRoom(), controlGroupLimit()})
+    for (const auto limit : {addressSpaceRoom(), controlGroupMemoryLimit()})
         if (limit && (memory == 0 || *limit < memory)) memory = *limit;
     return memory;
 }

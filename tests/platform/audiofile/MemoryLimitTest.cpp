@@ -15,7 +15,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace tq;
 
@@ -84,6 +88,47 @@ TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
     // Without the limit the budget is the machine's (or its control group's), never less.
     EXPECT_LE(memoryLimitBytes(), physicalMemoryBytes());
     EXPECT_GT(memoryLimitBytes(), room);
+}
+
+// A container's limit: the lowest memory limit of the process's own control group and of those
+// above it, v2 or v1, "max" and absent files setting none.
+TEST(MemoryLimit, TheControlGroupLimitIsTheLowestOfTheGroupAndThoseAboveIt) {
+    tqtest::Scratch scratch;
+    const std::string root = (scratch / "cgroup").string();
+    const auto put = [&](const std::string& file, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(root + file).parent_path());
+        std::FILE* out = std::fopen((root + file).c_str(), "w");
+        ASSERT_TRUE(out);
+        std::fputs(text.c_str(), out);
+        std::fclose(out);
+    };
+    put("/memory.max", "max\n");
+    put("/user.slice/memory.max", "2147483648\n");
+    put("/user.slice/app.scope/memory.max", "max\n");
+    put("/boxed/memory.max", "max\n");
+    put("/boxed/inner/memory.max", "1073741824\n");
+    put("/memory/memory.limit_in_bytes", "9223372036854771712\n");
+    put("/memory/jobs/one/memory.limit_in_bytes", "805306368\n");
+    struct Case {
+        std::string groups;
+        std::optional<uint64_t> limit;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"0::/user.slice/app.scope\n", 2147483648},
+             {"0::/boxed/inner\n", 1073741824},
+             {"0::/\n", std::nullopt},
+             {"0::/unknown/group\n", std::nullopt},
+             {"4:memory:/jobs/one\n3:cpu,cpuacct:/\n0::/\n", 805306368},
+             {"4:cpuacct,memory:/jobs/one\n", 805306368},
+             {"4:memory:/\n", 9223372036854771712ull},
+             {"2:cpu:/jobs/one\n1:name=systemd:/\n", std::nullopt},
+             {"4:memory:/jobs/one\n0::/boxed/inner\n", 805306368},
+             {"no colons here\n", std::nullopt},
+         }) {
+        put("/self", c.groups);
+        EXPECT_EQ(controlGroupMemoryLimit(root + "/self", root), c.limit) << c.groups;
+    }
+    EXPECT_EQ(controlGroupMemoryLimit(root + "/missing", root), std::nullopt);
 }
 
 } // namespace
