@@ -28,10 +28,13 @@ constexpr const char* kTemporaryMark = ".tmp-";
 // mkstemp's XXXXXX.
 constexpr size_t kTemporaryTail = 6;
 
-// When this program started: set before main runs, as the library's statics are.
+// A little before this program started (set before main runs, as the library's statics are): the
+// file system stamps files with a coarser clock, which can put a file made just after the start a
+// tick before it.
 const timespec programStart = [] {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= 2;
     return now;
 }();
 
