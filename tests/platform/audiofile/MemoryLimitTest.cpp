@@ -5,12 +5,12 @@
 #include "platform/audiofile/AudioFileImport.hpp"
 #include "platform/audiofile/ToolRun.hpp"
 #include "tests/support/Sanitized.hpp"
+#include "tests/support/SparseWav.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,22 +24,6 @@
 using namespace tq;
 
 namespace {
-
-// A 16-bit stereo 48 kHz WAV file announcing `frames` frames of silence, its data a hole in the file.
-void sparseWav(const std::string& file, uint32_t frames) {
-    const uint32_t data = frames * 4;
-    uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                          1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0, 0xEE, 0x02, 0, 4, 0, 16, 0,
-                          'd', 'a', 't', 'a', 0, 0, 0, 0};
-    const uint32_t riff = 36 + data;
-    std::memcpy(header + 4, &riff, 4);
-    std::memcpy(header + 40, &data, 4);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, header, sizeof header), ssize_t(sizeof header));
-    ASSERT_EQ(::ftruncate(fd, off_t(sizeof header) + off_t(data)), 0);
-    ::close(fd);
-}
 
 uint64_t mappedBytes() {
     unsigned long long pages = 0;
@@ -60,7 +44,7 @@ TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
     const std::string file = (scratch / "long.wav").string();
     // 700 MB as float samples: the import budget of any machine of 1.4 GB or more.
     constexpr uint32_t frames = 87'500'000;
-    sparseWav(file, frames);
+    ASSERT_TRUE(testsupport::writeSparseWav(file, frames));
     constexpr uint64_t room = uint64_t(400) << 20;
 
     const pid_t child = ::fork();
