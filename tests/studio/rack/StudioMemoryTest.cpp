@@ -3,6 +3,7 @@
 #include "StudioRackTestSupport.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
+#include "main/studio/StudioJob.hpp"
 #include "tests/support/AllocationTrap.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -69,6 +70,35 @@ TEST_F(StudioMemory, ARenderThatRunsOutOfMemoryLeavesTheAudioAllocationTrap) {
     settle();
     EXPECT_TRUE(studio->rack().empty()) << studio->status().toStdString();
     EXPECT_NE(studio->active().clip.channel(0), audio.channel(0));
+}
+
+// Any background job: an allocation that fails in its work, or in its hand-over on the main
+// thread, ends it with the message and releases busy; the studio takes the next job.
+TEST_F(StudioMemory, AJobWhoseAllocationFailsEndsWithTheMessageAllocationTrap) {
+    open(tones(1));
+    for (const bool inWork : {true, false}) {
+        studio->setBusy(true);
+        studio->setStatus("working");
+        runJob<int>(
+            studio.get(),
+            [inWork] {
+                if (inWork) throw std::bad_alloc();
+                return 1;
+            },
+            [](Studio&, int&) { throw std::bad_alloc(); });
+        settle();
+        EXPECT_EQ(studio->status(), kRanOut);
+    }
+    bool done = false;
+    studio->setBusy(true);
+    runJob<int>(
+        studio.get(), [] { return 2; },
+        [&done](Studio& owner, int& value) {
+            done = value == 2;
+            owner.setBusy(false);
+        });
+    settle();
+    EXPECT_TRUE(done);
 }
 
 } // namespace
