@@ -3,17 +3,14 @@
 // floats plus the 1024-frame cut. TQ_QA_FIXTURE names a described 24-bit WAV (the large-import
 // fixture described by make_qa_fixture.py); without it a fixture of TQ_QA_FIXTURE_SECONDS (60 by
 // default) of six channels at 96 kHz is generated in a scratch folder.
+#include "bench/diagnostics/ChildPeak.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <spawn.h>
 
 namespace ts = tq::testsupport;
 
@@ -21,19 +18,8 @@ namespace {
 
 // The child's peak resident size in MiB and its exit status.
 std::pair<double, int> peakOf(const std::vector<std::string>& command) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv = ts::detail::argumentVector(command);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {0, -1};
-    int status = 0;
-    rusage usage{};
-    ts::detail::waitFor(pid, status, &usage);
-    return {double(usage.ru_maxrss) / 1024, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const benchsupport::ChildRun run = benchsupport::runChild(command);
+    return {run.peakMB, run.status};
 }
 
 void BM_LargeGeneratedPeak(benchmark::State& state) {

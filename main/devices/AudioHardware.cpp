@@ -14,6 +14,8 @@ namespace tq {
 namespace {
 
 const char* kWindowHint = " Choose a connected device in Audio devices & recording.";
+const char* kDescriptorsShort = "Too many files are open for playback to reach the output device (the limit "
+                                "of open files was reached). Close other documents and play again.";
 
 } // namespace
 
@@ -166,6 +168,7 @@ int AudioHardware::channelCount(std::uint32_t id, bool input) {
 
 AudioDeviceInfo AudioHardware::playbackDevice() {
     if (captureActive_) throw pluginError("Stop recording before starting playback.");
+    if (!PortAudioSystem::descriptorsFree()) throw pluginError(kDescriptorsShort);
     // One start resolves the output several times (its check, the player, the stream); re-reading
     // the list costs a PortAudio re-initialisation, so one read serves them all.
     if (listState_ != ListState::ready || std::chrono::steady_clock::now() - refreshed_ > kFreshList) refresh();

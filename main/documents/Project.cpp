@@ -337,7 +337,7 @@ Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudg
     if (!edited) c.throwMissing("edited");
     // Shared references let a small file stand for far more audio than its size: the whole of it is
     // counted before one sample buffer is made.
-    if (audioBudget == 0) audioBudget = importMemoryBudget(physicalMemoryBytes());
+    if (audioBudget == 0) audioBudget = importMemoryBudget(memoryLimitBytes());
     const std::uint64_t originalBytes = reader.channelBytes(*original, "original");
     const std::uint64_t editedBytes = reader.channelBytes(*edited, "edited");
     if (originalBytes > audioBudget || editedBytes > audioBudget - originalBytes) throw corruptFileError();

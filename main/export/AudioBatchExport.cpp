@@ -37,7 +37,7 @@ struct AudioExportModel::BatchRun {
 namespace {
 
 QString text(const std::exception& error) {
-    return QString::fromStdString(error.what());
+    return QString::fromStdString(failureMessage(error));
 }
 
 // One file's work on the thread pool: everything it needs is a copy or lent to it alone.

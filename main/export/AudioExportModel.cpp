@@ -2,6 +2,7 @@
 // to one file or to all nine formats. The batch itself is in AudioBatchExport.cpp.
 #include "main/export/AudioExportModel.hpp"
 
+#include "main/audio/clip/PluginError.hpp"
 #include "main/documents/AudioTypes.hpp"
 #include "main/export/AudioEncode.hpp"
 #include "main/export/ExportNaming.hpp"
@@ -174,7 +175,7 @@ void AudioExportModel::exportSingle(Studio& studio) {
                 encodeAudio(source.audio, source.spatial, options, destination);
                 return {};
             } catch (const std::exception& error) {
-                QString message = QString::fromStdString(error.what());
+                QString message = QString::fromStdString(failureMessage(error));
                 return message.isEmpty() ? QStringLiteral("Export failed.") : message;
             }
         },
@@ -223,7 +224,7 @@ void AudioExportModel::exportAll(Studio& studio) {
                     ++written;
                 } catch (const std::exception& error) {
                     failures << formatName(format) + QStringLiteral(": ") +
-                                    QString::fromStdString(error.what());
+                                    QString::fromStdString(failureMessage(error));
                 }
             }
             QString line =

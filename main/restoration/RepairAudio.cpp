@@ -63,7 +63,7 @@ std::vector<double> RepairAudio::monitorMatrix(size_t channels, double rate, Spa
 bool RepairAudio::fits(std::int64_t frames, size_t channels, std::uint64_t budget) {
     constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
     if (frames < 0 || frames > limit || channels > size_t(limit)) return false;
-    if (budget == 0) budget = importMemoryBudget(physicalMemoryBytes());
+    if (budget == 0) budget = importMemoryBudget(memoryLimitBytes());
     // Three float planes of frames × channels (the source and its two low-passed copies).
     const long double planes = 3.0L * 4.0L * (long double)frames * (long double)channels;
     return planes <= (long double)budget;

@@ -2,6 +2,7 @@
 // The background pattern of Studio's long jobs: `work` runs on the global thread pool over values
 // it captured, and `done` gets its result once, queued to the main thread, unless the studio is
 // gone by then. `work` must not touch the studio.
+#include "main/audio/clip/PluginError.hpp"
 #include "main/studio/Studio.hpp"
 
 #include <QCoreApplication>
@@ -10,19 +11,44 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace tq {
 
+// A job whose allocation failed, on the main thread: it ends with the message, nothing committed.
+inline void endJobOutOfMemory(Studio& studio) {
+    studio.setBusy(false);
+    studio.setStatus(QString::fromUtf8(kMemoryRanOutMessage));
+}
+
+// An allocation that fails in `work` or `done` ends the job with the memory message; the program
+// goes on.
 template <class Result>
 void runJob(Studio* studio, std::function<Result()> work, std::function<void(Studio&, Result&)> done) {
     QPointer<Studio> self(studio);
     QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = std::make_shared<Result>(work());
+        std::shared_ptr<Result> result;
+        try {
+            result = std::make_shared<Result>(work());
+        } catch (const std::bad_alloc&) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self]() {
+                    if (self) endJobOutOfMemory(*self);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, result, done = std::move(done)]() {
-                if (self) done(*self, *result);
+                if (!self) return;
+                try {
+                    done(*self, *result);
+                } catch (const std::bad_alloc&) {
+                    endJobOutOfMemory(*self);
+                }
             },
             Qt::QueuedConnection);
     });

@@ -1,6 +1,7 @@
 // Studio: the loudness jobs. Normalisation and measurement run on the global thread pool over
 // captured copies and come back to the main thread once; a result counts only while its token is
 // still the studio's and the document, revision, selection and channel are those it started from.
+#include "main/audio/clip/PluginError.hpp"
 #include "main/loudness/DirectCancellation.hpp"
 #include "main/loudness/MeasurementCache.hpp"
 #include "main/loudness/NormalisedAudio.hpp"
@@ -97,7 +98,7 @@ void Studio::normalizeLoudness() {
                 return normalised(input.trim(range), mode, target, ceiling, limit, dc, protect,
                                   testOf(token));
             } catch (const std::exception& error) {
-                return std::string(error.what());
+                return failureMessage(error);
             }
         },
         [=](Studio& studio, Outcome& outcome) {

@@ -32,7 +32,7 @@ template <class T> std::function<Attempt<T>()> attempted(std::function<T()> work
         } catch (const PluginError& error) {
             return {std::nullopt, QString::fromStdString(error.localizedDescription())};
         } catch (const std::exception& error) {
-            return {std::nullopt, QString::fromUtf8(error.what())};
+            return {std::nullopt, QString::fromStdString(failureMessage(error))};
         }
     };
 }

@@ -2,6 +2,8 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/analysis/SpatialConversion.hpp"
+#include "main/audio/clip/AtomicFile.hpp"
+#include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/WaveChunk.hpp"
 #include "main/documents/AudioTypes.hpp"
 #include "main/documents/ProjectFile.hpp"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <system_error>
@@ -96,6 +99,8 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing)))
             path = localFilePath(resolvedLocalFile(url.toLocalFile()));
         LoadedFile file{url, {}, std::nullopt, std::nullopt, {}};
+        // What an export or a save killed halfway left beside the file goes as it is opened.
+        removeStaleTemporaries(path.string());
         try {
             file.clip = AudioClip::read(
                 path,
@@ -108,7 +113,7 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
         } catch (const ReadStopped&) {
             break;
         } catch (const std::exception& error) {
-            result.failures << name + QStringLiteral(": ") + QString::fromStdString(error.what());
+            result.failures << name + QStringLiteral(": ") + QString::fromStdString(failureMessage(error));
             continue;
         }
         try {
@@ -116,11 +121,28 @@ LoadResult readFiles(const QList<QUrl>& urls, const std::function<void(const QSt
         } catch (const std::exception&) {
             // Only means the document has no source format.
         }
-        file.spatialFormat = declaredSpatialFormat(path);
-        file.peaks = buildPeaks(file.clip);
-        result.files.push_back(std::move(file));
+        try {
+            file.spatialFormat = declaredSpatialFormat(path);
+            file.peaks = buildPeaks(file.clip);
+            result.files.push_back(std::move(file));
+        } catch (const std::bad_alloc& error) {
+            result.failures << name + QStringLiteral(": ") + QString::fromStdString(failureMessage(error));
+        }
     }
     return result;
+}
+
+// readFiles() as the body of a reading thread: memory that runs out outside any one file's read
+// ends the load with the memory message instead of the program.
+LoadResult readFilesOnThread(const QList<QUrl>& urls, const std::function<void(const QString&)>& progress,
+                             bool background, const std::function<bool()>& stopped) {
+    try {
+        return readFiles(urls, progress, background, stopped);
+    } catch (const std::bad_alloc& error) {
+        LoadResult result;
+        result.failures << QString::fromStdString(failureMessage(error));
+        return result;
+    }
 }
 
 // A load's end, on the main thread: the files read become tabs together, the last one active.
@@ -238,7 +260,7 @@ std::jthread Studio::startPreload(const std::shared_ptr<Preload>& preload, std::
                 Qt::QueuedConnection);
         };
         auto result = std::make_shared<LoadResult>(
-            readFiles(preload->urls, progress, true, [&stop] { return stop.stop_requested(); }));
+            readFilesOnThread(preload->urls, progress, true, [&stop] { return stop.stop_requested(); }));
         std::function<void()> then;
         {
             const std::lock_guard lock(preload->mutex);
@@ -295,19 +317,26 @@ void Studio::load(const QList<QUrl>& urls) {
         // A thread of its own rather than the shared pool: the application waits for the pool's
         // work when it ends, and a read may never end (a stalled file system); given up, this
         // one is left to finish or block by itself, holding nothing of the studio.
-        std::thread([self, urls, progress, cancelled] {
-            auto result = std::make_shared<LoadResult>(
-                readFiles(urls, progress, false, [&cancelled] { return bool(*cancelled); }));
-            if (*cancelled) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, result, cancelled] {
-                    if (!self || *cancelled) return;
-                    self->loadCancelled_.reset();
-                    addLoaded(*self, *result);
-                },
-                Qt::QueuedConnection);
-        }).detach();
+        try {
+            std::thread([self, urls, progress, cancelled] {
+                auto result = std::make_shared<LoadResult>(
+                    readFilesOnThread(urls, progress, false, [&cancelled] { return bool(*cancelled); }));
+                if (*cancelled) return;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, result, cancelled] {
+                        if (!self || *cancelled) return;
+                        self->loadCancelled_.reset();
+                        addLoaded(*self, *result);
+                    },
+                    Qt::QueuedConnection);
+            }).detach();
+        } catch (const std::system_error& error) {
+            // No thread to be had (the process's limits): nothing is read.
+            loadCancelled_.reset();
+            setStatus(QStringLiteral("The files could not be opened: ") + QString::fromStdString(error.what()));
+            return;
+        }
     }
     // The read is under way before the window turns busy (disabling the whole window restyles
     // every widget in it); the job's answer is queued behind both.
@@ -336,8 +365,13 @@ void Studio::preloadDroppedFiles(const QList<QUrl>& urls) {
     auto preload = std::make_shared<Preload>();
     preload->urls = audio;
     preload->studio = this;
+    try {
+        preloadThread_ = startPreload(preload, preloadEnded_);
+    } catch (const std::system_error&) {
+        preloadEnded_ = {};
+        return; // no thread to read ahead on: the load reads the files itself
+    }
     preload_ = preload;
-    preloadThread_ = startPreload(preload, preloadEnded_);
 }
 
 void Studio::preloadBeforeStudio(const QList<QUrl>& urls) {
@@ -347,7 +381,11 @@ void Studio::preloadBeforeStudio(const QList<QUrl>& urls) {
     if (audio.isEmpty()) return;
     launch.preload = std::make_shared<Preload>();
     launch.preload->urls = audio;
-    launch.thread = startPreload(launch.preload, launch.ended);
+    try {
+        launch.thread = startPreload(launch.preload, launch.ended);
+    } catch (const std::system_error&) {
+        launch.giveUp(); // no thread to read ahead on: the studio's load reads the files itself
+    }
 }
 
 bool Studio::cancelOpening() {

@@ -6,6 +6,8 @@
 #include "main/studio/Studio.hpp"
 
 #include "main/analysis/SpatialConversion.hpp"
+#include "main/audio/clip/AtomicFile.hpp"
+#include "main/audio/clip/PluginError.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/documents/Project.hpp"
 #include "main/documents/ProjectFile.hpp"
@@ -102,12 +104,14 @@ void Studio::openProjects(QList<QUrl> projects, QList<QUrl> audio) {
         this,
         [path, progress] {
             FileJobResult result;
+            // What a save killed halfway left beside the session goes as it is opened.
+            removeStaleTemporaries(path);
             try {
                 result.project = Project::read(path, 0, progress);
             } catch (const Cancelled&) {
                 result.cancelled = true;
             } catch (const std::exception& error) {
-                result.error = QString::fromStdString(error.what());
+                result.error = QString::fromStdString(failureMessage(error));
             }
             return result;
         },
@@ -272,7 +276,7 @@ void Studio::saveProject() {
             } catch (const Cancelled&) {
                 result.cancelled = true;
             } catch (const std::exception& error) {
-                result.error = QString::fromStdString(error.what());
+                result.error = QString::fromStdString(failureMessage(error));
                 if (result.error.isEmpty()) result.error = QStringLiteral("The file could not be written.");
             }
             return result;

@@ -234,7 +234,7 @@ void Studio::renderRack(bool apply) {
                 }
                 outcome.result = renderRackAudio(input, effects, chosen, tail, units);
             } catch (const std::exception& error) {
-                outcome.result = std::string(error.what());
+                outcome.result = failureMessage(error);
             }
             return outcome;
         },

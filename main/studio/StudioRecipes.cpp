@@ -4,8 +4,7 @@
 
 #include "main/audio/dsp/FrequencyAttenuation.hpp"
 #include "main/studio/StudioJob.hpp"
-
-#include <unistd.h>
+#include "platform/audiofile/AudioFileImport.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +25,10 @@ template <class Change> Channel changedRange(const Samples& in, FrameRange range
     return std::make_shared<const Samples>(std::move(out));
 }
 
-// The largest frame count a result may have: half this computer's memory (at least 256 MiB),
-// shared by its channels of 4-byte samples.
+// The largest frame count a result may have: half the memory this process may use (at least
+// 256 MiB), shared by its channels of 4-byte samples.
 std::int64_t frameBudget(std::size_t channels) {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const std::uint64_t memory =
-        pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
-    const std::uint64_t budget = std::max<std::uint64_t>(memory, 536870912ull) / 2;
+    const std::uint64_t budget = std::max<std::uint64_t>(memoryLimitBytes(), 536870912ull) / 2;
     return std::int64_t(budget / std::max<std::size_t>(channels, 1) / 4);
 }
 

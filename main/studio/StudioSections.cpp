@@ -3,6 +3,7 @@
 // markers moved along; only the render runs in the background, and the result is committed as one
 // undo step that carries the new timeline, so undo and redo bring audio, markers and arrangement
 // back together.
+#include "main/audio/clip/PluginError.hpp"
 #include "main/sections/SectionDragState.hpp"
 #include "main/sections/SectionSettingsForm.hpp"
 #include "main/studio/Studio.hpp"
@@ -61,7 +62,7 @@ void Studio::changeSections(const QString& label, const std::function<void(Secti
             try {
                 return next.render();
             } catch (const std::exception& error) {
-                return QString::fromStdString(error.what());
+                return QString::fromStdString(failureMessage(error));
             }
         },
         [label, id, next, markers = std::move(markers)](Studio& studio, SectionRenderResult& result) mutable {

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +113,88 @@ uint64_t physicalMemoryBytes() {
     return uint64_t(pages) * uint64_t(pageSize);
 }
 
+namespace {
+
+// The room left under the address-space limit: the limit less what is mapped already. None without
+// a limit.
+std::optional<uint64_t> addressSpaceRoom() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    uint64_t mappedPages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(statm, "%llu", &pages) == 1) mappedPages = pages;
+        std::fclose(statm);
+    }
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    const uint64_t mapped = mappedPages * uint64_t(pageSize > 0 ? pageSize : 4096);
+    const uint64_t cap = uint64_t(limit.rlim_cur);
+    return cap > mapped ? cap - mapped : 0;
+}
+
+// A limit file's number; none for "max", an absent file or anything else.
+std::optional<uint64_t> limitFileValue(const std::string& file) {
+    std::FILE* stream = std::fopen(file.c_str(), "re");
+    if (!stream) return std::nullopt;
+    unsigned long long value = 0;
+    const bool read = std::fscanf(stream, "%llu", &value) == 1;
+    std::fclose(stream);
+    if (!read) return std::nullopt;
+    return uint64_t(value);
+}
+
+// The lowest limit named `limitFile` in the group folder `root` + `group` and the folders above it
+// up to `root`.
+std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string group, const char* limitFile) {
+    std::optional<uint64_t> lowest;
+    while (true) {
+        if (const auto value = limitFileValue(root + group + "/" + limitFile))
+            lowest = lowest ? std::min(*lowest, *value) : *value;
+        const auto slash = group.rfind('/');
+        if (group.empty() || slash == std::string::npos) break;
+        group.resize(slash);
+    }
+    return lowest;
+}
+
+} // namespace
+
+std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList, const std::string& mountRoot) {
+    std::FILE* stream = std::fopen(groupList.c_str(), "re");
+    if (!stream) return std::nullopt;
+    std::optional<uint64_t> lowest;
+    const auto take = [&lowest](std::optional<uint64_t> value) {
+        if (value) lowest = lowest ? std::min(*lowest, *value) : *value;
+    };
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, stream)) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        const auto first = line.find(':');
+        const auto second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string group = line.substr(second + 1);
+        if (group == "/") group.clear();
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            take(lowestGroupLimit(mountRoot, group, "memory.max"));
+            continue;
+        }
+        if (("," + controllers + ",").find(",memory,") != std::string::npos)
+            take(lowestGroupLimit(mountRoot + "/memory", group, "memory.limit_in_bytes"));
+    }
+    std::fclose(stream);
+    return lowest;
+}
+
+uint64_t memoryLimitBytes() {
+    uint64_t memory = physicalMemoryBytes();
+    for (const auto limit : {addressSpaceRoom(), controlGroupMemoryLimit()})
+        if (limit && (memory == 0 || *limit < memory)) memory = *limit;
+    return memory;
+}
+
 uint64_t importMemoryBudget(uint64_t physicalBytes) {
     if (physicalBytes < 536870912ull) return 268435456ull;
     return physicalBytes / 2;
@@ -189,7 +274,7 @@ int64_t readBlocks(AudioFileReader& reader, uint64_t budget, const std::vector<f
 AudioClip importInto(const std::filesystem::path& file, const std::function<void(double)>& progress,
                      uint64_t budget, std::vector<Samples> storage,
                      ImportMemory memory = ImportMemory::ahead) {
-    if (budget == 0) budget = importMemoryBudget(physicalMemoryBytes());
+    if (budget == 0) budget = importMemoryBudget(memoryLimitBytes());
     auto reader = AudioFileReader::open(file);
     const int c = reader->channels();
     const double rate = reader->rate();
@@ -275,7 +360,7 @@ AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples
 }
 
 AudioFileShape scanAudioFile(const std::filesystem::path& file) {
-    const uint64_t budget = importMemoryBudget(physicalMemoryBytes());
+    const uint64_t budget = importMemoryBudget(memoryLimitBytes());
     auto reader = AudioFileReader::open(file);
     checkShape(*reader, budget);
     const int c = reader->channels();
@@ -308,7 +393,7 @@ AudioFileShape scanAudioFile(const std::filesystem::path& file) {
 std::optional<AudioFileShape> streamAudioFile(const std::filesystem::path& file,
                                               const std::function<void(const AudioFileShape&)>& begin,
                                               const AudioBlockTake& take) {
-    const uint64_t budget = importMemoryBudget(physicalMemoryBytes());
+    const uint64_t budget = importMemoryBudget(memoryLimitBytes());
     auto reader = AudioFileReader::open(file);
     if (!checkShape(*reader, budget)) return std::nullopt;
     const int c = reader->channels();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tq {
 
@@ -20,6 +21,17 @@ inline constexpr const char* kEmptyAudioMessage = "The file holds no audio: it h
 
 // The machine's physical memory in bytes.
 uint64_t physicalMemoryBytes();
+// The memory this process may use, in bytes: the machine's physical memory, or less where the
+// room left under the process's address-space limit (RLIMIT_AS) or the memory limit of its control
+// group (cgroup v2 memory.max or v1 memory.limit_in_bytes, of its own group and those above it) is
+// lower. What the memory budgets are taken from.
+uint64_t memoryLimitBytes();
+// The lowest memory limit of the control groups `groupList` (a /proc/PID/cgroup) names, with the
+// cgroup file systems under `mountRoot`: the v2 group's memory.max ("0::/path"), the v1 memory
+// controller's memory.limit_in_bytes (in "memory"), each of the group and of those above it. None
+// where no group sets one.
+std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList = "/proc/self/cgroup",
+                                                const std::string& mountRoot = "/sys/fs/cgroup");
 // Half the physical memory; 256 MiB on machines with less than 512 MiB.
 uint64_t importMemoryBudget(uint64_t physicalBytes);
 // Whether a file of this shape may be imported under `budget` bytes.

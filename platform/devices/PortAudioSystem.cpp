@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
+#include <unistd.h>
+#include <vector>
 
 namespace tq {
 namespace {
@@ -59,7 +61,31 @@ template <class Work> auto closingOnExec(Work work) {
     return result;
 }
 
+// The descriptors a JACK session needs beside the program's own: its sockets to the server, its
+// shared-memory registry and database files, its semaphores, with room for PortAudio's other hosts.
+constexpr int kSessionDescriptors = 24;
+
+// Whether `count` more descriptors can be had now. Without them libjack fails as if no server
+// were running (and some of its ways out of such a failure do not survive it).
+bool descriptorsFree(int count) {
+    std::vector<int> taken;
+    taken.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) break;
+        taken.push_back(fd);
+    }
+    const bool enough = int(taken.size()) == count;
+    for (const int fd : taken)
+        ::close(fd);
+    return enough;
+}
+
 } // namespace
+
+bool PortAudioSystem::descriptorsFree() {
+    return tq::descriptorsFree(kSessionDescriptors);
+}
 
 void throwNotResponding() {
     throw DeviceError(PortAudioSystem::kNotResponding);
@@ -199,6 +225,12 @@ void PortAudioSystem::initialise() {
     clientName = jackClientName();
     if (clientName == (serverName && *serverName ? serverName : "default")) clientName += "-client";
     PaJack_SetClientName(clientName.c_str());
+    // Too few descriptors: no session now (the devices stay as they were listed); the next call
+    // that needs one begins it.
+    if (!descriptorsFree()) {
+        initialised_ = false;
+        return;
+    }
     initialised_ = closingOnExec([] { return Pa_Initialize(); }) == paNoError;
     jackServer_.reset();
     const PaHostApiIndex jack = initialised_ ? Pa_HostApiTypeIdToHostApiIndex(paJACK) : -1;
@@ -216,6 +248,8 @@ void PortAudioSystem::ensureInitialised() {
 
 bool PortAudioSystem::jackServerGone() const {
     if (!jackServer_) return false;
+    // A probe that cannot have its descriptors says nothing about the server.
+    if (!descriptorsFree()) return false;
     const int options = JackNoStartServer | (jackServer_->empty() ? 0 : JackServerName);
     jack_client_t* probe = closingOnExec([&] {
         return jackServer_->empty()

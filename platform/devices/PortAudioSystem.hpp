@@ -103,6 +103,11 @@ class PortAudioSystem {
     int addListener(Listener listener);
     void removeListener(int key);
 
+    // Whether the file descriptors a sound session and its streams need can be had now. Without
+    // them no session is begun and none is judged gone: the next request, with descriptors back,
+    // decides.
+    static bool descriptorsFree();
+
     int openStreams() const { return openStreams_.load(); }
     bool initialised() const { return initialised_.load(); }
     // Whether the JACK server this session joined stopped answering (see above).

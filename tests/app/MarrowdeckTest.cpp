@@ -3,6 +3,8 @@
 #include "main/app/MarrowdeckModes.hpp"
 #include "main/audio/clip/AudioClip.hpp"
 #include "tests/support/TestPaths.hpp"
+#include "tests/support/Sanitized.hpp"
+#include "tests/support/SparseWav.hpp"
 #include "tests/support/TestSignals.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -29,8 +31,10 @@ struct ProgramRun {
 
 // Runs Marrowdeck in `folder` with no display and no Qt platform chosen, as on a build server;
 // `environment` adds variables to that.
+// `launcher` runs the program instead of starting it directly (a command and its arguments, to
+// which the program's path and arguments are added).
 ProgramRun runMarrowdeck(const QStringList& arguments, const std::map<QString, QString>& extra = {},
-                         const std::string& folder = {}) {
+                         const std::string& folder = {}, const QStringList& launcher = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -40,7 +44,11 @@ ProgramRun runMarrowdeck(const QStringList& arguments, const std::map<QString, Q
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!folder.empty()) process.setWorkingDirectory(QString::fromStdString(folder));
-    process.start(QString::fromStdString(tq::testsupport::binDir() + "/Marrowdeck"), arguments);
+    const QString program = QString::fromStdString(tq::testsupport::binDir() + "/Marrowdeck");
+    if (launcher.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(launcher.front(), launcher.mid(1) + QStringList{program} + arguments);
     ProgramRun run;
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = process.exitCode();
@@ -254,6 +262,21 @@ TEST(Marrowdeck, ValuesThatLookLikeQtOptionsAreTakenAsPaths) {
         runMarrowdeck({"--evaluate-audio-for-qa", "-platform", "report.json"}, {}, folder.path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.output.rfind("Error Domain=", 0), 0u) << missing.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("report.json")));
+}
+
+// Under an address-space limit a file the machine could hold but the process cannot is refused
+// with the budget message before any sample is read, and the mode ends with its error.
+TEST(Marrowdeck, TheEvaluationUnderAnAddressSpaceLimitRefusesALongFile) {
+    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    ScratchFolder folder;
+    // 2.8 GB as float samples, 1.4 GB announced on disk (a hole).
+    ASSERT_TRUE(tq::testsupport::writeSparseWav(folder.file("long.wav"), 350'000'000));
+    const ProgramRun run = runMarrowdeck({"--evaluate-audio-for-qa", "long.wav", "report.json"}, {}, folder.path(),
+                                         {"/usr/bin/prlimit", "--as=3000000000", "--"});
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+    EXPECT_EQ(run.output.rfind("Error Domain=", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("fit the import memory budget"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(folder.file("report.json")));
 }
 

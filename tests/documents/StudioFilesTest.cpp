@@ -5,12 +5,18 @@
 #include "main/waveform/WaveIndexStore.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "tests/studio/StudioFixture.hpp"
+#include "tests/support/DescriptorsTaken.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 namespace tq {
 namespace {
@@ -386,6 +392,67 @@ TEST_F(StudioFiles, RecentEntriesReopenOrReportAMissingFile) {
     ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
     EXPECT_EQ(names(), (QStringList{"a.wav"}));
     EXPECT_EQ(recents->items()[0].path, path("a.wav"));
+}
+
+
+// Opening files with no file descriptor left: every file is named with its failure and none is
+// said to be opened; once descriptors are free again the same files open.
+TEST_F(StudioFiles, OpensWithoutFreeDescriptorsReportEachFailure) {
+    QList<QUrl> urls;
+    for (int i = 0; i < 10; ++i)
+        urls << wav("take" + std::to_string(i) + ".wav");
+    // A pool thread for the read made beforehand: a thread cannot be started without descriptors.
+    loadAndWait({wav("first.wav")});
+    {
+        const DescriptorsTaken taken;
+        studio->load(urls);
+        idle();
+    }
+    EXPECT_EQ(names(), QStringList{"first.wav"});
+    const QStringList failures = studio->status().split(QStringLiteral(" · "));
+    ASSERT_EQ(failures.size(), 10) << studio->status().toStdString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(failures[i].startsWith(QStringLiteral("take%1.wav: ").arg(i)) &&
+                    failures[i].contains(QStringLiteral("Too many open files")))
+            << failures[i].toStdString();
+    EXPECT_FALSE(studio->status().contains("Opened"));
+
+    loadAndWait(urls);
+    EXPECT_EQ(studio->sessions().size(), 11u);
+    EXPECT_EQ(studio->status(), "Opened 10 audio file(s). Switch files using the tabs above the waveform.");
+}
+
+// A save killed halfway leaves its temporary file beside the session: the next opening of the
+// session, the next save of it and the next opening of an audio file beside such a leftover of its
+// own remove it.
+TEST_F(StudioFiles, TheNextOpenOrSaveRemovesWhatAKilledSaveLeft) {
+    const QUrl take = wav("take.wav", 2);
+    loadAndWait({take});
+    dialogs.saveAnswers.push_back(path("Mix.brdlwk"));
+    saveAndWait();
+    const std::vector<std::string> kept{"Mix.brdlwk", "take.wav"};
+    ASSERT_EQ(folder.entries(), kept);
+    const auto leftover = [&](const std::string& name) {
+        writeFile(folder.file(name), std::string(4096, 'x'));
+        const timespec hourAgo{::time(nullptr) - 3600, 0};
+        const timespec times[2] = {hourAgo, hourAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.file(name).c_str(), times, 0), 0);
+    };
+
+    leftover(".Mix.brdlwk.tmp-K1ll3d");
+    openAndWait(path("Mix.brdlwk"));
+    EXPECT_EQ(studio->status(), "Saved session and processing settings opened.");
+    EXPECT_EQ(folder.entries(), kept);
+
+    leftover(".Mix.brdlwk.tmp-K1ll3d");
+    dialogs.saveAnswers.push_back(path("Mix.brdlwk"));
+    saveAndWait();
+    EXPECT_EQ(studio->status(), "Session saved, including original and edited audio.");
+    EXPECT_EQ(folder.entries(), kept);
+
+    leftover(".take.wav.tmp-K1ll3d");
+    loadAndWait({take});
+    EXPECT_EQ(folder.entries(), kept);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "main/plugins/VST3Catalogue.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/live/VSTHost/VSTTestSupport.hpp"
+#include "tests/support/DescriptorsTaken.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSignals.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 using namespace tq;
 using namespace std::chrono_literals;
@@ -421,3 +423,42 @@ TEST_F(StudioPlayback, UnavailableOutput) {
     EXPECT_FALSE(studio->busy());
     EXPECT_EQ(studio->status(), "Playback unavailable: No available output device.");
 }
+
+namespace {
+
+// The program's output ports and what they are connected to, as jack_lsp lists them.
+bool outputsConnected() {
+    const testsupport::ProcessResult listing = testsupport::runProcess({"/usr/bin/jack_lsp", "-c"});
+    std::istringstream lines(listing.output);
+    std::string line, port;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t') {
+            port = line;
+        } else if (port.rfind("Marrowdeck", 0) == 0 && line.find("system:playback") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// With (almost) no file descriptors left a start fails with its reason and nothing plays; the
+// sound session is not given up for it: with descriptors back, playback starts and is connected.
+TEST_F(StudioPlayback, AStartWithoutFreeDescriptorsFailsAndTheNextOnePlays) {
+    open(steady(3));
+    play();
+    studio->stop();
+    for (const int spare : {0, 4, 16}) {
+        {
+            const testsupport::DescriptorsTaken taken(spare);
+            studio->togglePlay();
+            ASSERT_TRUE(waitUntil([&] { return studio->playing() || !studio->busy(); }));
+        }
+        EXPECT_FALSE(studio->playing()) << spare;
+        EXPECT_TRUE(studio->status().contains(QStringLiteral("Too many files are open"))) << studio->status().toStdString();
+        studio->stop();
+    }
+    play();
+    EXPECT_TRUE(waitUntil([] { return outputsConnected(); }));
+}
+
+} // namespace

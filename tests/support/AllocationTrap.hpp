@@ -3,6 +3,10 @@
 // them) and pthread_mutex_lock with versions that count the calls made on a thread that has armed
 // the trap, while counting is on. Include it in exactly one source file of a program.
 //
+// The same replacement can make memory run out: while `failingFrom` is set, every allocation of
+// at least that many bytes, on any thread, fails (malloc gives null, operator new throws
+// std::bad_alloc).
+//
 // AddressSanitizer owns the allocator, so a sanitized build gets no replacement: the tests that
 // use the trap skip there, and are named ...AllocationTrap so that tools/run-sanitized-tests
 // leaves them out.
@@ -14,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -29,10 +34,26 @@ alignas(8) inline thread_local bool armed = false;
 inline std::atomic<bool> counting{true};
 inline std::atomic<int> allocations{0};
 inline std::atomic<int> locks{0};
+// 0: allocations succeed; otherwise the size from which they fail.
+inline std::atomic<size_t> failingFrom{0};
 
 inline bool counts() {
     return armed && counting.load(std::memory_order_relaxed);
 }
+
+inline bool fails(size_t bytes) {
+    const size_t from = failingFrom.load(std::memory_order_relaxed);
+    return from != 0 && bytes >= from;
+}
+
+// Makes allocations of `bytes` or more fail for as long as it lives.
+class MemoryRunsOut {
+  public:
+    explicit MemoryRunsOut(size_t bytes) { failingFrom = bytes; }
+    ~MemoryRunsOut() { failingFrom = 0; }
+    MemoryRunsOut(const MemoryRunsOut&) = delete;
+    MemoryRunsOut& operator=(const MemoryRunsOut&) = delete;
+};
 
 // The allocations and frees made by `body` on this thread.
 template <typename Body> int allocationsDuring(Body&& body) {
@@ -74,14 +95,18 @@ inline void noteAllocation() {
 
 void* malloc(size_t n) {
     noteAllocation();
+    if (tq::testsupport::allocationtrap::fails(n)) return nullptr;
     return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t size) {
     noteAllocation();
+    if (size != 0 && tq::testsupport::allocationtrap::fails(n > SIZE_MAX / size ? SIZE_MAX : n * size))
+        return nullptr;
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, size_t n) {
     noteAllocation();
+    if (tq::testsupport::allocationtrap::fails(n)) return nullptr;
     return __libc_realloc(p, n);
 }
 void free(void* p) {
@@ -90,15 +115,17 @@ void free(void* p) {
 }
 void* aligned_alloc(size_t alignment, size_t n) {
     noteAllocation();
+    if (tq::testsupport::allocationtrap::fails(n)) return nullptr;
     return __libc_memalign(alignment, n);
 }
 void* memalign(size_t alignment, size_t n) {
     noteAllocation();
+    if (tq::testsupport::allocationtrap::fails(n)) return nullptr;
     return __libc_memalign(alignment, n);
 }
 int posix_memalign(void** out, size_t alignment, size_t n) {
     noteAllocation();
-    *out = __libc_memalign(alignment, n);
+    *out = tq::testsupport::allocationtrap::fails(n) ? nullptr : __libc_memalign(alignment, n);
     return *out != nullptr ? 0 : 12; // ENOMEM
 }
 int pthread_mutex_lock(pthread_mutex_t* mutex) {

@@ -2,12 +2,17 @@
 
 #include "main/audio/clip/PluginError.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +23,24 @@
 namespace tq {
 
 namespace {
+
+constexpr const char* kTemporaryMark = ".tmp-";
+// mkstemp's XXXXXX.
+constexpr size_t kTemporaryTail = 6;
+
+// A little before this program started (set before main runs, as the library's statics are): the
+// file system stamps files with a coarser clock, which can put a file made just after the start a
+// tick before it.
+const timespec programStart = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= 2;
+    return now;
+}();
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
 
 std::string folderOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -65,8 +88,28 @@ void finishFile(const std::string& path, const std::string& target) {
 
 } // namespace
 
+void removeStaleTemporaries(const std::string& path) {
+    const std::string prefix = "." + nameOf(path) + kTemporaryMark;
+    DIR* folder = ::opendir(folderOf(path).c_str());
+    if (!folder) return;
+    const int descriptor = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kTemporaryTail || name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view tail = name.substr(prefix.size());
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum((unsigned char)c) != 0; }))
+            continue;
+        struct stat status {};
+        if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
+        if (before(status.st_mtim, programStart)) ::unlinkat(descriptor, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 std::string siblingTemporaryPath(const std::string& path) {
-    std::string pattern = folderOf(path) + "/." + nameOf(path) + ".tmp-XXXXXX";
+    removeStaleTemporaries(path);
+    std::string pattern = folderOf(path) + "/." + nameOf(path) + kTemporaryMark + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     int fd = ::mkstemp(buffer.data());

@@ -12,8 +12,14 @@ namespace tq {
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // A unique temporary path in the same folder as `path` (created empty, mode 0600), for writers
-// that produce the file themselves before calling commitFile or renameNoReplace.
+// that produce the file themselves before calling commitFile or renameNoReplace. Stale temporary
+// files of earlier runs beside `path` are removed first (removeStaleTemporaries).
 std::string siblingTemporaryPath(const std::string& path);
+
+// Removes this program's own temporary files beside `path` (those siblingTemporaryPath names for
+// it) that are older than the running program: what a write that was killed halfway left behind.
+// A temporary file of a write still going on is younger than the program and stays. Never throws.
+void removeStaleTemporaries(const std::string& path);
 
 // Renames `from` to `to` (replacing `to`), after syncing `from`. The file takes the permissions of
 // the file it replaces, or the user's defaults (0666 less the umask) for a new name. Throws

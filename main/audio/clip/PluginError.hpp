@@ -1,6 +1,7 @@
 #pragma once
 // The application's one error value: every failure it reports in its own words is thrown as a
 // PluginError made by pluginError(). The message is what panels and the status line show.
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -19,5 +20,16 @@ public:
 };
 
 inline PluginError pluginError(const std::string& message) { return PluginError(message); }
+
+// What a job that ran out of memory says: it stopped, and changed nothing.
+inline constexpr const char* kMemoryRanOutMessage =
+    "Memory ran out: the work was stopped and nothing was changed. Close other documents or work on a "
+    "shorter section.";
+
+// The text a failure shows: its own message, or kMemoryRanOutMessage for an allocation that failed.
+inline std::string failureMessage(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return kMemoryRanOutMessage;
+    return error.what();
+}
 
 } // namespace tq

@@ -102,7 +102,7 @@ QAOutcome largeGenerated(QARun& run) {
         describe(readRegularFile(fixture.string() + ".json", kDescriptionLimit));
 
     // The budget the file reader itself enforces, decided from the description alone.
-    if (importMemoryBudget(physicalMemoryBytes()) < description.bytes) {
+    if (importMemoryBudget(memoryLimitBytes()) < description.bytes) {
         std::printf("QA_SUITE large-generated BLOCKED fixture exceeds import memory budget\n");
         std::fflush(stdout);
         return QAOutcome::blocked;

@@ -160,4 +160,40 @@ TEST_F(AtomicFileTest, RacingWritersGetOneFreeNameEach) {
     EXPECT_EQ(entries().size(), size_t(kWriters));
 }
 
+// What a write killed halfway left (mkstemp's naming, older than this program) goes with the next
+// write of the same file; nothing else does: not a temporary file younger than the program (a write
+// going on), not other names, not what is no regular file, not another file's temporaries.
+TEST_F(AtomicFileTest, AWriteRemovesTheStaleTemporariesOfEarlierRunsBesideItsFile) {
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(path(name)) << "partial";
+        if (!old) return;
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    make(".session.brdlwk.tmp-Ab3xZ9", true);
+    make(".session.brdlwk.tmp-Fresh1", false);
+    make(".session.brdlwk.tmp-Ab3xZ90", true);
+    make(".session.brdlwk.tmp-Ab.xZ9", true);
+    make(".session.brdlwk.tmp-Ab3x", true);
+    make("session.brdlwk.tmp-Ab3xZ9", true);
+    make(".other.brdlwk.tmp-Ab3xZ9", true);
+    ASSERT_EQ(::mkdir(path(".session.brdlwk.tmp-Folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("elsewhere", path(".session.brdlwk.tmp-Linked").c_str()), 0);
+
+    tq::writeFileAtomically(path("session.brdlwk"), "saved");
+    EXPECT_EQ(entries(), (std::vector<std::string>{".other.brdlwk.tmp-Ab3xZ9", ".session.brdlwk.tmp-Ab.xZ9",
+                                                   ".session.brdlwk.tmp-Ab3x", ".session.brdlwk.tmp-Ab3xZ90",
+                                                   ".session.brdlwk.tmp-Folder", ".session.brdlwk.tmp-Fresh1",
+                                                   ".session.brdlwk.tmp-Linked", "session.brdlwk",
+                                                   "session.brdlwk.tmp-Ab3xZ9"}));
+    EXPECT_EQ(read(path("session.brdlwk")), "saved");
+
+    // The same on opening a file: the other file's stale temporary goes.
+    tq::removeStaleTemporaries(path("other.brdlwk"));
+    EXPECT_FALSE(fs::exists(path(".other.brdlwk.tmp-Ab3xZ9")));
+    EXPECT_TRUE(fs::exists(path(".session.brdlwk.tmp-Fresh1")));
+    // A missing folder is no failure.
+    tq::removeStaleTemporaries(path("gone/session.brdlwk"));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "ExportModelFixture.hpp"
 
 #include "main/workspace/ApplicationSettings.hpp"
+#include "tests/support/DescriptorsTaken.hpp"
 #include "tests/support/TestPaths.hpp"
 
 #include <regex>
@@ -271,3 +272,43 @@ TEST_F(ExportModel, PrepareResetsTheFlagsLoadsSavedOptionsAndKeepsListAndFolder)
 }
 
 } // namespace
+
+// Exports with few or no file descriptors left: each one that cannot write its scratch files, its
+// pipes or its helper fails with its reason and writes nothing; with enough of them it reports the
+// file it wrote, by its name.
+TEST_F(ExportModel, ExportsWithoutFreeDescriptorsFailAndNameWhatTheyWrote) {
+    open({document("Take.wav", tones(0.5))});
+    // A pool thread for the runs made beforehand: a thread cannot be started without descriptors.
+    dialogs.saveAnswers.push_back(path("first.wav"));
+    model().exportSingle(*studio);
+    settle();
+    ASSERT_EQ(model().message(), QStringLiteral("Exported first.wav"));
+    for (const int spare : {0, 1, 2, 3, 4, 64}) {
+        for (const AudioExportFormat format : {AudioExportFormat::wav, AudioExportFormat::mp3}) {
+            AudioExportOptions options;
+            options.format = format;
+            options.bits = 16;
+            model().setOptions(options);
+            const std::string name = "out" + std::to_string(spare) +
+                                     (format == AudioExportFormat::wav ? ".wav" : ".mp3");
+            dialogs.saveAnswers.push_back(path(name));
+            {
+                const tq::testsupport::DescriptorsTaken taken(spare);
+                model().exportSingle(*studio);
+                settle();
+            }
+            const std::string message = model().message().toStdString();
+            if (spare == 64) {
+                EXPECT_EQ(message, "Exported " + name);
+                EXPECT_EQ(tqtest::probeAudio(scratch / name).at("channels"), "2") << name;
+            } else {
+                EXPECT_FALSE(model().message().startsWith(QStringLiteral("Exported"))) << spare << " " << message;
+                EXPECT_FALSE(message.empty()) << spare;
+                EXPECT_FALSE(std::filesystem::exists(scratch / name)) << spare << " " << message;
+            }
+        }
+    }
+    // Nothing of the failed runs is left beside the exports.
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
