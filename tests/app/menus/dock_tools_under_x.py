@@ -333,7 +333,7 @@ def direct(j):
 
 def add_and_apply(j, effect, inspector, window=None):
     """Adds a built-in effect from the dock to the chain, previews it and applies it."""
-    applied = j.history("Effects rack · 1 effects")
+    applied = j.history("Effects rack · 1 effect")
     add = j.press(effect, j.dock)
     j.press("Preview", inspector, window)
     j.text_shown("^PREVIEW · Press Play", (j.pyatspi.ROLE_LABEL,))
