@@ -3,8 +3,9 @@
 // (one rack value each, a key press a second apart), with the event loop's work after each step
 // (the panes brought up to date and painted). The cost must not follow the history's length.
 //
-// UndoRedo: one undo and one redo of a settings step. CutUndo: one cut of a selection and its undo
-// (an audio step). TabSwitch: the other document and back, both with the same history length.
+// UndoRedo: one undo and one redo of a settings step (`widgets`: the widgets of the window after
+// the run). UndoRedoWithoutWindow: the same on Studio alone. CutUndo: one cut of a selection and its
+// undo (an audio step). TabSwitch: the other document and back, both with the same history length.
 #include "main/app/ApplicationLook.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/history/ParameterUndoContext.hpp"
@@ -13,7 +14,6 @@
 #include "main/workspace/WorkspaceTools.hpp"
 
 #include <QApplication>
-#include <QHash>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -95,15 +95,6 @@ void UndoRedo(benchmark::State& state) {
     }
     state.counters["steps"] = double(scene.studio->active().history.size());
     state.counters["widgets"] = double(scene.root->findChildren<QWidget*>().size());
-    if (qEnvironmentVariableIsSet("TQ_WIDGET_CENSUS")) {
-        QHash<QString, int> census;
-        for (QWidget* w : scene.root->findChildren<QWidget*>())
-            ++census[QString::fromLatin1(w->metaObject()->className()) + " < " +
-                     (w->parentWidget() ? QString::fromLatin1(w->parentWidget()->metaObject()->className())
-                                        : QString())];
-        for (auto it = census.begin(); it != census.end(); ++it)
-            if (it.value() > 40) qWarning("%d %s", it.value(), qPrintable(it.key()));
-    }
 }
 BENCHMARK(UndoRedo)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
 

@@ -225,14 +225,8 @@ QVariant HistoryRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const QString label =
         index.row() == 0 ? QStringLiteral("Opened original") : steps_[std::size_t(index.row() - 1)].label;
-    switch (role) {
-    case Qt::DisplayRole:
-        return label;
-    case Qt::AccessibleTextRole:
-        return QString::asprintf("%02d ", index.row() + 1) + label;
-    default:
-        return {};
-    }
+    if (role == Qt::DisplayRole) return label;
+    return {};
 }
 
 QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
@@ -653,14 +647,22 @@ void LibraryPane::followHistory() {
         entry = historyRows_.erase(entry);
     }
     HistoryRows* shown = noDocument_;
+    bool moved = false;
     if (studio_.hasFile()) {
         const Session& document = studio_.active();
         HistoryRows*& rows = historyRows_[document.id];
         if (!rows) rows = new HistoryRows(this);
+        const int before = rows->rowCount();
         rows->follow(document.history);
+        moved = rows->rowCount() != before;
         shown = rows;
     }
-    if (history_->model() != shown) history_->setModel(shown);
+    if (history_->model() != shown) {
+        history_->setModel(shown);
+        moved = true;
+    }
+    // The current state, the last row, stays in sight.
+    if (moved && shown->rowCount() > 0) history_->scrollTo(shown->index(shown->rowCount() - 1));
 }
 
 } // namespace tq

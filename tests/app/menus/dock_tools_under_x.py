@@ -159,9 +159,10 @@ class Journey:
 
     def history(self, name):
         """Waits for one more history row called `name` than there is now; returns the waiter."""
-        before = self.count(name, (self.pyatspi.ROLE_LABEL,))
-        return lambda: self.wait("history row \"%s\"" % name,
-                                 lambda: self.count(name, (self.pyatspi.ROLE_LABEL,)) > before)
+        # The history list's rows are the items of a list view.
+        roles = (self.pyatspi.ROLE_LABEL, self.pyatspi.ROLE_LIST_ITEM)
+        before = self.count(name, roles)
+        return lambda: self.wait("history row \"%s\"" % name, lambda: self.count(name, roles) > before)
 
     def top_level(self, title):
         """The program's shown top-level window (or dialog) called `title`."""

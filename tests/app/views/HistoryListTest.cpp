@@ -89,7 +89,6 @@ TEST(HistoryList, ShowsTheDocumentAsOpenedThenEachStepTheCurrentOneLast) {
     QListView* list = historyOf(w);
     EXPECT_EQ(shownLabels(list), expectedLabels(*w.studio));
     ASSERT_EQ(list->model()->rowCount(), 1);
-    EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), "01 Opened original");
 
     recordSteps(*w.studio, 3);
     w.studio->setSelection(TimeRange{1, 2});

@@ -130,11 +130,8 @@ TEST(RightPane, TheSelectedEffectsControlsComeIntoViewWithTheToolDockOpenOrClose
                     // Where the pane scrolls, the chain list has given way to its least.
                     QScrollArea* list = dock->chainList();
                     EXPECT_GE(list->height(), 45);
-                    if (dock->paneScroll()->scrollsWhole()) {
-                        EXPECT_EQ(list->height(), 45);
-                    } else {
-                        expectNoNestedScrolling(&w.window);
-                    }
+                    if (dock->paneScroll()->scrollsWhole()) EXPECT_EQ(list->height(), 45);
+                    expectNoNestedScrolling(&w.window);
                     expectNothingCut(&w.window);
                     for (const char* name : {"Preview", "Apply to audio"})
                         if (QWidget* control = shownControl(dock, QString::fromUtf8(name)))
@@ -195,7 +192,7 @@ TEST(RightPane, TheChainListGivesWayBeforeThePaneScrolls) {
         ASSERT_TRUE(dock && dock->selectedControls());
         QScrollArea* list = dock->chainList();
         expectPageWhole(*dock);
-        if (c.expect != Expect::paneScrolls) expectNoNestedScrolling(&w.window);
+        expectNoNestedScrolling(&w.window);
         EXPECT_EQ(dock->paneScroll()->scrollsWhole(), c.expect == Expect::paneScrolls);
         switch (c.expect) {
         case Expect::whole:
