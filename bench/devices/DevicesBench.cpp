@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -96,7 +97,8 @@ void StartLatencyTogglePlay(benchmark::State& state) {
     studio.setSessions({document});
     studio.choose(0, true);
     for (auto _ : state) {
-        // Past the registry's fresh-list window: every start re-reads the device list.
+        // Past the registry's one-second fresh-list window, which used to decide whether a start
+        // re-read the device list (the list in hand serves every start now).
         std::this_thread::sleep_for(AudioHardware::kFreshList + std::chrono::milliseconds(100));
         const auto started = Clock::now();
         studio.togglePlay();
@@ -113,6 +115,47 @@ void StartLatencyTogglePlay(benchmark::State& state) {
     }
 }
 BENCHMARK(StartLatencyTogglePlay)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// What a start costs the main thread: the time togglePlay() holds it, and the main thread's CPU time
+// from the press until the run plays (the start's continuation included; the event loop's idle
+// waits are not counted).
+void PlayStartMainThread(benchmark::State& state) {
+    Studio studio;
+    studio.timer()->stop();
+    Session document;
+    document.name = "bench.wav";
+    document.original = document.clip = material();
+    studio.setSessions({document});
+    studio.choose(0, true);
+    const auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    double held = 0, cpu = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(AudioHardware::kFreshList + std::chrono::milliseconds(100));
+        const double cpuBefore = threadTime();
+        const auto pressed = Clock::now();
+        studio.togglePlay();
+        const double blocked = std::chrono::duration<double>(Clock::now() - pressed).count();
+        while (!studio.playing()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (!studio.busy() && !studio.playing()) {
+                state.SkipWithError(studio.status().toStdString().c_str());
+                return;
+            }
+        }
+        const double used = threadTime() - cpuBefore;
+        state.SetIterationTime(blocked);
+        held += blocked;
+        cpu += used;
+        studio.stop();
+    }
+    state.counters["held_ms"] = 1000 * held / double(state.iterations());
+    state.counters["main_cpu_ms"] = 1000 * cpu / double(state.iterations());
+}
+BENCHMARK(PlayStartMainThread)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // One re-initialisation of PortAudio and a bare stream start on the same device.
 void StartLatencyBare(benchmark::State& state) {

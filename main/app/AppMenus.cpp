@@ -21,14 +21,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
 #include <QShortcutEvent>
-#include <QUrl>
 #include <QWindow>
 
 namespace tq {
@@ -398,11 +398,28 @@ void AppMenus::clearRecentItems() {
 void AppMenus::userManual() {
     const QString path = QDir(dataFolder).filePath(QString::fromLatin1(manualFileName));
     if (QFileInfo(path).isFile()) {
-        // The desktop's PDF application, through xdg-open. Without one (or without a desktop to
-        // ask) nothing would show: the status line says so and where the manual lies.
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            studio_.setStatus(QStringLiteral("Could not open the user manual: no application opened “%1”.")
-                                  .arg(QDir::toNativeSeparators(path)));
+        // The desktop's PDF application, through xdg-open, which ends with a failure when it
+        // finds none (or is missing itself). Started detached, that failure would reach standard
+        // error only: the status line says so instead, and where the manual lies.
+        auto* opener = new QProcess(this);
+        QPointer<Studio> studio(&studio_);
+        const auto failed = [studio, path] {
+            if (studio)
+                studio->setStatus(
+                    QStringLiteral("Could not open the user manual: no application opened “%1”.")
+                        .arg(QDir::toNativeSeparators(path)));
+        };
+        connect(opener, &QProcess::errorOccurred, this, [opener, failed](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            failed();
+            opener->deleteLater();
+        });
+        connect(opener, &QProcess::finished, this, [opener, failed](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0) failed();
+            opener->deleteLater();
+        });
+        opener->setProcessChannelMode(QProcess::ForwardedChannels);
+        opener->start(QStringLiteral("xdg-open"), {path});
         return;
     }
     AlertRequest request;

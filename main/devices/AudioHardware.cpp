@@ -4,6 +4,7 @@
 #include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/NaturalOrder.hpp"
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QTimer>
 
@@ -20,7 +21,11 @@ const char* kDescriptorsShort = "Too many files are open for playback to reach t
 } // namespace
 
 AudioHardware& AudioHardware::shared() {
-    static AudioHardware* registry = new AudioHardware(&applicationSettings(), nullptr, false);
+    static AudioHardware* registry = [] {
+        auto* made = new AudioHardware(&applicationSettings(), nullptr, false);
+        made->watchSoundCards(QStringLiteral("/dev/snd"));
+        return made;
+    }();
     return *registry;
 }
 
@@ -31,7 +36,8 @@ AudioHardware::AudioHardware(QSettings* settings, QObject* parent, bool waitForL
     // Called on the sound thread; the listing reaches this registry by a queued call, which Qt
     // drops once the registry is gone (the listener is removed before that).
     listener_ = PortAudioSystem::shared().addListener([this](const DeviceListing& listing) {
-        QMetaObject::invokeMethod(this, [this, listing] { take(listing); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, listing] { take(listing); }, Qt::QueuedConnection);
     });
     // Without waiting, the first list is asked for by whoever needs it first (the window once it
     // has been drawn, a play, a recording, the devices window): the sound system's start would
@@ -169,15 +175,41 @@ int AudioHardware::channelCount(std::uint32_t id, bool input) {
 AudioDeviceInfo AudioHardware::playbackDevice() {
     if (captureActive_) throw pluginError("Stop recording before starting playback.");
     if (!PortAudioSystem::descriptorsFree()) throw pluginError(kDescriptorsShort);
-    // One start resolves the output several times (its check, the player, the stream); re-reading
-    // the list costs a PortAudio re-initialisation, so one read serves them all.
-    if (listState_ != ListState::ready || std::chrono::steady_clock::now() - refreshed_ > kFreshList) refresh();
+    // The list in hand serves every start: re-reading it re-initialises PortAudio, which probes
+    // every sound card of the machine (a quarter of a second, and ALSA's complaints on standard
+    // error). It is read afresh when the system reports a change (watchSoundCards), from the
+    // devices window, and here only when there is none yet or the device it names fails.
+    if (listState_ != ListState::ready) refresh();
     if (listState_ != ListState::ready) throw pluginError(PortAudioSystem::kNotResponding);
-    const AudioDeviceInfo device = selected(false);
-    const int channels = channelCount(device.id, false);
-    if (channels <= 0 || !PortAudioSystem::shared().supportsOutput(int(device.id) - 1, channels, device.rate))
-        throw pluginError(std::string("The output device disconnected.") + kWindowHint);
-    return device;
+    const auto live = [this] {
+        const AudioDeviceInfo device = selected(false);
+        const int channels = channelCount(device.id, false);
+        if (channels <= 0 ||
+            !PortAudioSystem::shared().supportsOutput(int(device.id) - 1, channels, device.rate))
+            throw pluginError(std::string("The output device disconnected.") + kWindowHint);
+        return device;
+    };
+    try {
+        return live();
+    } catch (const PluginError&) {
+        // The device came or went since the list was read: read it again, once.
+        if (std::chrono::steady_clock::now() - refreshed_ <= kFreshList) throw;
+        refresh();
+        if (listState_ != ListState::ready) throw pluginError(PortAudioSystem::kNotResponding);
+        return live();
+    }
+}
+
+void AudioHardware::watchSoundCards(const QString& folder) {
+    // A card plugged in or out adds or removes its device nodes; the list is read again in the
+    // background once the nodes have settled.
+    auto* watcher = new QFileSystemWatcher(this);
+    if (!watcher->addPath(folder)) return;
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(500);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, settle, qOverload<>(&QTimer::start));
+    connect(settle, &QTimer::timeout, this, &AudioHardware::requestRefresh);
 }
 
 std::unique_ptr<OutputStream> AudioHardware::configureOutput(OutputSource& source, double sourceRate,

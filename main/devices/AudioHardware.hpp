@@ -9,9 +9,11 @@
 // next re-initialisation of PortAudio; the UID, host API name + "/" + device name ("#2", "#3", ...
 // appended to repeated names, in PortAudio's order), is what the settings keep.
 //
-// The list is read only by refresh(): at creation, by the devices window, at every
-// playbackDevice() and when a recording begins. While a stream is open PortAudio cannot be
-// re-initialised, so such a refresh keeps the list (see PortAudioSystem).
+// The list is read only by refresh(): at creation, by the devices window, when the system's sound
+// card folder changes (watchSoundCards, in the background), when a recording begins, and by
+// playbackDevice() only when there is no list yet or the device it resolves fails. While a stream
+// is open PortAudio cannot be re-initialised, so such a refresh keeps the list (see
+// PortAudioSystem).
 //
 // The application's registry never waits for the sound server at launch: it starts with no
 // devices in the "waiting" state, asks for the list in the background and publishes it when it
@@ -85,9 +87,13 @@ class AudioHardware : public QObject {
     // The device to use in a direction, from the current list (no refresh). Throws PluginError.
     AudioDeviceInfo selected(bool input);
     static constexpr std::chrono::milliseconds kFreshList{1000};
-    // The output for playback: after a refresh (unless the list was read within kFreshList) and a
-    // liveness check. Throws PluginError.
+    // The output for playback, from the list in hand, after a liveness check. The list is read
+    // first only when there is none; a device that fails the check or is not listed is looked
+    // for once more in a new list (unless the list was read within kFreshList). Throws PluginError.
     AudioDeviceInfo playbackDevice();
+    // Reads the list again in the background whenever the entries of `folder` (the sound card
+    // device nodes) change. The shared registry watches /dev/snd.
+    void watchSoundCards(const QString& folder);
     // Opens (does not start) an output stream on playbackDevice() for the source. Throws
     // PluginError, or DeviceError with PortAudio's own text when it refuses the stream.
     std::unique_ptr<OutputStream> configureOutput(OutputSource& source, double sourceRate,

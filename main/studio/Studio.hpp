@@ -973,6 +973,10 @@ class Studio : public QObject {
     struct LiveStart;
     void finishLiveStart(const std::shared_ptr<LiveStart>& start);
     void releaseStartBusy();
+    // The status texts of a start under way and of a running playback (with or without the rack),
+    // which a stop replaces.
+    static const QString& startingStatus();
+    static const QString& playingStatus(bool rack);
     std::unique_ptr<LiveRackPlayer> livePlayer_;
     // The live spectra (StudioAnalyser.cpp): made once, fed by the tick, begun by a start, idled
     // by a stop.

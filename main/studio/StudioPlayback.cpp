@@ -20,6 +20,18 @@
 
 namespace tq {
 
+const QString& Studio::startingStatus() {
+    static const QString text = QStringLiteral("Starting live rack…");
+    return text;
+}
+
+const QString& Studio::playingStatus(bool rack) {
+    static const QString dry = QStringLiteral("Playing · live spectrum active.");
+    static const QString live =
+        QStringLiteral("LIVE RACK · Adjust effects while playing. Apply commits the sound.");
+    return rack ? live : dry;
+}
+
 // What a start carries from its synchronous part to the main-thread continuation.
 struct Studio::LiveStart {
     Uuid id;
@@ -77,7 +89,7 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     transport_.playbackEnd = range.upper;
     setBusy(true);
     busyStart_ = start->id;
-    setStatus(QStringLiteral("Starting live rack…"));
+    setStatus(startingStatus());
 
     // The units the editors work on play live, so a knob turned while playing is heard; only the
     // slots without one get a unit made for this start.
@@ -182,9 +194,7 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
         setBusy(false);
         setPlaying(true);
         updateSelectionGainPreview();
-        setStatus(start->effects.empty()
-                      ? QStringLiteral("Playing · live spectrum active.")
-                      : QStringLiteral("LIVE RACK · Adjust effects while playing. Apply commits the sound."));
+        setStatus(playingStatus(!start->effects.empty()));
     } catch (const std::exception& error) {
         if (transport_.liveStartID != start->id) return;
         busyStart_.reset();

@@ -277,11 +277,12 @@ void Studio::renderRack(bool apply) {
 void Studio::finishRackApply(const AudioClip& clip, int count) {
     ParameterUndoContext::Suppression suppressed;
     setLastAppliedRack(rack());
-    const QString number = QString::number(count);
-    commit(QStringLiteral("Effects rack · ") + number + QStringLiteral(" effects"), clip);
+    const QString counted =
+        QString::number(count) + (count == 1 ? QStringLiteral(" effect") : QStringLiteral(" effects"));
+    commit(QStringLiteral("Effects rack · ") + counted, clip);
     clearRack();
-    setStatus(QStringLiteral("Applied ") + number +
-              QStringLiteral(" effects. Rack cleared. Undo restores the audio."));
+    setStatus(QStringLiteral("Applied ") + counted +
+              QStringLiteral(". Rack cleared. Undo restores the audio."));
 }
 
 } // namespace tq

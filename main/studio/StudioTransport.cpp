@@ -76,6 +76,10 @@ void Studio::stop() {
     setPlaying(false);
     transport_.meter = 0;
     idleSpectra();
+    // The line no longer says it plays; what the stop is part of may say more after it.
+    const QString& shown = status();
+    if (shown == startingStatus() || shown == playingStatus(false) || shown == playingStatus(true))
+        setStatus(QStringLiteral("Playback stopped."));
 }
 
 void Studio::togglePlay() {

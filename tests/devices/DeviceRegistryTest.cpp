@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 using namespace tq;
 
@@ -116,6 +118,16 @@ TEST(DeviceRegistry, RefreshOnTheJackServer) {
 
     // The system default is JACK's while the server answers.
     EXPECT_EQ(hardware.playbackDevice().uid, jack->uid);
+
+    // A start uses the list in hand, however old: PortAudio is not initialised again (which
+    // would probe every sound card of the machine).
+    std::atomic<int> listings{0};
+    const int key = PortAudioSystem::shared().addListener([&](const DeviceListing&) { ++listings; });
+    std::this_thread::sleep_for(AudioHardware::kFreshList + std::chrono::milliseconds(100));
+    for (int start = 0; start < 3; ++start)
+        EXPECT_EQ(hardware.playbackDevice().uid, jack->uid);
+    EXPECT_EQ(listings.load(), 0) << "a start read the device list again";
+    PortAudioSystem::shared().removeListener(key);
 
     // An unchanged list publishes nothing. (A server too loaded to answer PortAudio in time does
     // change the list; then exactly one publication is right.)

@@ -36,16 +36,20 @@ class LivePlayback : public ::testing::Test {
         return AudioClip::fromSamples(std::vector<Samples>(channels, samples), rate);
     }
 
-    // Plays the clip to its end and returns what reached our ports. A run that the server did not
-    // play whole (a cycle missed on a loaded machine: a hole in the tone) is played again, up to
-    // five times; `valid` says whether one came through whole. `late` counts the cycles the server
-    // reported late in the run returned: frames it may have dropped at the tone's ends, where no
-    // hole shows.
+    // How a run came through: whole; with a hole in a run the server reported late (a cycle missed
+    // on a loaded machine, an xrun: the test cannot judge it); or with a hole and no late cycle,
+    // which only the program can have made.
+    enum class Run { whole, late, holed };
+
+    // Plays the clip to its end and returns what reached our ports. A run with a hole that the
+    // server reported late is played again, up to five times; `run` says how the last one came
+    // through. `late` counts the cycles the server reported late in the run returned: frames it
+    // may have dropped at the tone's ends, where no hole shows.
     std::vector<std::vector<float>> record(const AudioClip& clip, double speed, double volume, double tone,
-                                           double amplitude, bool& valid, int* late = nullptr) {
+                                           double amplitude, Run& run, int* late = nullptr) {
         std::vector<std::vector<float>> recorded;
-        valid = false;
-        for (int attempt = 0; attempt < 5 && !valid; ++attempt) {
+        run = Run::late;
+        for (int attempt = 0; attempt < 5 && run == Run::late; ++attempt) {
             devicestest::JackCapture capture("tq-capture-" + std::to_string(getpid()), 2, 48000 * 12);
             LiveRackPlayer player(clip, 0, false, {}, volume, speed, 0, std::nullopt, 0, *hardware);
             EXPECT_EQ(capture.connectFrom(ourClient), 2);
@@ -59,13 +63,24 @@ class LivePlayback : public ::testing::Test {
                 std::this_thread::sleep_for(10ms);
             player.stop();
             recorded = capture.take();
-            if (late) *late = capture.xruns();
+            const int xruns = capture.xruns();
+            if (late) *late = xruns;
             const auto [first, last] = devicestest::audibleSpan(recorded[0]);
             // The tone's own ends are steps: only what lies between them must be smooth.
-            valid = first + 200 < last && devicestest::continuous(recorded[0], first + 100, last - 100,
-                                                                  tone * speed, amplitude * volume, 48000);
+            const bool whole =
+                first + 200 < last && devicestest::continuous(recorded[0], first + 100, last - 100,
+                                                              tone * speed, amplitude * volume, 48000);
+            run = whole ? Run::whole : xruns > 0 ? Run::late : Run::holed;
         }
         return recorded;
+    }
+
+    // Whether the test goes on with the recording: a hole the server did not report late fails it;
+    // runs that every time came with late cycles skip it.
+    static bool judged(Run run) {
+        if (run == Run::holed)
+            ADD_FAILURE() << "the tone has a hole although the server reported no late cycle";
+        return run == Run::whole;
     }
 
     testsupport::ScratchFolder folder;
@@ -94,10 +109,11 @@ TEST_F(LivePlayback, PitchAndLengthAtEverySpeedAndRate) {
     for (const Case c : std::vector<Case>{
              {44100, 1}, {44100, 0.5}, {44100, 2}, {8000, 1}, {8000, 2}, {192000, 1}, {192000, 0.5}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz at speed " + std::to_string(c.speed));
-        bool valid = false;
+        Run run = Run::late;
         int late = 0;
-        const auto recorded = record(tone(c.rate, seconds, 0.5), c.speed, 1, 1000, 0.5, valid, &late);
-        if (!valid) GTEST_SKIP() << "the JACK server did not keep time on this loaded machine";
+        const auto recorded = record(tone(c.rate, seconds, 0.5), c.speed, 1, 1000, 0.5, run, &late);
+        if (run == Run::late) GTEST_SKIP() << "the JACK server did not keep time on this loaded machine";
+        if (!judged(run)) continue;
         ASSERT_EQ(recorded.size(), 2u);
         const auto [first, last] = devicestest::audibleSpan(recorded[0]);
         ASSERT_LT(first, last) << "nothing was heard";
@@ -112,9 +128,10 @@ TEST_F(LivePlayback, PitchAndLengthAtEverySpeedAndRate) {
 }
 
 TEST_F(LivePlayback, HalfVolumeIsMinusSixDecibels) {
-    bool valid = false;
-    const auto recorded = record(tone(48000, 0.5, 1.0, 1), 1, 0.5, 1000, 1.0, valid);
-    if (!valid) GTEST_SKIP() << "the JACK server did not keep time on this loaded machine";
+    Run run = Run::late;
+    const auto recorded = record(tone(48000, 0.5, 1.0, 1), 1, 0.5, 1000, 1.0, run);
+    if (run == Run::late) GTEST_SKIP() << "the JACK server did not keep time on this loaded machine";
+    if (!judged(run)) return;
     const auto [first, last] = devicestest::audibleSpan(recorded[0], 0.01f);
     ASSERT_LT(first + 9600, last);
     // The steady middle of the tone, mono to both outputs.

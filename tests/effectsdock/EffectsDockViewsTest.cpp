@@ -17,6 +17,7 @@
 #include "main/app/views/LibraryPane.hpp"
 #include "main/effectsdock/EffectsDockModel.hpp"
 #include "main/effectsdock/dock/DockPages.hpp"
+#include "main/effectsdock/dock/DockPaneScroll.hpp"
 #include "main/effectsdock/dock/DockParts.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/effectsdock/dock/EnvelopeEditor.hpp"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -595,19 +597,29 @@ TEST(DockRenders, TheDockInTheMainWindowAtBothWidths) {
         w.studio->setExpandedEffect(rack[2].id);
         const QImage seven = w.picture(QStringLiteral("effects-dock-seven-compressor") + suffix);
         ASSERT_EQ(dock->rows().size(), 7u);
+        // The pane shows the selected effect's controls; each row is looked at brought into view
+        // in the chain list, the pane at its top.
+        const auto inView = [&](EffectChainRow* row) {
+            dock->paneScroll()->verticalScrollBar()->setValue(0);
+            dock->chainList()->ensureWidgetVisible(row, 0, 0);
+            for (int i = 0; i < 4; ++i) settle();
+            return w.root->grab().toImage();
+        };
         // The expanded row's tint, away from its controls; an ordinary row's faint white.
         EffectChainRow* expanded = dock->rows()[2];
         EffectChainRow* plain = dock->rows()[1];
         const QPoint inside(expanded->width() / 2, 2);
-        EXPECT_TRUE(pictures::near(w.pixel(seven, expanded, inside), pictures::over(WorkbenchPalette::edit(), 0.13, panel()), 3));
-        EXPECT_TRUE(pictures::near(w.pixel(seven, plain, inside), pictures::over(Qt::white, 0.025, panel()), 3));
+        EXPECT_TRUE(pictures::near(w.pixel(inView(expanded), expanded, inside), pictures::over(WorkbenchPalette::edit(), 0.13, panel()), 3));
+        const QImage plainShown = inView(plain);
+        EXPECT_TRUE(pictures::near(w.pixel(plainShown, plain, inside), pictures::over(Qt::white, 0.025, panel()), 3));
         // Power: green on a heard slot, muted on a switched-off one.
         const auto area = [&](EffectChainRow* row) {
             return QRect(row->powerButton()->mapTo(w.root, QPoint(0, 0)), row->powerButton()->size());
         };
-        EXPECT_TRUE(shows(seven, area(plain), systemColor(SystemColor::green), 40));
-        EXPECT_FALSE(shows(seven, area(dock->rows()[4]), systemColor(SystemColor::green), 40));
-        EXPECT_TRUE(shows(seven, area(dock->rows()[4]), muted(), 40));
+        EXPECT_TRUE(shows(plainShown, area(plain), systemColor(SystemColor::green), 40));
+        const QImage offShown = inView(dock->rows()[4]);
+        EXPECT_FALSE(shows(offShown, area(dock->rows()[4]), systemColor(SystemColor::green), 40));
+        EXPECT_TRUE(shows(offShown, area(dock->rows()[4]), muted(), 40));
 
         w.studio->setInspectorTab("Fades");
         w.picture(QStringLiteral("effects-dock-fades") + suffix);

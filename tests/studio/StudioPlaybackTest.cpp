@@ -95,7 +95,8 @@ TEST_F(StudioPlayback, StopBeforeTheStartFinishesReleasesBusy) {
     EXPECT_FALSE(studio->busy());
     EXPECT_FALSE(studio->livePlayer());
     EXPECT_FALSE(studio->playing());
-    EXPECT_EQ(studio->status(), "Starting live rack…");
+    // The start the stop called off is not what the line shows.
+    EXPECT_EQ(studio->status(), "Playback stopped.");
 
     // Another job's busy state is not the transport's to clear.
     studio->setBusy(true);
@@ -122,6 +123,7 @@ TEST_F(StudioPlayback, DoublePlayStartsOneRun) {
     QTest::qWait(200);
     studio->togglePlay();
     EXPECT_FALSE(studio->playing());
+    EXPECT_EQ(studio->status(), "Playback stopped.");
     EXPECT_GT(studio->playhead(), 0.1);
     EXPECT_LT(studio->playhead(), 2);
 }

@@ -7,6 +7,7 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/app/views/RecentItemsMenu.hpp"
 #include "main/app/views/RootSizing.hpp"
+#include "main/history/EditState.hpp"
 #include "main/musical/views/MusicalToolsPanel.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/studio/Studio.hpp"
@@ -35,10 +36,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -84,7 +88,147 @@ QProgressBar* busyIndicator(QWidget* parent, int width) {
     return bar;
 }
 
+// The style of the bars of a list inside a panel: thin, on a clear track.
+QString clearBars() {
+    return QStringLiteral("QScrollBar:vertical{background:transparent;width:8px;margin:2px}"
+                          "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px}"
+                          "QScrollBar:horizontal{background:transparent;height:8px;margin:2px}"
+                          "QScrollBar::handle:horizontal{background:%1;border-radius:3px;min-width:24px}"
+                          "QScrollBar::add-line,QScrollBar::sub-line{height:0;width:0}"
+                          "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
+        .arg(withOpacity(textColor(), 0.25).name(QColor::HexArgb));
+}
+
+// One history row: the number ("%02d", muted) and the step's label, wrapped, 10 apart, inset by 6
+// at the sides; 7 between rows and at the list's top and bottom; the current state (the last row)
+// in the accent colour. A label's height is measured once per width: a change of rows lays the
+// list out again, and that must not measure every row.
+class HistoryRowDelegate : public QStyledItemDelegate {
+  public:
+    static constexpr int inset = 6, gap = 10, spacing = 7;
+
+    explicit HistoryRowDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {
+        font_ = systemFont(10);
+        numberWidth_ = QFontMetrics(font_).horizontalAdvance(QStringLiteral("000"));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const int width = view_->viewport()->width();
+        if (width != measuredWidth_) {
+            heights_.clear();
+            measuredWidth_ = width;
+        }
+        const QString label = index.data().toString();
+        auto found = heights_.constFind(label);
+        if (found == heights_.constEnd())
+            found = heights_.insert(
+                label, QFontMetrics(font_)
+                           .boundingRect(QRect(0, 0, labelWidth(width), 1 << 20), Qt::TextWordWrap, label)
+                           .height());
+        const bool last = index.row() == index.model()->rowCount() - 1;
+        return {width, spacing + std::max(*found, QFontMetrics(font_).height()) + (last ? spacing : 0)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        painter->setFont(font_);
+        const QRect area = option.rect.adjusted(inset, spacing, -inset, 0);
+        painter->setPen(muted());
+        painter->drawText(QRect(area.left(), area.top(), numberWidth_, area.height()),
+                          Qt::AlignLeft | Qt::AlignTop, QString::asprintf("%02d", index.row() + 1));
+        const bool current = index.row() == index.model()->rowCount() - 1;
+        painter->setPen(current ? accent() : systemColor(SystemColor::gray));
+        const int left = area.left() + numberWidth_ + gap;
+        painter->drawText(QRect(left, area.top(), labelWidth(option.rect.width()), area.height()),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
+        painter->restore();
+    }
+
+  private:
+    int labelWidth(int rowWidth) const { return std::max(1, rowWidth - 2 * inset - numberWidth_ - gap); }
+
+    QListView* view_;
+    QFont font_;
+    int numberWidth_ = 0;
+    mutable int measuredWidth_ = -1;
+    mutable QHash<QString, int> heights_;
+};
+
 } // namespace
+
+// --- History rows ----------------------------------------------------------------------------
+
+void HistoryRows::setOpen(bool open) {
+    if (open == open_) return;
+    beginResetModel();
+    open_ = open;
+    steps_.clear();
+    endResetModel();
+}
+
+HistoryRows::Step HistoryRows::stepOf(const EditState& state) {
+    std::size_t identity = qHash(static_cast<const void*>(state.parameters.get()));
+    for (const auto& channel : state.clip.channels)
+        identity = qHashMulti(identity, static_cast<const void*>(channel.get()));
+    return {state.label, identity};
+}
+
+void HistoryRows::follow(const std::vector<EditState>& history) {
+    setOpen(true);
+    std::vector<Step> next;
+    next.reserve(history.size());
+    for (const EditState& state : history)
+        next.push_back(stepOf(state));
+    // Steps dropped at the oldest end (the history's bounds): where the new first step stands.
+    std::size_t dropped = 0;
+    if (!next.empty())
+        while (dropped < steps_.size() && !(steps_[dropped] == next.front()))
+            ++dropped;
+    else
+        dropped = steps_.size();
+    std::size_t kept = 0;
+    while (dropped + kept < steps_.size() && kept < next.size() && steps_[dropped + kept] == next[kept])
+        ++kept;
+    const int previousLast = rowCount() - 1;
+    // Row 0 is "Opened original": step i is row i + 1.
+    if (dropped + kept < steps_.size()) {
+        beginRemoveRows({}, int(dropped + kept) + 1, int(steps_.size()));
+        steps_.resize(dropped + kept);
+        endRemoveRows();
+    }
+    if (dropped > 0) {
+        beginRemoveRows({}, 1, int(dropped));
+        steps_.erase(steps_.begin(), steps_.begin() + std::ptrdiff_t(dropped));
+        endRemoveRows();
+    }
+    if (kept < next.size()) {
+        beginInsertRows({}, int(kept) + 1, int(next.size()));
+        steps_.insert(steps_.end(), next.begin() + std::ptrdiff_t(kept), next.end());
+        endInsertRows();
+    }
+    lastChanged(previousLast);
+}
+
+void HistoryRows::lastChanged(int previousLast) {
+    const int last = rowCount() - 1;
+    if (last == previousLast) return;
+    if (previousLast >= 0 && previousLast < last) emit dataChanged(index(previousLast), index(previousLast));
+    if (last >= 0) emit dataChanged(index(last), index(last));
+}
+
+int HistoryRows::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !open_) return 0;
+    return int(steps_.size()) + 1;
+}
+
+QVariant HistoryRows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const QString label =
+        index.row() == 0 ? QStringLiteral("Opened original") : steps_[std::size_t(index.row() - 1)].label;
+    if (role == Qt::DisplayRole) return label;
+    return {};
+}
 
 QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -98,14 +242,7 @@ QScrollArea* clearScrollArea(QWidget* content, QWidget* parent) {
     // Only the scroll bars carry a style sheet: one on the area would restyle every widget inside
     // it (and re-polish the whole subtree whenever one is added). The area paints nothing itself
     // (no frame, its viewport unfilled).
-    const QString bars =
-        QStringLiteral("QScrollBar:vertical{background:transparent;width:8px;margin:2px}"
-                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px}"
-                       "QScrollBar:horizontal{background:transparent;height:8px;margin:2px}"
-                       "QScrollBar::handle:horizontal{background:%1;border-radius:3px;min-width:24px}"
-                       "QScrollBar::add-line,QScrollBar::sub-line{height:0;width:0}"
-                       "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
-            .arg(withOpacity(textColor(), 0.25).name(QColor::HexArgb));
+    const QString bars = clearBars();
     scroll->verticalScrollBar()->setStyleSheet(bars);
     scroll->horizontalScrollBar()->setStyleSheet(bars);
     holdControlsOnly(scroll);
@@ -394,15 +531,21 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
     historyColumn->setSpacing(0);
     historyColumn->addWidget(new PanelHeading(
         QStringLiteral("HISTORY"), QStringLiteral("clock.arrow.circlepath"), WorkbenchPalette::analysis()));
-    history_ = new QWidget;
-    auto* historyRows = new QVBoxLayout(history_);
-    historyRows->setContentsMargins(0, 7, 0, 7);
-    historyRows->setSpacing(7);
-    // The history's rows take no focus: the list itself is the stop that scrolls them.
-    QScrollArea* historyScroll = clearScrollArea(history_);
-    historyScroll->setFocusPolicy(Qt::StrongFocus);
-    historyScroll->setAccessibleName(QStringLiteral("History"));
-    historyColumn->addWidget(historyScroll, 1);
+    history_ = new QListView(historyBody);
+    history_->setFrameShape(QFrame::NoFrame);
+    history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    history_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    history_->setResizeMode(QListView::Adjust);
+    history_->setSelectionMode(QAbstractItemView::NoSelection);
+    history_->setFocusPolicy(Qt::NoFocus); // display only
+    history_->viewport()->setAutoFillBackground(false);
+    history_->setAutoFillBackground(false);
+    history_->verticalScrollBar()->setStyleSheet(clearBars());
+    history_->setAccessibleName(QStringLiteral("History"));
+    history_->setItemDelegate(new HistoryRowDelegate(history_));
+    noDocument_ = new HistoryRows(this);
+    history_->setModel(noDocument_);
+    historyColumn->addWidget(history_, 1);
 
     panels_ = {workbenchPanel(filesBody, WorkbenchPalette::files()),
                workbenchPanel(toolsBody, WorkbenchPalette::edit()),
@@ -417,10 +560,10 @@ LibraryPane::LibraryPane(Studio& studio, WorkspacePreferences& preferences, Work
     connect(&preferences, &WorkspacePreferences::valueChanged, this, &LibraryPane::sizePanels);
     for (auto signal : {&Studio::sessionsChanged, &Studio::currentChanged, &Studio::revisionChanged}) {
         connect(&studio, signal, this, &LibraryPane::rebuildFiles);
-        connect(&studio, signal, this, &LibraryPane::rebuildHistory);
+        connect(&studio, signal, this, &LibraryPane::followHistory);
     }
     rebuildFiles();
-    rebuildHistory();
+    followHistory();
 }
 
 std::vector<double> LibraryPane::panelHeights() const {
@@ -491,30 +634,37 @@ void LibraryPane::rebuildFiles() {
     static_cast<QVBoxLayout*>(files_->layout())->addStretch();
 }
 
-void LibraryPane::rebuildHistory() {
-    clearLayout(history_->layout());
-    if (studio_.hasFile()) {
-        const auto& history = studio_.active().history;
-        auto addRow = [&](const QString& text, int number) {
-            auto* row = new QWidget(history_);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(6, 0, 6, 0);
-            line->setSpacing(10);
-            line->addWidget(paneLabel(QString::asprintf("%02d", number + 1), systemFont(10), muted(), row), 0,
-                            Qt::AlignTop);
-            QLabel* name =
-                paneLabel(text, systemFont(10),
-                          number == int(history.size()) ? accent() : systemColor(SystemColor::gray), row);
-            name->setTextFormat(Qt::PlainText);
-            name->setWordWrap(true);
-            line->addWidget(name, 1, Qt::AlignTop);
-            history_->layout()->addWidget(row);
-        };
-        addRow(QStringLiteral("Opened original"), 0);
-        for (size_t k = 0; k < history.size(); ++k)
-            addRow(history[k].label, int(k) + 1);
+void LibraryPane::followHistory() {
+    // The models of documents that closed go.
+    const auto& sessions = studio_.sessions();
+    for (auto entry = historyRows_.begin(); entry != historyRows_.end();) {
+        const bool open = std::any_of(sessions.begin(), sessions.end(),
+                                      [&](const Session& session) { return session.id == entry->first; });
+        if (open) {
+            ++entry;
+            continue;
+        }
+        if (history_->model() == entry->second) history_->setModel(noDocument_);
+        entry->second->deleteLater();
+        entry = historyRows_.erase(entry);
     }
-    static_cast<QVBoxLayout*>(history_->layout())->addStretch();
+    HistoryRows* shown = noDocument_;
+    bool moved = false;
+    if (studio_.hasFile()) {
+        const Session& document = studio_.active();
+        HistoryRows*& rows = historyRows_[document.id];
+        if (!rows) rows = new HistoryRows(this);
+        const int before = rows->rowCount();
+        rows->follow(document.history);
+        moved = rows->rowCount() != before;
+        shown = rows;
+    }
+    if (history_->model() != shown) {
+        history_->setModel(shown);
+        moved = true;
+    }
+    // The current state, the last row, stays in sight.
+    if (moved && shown->rowCount() > 0) history_->scrollTo(shown->index(shown->rowCount() - 1));
 }
 
 } // namespace tq

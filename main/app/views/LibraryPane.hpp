@@ -1,14 +1,25 @@
 #pragma once
 // The main window's left sidebar: the FILES, EDIT / PROCESS and HISTORY panels, their heights from
 // the layout through SidebarSizing, with the two dividers between them; and the two views it
-// shares with the editor area: the sidebar's tool grid and the empty workspace. Every list is
-// rebuilt from Studio when it publishes a change of documents or history. Main thread only.
+// shares with the editor area: the sidebar's tool grid and the empty workspace. The files list is
+// rebuilt from Studio when it publishes a change of documents; the history list is a view over one
+// model per open document, which follows its document's steps row by row (a step added, undone or
+// redone changes one row whatever the history's length) and which a switch of documents swaps.
+// Main thread only.
+#include <QAbstractListModel>
 #include <QString>
 #include <QWidget>
 
+#ifndef Q_MOC_RUN
+#include "main/audio/clip/Uuid.hpp"
+#endif
+
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 class QGridLayout;
+class QListView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -61,6 +72,36 @@ class EmptyWorkspace : public QWidget {
     QLabel* status_;
 };
 
+struct EditState;
+
+// The rows of one document's history list: "Opened original", then one row per undo step, oldest
+// first. `follow` brings them to a list of steps by what changed: steps dropped at the oldest end,
+// steps undone or replaced at the newest end, steps added there.
+class HistoryRows : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    using QAbstractListModel::QAbstractListModel;
+    // Whether the rows show a document (the list of no document has no rows at all).
+    void setOpen(bool open);
+    void follow(const std::vector<EditState>& history);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+  private:
+    struct Step {
+        QString label;
+        // The step's identity: its settings group, or the audio buffers it holds.
+        std::size_t identity = 0;
+        bool operator==(const Step&) const = default;
+    };
+    static Step stepOf(const EditState& state);
+    // The current state's row (the last) is drawn in another colour: a change of rows repaints it.
+    void lastChanged(int previousLast);
+
+    bool open_ = false;
+    std::vector<Step> steps_;
+};
+
 class LibraryPane : public QWidget {
     Q_OBJECT
   public:
@@ -73,7 +114,7 @@ class LibraryPane : public QWidget {
     QWidget* panel(int index) const { return panels_[size_t(index)]; }
     SidebarDivider* divider(int boundary) const { return dividers_[size_t(boundary)]; }
     QWidget* fileList() const { return files_; }
-    QWidget* historyList() const { return history_; }
+    QListView* historyList() const { return history_; }
     // "01:15.500" for a 75.5-second document.
     static QString durationText(double seconds);
 
@@ -86,7 +127,7 @@ class LibraryPane : public QWidget {
   private:
     void sizePanels();
     void rebuildFiles();
-    void rebuildHistory();
+    void followHistory();
 
     Studio& studio_;
     WorkspacePreferences& preferences_;
@@ -94,7 +135,10 @@ class LibraryPane : public QWidget {
     std::vector<QWidget*> panels_;
     std::vector<SidebarDivider*> dividers_;
     QWidget* files_;
-    QWidget* history_;
+    QListView* history_;
+    // One model per open document, by document identity; `noDocument_` while none is open.
+    std::unordered_map<Uuid, HistoryRows*> historyRows_;
+    HistoryRows* noDocument_;
     SidebarTools* sidebarTools_ = nullptr;
     QWidget* toolsViewport_ = nullptr;
 };

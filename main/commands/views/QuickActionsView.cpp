@@ -395,9 +395,11 @@ QuickActionsView::QuickActionsView(Studio& studio, QWidget* parent)
     refresh_ = new CommandRefresh([this] { rebuild(); }, this);
     refresh_->follow(studio_, model_);
     rebuild();
-    // Typing goes to the field as soon as the sheet shows.
+    // Typing goes to the field as soon as the sheet shows, and replaces the query it kept.
     QTimer::singleShot(0, search_, [field = search_] {
-        if (field->window()) field->setFocus(Qt::OtherFocusReason);
+        if (!field->window()) return;
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
     });
 }
 

@@ -444,6 +444,8 @@ SelectedEffectControls::SelectedEffectControls(Studio& studio, const Uuid& id, Q
     auto* header = new QHBoxLayout;
     name_ = dockLabel(QString(), textSize(TextStyle::headline), textColor(), QFont::DemiBold, this);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long name takes a second line rather than lose its end in a narrow pane.
+    name_->setWordWrap(true);
     header->addWidget(name_, 1);
     tag_ = dockLabel(QString(), 9, EffectsInspector::effectColor(effect), QFont::DemiBold, this);
     header->addWidget(tag_);

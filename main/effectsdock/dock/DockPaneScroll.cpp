@@ -24,6 +24,7 @@ DockPaneScroll::DockPaneScroll(EffectsInspector& inspector, QWidget* body)
     body->installEventFilter(this);
     inspector.detailBody()->installEventFilter(this);
     connect(&inspector, &EffectsInspector::paneHeightsChanged, this, &DockPaneScroll::queueFit);
+    connect(&inspector, &EffectsInspector::effectSelected, this, &DockPaneScroll::revealSelected);
 }
 
 void DockPaneScroll::setFitsPane(bool fits) {
@@ -94,14 +95,15 @@ void DockPaneScroll::fit() {
         inspector_.fitToPane({chain, parts.detailLeast, false});
         size = QSize(width, height);
     } else {
-        // Every row whole, beside this view's bar: the part is as high as they are.
+        // The chain list has given way to its least (its rows scroll); the page lies whole below
+        // it, and this view scrolls the part, beside its bar.
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         const int inner = std::max(1, width - verticalScrollBar()->sizeHint().width());
         parts = inspector_.paneHeights(inner);
-        inspector_.fitToPane({parts.chainAll, parts.detailWhole, true});
+        inspector_.fitToPane({parts.chainLeast, parts.detailWhole, true});
         size = QSize(std::max(inner, widget()->minimumSizeHint().width()),
-                     parts.rows + parts.chainAll + parts.detailWhole);
+                     parts.rows + parts.chainLeast + parts.detailWhole);
     }
     if (widget()->size() != size) widget()->resize(size);
     if (least != least_ || room != room_) {
@@ -109,6 +111,32 @@ void DockPaneScroll::fit() {
         room_ = room;
         updateGeometry();
     }
+    if (revealFits_ > 0) queueReveal();
+}
+
+void DockPaneScroll::revealSelected() {
+    if (!pane_) return;
+    // A new page settles over a few fits (its rows arrive, its least height grows until the pane
+    // scrolls): the first of them that scrolls the part brings the controls into view.
+    revealFits_ = 8;
+    queueFit();
+}
+
+void DockPaneScroll::queueReveal() {
+    // After the fit's resize the part lays its children out in the turns that follow.
+    QTimer::singleShot(0, this, [this] {
+        if (revealFits_ <= 0) return;
+        --revealFits_;
+        QWidget* controls = inspector_.selectedControls();
+        if (!controls) revealFits_ = 0;
+        if (!whole_ || !controls || !controls->isVisibleTo(widget())) return;
+        revealFits_ = 0;
+        // The controls' top at the view's top, or as near as the part's end allows: as many of
+        // them in sight as the view holds.
+        const int top = controls->mapTo(widget(), QPoint(0, 0)).y();
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(std::clamp(top, bar->minimum(), bar->maximum()));
+    });
 }
 
 } // namespace tq

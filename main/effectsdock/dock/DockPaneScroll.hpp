@@ -4,9 +4,10 @@
 // as the part needs at least. In the main window's right pane (setFitsPane) it fits the part to its
 // height at every resize and whenever the dock's rows or page change: while it holds the fixed rows,
 // the chain list at its least and the detail area's page whole, the part fills it exactly (the chain
-// list giving way first, its rows scrolling) and it shows no bars; below that the part takes the
-// height of all its rows, nothing inside it scrolls, and this view scrolls it as a whole. So only
-// one of them ever shows bars. Main thread only.
+// list giving way first, its rows scrolling) and it shows no bars; below that the chain list stays
+// at its least, its rows scrolling, the page lies whole below it, and this view scrolls the part:
+// when an effect is selected (or added) it brings the effect's controls into view. Main thread
+// only.
 #include <QScrollArea>
 
 namespace tq {
@@ -38,11 +39,16 @@ class DockPaneScroll : public QScrollArea {
   private:
     void fit();
     void queueFit();
+    // Scrolls the selected effect's controls into view once the part is fitted.
+    void revealSelected();
+    void queueReveal();
 
     EffectsInspector& inspector_;
     bool pane_ = false;
     bool whole_ = false;
     bool queued_ = false;
+    // Fits left in which a selected effect's controls are still to be brought into view.
+    int revealFits_ = 0;
     int least_ = 0;
     int room_ = 0;
 };

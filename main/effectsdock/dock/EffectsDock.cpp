@@ -647,6 +647,7 @@ void EffectsInspector::syncDetail() {
     const EffectsDock::DetailPage page =
         EffectsDock::detailPage(navigation_->tab(), s_.inspectorTab(), s_.rack(), s_.expandedEffect());
     const RackEffect* slot = EffectsDock::expandedSlot(s_.rack(), s_.expandedEffect());
+    bool revealed = false;
     // The selected effect's area is made per slot (and kind); other changes update it in place.
     if (page == EffectsDock::DetailPage::selected && slot &&
         (!selected_ || !(selected_->id() == slot->id) || selected_->kind() != slot->kind)) {
@@ -656,6 +657,7 @@ void EffectsInspector::syncDetail() {
         }
         selected_ = new SelectedEffectControls(s_, slot->id, detailColumn_->parentWidget());
         detailColumn_->insertWidget(0, selected_);
+        revealed = true;
     } else if (page != EffectsDock::DetailPage::selected && selected_) {
         selected_->hide();
         selected_->deleteLater();
@@ -677,6 +679,7 @@ void EffectsInspector::syncDetail() {
         shownPage_ = shown;
         emit paneHeightsChanged();
     }
+    if (revealed) emit effectSelected();
 }
 
 QWidget* EffectsInspector::detailBody() const {
@@ -727,8 +730,10 @@ void EffectsInspector::fitToPane(const PaneFit& fit) {
     if (paneFit_ == fit) return;
     paneFit_ = fit;
     static_cast<ChainListArea*>(chainScroll_)->setHeights({fit.chain, fit.chain});
+    // The chain list scrolls its rows at whatever height it is given; the page is whole when the
+    // pane scrolls it.
+    chainScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     const Qt::ScrollBarPolicy bars = fit.whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
-    chainScroll_->setVerticalScrollBarPolicy(bars);
     detailScroll_->setVerticalScrollBarPolicy(bars);
     detailScroll_->setHorizontalScrollBarPolicy(bars);
     // Without bars of its own the area is as wide as its page; the pane scrolls sideways instead.

@@ -17,8 +17,9 @@
 // the chain list at its full height and the detail area scrolling its page. In the main window's
 // right pane (fitInPane) the view fits it to the pane by `fitToPane`: the chain list gives way
 // first (down to its least height, its rows scrolling), and a page of controls is never squeezed:
-// where the pane is too low for it, the part above the process area scrolls as a whole instead,
-// nothing inside it then showing bars of its own.
+// where the pane is too low for it, the part above the process area scrolls as a whole instead
+// (the chain list at its least, the page without bars of its own), and it brings the controls of
+// an effect into view when one is selected or added.
 #include <QWidget>
 
 #ifndef Q_MOC_RUN
@@ -108,9 +109,9 @@ class EffectsInspector : public QWidget {
         int detailWidth = 0;
     };
     PaneHeights paneHeights(int width) const;
-    // Lays the dock out for the pane: the chain list `chain` high and the detail area at least
-    // `detail`; `whole` turns the bars of both off (the pane scrolls the dock) and keeps the detail
-    // area as wide as its page.
+    // Lays the dock out for the pane: the chain list `chain` high (its rows scrolling where they
+    // are more) and the detail area at least `detail`; `whole` turns the detail area's bars off
+    // (the pane scrolls the dock) and keeps it as wide as its page.
     struct PaneFit {
         int chain = 0;
         int detail = 0;
@@ -124,6 +125,8 @@ class EffectsInspector : public QWidget {
   signals:
     // What `paneHeights` reads changed: the number of chain rows or the detail area's page.
     void paneHeightsChanged();
+    // The detail area began showing the controls of another effect (one selected or added).
+    void effectSelected();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -53,7 +53,9 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
     const auto child = [&](const std::string& folder, bool own, bool opener = true) {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         if (own) setenv("TQ_MANUAL_OWN_FOLDER", "1", 1);
-        if (!opener) setenv("TQ_MANUAL_NO_OPENER", home.file("no programs").c_str(), 1);
+        // The folder of programs the child searches: none, or a stand-in opener (set beforehand).
+        if (!opener && !std::getenv("TQ_MANUAL_NO_OPENER"))
+            setenv("TQ_MANUAL_NO_OPENER", home.file("no programs").c_str(), 1);
         setenv("TQ_MANUAL_CHILD", folder.c_str(), 1);
         setenv("TQ_MANUAL_RECORD", recorded.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -91,6 +93,18 @@ TEST(UserManual, OpensWithTheDesktopsPdfApplication) {
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
     EXPECT_FALSE(std::filesystem::exists(recorded));
 
+    // xdg-open is there but finds no application for the PDF (it ends with its "no method
+    // available" status, 3): the same message, not silence.
+    std::filesystem::create_directories(home.file("no viewer"));
+    support::writeFile(home.file("no viewer/xdg-open"),
+                       "#!/bin/sh\necho 'xdg-open: no method available for opening' \"$1\" >&2\nexit 3\n");
+    chmod(home.file("no viewer/xdg-open").c_str(), 0700);
+    setenv("TQ_MANUAL_NO_OPENER", home.file("no viewer").c_str(), 1);
+    result = child(built, true, false);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(recorded));
+
     setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
     setenv("XDG_DATA_HOME", keptData.c_str(), 1);
     support::stopVirtualDisplay(server);
@@ -114,14 +128,15 @@ TEST(UserManualChild, OpensOrSaysItIsMissing) {
     else
         menus->dataFolder = QString::fromLocal8Bit(folder);
     if (const char* empty = std::getenv("TQ_MANUAL_NO_OPENER")) {
-        // No xdg-open nor any browser to be found: the desktop services have nothing to start.
+        // No xdg-open to be found, or one that finds no application: the opener ends in failure.
         setenv("PATH", empty, 1);
         unsetenv("BROWSER");
         unsetenv("DEFAULT_BROWSER");
         menus->action(QStringLiteral("userManual"))->trigger();
         EXPECT_TRUE(dialogs.alerts.empty());
-        EXPECT_EQ(delegate.studio()->status(),
-                  "Could not open the user manual: no application opened “" + manual + "”.");
+        const QString said = "Could not open the user manual: no application opened “" + manual + "”.";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.studio()->status() == said; }, 10000))
+            << delegate.studio()->status().toStdString();
         tq::Dialogs::install(nullptr);
         return;
     }

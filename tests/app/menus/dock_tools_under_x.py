@@ -138,9 +138,10 @@ class Journey:
 
     def history(self, name):
         """Waits for one more history row called `name` than there is now; returns the waiter."""
-        before = self.count(name, (self.pyatspi.ROLE_LABEL,))
-        return lambda: self.wait("history row \"%s\"" % name,
-                                 lambda: self.count(name, (self.pyatspi.ROLE_LABEL,)) > before)
+        # The history list's rows are the items of a list view.
+        roles = (self.pyatspi.ROLE_LABEL, self.pyatspi.ROLE_LIST_ITEM)
+        before = self.count(name, roles)
+        return lambda: self.wait("history row \"%s\"" % name, lambda: self.count(name, roles) > before)
 
     def top_level(self, title):
         """The program's shown top-level window (or dialog) called `title`."""
@@ -312,7 +313,7 @@ def direct(j):
 
 def add_and_apply(j, effect, inspector, window=None):
     """Adds a built-in effect from the dock to the chain, previews it and applies it."""
-    applied = j.history("Effects rack · 1 effects")
+    applied = j.history("Effects rack · 1 effect")
     add = j.press(effect, j.dock)
     j.press("Preview", inspector, window)
     j.text_shown("^PREVIEW · Press Play", (j.pyatspi.ROLE_LABEL,))

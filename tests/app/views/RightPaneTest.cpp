@@ -1,7 +1,8 @@
 // The effects dock in the main window's right pane, as the program shows it: the selected effect's
-// controls show whole at the default size with one, three and five effects (the part above the
-// process area scrolling as a whole where the pane is too low for them), the chain list gives way
-// before the page, and only one scroll area shows bars at a time. Pictures go to the review folder.
+// controls come into view and show whole at three window sizes with the tool dock open and closed
+// and one, three and six effects (the part above the process area scrolling as a whole where the
+// pane is too low for them, brought to the controls when an effect is added or selected), and the
+// chain list gives way before the page, down to its least. Pictures go to the review folder.
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "tests/app/views/GeometryChecks.hpp"
@@ -11,6 +12,7 @@
 #include "main/effectsdock/dock/DockPaneScroll.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/rackwindows/controls/ParameterSlider.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -34,10 +36,6 @@ std::vector<RackEffect> rackOf(const std::vector<EffectKind>& kinds) {
     for (EffectKind kind : kinds)
         rack.emplace_back(kind);
     return rack;
-}
-
-std::string nameOf(const RackEffect& effect) {
-    return std::string(effect.kind.rawValue());
 }
 
 // The page of the detail area shows whole: no bar of its own, its body inside its viewport.
@@ -81,43 +79,92 @@ void expectFirstSliderWorks(windowtest::SharedModelsWindow& w, EffectsInspector&
         << "the slider moved no value";
 }
 
-TEST(RightPane, TheSelectedEffectsControlsShowWholeAtTheDefaultSizeWithOneThreeAndFiveEffects) {
+// The first of the selected effect's own controls, in reading order.
+QWidget* firstControl(EffectsInspector& dock) {
+    QWidget* group = dock.selectedControls()->kindGroup();
+    if (!group) return nullptr;
+    QWidget* first = nullptr;
+    QPoint at;
+    for (QWidget* candidate : group->findChildren<QWidget*>()) {
+        if (!candidate->isVisibleTo(group) || !(candidate->focusPolicy() & Qt::TabFocus)) continue;
+        const QPoint place = candidate->mapTo(group, QPoint(0, 0));
+        if (!first || place.y() < at.y() || (place.y() == at.y() && place.x() < at.x())) {
+            first = candidate;
+            at = place;
+        }
+    }
+    return first;
+}
+
+// The selected effect's controls come into view in the real window, with the tool dock open and
+// closed, one, three and six effects, at the least size and two larger ones: when an effect is
+// added (the last) and when one is selected in the chain (the first). The chain list gives way
+// first, down to its least, its rows scrolling; Preview and Apply stay in sight.
+TEST(RightPane, TheSelectedEffectsControlsComeIntoViewWithTheToolDockOpenOrClosed) {
     const std::vector<std::vector<EffectKind>> racks = {
-        {EffectKind::parametric},
+        {EffectKind::compressor},
         {EffectKind::compressor, EffectKind::reverb, EffectKind::deesser},
         {EffectKind::compressor, EffectKind::reverb, EffectKind::deesser, EffectKind::dehum,
-         EffectKind::multiband}};
-    for (const std::vector<EffectKind>& kinds : racks) {
-        const std::vector<RackEffect> rack = rackOf(kinds);
-        for (const RackEffect& effect : rack) {
-            SCOPED_TRACE(nameOf(effect) + " of " + std::to_string(rack.size()));
-            windowtest::SharedModelsWindow w;
-            w.studio->setRack(rack);
-            w.studio->setExpandedEffect(effect.id);
-            settleLayout();
-            auto* dock = w.root->findChild<EffectsInspector*>();
-            ASSERT_TRUE(dock && dock->selectedControls());
-            // The tool dock keeps its height: the pane scrolls rather than taking room from it.
-            EXPECT_EQ(w.root->dock()->height(), int(w.root->dockHeight()));
-            EXPECT_GE(dock->chainList()->height(), 45);
-            expectPageWhole(*dock);
-            // Too low for the page: the part above the process area scrolls, as a whole.
-            EXPECT_TRUE(dock->paneScroll()->scrollsWhole());
-            EXPECT_GT(dock->paneScroll()->verticalScrollBar()->maximum(), 0);
-            for (EffectChainRow* row : dock->rows())
-                EXPECT_LE(row->geometry().bottom(), dock->chainList()->viewport()->height())
-                    << "a row is hidden in the chain list while the pane scrolls";
-            expectNoNestedScrolling(&w.window);
-            expectNothingCut(&w.window);
-            for (const char* name : {"Preview", "Apply to audio"})
-                if (QWidget* control = shownControl(dock, QString::fromUtf8(name)))
-                    expectInReach(control);
-                else
-                    ADD_FAILURE() << name << " is not shown";
-            w.save(QStringLiteral("right-pane-%1-%2.png")
-                       .arg(rack.size())
-                       .arg(QString::fromStdString(nameOf(effect)).toLower().replace(' ', '-')));
-            expectFirstSliderWorks(w, *dock, effect);
+         EffectKind::multiband, EffectKind::parametric}};
+    for (const QSize size : {QSize(1080, 800), QSize(1420, 910), QSize(1920, 1080)}) {
+        for (const bool dockOpen : {true, false}) {
+            for (const std::vector<EffectKind>& kinds : racks) {
+                SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                             (dockOpen ? ", tool dock open, " : ", tool dock closed, ") +
+                             std::to_string(kinds.size()) + " effects");
+                windowtest::SharedModelsWindow w(size);
+                w.preferences.update([dockOpen](WorkspaceLayout& l) { l.libraries = dockOpen; });
+                settleLayout();
+                for (EffectKind kind : kinds)
+                    ASSERT_TRUE(BuiltInEffectsPanel::add(*w.studio, kind));
+                settleLayout();
+                auto* dock = w.root->findChild<EffectsInspector*>();
+                ASSERT_TRUE(dock && dock->selectedControls());
+                if (dockOpen) EXPECT_EQ(w.root->dock()->height(), int(w.root->dockHeight()));
+                const auto check = [&](const char* how) {
+                    SCOPED_TRACE(how);
+                    QWidget* first = firstControl(*dock);
+                    ASSERT_TRUE(first) << "the effect shows no control";
+                    expectInReach(first);
+                    expectPageWhole(*dock);
+                    // Where the pane scrolls, the chain list has given way to its least.
+                    QScrollArea* list = dock->chainList();
+                    EXPECT_GE(list->height(), 45);
+                    if (dock->paneScroll()->scrollsWhole()) EXPECT_EQ(list->height(), 45);
+                    expectNoNestedScrolling(&w.window);
+                    expectNothingCut(&w.window);
+                    for (const char* name : {"Preview", "Apply to audio"})
+                        if (QWidget* control = shownControl(dock, QString::fromUtf8(name)))
+                            expectInReach(control);
+                        else
+                            ADD_FAILURE() << name << " is not shown";
+                };
+                check("the effect added last");
+                const QString picture = QStringLiteral("right-pane-%1x%2-%3-%4")
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .arg(dockOpen ? "dock" : "no-dock")
+                                            .arg(kinds.size());
+                w.save(picture + ".png");
+                if (kinds.size() > 1) {
+                    // The first row's name selects it, as a click does.
+                    dock->chainList()->ensureWidgetVisible(dock->rows().front());
+                    dock->paneScroll()->ensureWidgetVisible(dock->rows().front());
+                    settleLayout();
+                    QWidget* name = dock->rows().front()->findChild<QAbstractButton*>();
+                    ASSERT_TRUE(name);
+                    for (QAbstractButton* button : dock->rows().front()->findChildren<QAbstractButton*>())
+                        if (button->accessibleName() == EffectsDock::displayName(w.studio->rack().front()))
+                            name = button;
+                    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(8, name->height() / 2));
+                    settleLayout();
+                    ASSERT_EQ(w.studio->expandedEffect(), w.studio->rack().front().id);
+                    check("the first effect selected");
+                    w.save(picture + "-first.png");
+                }
+                if (size == QSize(1420, 910) && dockOpen)
+                    expectFirstSliderWorks(w, *dock, w.studio->rack().front());
+            }
         }
     }
 }
@@ -159,13 +206,14 @@ TEST(RightPane, TheChainListGivesWayBeforeThePaneScrolls) {
             EXPECT_EQ(dock->paneScroll()->verticalScrollBar()->maximum(), 0);
             break;
         case Expect::paneScrolls: {
-            EXPECT_GE(list->height(), 234);
-            EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            // The list at its least, its rows scrolling; the pane scrolls the rest.
+            EXPECT_EQ(list->height(), 45);
+            EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rows do not scroll";
             QScrollBar* bar = dock->paneScroll()->verticalScrollBar();
             EXPECT_GT(bar->maximum(), 0);
-            // The wheel over the chain rows and over the page moves the pane: nothing inside takes it.
-            for (QWidget* under : std::vector<QWidget*>{dock->rows()[1], dock->selectedControls()}) {
-                dock->paneScroll()->ensureWidgetVisible(under, 0, 0);
+            // The wheel over the page moves the pane: nothing inside takes it.
+            for (QWidget* under : std::vector<QWidget*>{dock->selectedControls()}) {
+                bar->setValue(bar->minimum());
                 settleLayout();
                 const int before = bar->value();
                 const QPoint at(under->width() / 2, 4);

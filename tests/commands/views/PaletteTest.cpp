@@ -110,6 +110,15 @@ TEST_F(Palette, KeysOpenTypeMoveAndClose) {
     EXPECT_FALSE(studio().quickActionsVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(sheet());
+
+    // Opened again, the field shows the last query selected: typing replaces it.
+    palette = open();
+    ASSERT_TRUE(palette);
+    ASSERT_TRUE(waitUntil([&] { return palette->search()->hasFocus(); }, 2000));
+    EXPECT_EQ(palette->search()->text(), "fit");
+    EXPECT_EQ(palette->search()->selectedText(), "fit");
+    QTest::keyClicks(palette->search(), QStringLiteral("mar"));
+    EXPECT_EQ(model().query(), "mar");
 }
 
 TEST_F(Palette, ReturnRunsOnlyAvailableCommandsAfterThePause) {

@@ -91,6 +91,16 @@ TEST_F(StudioRackApply, PreviewEqualsTheRenderOfTheRackAndApplyIsOneUndoStep) {
     EXPECT_TRUE(studio->rack().empty());
 }
 
+TEST_F(StudioRackApply, OneEffectIsCountedInTheSingular) {
+    open(tones(0.5, 48000, 2));
+    studio->setRack({gainSlot(0.5)});
+    studio->renderRack(true);
+    settle();
+    EXPECT_EQ(studio->status(), "Applied 1 effect. Rack cleared. Undo restores the audio.");
+    ASSERT_EQ(studio->active().history.size(), 1u);
+    EXPECT_EQ(studio->active().history.back().label, "Effects rack · 1 effect");
+}
+
 TEST_F(StudioRackApply, RefusalsAndFailuresKeepTheRack) {
     open(tones(0.5, 48000, 6));
     studio->setRack({gainSlot(0.5), RackEffect(EffectKind::limiter)});
