@@ -40,9 +40,10 @@ class SessionWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         window.studio->setRecents(recents);
-        // Ticks of the event loop while the studio is busy: the window answers if they come.
+        // Turns of the event loop while the studio is busy: the window answers if they come (a
+        // zero timer, so that a read quicker than any interval still sees the loop turn).
         QObject::connect(&ticker, &QTimer::timeout, [this] { ticks += window.studio->busy() ? 1 : 0; });
-        ticker.start(5);
+        ticker.start(0);
     }
     Studio& studio() { return *window.studio; }
     // The status line's Cancel, when the window shows it.

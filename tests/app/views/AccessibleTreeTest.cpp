@@ -533,7 +533,12 @@ TEST(AccessibleTree, NoTabStopIsANamelessContainer) {
     nameless.removeDuplicates();
     EXPECT_GT(stops, 500);
     EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(containers.contains(QStringLiteral("History")));
+    // The history list shows steps only (undo and redo run them): no stop, but named for a reader.
+    EXPECT_FALSE(containers.contains(QStringLiteral("History")));
+    bool historyNamed = false;
+    for (QListView* list : w.root->findChildren<QListView*>())
+        historyNamed = historyNamed || list->accessibleName() == QLatin1String("History");
+    EXPECT_TRUE(historyNamed);
 }
 
 // The menu bar's items as a screen reader reads them: every item named as shown, a shortcut as its
