@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace tq {
 
@@ -32,15 +33,37 @@ class RingFrame : public QFocusFrame {
     // Past QFocusFrame's own handling, which follows a widget set on it.
     bool event(QEvent* event) override { return QWidget::event(event); }
 
+    // Two rings, so that it shows on every face it can be drawn over: the accent, and just inside
+    // it a line in the colour farthest from the accent (a face in the accent itself, such as the
+    // play button's, still shows that one).
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double width = std::min(2.0, std::min(this->width(), height()) / 4.0);
-        const QRectF frame = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        const double side = std::min(width(), height());
+        const double outer = std::min(2.0, side / 4.0);
+        const double inner = std::min(1.5, side / 6.0);
+        const QRectF frame = QRectF(rect()).adjusted(outer / 2, outer / 2, -outer / 2, -outer / 2);
         const double radius = std::min(4.0, std::min(frame.width(), frame.height()) / 2);
-        painter.setPen(QPen(accent(), width));
         painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(accent(), outer));
         painter.drawRoundedRect(frame, radius, radius);
+        const double step = (outer + inner) / 2;
+        const QRectF within = frame.adjusted(step, step, -step, -step);
+        if (within.width() <= 0 || within.height() <= 0) return;
+        const double innerRadius = std::max(0.0, radius - step);
+        painter.setPen(QPen(partner(accent()), inner));
+        painter.drawRoundedRect(within, innerRadius, innerRadius);
+    }
+
+  private:
+    static QColor partner(const QColor& colour) {
+        // Relative luminance, as contrast is reckoned for text.
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        const double luminance = 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                                 0.0722 * channel(colour.blueF());
+        return luminance > 0.18 ? QColor(0, 0, 0) : QColor(255, 255, 255);
     }
 };
 

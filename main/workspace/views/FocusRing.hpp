@@ -1,5 +1,6 @@
 #pragma once
-// FocusRing: the accent ring drawn over the control that holds the keyboard focus. The program
+// FocusRing: the accent ring, lined inside in a contrasting colour, drawn over the control that
+// holds the keyboard focus, so that it shows on any face, the accent's own too. The program
 // paints most of its controls itself and styles the others with style sheets, so the platform's
 // own focus indication is lost on them: one ring, placed over whichever control takes the focus,
 // serves them all, in every window. It shows once the focus arrives by the keyboard or a call

@@ -1,29 +1,38 @@
 // The real main window from the keyboard, on the offscreen platform: every stop of the Tab chain,
 // with the dock on each of its tabs, is drawn differently while it holds the focus; Space on the
 // waveform plays and pauses with the focus kept; a tool opened from its menu item takes the focus
-// and hands it back when it closes.
+// and hands it back when it closes. The ring stands out on every face, and a click shows none.
 #include "tests/app/menus/MenusFixture.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/export/AudioExportModel.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FocusRing.hpp"
 #include "main/workspace/views/StripButton.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace tq::keyboardfocus {
 namespace {
@@ -54,6 +63,24 @@ void tab(QWidget& window) {
     QCoreApplication::processEvents();
 }
 
+// Whether the control's picture with the focus shows a ring that stands out from its picture
+// without: along at least half of its outline, pixels differ strongly from what was there (a ring
+// in the colour of the face under it changes only a few corner pixels).
+bool ringStandsOut(const QImage& focused, const QImage& unfocused) {
+    if (focused.size() != unfocused.size()) return true;
+    const QImage a = focused.convertToFormat(QImage::Format_RGB32);
+    const QImage b = unfocused.convertToFormat(QImage::Format_RGB32);
+    int strong = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                             std::abs(qBlue(p) - qBlue(q))});
+            if (difference >= 80) ++strong;
+        }
+    return strong >= a.width() + a.height();
+}
+
 TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
     FocusRing::install();
     Window w;
@@ -73,7 +100,7 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
             QWidget* focus = QApplication::focusWidget();
             if (previous && previous->isVisible() &&
                 previous->size() == QSize(focused.size() / focused.devicePixelRatio())) {
-                if (previous->grab().toImage() == focused)
+                if (!ringStandsOut(focused, previous->grab().toImage()))
                     unchanged << page->objectName() + QStringLiteral(": ") + describeStop(previous);
             }
             if (!focus || focus == first) break;
@@ -188,6 +215,110 @@ TEST_F(KeyboardFocusMenus, SpaceOnTheWaveformPlaysAndPausesWithTheMenuBarToo) {
         settleFocus();
         EXPECT_EQ(QApplication::focusWidget(), wave) << describeStop(QApplication::focusWidget()).toStdString();
     }
+}
+
+// The shown control of `scope` with that accessible name or button text.
+QWidget* control(QWidget* scope, const QString& name) {
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (widget->accessibleName() == name || (button && button->text() == name)) return widget;
+    }
+    return nullptr;
+}
+
+// Space and Return on a focused button, check box and picker of the built-in effects, the Commands
+// dock, the export panel and the listening controls: the control takes the key (an effect added,
+// a box ticked, a list opened, a file exported), playback does not start and the focus stays on
+// the control. Space on the waveform still plays.
+TEST_F(KeyboardFocusMenus, SpaceAndReturnPressTheFocusedControlAheadOfPlayPause) {
+    FocusRing::install();
+    ::setenv("TQ_TOOL_DIR", testsupport::binDir().c_str(), 1);
+    load({wav("Take 1.wav", 10)});
+    settleFocus();
+    auto* dock = window()->findChild<DynamicWorkspaceDock*>();
+    ASSERT_TRUE(dock);
+    const auto page = [&](const char* tab) {
+        if (!std::strcmp(tab, "export")) {
+            action("export")->trigger();
+        } else {
+            for (StripToolButton* button : dock->tabButtons())
+                if (button->objectName() == QLatin1String(tab)) button->click();
+        }
+        settleFocus();
+    };
+    const QString exported = QString::fromStdString(scratch.file("Keyboard export.wav"));
+    dialogs.saveAnswers.push_back(exported);
+    AudioExportOptions asWave = studio().exportModel().options();
+    asWave.format = AudioExportFormat::wav;
+    studio().exportModel().setOptions(asWave);
+    const auto rackSize = [&] { return studio().rack().size(); };
+    struct Case {
+        const char* page;
+        const char* name;
+        Qt::Key key;
+        enum { addsEffect, toggles, opensList, exports } effect;
+    };
+    const Case cases[] = {
+        {"Effects", "Compressor", Qt::Key_Space, Case::addsEffect},
+        {"Effects", "Compressor", Qt::Key_Return, Case::addsEffect},
+        {"Effects", "Rack slot", Qt::Key_Space, Case::opensList},
+        {"Commands", "Add Compressor", Qt::Key_Space, Case::addsEffect},
+        {"Commands", "Add Compressor", Qt::Key_Enter, Case::addsEffect},
+        {"Commands", "Follow", Qt::Key_Space, Case::toggles},
+        {"export", "Format", Qt::Key_Space, Case::opensList},
+        {"export", "Normalise peaks to −1 dBFS", Qt::Key_Space, Case::toggles},
+        {"export", "Export…", Qt::Key_Return, Case::exports},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.name + (c.key == Qt::Key_Space ? " Space" : " Return"));
+        activate(*window());
+        page(c.page);
+        QWidget* scope = window();
+        if (!std::strcmp(c.page, "Effects")) scope = window()->findChild<BuiltInEffectsPanel*>();
+        QWidget* target = control(scope, QString::fromUtf8(c.name));
+        ASSERT_TRUE(target);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        auto* button = qobject_cast<QAbstractButton*>(target);
+        const bool wasChecked = button && button->isChecked();
+        const size_t effects = rackSize();
+        QTest::keyClick(target, c.key);
+        switch (c.effect) {
+        case Case::addsEffect:
+            EXPECT_TRUE(waitUntil([&] { return rackSize() == effects + 1; }, 3000)) << rackSize();
+            break;
+        case Case::toggles:
+            EXPECT_NE(button->isChecked(), wasChecked);
+            break;
+        case Case::opensList:
+            EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+            static_cast<QComboBox*>(target)->hidePopup();
+            // (The offscreen platform gives the focus back to the window's control only once the
+            // window is key again.)
+            activate(*window());
+            break;
+        case Case::exports:
+            // Written in the format chosen, under its extension.
+            EXPECT_TRUE(waitUntil([&] {
+                return studio().exportModel().message().startsWith(QStringLiteral("Exported "));
+            }, 20000)) << studio().exportModel().message().toStdString();
+            EXPECT_EQ(QDir(QFileInfo(exported).path()).entryList({QStringLiteral("Keyboard export.*")}).size(), 1);
+            break;
+        }
+        QTest::qWait(150);
+        EXPECT_FALSE(studio().playing());
+        if (c.effect != Case::exports) {
+            EXPECT_EQ(QApplication::focusWidget(), target) << describeStop(QApplication::focusWidget()).toStdString();
+        }
+        studio().stop();
+    }
+    // Where nothing takes Space, the menu's Play / Pause still plays.
+    WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
+    wave->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(wave, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return studio().playing(); }, 10000)) << studio().status().toStdString();
+    studio().stop();
 }
 
 } // namespace
