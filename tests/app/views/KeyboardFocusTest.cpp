@@ -57,6 +57,16 @@ void activate(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
+// The shown control of `scope` with that accessible name or button text.
+QWidget* control(QWidget* scope, const QString& name) {
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (widget->accessibleName() == name || (button && button->text() == name)) return widget;
+    }
+    return nullptr;
+}
+
 void tab(QWidget& window) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : &window, Qt::Key_Tab);
@@ -119,6 +129,39 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
                              "Gain preview", "Apply gain", "Snap to zero crossings"})
         EXPECT_TRUE(reached.contains(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(QLatin1Char('\n')).toStdString();
+}
+
+// A click moves the focus without a ring, also right after the ring was shown by a Tab; no frame
+// of the ring is left shown anywhere.
+TEST(KeyboardFocus, AClickShowsNoRing) {
+    FocusRing::install();
+    Window w;
+    activate(w.window);
+    w.tools.setTab(QStringLiteral("Effects"));
+    settleFocus();
+    QWidget* wave = w.root->findChild<WaveformSurface*>()->canvas()->canvas();
+    QWidget* builtIn = w.root->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    const auto ringsShown = [] {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* frame : top->findChildren<QWidget*>(QStringLiteral("focusRing")))
+                shown += frame->isVisible();
+        return shown;
+    };
+    for (QWidget* target :
+         {wave, control(w.root, QStringLiteral("Follow")), control(builtIn, QStringLiteral("Compressor"))}) {
+        ASSERT_TRUE(target);
+        SCOPED_TRACE(describeStop(target).toStdString());
+        w.window.setFocus(Qt::OtherFocusReason);
+        tab(w.window);
+        ASSERT_TRUE(FocusRing::shared().ringed());
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        settleFocus();
+        EXPECT_EQ(QApplication::focusWidget(), target) << describeStop(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(FocusRing::shared().ringed(), nullptr) << describeStop(FocusRing::shared().ringed()).toStdString();
+        EXPECT_EQ(ringsShown(), 0);
+    }
 }
 
 // Space on the waveform plays and pauses; the focus stays on the waveform, so the next Tab goes
@@ -215,16 +258,6 @@ TEST_F(KeyboardFocusMenus, SpaceOnTheWaveformPlaysAndPausesWithTheMenuBarToo) {
         settleFocus();
         EXPECT_EQ(QApplication::focusWidget(), wave) << describeStop(QApplication::focusWidget()).toStdString();
     }
-}
-
-// The shown control of `scope` with that accessible name or button text.
-QWidget* control(QWidget* scope, const QString& name) {
-    for (QWidget* widget : scope->findChildren<QWidget*>()) {
-        if (!widget->isVisible()) continue;
-        const auto* button = qobject_cast<QAbstractButton*>(widget);
-        if (widget->accessibleName() == name || (button && button->text() == name)) return widget;
-    }
-    return nullptr;
 }
 
 // Space and Return on a focused button, check box and picker of the built-in effects, the Commands
