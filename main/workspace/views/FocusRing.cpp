@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -95,9 +96,20 @@ void FocusRing::install() {
     installed = true;
     FocusRing& ring = shared();
     qApp->installEventFilter(&ring);
+    ring.restoring_ = new QTimer(&ring);
+    ring.restoring_->setInterval(100);
+    QObject::connect(ring.restoring_, &QTimer::timeout, &ring, &FocusRing::restore);
     // The focus leaving every widget (its window no longer key): no ring until it is back.
-    QObject::connect(qApp, &QApplication::focusChanged, &ring, [&ring](QWidget*, QWidget* now) {
-        if (!now) ring.follow(nullptr, false);
+    QObject::connect(qApp, &QApplication::focusChanged, &ring, [&ring](QWidget* old, QWidget* now) {
+        if (now) {
+            ring.lost_ = {};
+            ring.restoring_->stop();
+            return;
+        }
+        const bool shown = ring.ringed() != nullptr;
+        ring.follow(nullptr, false);
+        ring.held_.shown = shown;
+        if (old && old == ring.held_.control) ring.lose();
     });
 }
 
@@ -122,6 +134,12 @@ void FocusRing::follow(QWidget* focus, bool shown) {
         target_ = focus;
         focus->installEventFilter(this);
     }
+    if (held_.control != focus) {
+        held_ = {focus, focus->window(), focus->metaObject()->className(), focus->accessibleName(), {}, false};
+        for (QWidget* parent = focus->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget())
+            held_.containers << parent;
+    }
+    held_.shown = shown;
     if (!shown) {
         if (ring_) ring_->hide();
         if (lastShown_ == focus) lastShown_ = nullptr;
@@ -180,21 +198,79 @@ bool takesTab(const QWidget* widget) {
            !widget->focusProxy();
 }
 
-} // namespace
-
-QWidget* focusFirstControl(QWidget* scope) {
+// The first control inside `scope` that Tab reaches.
+QWidget* firstControl(QWidget* scope) {
     if (!scope || !scope->isVisible()) return nullptr;
     // The focus chain's order is the order Tab follows.
     QWidget* widget = scope;
     for (int guard = 0; guard < 100000; ++guard) {
-        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) {
-            widget->setFocus(Qt::OtherFocusReason);
-            return widget;
-        }
+        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) return widget;
         widget = widget->nextInFocusChain();
         if (!widget || widget == scope) break;
     }
     return nullptr;
+}
+
+bool canHold(const QWidget* widget) {
+    return widget && widget->isEnabled() && widget->isVisible() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
+void FocusRing::lose() {
+    // Its window still key: not the window losing the focus, which gives it back itself.
+    if (!held_.window || QApplication::activeWindow() != held_.window) return;
+    lost_ = held_;
+    // Looked at once the change is over: a control deleted is gone then, one disabled is still
+    // there, one that let the focus go on purpose can still hold it.
+    QTimer::singleShot(0, this, [this] {
+        if (!lost_.window) return;
+        if (canHold(lost_.control)) {
+            lost_ = {};
+            return;
+        }
+        restore();
+        if (lost_.window) restoring_->start();
+    });
+}
+
+void FocusRing::restore() {
+    if (QApplication::focusWidget() || !lost_.window) {
+        lost_ = {};
+        restoring_->stop();
+        return;
+    }
+    // Only while its window is key; until then it waits.
+    if (QApplication::activeWindow() != lost_.window) return;
+    QWidget* next = canHold(lost_.control) ? lost_.control.data() : nullptr;
+    if (!next && !lost_.control && !lost_.name.isEmpty()) {
+        for (QWidget* widget : lost_.window->findChildren<QWidget*>())
+            if (widget->accessibleName() == lost_.name && widget->metaObject()->className() == lost_.kind &&
+                canHold(widget)) {
+                next = widget;
+                break;
+            }
+    }
+    // A control disabled while a command runs is waited for; one gone for good gives way to its
+    // nearest container left.
+    const bool waiting = lost_.control && lost_.control->isVisible();
+    if (!next && !waiting) {
+        for (const QPointer<QWidget>& container : lost_.containers)
+            if ((next = firstControl(container))) break;
+    }
+    if (!next) return;
+    const bool shown = lost_.shown;
+    lost_ = {};
+    restoring_->stop();
+    next->setFocus(Qt::OtherFocusReason);
+    // As it was: a control a click had focused shows no ring.
+    if (!shown && QApplication::focusWidget() == next) follow(next, false);
+}
+
+QWidget* focusFirstControl(QWidget* scope) {
+    QWidget* first = firstControl(scope);
+    if (first) first->setFocus(Qt::OtherFocusReason);
+    return first;
 }
 
 bool returnFocus(QWidget* origin) {

@@ -354,5 +354,68 @@ TEST_F(KeyboardFocusMenus, SpaceAndReturnPressTheFocusedControlAheadOfPlayPause)
     studio().stop();
 }
 
+// Commands run by their key equivalents while a control holds the focus: Preview and Apply from a
+// slider of the selected effect, Undo, and an export run with Return on "Export…". Each leaves the
+// focus on that control (or, where the panel built it anew, on the control of the same name),
+// never on nothing.
+TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
+    FocusRing::install();
+    ::setenv("TQ_TOOL_DIR", testsupport::binDir().c_str(), 1);
+    load({wav("Take 1.wav", 4)});
+    settleFocus();
+    auto* builtIn = window()->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    auto* compressor = qobject_cast<QAbstractButton*>(control(builtIn, QStringLiteral("Compressor")));
+    ASSERT_TRUE(compressor);
+    compressor->click();
+    ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == 1; }));
+    settleFocus();
+    QWidget* slider = control(builtIn, QStringLiteral("Threshold slider"));
+    ASSERT_TRUE(slider);
+    const QString sliderName = describeStop(slider);
+    const QString name = slider->accessibleName();
+    const auto run = [&](QKeyCombination keys) {
+        activate(*window());
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+        settleFocus();
+        ASSERT_TRUE(waitUntil([&] { return !studio().busy(); }, 20000));
+        settleFocus();
+    };
+    // Preview keeps the slider.
+    slider->setFocus(Qt::TabFocusReason);
+    run(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+    EXPECT_EQ(describeStop(QApplication::focusWidget()), sliderName) << studio().status().toStdString();
+    EXPECT_TRUE(FocusRing::shared().ringed());
+    // Apply clears the rack, and the slider with it: the focus stays in the panel.
+    slider = control(builtIn, name);
+    ASSERT_TRUE(slider);
+    slider->setFocus(Qt::TabFocusReason);
+    run(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
+    ASSERT_TRUE(studio().rack().empty()) << studio().status().toStdString();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && builtIn->isAncestorOf(focus)) << describeStop(focus).toStdString();
+    EXPECT_TRUE(FocusRing::shared().ringed());
+    // Undo from there keeps it where it is.
+    const QString before = describeStop(focus);
+    run(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(describeStop(QApplication::focusWidget()), before) << studio().status().toStdString();
+    EXPECT_TRUE(FocusRing::shared().ringed());
+
+    AudioExportOptions asWave = studio().exportModel().options();
+    asWave.format = AudioExportFormat::wav;
+    studio().exportModel().setOptions(asWave);
+    dialogs.saveAnswers.push_back(QString::fromStdString(scratch.file("After export.wav")));
+    action("export")->trigger();
+    settleFocus();
+    QWidget* start = control(window(), QStringLiteral("Export…"));
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return studio().exportModel().message().startsWith(QStringLiteral("Exported ")); }, 20000))
+        << studio().exportModel().message().toStdString();
+    settleFocus();
+    EXPECT_EQ(QApplication::focusWidget(), start) << describeStop(QApplication::focusWidget()).toStdString();
+}
+
 } // namespace
 } // namespace tq::keyboardfocus
