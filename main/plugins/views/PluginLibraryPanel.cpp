@@ -382,8 +382,9 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     results_ = new QListView(content);
     results_->setAccessibleName(QStringLiteral("Plug-in effects list"));
     styleList(results_);
-    // In the Tab chain: the arrows move the current row, Return or Space adds its effect.
-    results_->setFocusPolicy(Qt::StrongFocus);
+    // In the Tab chain: the arrows move the current row, Return or Space adds its effect. A click
+    // adds its row and leaves the focus where it was (Space still plays there).
+    results_->setFocusPolicy(Qt::TabFocus);
     results_->installEventFilter(this);
     results_->setContentsMargins(3, 3, 3, 3);
     resultModel_ = new ResultModel(*this);
@@ -627,7 +628,7 @@ void PluginLibraryPanel::recompute() {
     const int currentRow = results_->currentIndex().row();
     resultModel_->reload(entries);
     groupModel_->reload();
-    if (currentRow >= 0 && !entries.empty())
+    if (currentRow >= 0 && !entries.empty() && results_->hasFocus())
         results_->setCurrentIndex(resultModel_->index(std::min(currentRow, int(entries.size()) - 1), 0));
 
     if (search_->text() != state_->search()) search_->setText(state_->search());
@@ -747,7 +748,10 @@ bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {
             key->accept();
             return true;
         }
-        if (type == QEvent::FocusIn && !results_->currentIndex().isValid() && resultModel_->rowCount({}) > 0)
+        // Reached by the keyboard, the list starts on its first row (a click picks its own row; the
+        // scroll to the first would move the row under the pointer).
+        if (type == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+            !results_->currentIndex().isValid() && resultModel_->rowCount({}) > 0)
             results_->setCurrentIndex(resultModel_->index(0, 0));
         if (type == QEvent::FocusIn || type == QEvent::FocusOut) results_->viewport()->update();
         return false;
