@@ -93,6 +93,8 @@ bool ringStandsOut(const QImage& focused, const QImage& unfocused) {
 
 TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
     FocusRing::install();
+    // The plug-in library in the effects library, as the program shows it.
+    installPluginViews();
     Window w;
     activate(w.window);
     QStringList unchanged;
@@ -126,7 +128,7 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
     // The bars and strips are in the chain: the command bar, the dock's tabs, the wave strip and
     // its gain dial.
     for (const char* name : {"Undo", "Open", "Export", "Rack effects", "Commands", "Show or hide fade curve",
-                             "Gain preview", "Apply gain", "Snap to zero crossings"})
+                             "Gain preview", "Apply gain", "Snap to zero crossings", "Plug-in effects list"})
         EXPECT_TRUE(reached.contains(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(QLatin1Char('\n')).toStdString();
 }
