@@ -113,6 +113,9 @@ class PanelPicker : public QComboBox {
 QComboBox* picker(const QString& label, QWidget* parent) {
     auto* combo = new PanelPicker(parent);
     combo->setStyleSheet(controlSheet());
+    // Rows drawn as the sheet's list rows, the current one in the selection colour (the menu-like
+    // rows a styled picker draws otherwise show no current row on these fields).
+    combo->setItemDelegate(new QStyledItemDelegate(combo));
     combo->setAccessibleName(label);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;

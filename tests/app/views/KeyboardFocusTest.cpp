@@ -22,7 +22,9 @@
 #include "main/workspace/views/StripButton.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 namespace tq::keyboardfocus {
@@ -417,6 +420,56 @@ TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
         << studio().exportModel().message().toStdString();
     settleFocus();
     EXPECT_EQ(QApplication::focusWidget(), start) << describeStop(QApplication::focusWidget()).toStdString();
+}
+
+// Every picker of the main window with the export panel in the dock, its list opened with Alt+Down
+// and moved with Down: the current row is drawn apart from the others.
+TEST_F(KeyboardFocusMenus, TheCurrentRowOfAnOpenListShowsItsHighlight) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 2)});
+    action("export")->trigger();
+    settleFocus();
+    QStringList flat;
+    int lists = 0;
+    for (QComboBox* picker : window()->findChildren<QComboBox*>()) {
+        if (!picker->isVisible() || !picker->isEnabled() || picker->count() < 3 || picker->isEditable()) continue;
+        SCOPED_TRACE(describeStop(picker).toStdString());
+        activate(*window());
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        QAbstractItemView* view = picker->view();
+        // Away from the pointer, which would mark a row of its own.
+        QCursor::setPos(window()->geometry().bottomRight() + QPoint(300, 300));
+        QTest::keyClick(view, Qt::Key_Down);
+        settleFocus();
+        const int current = view->currentIndex().row();
+        const int other = current == 0 ? 1 : 0;
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto meanOf = [&](int row) {
+            const QRect area = view->visualRect(picker->model()->index(row, picker->modelColumn())) & shot.rect();
+            double sum[3] = {0, 0, 0};
+            int pixels = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb p = shot.pixel(x, y);
+                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+                    ++pixels;
+                }
+            return std::array<double, 3>{sum[0] / std::max(1, pixels), sum[1] / std::max(1, pixels),
+                                         sum[2] / std::max(1, pixels)};
+        };
+        const auto a = meanOf(current), b = meanOf(other);
+        const double difference =
+            std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+        ++lists;
+        // The text differs from row to row; a highlight moves the whole row's colour.
+        if (difference < 20) flat << describeStop(picker) + QStringLiteral(" %1").arg(difference);
+        picker->hidePopup();
+        settleFocus();
+    }
+    EXPECT_GE(lists, 4);
+    EXPECT_TRUE(flat.isEmpty()) << flat.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
