@@ -33,7 +33,27 @@ def keyboard_journey(window, app, env, review):
     def key(*names):
         subprocess.run(["xdotool", "key", "--delay", "40"] + list(names), env=env, check=True)
 
+    # The focus as the program announces it (a walk of the whole tree at every stop would take
+    # minutes); the first one is looked for in the tree.
+    from gi.repository import GLib
+    announced = [None]
+
+    def on_focus(event):
+        if event.detail1:
+            announced[0] = event.source
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+
+    def pump(seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if not GLib.MainContext.default().iteration(False):
+                time.sleep(0.01)
+
     def focused():
+        pump(0.05)
+        if announced[0] is not None:
+            return announced[0]
         found = []
 
         def visit(element, states):
@@ -64,13 +84,20 @@ def keyboard_journey(window, app, env, review):
         for _ in range(MOST_STOPS):
             if name(focused()) == text:
                 return
+            previous = announced[0]
             key("Tab")
-            time.sleep(0.03)
+            # Until the next stop has been announced.
+            deadline = time.time() + 2
+            while announced[0] is previous and time.time() < deadline:
+                pump(0.02)
         raise Failed("Tab never reached \"%s\"" % text)
 
+    ruler = []
+
     def play_position():
-        ruler = named("Playback time ruler")
-        return ruler.description if ruler is not None else None
+        if not ruler:
+            ruler.extend(filter(None, [named("Playback time ruler")]))
+        return ruler[0].description if ruler else None
 
     def playing():
         """Whether the play position moves within STILL seconds."""
@@ -104,8 +131,9 @@ def keyboard_journey(window, app, env, review):
         wait("compressor %d in the rack after %s" % (count, press), lambda: rack_size() >= count, 30)
         if playing():
             report.append("%s on \"Compressor\" started playback" % press)
-        if name(focused()) != "Compressor":
-            report.append("%s on \"Compressor\" left the focus on \"%s\"" % (press, name(focused())))
+        now = focused()
+        if name(now) != "Compressor" or not now.getState().contains(pyatspi.STATE_FOCUSED):
+            report.append("%s on \"Compressor\" left the focus on \"%s\"" % (press, name(now)))
 
     tab_to("Waveform")
     key("space")
