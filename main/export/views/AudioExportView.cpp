@@ -12,6 +12,7 @@
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
+#include "main/workspace/views/PickerRows.hpp"
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -113,9 +114,7 @@ class PanelPicker : public QComboBox {
 QComboBox* picker(const QString& label, QWidget* parent) {
     auto* combo = new PanelPicker(parent);
     combo->setStyleSheet(controlSheet());
-    // Rows drawn as the sheet's list rows, the current one in the selection colour (the menu-like
-    // rows a styled picker draws otherwise show no current row on these fields).
-    combo->setItemDelegate(new QStyledItemDelegate(combo));
+    drawListRows(combo);
     combo->setAccessibleName(label);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;

@@ -422,53 +422,69 @@ TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
     EXPECT_EQ(QApplication::focusWidget(), start) << describeStop(QApplication::focusWidget()).toStdString();
 }
 
-// Every picker of the main window with the export panel in the dock, its list opened with Alt+Down
-// and moved with Down: the current row is drawn apart from the others.
+// Every picker of the main window and of the tools the menu bar opens (in the dock or in windows of
+// their own), its list opened with Alt+Down and moved with Down: the current row is drawn apart from
+// the others.
 TEST_F(KeyboardFocusMenus, TheCurrentRowOfAnOpenListShowsItsHighlight) {
     FocusRing::install();
+    installPluginViews();
+    installComparisonBenchView();
     load({wav("Take 1.wav", 2)});
-    action("export")->trigger();
     settleFocus();
     QStringList flat;
+    QSet<QComboBox*> seen;
     int lists = 0;
-    for (QComboBox* picker : window()->findChildren<QComboBox*>()) {
-        if (!picker->isVisible() || !picker->isEnabled() || picker->count() < 3 || picker->isEditable()) continue;
-        SCOPED_TRACE(describeStop(picker).toStdString());
-        activate(*window());
-        picker->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
-        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
-        QAbstractItemView* view = picker->view();
-        // Away from the pointer, which would mark a row of its own.
-        QCursor::setPos(window()->geometry().bottomRight() + QPoint(300, 300));
-        QTest::keyClick(view, Qt::Key_Down);
+    for (const char* tool : {"export", "audioDevices", "compareBench", "metadata", "waveAnalysis", "laboratory",
+                             "loopBuilder"}) {
+        action(tool)->trigger();
         settleFocus();
-        const int current = view->currentIndex().row();
-        const int other = current == 0 ? 1 : 0;
-        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const auto meanOf = [&](int row) {
-            const QRect area = view->visualRect(picker->model()->index(row, picker->modelColumn())) & shot.rect();
-            double sum[3] = {0, 0, 0};
-            int pixels = 0;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    const QRgb p = shot.pixel(x, y);
-                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
-                    ++pixels;
-                }
-            return std::array<double, 3>{sum[0] / std::max(1, pixels), sum[1] / std::max(1, pixels),
-                                         sum[2] / std::max(1, pixels)};
-        };
-        const auto a = meanOf(current), b = meanOf(other);
-        const double difference =
-            std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-        ++lists;
-        // The text differs from row to row; a highlight moves the whole row's colour.
-        if (difference < 20) flat << describeStop(picker) + QStringLiteral(" %1").arg(difference);
-        picker->hidePopup();
-        settleFocus();
+        QList<QComboBox*> pickers;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowType() != Qt::Popup) pickers += top->findChildren<QComboBox*>();
+        for (QComboBox* picker : pickers) {
+            if (seen.contains(picker) || !picker->isVisible() || !picker->isEnabled() || picker->count() < 3 ||
+                picker->isEditable())
+                continue;
+            seen.insert(picker);
+            SCOPED_TRACE(std::string(tool) + ": " + describeStop(picker).toStdString());
+            activate(*picker->window());
+            picker->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+            QAbstractItemView* view = picker->view();
+            // Away from the pointer, which would mark a row of its own.
+            QCursor::setPos(window()->geometry().bottomRight() + QPoint(300, 300));
+            QTest::keyClick(view, Qt::Key_Down);
+            settleFocus();
+            const int current = view->currentIndex().row();
+            const int other = current == 0 ? 1 : 0;
+            const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const auto meanOf = [&](int row) {
+                const QRect area = view->visualRect(picker->model()->index(row, picker->modelColumn())) & shot.rect();
+                double sum[3] = {0, 0, 0};
+                int pixels = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const QRgb p = shot.pixel(x, y);
+                        sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+                        ++pixels;
+                    }
+                return std::array<double, 3>{sum[0] / std::max(1, pixels), sum[1] / std::max(1, pixels),
+                                             sum[2] / std::max(1, pixels)};
+            };
+            const auto a = meanOf(current), b = meanOf(other);
+            const double difference =
+                std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+            ++lists;
+            // The text differs from row to row; a highlight moves the whole row's colour.
+            if (difference < 20)
+                flat << QString::fromLatin1(tool) + QStringLiteral(": ") + describeStop(picker) +
+                            QStringLiteral(" %1").arg(difference);
+            picker->hidePopup();
+            settleFocus();
+        }
     }
-    EXPECT_GE(lists, 4);
+    EXPECT_GE(lists, 6);
     EXPECT_TRUE(flat.isEmpty()) << flat.join(QLatin1Char('\n')).toStdString();
 }
 
