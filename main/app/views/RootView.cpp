@@ -28,6 +28,7 @@
 #include "main/workspace/views/BrandFooters.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
+#include "main/workspace/views/ControlKeys.hpp"
 #include "main/workspace/views/FocusRing.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
 #include "main/workspace/views/UnifiedCommandBar.hpp"
@@ -115,6 +116,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     installAccessibleControls();
     // The program's controls draw no focus of their own: one ring shows it in every window.
     FocusRing::install();
+    // Space and Return press the focused control ahead of the key equivalents that bind them.
+    ControlKeys::install();
     mirrorWorkspace(studio, *preferences_, *tools_);
     setAcceptDrops(true);
     setMinimumSize(1080, 800);

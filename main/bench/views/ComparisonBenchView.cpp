@@ -12,6 +12,7 @@
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
+#include "main/workspace/views/PickerRows.hpp"
 #include "main/workspace/views/ToolForm.hpp"
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
@@ -318,6 +319,7 @@ void ComparisonBenchView::build(bool compact) {
     captureRow->addWidget(passageTitle);
     passage_ = new QComboBox(content_);
     passage_->setStyleSheet(comboSheet());
+    drawListRows(passage_);
     passage_->setFixedWidth(170);
     for (const int seconds : {5, 10, 20, 30})
         passage_->addItem(QString::number(seconds) + QStringLiteral(" seconds"), seconds);

@@ -11,6 +11,7 @@
 #include "main/workspace/views/ButtonLook.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
+#include "main/workspace/views/PickerRows.hpp"
 #include "main/workspace/views/ToolText.hpp"
 
 #include <QComboBox>
@@ -234,6 +235,7 @@ int AudioDevicesView::inputChannels() const {
 QComboBox* AudioDevicesView::makeDevicePicker(bool input, QWidget* parent) {
     auto* picker = new QComboBox(parent);
     picker->setStyleSheet(pickerSheet());
+    drawListRows(picker);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     picker->setMinimumContentsLength(18);
     picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -249,6 +251,7 @@ QComboBox* AudioDevicesView::makeDevicePicker(bool input, QWidget* parent) {
 QComboBox* AudioDevicesView::makeModePicker(bool compact, QWidget* parent) {
     auto* picker = new QComboBox(parent);
     picker->setStyleSheet(pickerSheet());
+    drawListRows(picker);
     picker->addItem(QStringLiteral("Mono"), 1);
     picker->addItem(QStringLiteral("Stereo"), 2);
     picker->addItem(compact ? QStringLiteral("All (max 16)") : QStringLiteral("All inputs (max 16)"), 0);
@@ -274,6 +277,7 @@ void AudioDevicesView::build(bool compact) {
     modePicker_ = makeModePicker(compact, body);
     channelPicker_ = new QComboBox(body);
     channelPicker_->setStyleSheet(pickerSheet());
+    drawListRows(channelPicker_);
     definition(channelPicker_, kChannelHelp);
     connect(channelPicker_, &QComboBox::activated, this, [this](int index) {
         recorder_.setFirstChannel(channelPicker_->itemData(index).toInt());

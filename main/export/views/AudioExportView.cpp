@@ -12,6 +12,7 @@
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
+#include "main/workspace/views/PickerRows.hpp"
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -113,6 +114,7 @@ class PanelPicker : public QComboBox {
 QComboBox* picker(const QString& label, QWidget* parent) {
     auto* combo = new PanelPicker(parent);
     combo->setStyleSheet(controlSheet());
+    drawListRows(combo);
     combo->setAccessibleName(label);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -381,6 +382,10 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
     results_ = new QListView(content);
     results_->setAccessibleName(QStringLiteral("Plug-in effects list"));
     styleList(results_);
+    // In the Tab chain: the arrows move the current row, Return or Space adds its effect. A click
+    // adds its row and leaves the focus where it was (Space still plays there).
+    results_->setFocusPolicy(Qt::TabFocus);
+    results_->installEventFilter(this);
     results_->setContentsMargins(3, 3, 3, 3);
     resultModel_ = new ResultModel(*this);
     results_->setModel(resultModel_);
@@ -417,7 +422,14 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                 const PluginBrowserItem& item = visible_[std::size_t(entry.item)];
                 const QRectF box(rect.left(), rect.top(), rect.width(), rowHeight);
                 painter.setOpacity(canAdd() ? 1.0 : 0.35);
-                painter.fillRect(box, withOpacity(tint, hovered_ == item.id && canAdd() ? 0.12 : 0.055));
+                // The row under the pointer, and the keyboard's current row while the list has the focus.
+                const bool current = results_->hasFocus() && results_->currentIndex().row() == row;
+                const bool marked = (hovered_ == item.id || current) && canAdd();
+                painter.fillRect(box, withOpacity(tint, marked ? 0.12 : 0.055));
+                if (current) {
+                    painter.setPen(QPen(withOpacity(tint, 0.8), 1));
+                    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+                }
                 // Tag, name and plus share one baseline, the name's.
                 const QFont tagFont = systemFont(8, QFont::Bold);
                 const QFont nameFont = systemFont(11);
@@ -615,8 +627,12 @@ void PluginLibraryPanel::recompute() {
     if (vst_.message != QLatin1String(idleMessage)) entries.push_back({K::message, -1, vst_.message});
     // An LV2 load or add reports here as a VST3 one does.
     if (au_.messageIsNews()) entries.push_back({K::message, -1, au_.message});
+    // The keyboard's current row stays where it was as the rows are rebuilt.
+    const int currentRow = results_->currentIndex().row();
     resultModel_->reload(entries);
     groupModel_->reload();
+    if (currentRow >= 0 && !entries.empty() && results_->hasFocus())
+        results_->setCurrentIndex(resultModel_->index(std::min(currentRow, int(entries.size()) - 1), 0));
 
     if (search_->text() != state_->search()) search_->setText(state_->search());
     grouping_->setCurrentValue(state_->grouping());
@@ -722,6 +738,27 @@ void PluginLibraryPanel::startFirstScan() {
 }
 
 bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == results_) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool press = (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                                key->key() == Qt::Key_Enter) &&
+                               !(key->modifiers() & ~Qt::KeypadModifier);
+            if (!press) return false;
+            // Space is the row's, not Play / Pause's.
+            if (type == QEvent::KeyPress && !key->isAutoRepeat()) activateResult(results_->currentIndex().row());
+            key->accept();
+            return true;
+        }
+        // Reached by the keyboard, the list starts on its first row (a click picks its own row; the
+        // scroll to the first would move the row under the pointer).
+        if (type == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+            !results_->currentIndex().isValid() && resultModel_->rowCount({}) > 0)
+            results_->setCurrentIndex(resultModel_->index(0, 0));
+        if (type == QEvent::FocusIn || type == QEvent::FocusOut) results_->viewport()->update();
+        return false;
+    }
     if (watched == results_->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const QModelIndex index =

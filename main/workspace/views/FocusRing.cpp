@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace tq {
 
@@ -32,15 +34,37 @@ class RingFrame : public QFocusFrame {
     // Past QFocusFrame's own handling, which follows a widget set on it.
     bool event(QEvent* event) override { return QWidget::event(event); }
 
+    // Two rings, so that it shows on every face it can be drawn over: the accent, and just inside
+    // it a line in the colour farthest from the accent (a face in the accent itself, such as the
+    // play button's, still shows that one).
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double width = std::min(2.0, std::min(this->width(), height()) / 4.0);
-        const QRectF frame = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+        const double side = std::min(width(), height());
+        const double outer = std::min(2.0, side / 4.0);
+        const double inner = std::min(1.5, side / 6.0);
+        const QRectF frame = QRectF(rect()).adjusted(outer / 2, outer / 2, -outer / 2, -outer / 2);
         const double radius = std::min(4.0, std::min(frame.width(), frame.height()) / 2);
-        painter.setPen(QPen(accent(), width));
         painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(accent(), outer));
         painter.drawRoundedRect(frame, radius, radius);
+        const double step = (outer + inner) / 2;
+        const QRectF within = frame.adjusted(step, step, -step, -step);
+        if (within.width() <= 0 || within.height() <= 0) return;
+        const double innerRadius = std::max(0.0, radius - step);
+        painter.setPen(QPen(partner(accent()), inner));
+        painter.drawRoundedRect(within, innerRadius, innerRadius);
+    }
+
+  private:
+    static QColor partner(const QColor& colour) {
+        // Relative luminance, as contrast is reckoned for text.
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        const double luminance = 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                                 0.0722 * channel(colour.blueF());
+        return luminance > 0.18 ? QColor(0, 0, 0) : QColor(255, 255, 255);
     }
 };
 
@@ -72,9 +96,20 @@ void FocusRing::install() {
     installed = true;
     FocusRing& ring = shared();
     qApp->installEventFilter(&ring);
+    ring.restoring_ = new QTimer(&ring);
+    ring.restoring_->setInterval(100);
+    QObject::connect(ring.restoring_, &QTimer::timeout, &ring, &FocusRing::restore);
     // The focus leaving every widget (its window no longer key): no ring until it is back.
-    QObject::connect(qApp, &QApplication::focusChanged, &ring, [&ring](QWidget*, QWidget* now) {
-        if (!now) ring.follow(nullptr, false);
+    QObject::connect(qApp, &QApplication::focusChanged, &ring, [&ring](QWidget* old, QWidget* now) {
+        if (now) {
+            ring.lost_ = {};
+            ring.restoring_->stop();
+            return;
+        }
+        const bool shown = ring.ringed() != nullptr;
+        ring.follow(nullptr, false);
+        ring.held_.shown = shown;
+        if (old && old == ring.held_.control) ring.lose();
     });
 }
 
@@ -99,6 +134,12 @@ void FocusRing::follow(QWidget* focus, bool shown) {
         target_ = focus;
         focus->installEventFilter(this);
     }
+    if (held_.control != focus) {
+        held_ = {focus, focus->window(), focus->metaObject()->className(), focus->accessibleName(), {}, false};
+        for (QWidget* parent = focus->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget())
+            held_.containers << parent;
+    }
+    held_.shown = shown;
     if (!shown) {
         if (ring_) ring_->hide();
         if (lastShown_ == focus) lastShown_ = nullptr;
@@ -157,21 +198,79 @@ bool takesTab(const QWidget* widget) {
            !widget->focusProxy();
 }
 
-} // namespace
-
-QWidget* focusFirstControl(QWidget* scope) {
+// The first control inside `scope` that Tab reaches.
+QWidget* firstControl(QWidget* scope) {
     if (!scope || !scope->isVisible()) return nullptr;
     // The focus chain's order is the order Tab follows.
     QWidget* widget = scope;
     for (int guard = 0; guard < 100000; ++guard) {
-        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) {
-            widget->setFocus(Qt::OtherFocusReason);
-            return widget;
-        }
+        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) return widget;
         widget = widget->nextInFocusChain();
         if (!widget || widget == scope) break;
     }
     return nullptr;
+}
+
+bool canHold(const QWidget* widget) {
+    return widget && widget->isEnabled() && widget->isVisible() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
+void FocusRing::lose() {
+    // Its window still key: not the window losing the focus, which gives it back itself.
+    if (!held_.window || QApplication::activeWindow() != held_.window) return;
+    lost_ = held_;
+    // Looked at once the change is over: a control deleted is gone then, one disabled is still
+    // there, one that let the focus go on purpose can still hold it.
+    QTimer::singleShot(0, this, [this] {
+        if (!lost_.window) return;
+        if (canHold(lost_.control)) {
+            lost_ = {};
+            return;
+        }
+        restore();
+        if (lost_.window) restoring_->start();
+    });
+}
+
+void FocusRing::restore() {
+    if (QApplication::focusWidget() || !lost_.window) {
+        lost_ = {};
+        restoring_->stop();
+        return;
+    }
+    // Only while its window is key; until then it waits.
+    if (QApplication::activeWindow() != lost_.window) return;
+    QWidget* next = canHold(lost_.control) ? lost_.control.data() : nullptr;
+    if (!next && !lost_.control && !lost_.name.isEmpty()) {
+        for (QWidget* widget : lost_.window->findChildren<QWidget*>())
+            if (widget->accessibleName() == lost_.name && widget->metaObject()->className() == lost_.kind &&
+                canHold(widget)) {
+                next = widget;
+                break;
+            }
+    }
+    // A control disabled while a command runs is waited for; one gone for good gives way to its
+    // nearest container left.
+    const bool waiting = lost_.control && lost_.control->isVisible();
+    if (!next && !waiting) {
+        for (const QPointer<QWidget>& container : lost_.containers)
+            if ((next = firstControl(container))) break;
+    }
+    if (!next) return;
+    const bool shown = lost_.shown;
+    lost_ = {};
+    restoring_->stop();
+    next->setFocus(Qt::OtherFocusReason);
+    // As it was: a control a click had focused shows no ring.
+    if (!shown && QApplication::focusWidget() == next) follow(next, false);
+}
+
+QWidget* focusFirstControl(QWidget* scope) {
+    QWidget* first = firstControl(scope);
+    if (first) first->setFocus(Qt::OtherFocusReason);
+    return first;
 }
 
 bool returnFocus(QWidget* origin) {

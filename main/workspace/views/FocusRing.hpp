@@ -1,14 +1,25 @@
 #pragma once
-// FocusRing: the accent ring drawn over the control that holds the keyboard focus. The program
+// FocusRing: the accent ring, lined inside in a contrasting colour, drawn over the control that
+// holds the keyboard focus, so that it shows on any face, the accent's own too. The program
 // paints most of its controls itself and styles the others with style sheets, so the platform's
 // own focus indication is lost on them: one ring, placed over whichever control takes the focus,
 // serves them all, in every window. It shows once the focus arrives by the keyboard or a call
 // (a Tab, a shortcut, a tool taking the focus as it opens), or once a key is pressed in a control
 // a click focused; a click alone shows none, as on the platform. The ring is a transparent child of
 // the focused control, raised over its children, passes every pointer event through, and is left
-// out of the accessible tree. Main thread only.
+// out of the accessible tree.
+// It also keeps the focus where the user works: when the focused control goes (disabled while a
+// command runs, hidden, or deleted as its panel is built anew) and nothing else takes the focus in
+// its window, the focus comes back once it can, to that control, else to the control of the same
+// kind and name the panel shows now, else to the first control of its nearest remaining container;
+// with the ring, if it showed. A control that lets the focus go on purpose (a field handing it
+// back) stays without. Main thread only.
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QString>
+
+class QTimer;
 
 class QWidget;
 
@@ -31,10 +42,26 @@ class FocusRing : public QObject {
     void follow(QWidget* focus, bool shown);
     void place();
 
+    // The focused control went without another taking the focus: what to give it back to.
+    void lose();
+    void restore();
+
     QPointer<QWidget> ring_;
     QPointer<QWidget> target_;
     // The control whose ring showed last, so a window coming back shows it as it was.
     QPointer<QWidget> lastShown_;
+    // The control that holds the focus now, and what identifies it once it is gone.
+    struct Held {
+        QPointer<QWidget> control;
+        QPointer<QWidget> window;
+        QByteArray kind;
+        QString name;
+        QList<QPointer<QWidget>> containers;
+        bool shown = false;
+    };
+    Held held_;
+    Held lost_;
+    QTimer* restoring_ = nullptr;
 };
 
 // Gives the keyboard focus to the first control inside `scope` that Tab reaches (shown, enabled,

@@ -1,29 +1,41 @@
 // The real main window from the keyboard, on the offscreen platform: every stop of the Tab chain,
 // with the dock on each of its tabs, is drawn differently while it holds the focus; Space on the
 // waveform plays and pauses with the focus kept; a tool opened from its menu item takes the focus
-// and hands it back when it closes.
+// and hands it back when it closes. The ring stands out on every face, and a click shows none.
 #include "tests/app/menus/MenusFixture.hpp"
 #include "tests/app/views/MainWindowFixture.hpp"
+#include "tests/support/TestPaths.hpp"
 
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/ToolWindows.hpp"
+#include "main/export/AudioExportModel.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 #include "main/workspace/views/FocusRing.hpp"
 #include "main/workspace/views/StripButton.hpp"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
 
 namespace tq::keyboardfocus {
 namespace {
@@ -48,14 +60,44 @@ void activate(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
+// The shown control of `scope` with that accessible name or button text.
+QWidget* control(QWidget* scope, const QString& name) {
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (widget->accessibleName() == name || (button && button->text() == name)) return widget;
+    }
+    return nullptr;
+}
+
 void tab(QWidget& window) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : &window, Qt::Key_Tab);
     QCoreApplication::processEvents();
 }
 
+// Whether the control's picture with the focus shows a ring that stands out from its picture
+// without: along at least half of its outline, pixels differ strongly from what was there (a ring
+// in the colour of the face under it changes only a few corner pixels).
+bool ringStandsOut(const QImage& focused, const QImage& unfocused) {
+    if (focused.size() != unfocused.size()) return true;
+    const QImage a = focused.convertToFormat(QImage::Format_RGB32);
+    const QImage b = unfocused.convertToFormat(QImage::Format_RGB32);
+    int strong = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                             std::abs(qBlue(p) - qBlue(q))});
+            if (difference >= 80) ++strong;
+        }
+    return strong >= a.width() + a.height();
+}
+
 TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
     FocusRing::install();
+    // The plug-in library in the effects library, as the program shows it.
+    installPluginViews();
     Window w;
     activate(w.window);
     QStringList unchanged;
@@ -73,7 +115,7 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
             QWidget* focus = QApplication::focusWidget();
             if (previous && previous->isVisible() &&
                 previous->size() == QSize(focused.size() / focused.devicePixelRatio())) {
-                if (previous->grab().toImage() == focused)
+                if (!ringStandsOut(focused, previous->grab().toImage()))
                     unchanged << page->objectName() + QStringLiteral(": ") + describeStop(previous);
             }
             if (!focus || focus == first) break;
@@ -89,9 +131,42 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
     // The bars and strips are in the chain: the command bar, the dock's tabs, the wave strip and
     // its gain dial.
     for (const char* name : {"Undo", "Open", "Export", "Rack effects", "Commands", "Show or hide fade curve",
-                             "Gain preview", "Apply gain", "Snap to zero crossings"})
+                             "Gain preview", "Apply gain", "Snap to zero crossings", "Plug-in effects list"})
         EXPECT_TRUE(reached.contains(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(QLatin1Char('\n')).toStdString();
+}
+
+// A click moves the focus without a ring, also right after the ring was shown by a Tab; no frame
+// of the ring is left shown anywhere.
+TEST(KeyboardFocus, AClickShowsNoRing) {
+    FocusRing::install();
+    Window w;
+    activate(w.window);
+    w.tools.setTab(QStringLiteral("Effects"));
+    settleFocus();
+    QWidget* wave = w.root->findChild<WaveformSurface*>()->canvas()->canvas();
+    QWidget* builtIn = w.root->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    const auto ringsShown = [] {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* frame : top->findChildren<QWidget*>(QStringLiteral("focusRing")))
+                shown += frame->isVisible();
+        return shown;
+    };
+    for (QWidget* target :
+         {wave, control(w.root, QStringLiteral("Follow")), control(builtIn, QStringLiteral("Compressor"))}) {
+        ASSERT_TRUE(target);
+        SCOPED_TRACE(describeStop(target).toStdString());
+        w.window.setFocus(Qt::OtherFocusReason);
+        tab(w.window);
+        ASSERT_TRUE(FocusRing::shared().ringed());
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        settleFocus();
+        EXPECT_EQ(QApplication::focusWidget(), target) << describeStop(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(FocusRing::shared().ringed(), nullptr) << describeStop(FocusRing::shared().ringed()).toStdString();
+        EXPECT_EQ(ringsShown(), 0);
+    }
 }
 
 // Space on the waveform plays and pauses; the focus stays on the waveform, so the next Tab goes
@@ -188,6 +263,229 @@ TEST_F(KeyboardFocusMenus, SpaceOnTheWaveformPlaysAndPausesWithTheMenuBarToo) {
         settleFocus();
         EXPECT_EQ(QApplication::focusWidget(), wave) << describeStop(QApplication::focusWidget()).toStdString();
     }
+}
+
+// Space and Return on a focused button, check box and picker of the built-in effects, the Commands
+// dock, the export panel and the listening controls: the control takes the key (an effect added,
+// a box ticked, a list opened, a file exported), playback does not start and the focus stays on
+// the control. Space on the waveform still plays.
+TEST_F(KeyboardFocusMenus, SpaceAndReturnPressTheFocusedControlAheadOfPlayPause) {
+    FocusRing::install();
+    ::setenv("TQ_TOOL_DIR", testsupport::binDir().c_str(), 1);
+    load({wav("Take 1.wav", 10)});
+    settleFocus();
+    auto* dock = window()->findChild<DynamicWorkspaceDock*>();
+    ASSERT_TRUE(dock);
+    const auto page = [&](const char* tab) {
+        if (!std::strcmp(tab, "export")) {
+            action("export")->trigger();
+        } else {
+            for (StripToolButton* button : dock->tabButtons())
+                if (button->objectName() == QLatin1String(tab)) button->click();
+        }
+        settleFocus();
+    };
+    const QString exported = QString::fromStdString(scratch.file("Keyboard export.wav"));
+    dialogs.saveAnswers.push_back(exported);
+    AudioExportOptions asWave = studio().exportModel().options();
+    asWave.format = AudioExportFormat::wav;
+    studio().exportModel().setOptions(asWave);
+    const auto rackSize = [&] { return studio().rack().size(); };
+    struct Case {
+        const char* page;
+        const char* name;
+        Qt::Key key;
+        enum { addsEffect, toggles, opensList, exports } effect;
+    };
+    const Case cases[] = {
+        {"Effects", "Compressor", Qt::Key_Space, Case::addsEffect},
+        {"Effects", "Compressor", Qt::Key_Return, Case::addsEffect},
+        {"Effects", "Rack slot", Qt::Key_Space, Case::opensList},
+        {"Commands", "Add Compressor", Qt::Key_Space, Case::addsEffect},
+        {"Commands", "Add Compressor", Qt::Key_Enter, Case::addsEffect},
+        {"Commands", "Follow", Qt::Key_Space, Case::toggles},
+        {"export", "Format", Qt::Key_Space, Case::opensList},
+        {"export", "Normalise peaks to −1 dBFS", Qt::Key_Space, Case::toggles},
+        {"export", "Export…", Qt::Key_Return, Case::exports},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.name + (c.key == Qt::Key_Space ? " Space" : " Return"));
+        activate(*window());
+        page(c.page);
+        QWidget* scope = window();
+        if (!std::strcmp(c.page, "Effects")) scope = window()->findChild<BuiltInEffectsPanel*>();
+        QWidget* target = control(scope, QString::fromUtf8(c.name));
+        ASSERT_TRUE(target);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        auto* button = qobject_cast<QAbstractButton*>(target);
+        const bool wasChecked = button && button->isChecked();
+        const size_t effects = rackSize();
+        QTest::keyClick(target, c.key);
+        switch (c.effect) {
+        case Case::addsEffect:
+            EXPECT_TRUE(waitUntil([&] { return rackSize() == effects + 1; }, 3000)) << rackSize();
+            break;
+        case Case::toggles:
+            EXPECT_NE(button->isChecked(), wasChecked);
+            break;
+        case Case::opensList:
+            EXPECT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+            static_cast<QComboBox*>(target)->hidePopup();
+            // (The offscreen platform gives the focus back to the window's control only once the
+            // window is key again.)
+            activate(*window());
+            break;
+        case Case::exports:
+            // Written in the format chosen, under its extension.
+            EXPECT_TRUE(waitUntil([&] {
+                return studio().exportModel().message().startsWith(QStringLiteral("Exported "));
+            }, 20000)) << studio().exportModel().message().toStdString();
+            EXPECT_EQ(QDir(QFileInfo(exported).path()).entryList({QStringLiteral("Keyboard export.*")}).size(), 1);
+            break;
+        }
+        QTest::qWait(150);
+        EXPECT_FALSE(studio().playing());
+        if (c.effect != Case::exports) {
+            EXPECT_EQ(QApplication::focusWidget(), target) << describeStop(QApplication::focusWidget()).toStdString();
+        }
+        studio().stop();
+    }
+    // Where nothing takes Space, the menu's Play / Pause still plays.
+    WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
+    wave->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(wave, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return studio().playing(); }, 10000)) << studio().status().toStdString();
+    studio().stop();
+}
+
+// Commands run by their key equivalents while a control holds the focus: Preview and Apply from a
+// slider of the selected effect, Undo, and an export run with Return on "Export…". Each leaves the
+// focus on that control (or, where the panel built it anew, on the control of the same name),
+// never on nothing.
+TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
+    FocusRing::install();
+    ::setenv("TQ_TOOL_DIR", testsupport::binDir().c_str(), 1);
+    load({wav("Take 1.wav", 4)});
+    settleFocus();
+    auto* builtIn = window()->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    auto* compressor = qobject_cast<QAbstractButton*>(control(builtIn, QStringLiteral("Compressor")));
+    ASSERT_TRUE(compressor);
+    compressor->click();
+    ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == 1; }));
+    settleFocus();
+    QWidget* slider = control(builtIn, QStringLiteral("Threshold slider"));
+    ASSERT_TRUE(slider);
+    const QString sliderName = describeStop(slider);
+    const QString name = slider->accessibleName();
+    const auto run = [&](QKeyCombination keys) {
+        activate(*window());
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+        settleFocus();
+        ASSERT_TRUE(waitUntil([&] { return !studio().busy(); }, 20000));
+        settleFocus();
+    };
+    // Preview keeps the slider.
+    slider->setFocus(Qt::TabFocusReason);
+    run(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+    EXPECT_EQ(describeStop(QApplication::focusWidget()), sliderName) << studio().status().toStdString();
+    EXPECT_TRUE(FocusRing::shared().ringed());
+    // Apply clears the rack, and the slider with it: the focus stays in the panel.
+    slider = control(builtIn, name);
+    ASSERT_TRUE(slider);
+    slider->setFocus(Qt::TabFocusReason);
+    run(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
+    ASSERT_TRUE(studio().rack().empty()) << studio().status().toStdString();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && builtIn->isAncestorOf(focus)) << describeStop(focus).toStdString();
+    EXPECT_TRUE(FocusRing::shared().ringed());
+    // Undo from there keeps it where it is.
+    const QString before = describeStop(focus);
+    run(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(describeStop(QApplication::focusWidget()), before) << studio().status().toStdString();
+    EXPECT_TRUE(FocusRing::shared().ringed());
+
+    AudioExportOptions asWave = studio().exportModel().options();
+    asWave.format = AudioExportFormat::wav;
+    studio().exportModel().setOptions(asWave);
+    dialogs.saveAnswers.push_back(QString::fromStdString(scratch.file("After export.wav")));
+    action("export")->trigger();
+    settleFocus();
+    QWidget* start = control(window(), QStringLiteral("Export…"));
+    ASSERT_TRUE(start);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return studio().exportModel().message().startsWith(QStringLiteral("Exported ")); }, 20000))
+        << studio().exportModel().message().toStdString();
+    settleFocus();
+    EXPECT_EQ(QApplication::focusWidget(), start) << describeStop(QApplication::focusWidget()).toStdString();
+}
+
+// Every picker of the main window and of the tools the menu bar opens (in the dock or in windows of
+// their own), its list opened with Alt+Down and moved with Down: the current row is drawn apart from
+// the others.
+TEST_F(KeyboardFocusMenus, TheCurrentRowOfAnOpenListShowsItsHighlight) {
+    FocusRing::install();
+    installPluginViews();
+    installComparisonBenchView();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    QStringList flat;
+    QSet<QComboBox*> seen;
+    int lists = 0;
+    for (const char* tool : {"export", "audioDevices", "compareBench", "metadata", "waveAnalysis", "laboratory",
+                             "loopBuilder"}) {
+        action(tool)->trigger();
+        settleFocus();
+        QList<QComboBox*> pickers;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowType() != Qt::Popup) pickers += top->findChildren<QComboBox*>();
+        for (QComboBox* picker : pickers) {
+            if (seen.contains(picker) || !picker->isVisible() || !picker->isEnabled() || picker->count() < 3 ||
+                picker->isEditable())
+                continue;
+            seen.insert(picker);
+            SCOPED_TRACE(std::string(tool) + ": " + describeStop(picker).toStdString());
+            activate(*picker->window());
+            picker->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+            QAbstractItemView* view = picker->view();
+            // Away from the pointer, which would mark a row of its own.
+            QCursor::setPos(window()->geometry().bottomRight() + QPoint(300, 300));
+            QTest::keyClick(view, Qt::Key_Down);
+            settleFocus();
+            const int current = view->currentIndex().row();
+            const int other = current == 0 ? 1 : 0;
+            const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const auto meanOf = [&](int row) {
+                const QRect area = view->visualRect(picker->model()->index(row, picker->modelColumn())) & shot.rect();
+                double sum[3] = {0, 0, 0};
+                int pixels = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const QRgb p = shot.pixel(x, y);
+                        sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+                        ++pixels;
+                    }
+                return std::array<double, 3>{sum[0] / std::max(1, pixels), sum[1] / std::max(1, pixels),
+                                             sum[2] / std::max(1, pixels)};
+            };
+            const auto a = meanOf(current), b = meanOf(other);
+            const double difference =
+                std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+            ++lists;
+            // The text differs from row to row; a highlight moves the whole row's colour.
+            if (difference < 20)
+                flat << QString::fromLatin1(tool) + QStringLiteral(": ") + describeStop(picker) +
+                            QStringLiteral(" %1").arg(difference);
+            picker->hidePopup();
+            settleFocus();
+        }
+    }
+    EXPECT_GE(lists, 6);
+    EXPECT_TRUE(flat.isEmpty()) << flat.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

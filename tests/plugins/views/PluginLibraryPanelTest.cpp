@@ -20,7 +20,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -283,6 +285,57 @@ TEST_F(PluginLibraryPanelTest, AssistiveTechnologySearchesAndAddsAsAUserDoes) {
     EXPECT_EQ(panel->visible().size(), all);
     ASSERT_TRUE(waitUntil([&] {
         return studio->rackPlugins().editors.count(studio->rack().front().id) > 0 && !studio->busy();
+    }));
+}
+
+// From the keyboard alone: Tab goes from "Group by" to the list, which shows its current row; Down
+// moves it, and Return or Space adds the row's plug-in as its plus does (Space is not Play / Pause
+// there).
+TEST_F(PluginLibraryPanelTest, TheKeyboardReachesTheListAndAddsTheCurrentRow) {
+    panel->state().setFormat("LV2");
+    QListView* list = panel->results();
+    auto* grouping = panel->findChild<SegmentedControl*>();
+    ASSERT_TRUE(grouping);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    grouping->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = list->viewport()->grab().toImage();
+    QTest::keyClick(grouping, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    EXPECT_NE(list->viewport()->grab().toImage(), unfocused);
+
+    const auto rowOf = [&](const std::string& uri) {
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            const auto found = std::find_if(panel->visible().begin(), panel->visible().end(), [&](const auto& row) {
+                return row.uri == uri && row.name == list->model()->index(i, 0).data().toString();
+            });
+            if (found != panel->visible().end()) return i;
+        }
+        return -1;
+    };
+    const int band = rowOf(tq::testing::kBandEq);
+    ASSERT_GE(band, 0);
+    for (int i = 0; i < band; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), band);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy() && studio->rack().size() == 1; }));
+    ASSERT_TRUE(studio->rack().front().plugin);
+    EXPECT_EQ(studio->rack().front().plugin->uri, tq::testing::kBandEq);
+    ASSERT_TRUE(waitUntil([&] {
+        return studio->rackPlugins().editors.count(studio->rack().front().id) > 0 && !studio->busy();
+    }));
+
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentIndex().row(), band);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy() && studio->rack().size() == 2; }));
+    ASSERT_TRUE(studio->rack().back().plugin);
+    EXPECT_EQ(studio->rack().back().plugin->uri, tq::testing::kBandEq);
+    EXPECT_FALSE(studio->playing());
+    ASSERT_TRUE(waitUntil([&] {
+        return studio->rackPlugins().editors.count(studio->rack().back().id) > 0 && !studio->busy();
     }));
 }
 
