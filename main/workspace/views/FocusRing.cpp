@@ -161,6 +161,13 @@ void FocusRing::place() {
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // What the user worked with last: a call that moves the focus (a panel built anew, a tool
+    // taking it as it opens) shows the ring after a key, not after a click.
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::TouchBegin)
+        byKeyboard_ = false;
+    else if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+             !isModifier(static_cast<QKeyEvent*>(event)->key()))
+        byKeyboard_ = true;
     if (type == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -168,8 +175,11 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
             // A closing popup or the window coming back hands the focus back as it was shown.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
                 follow(widget, lastShown_ == widget);
+            else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ShortcutFocusReason)
+                follow(widget, true);
             else
-                follow(widget, reason != Qt::MouseFocusReason);
+                follow(widget, reason != Qt::MouseFocusReason && (byKeyboard_ || ringed()));
         }
         return false;
     }

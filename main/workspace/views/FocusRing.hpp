@@ -4,8 +4,9 @@
 // paints most of its controls itself and styles the others with style sheets, so the platform's
 // own focus indication is lost on them: one ring, placed over whichever control takes the focus,
 // serves them all, in every window. It shows once the focus arrives by the keyboard or a call
-// (a Tab, a shortcut, a tool taking the focus as it opens), or once a key is pressed in a control
-// a click focused; a click alone shows none, as on the platform. The ring is a transparent child of
+// (a Tab, a shortcut; a call, such as a tool taking the focus as it opens, when the last press was a
+// key's), or once a key is pressed in a control a click focused; a click alone shows none, nor
+// what a click set off, as on the platform. The ring is a transparent child of
 // the focused control, raised over its children, passes every pointer event through, and is left
 // out of the accessible tree.
 // It also keeps the focus where the user works: when the focused control goes (disabled while a
@@ -62,6 +63,8 @@ class FocusRing : public QObject {
     Held held_;
     Held lost_;
     QTimer* restoring_ = nullptr;
+    // Whether the last press was a key's rather than a click's.
+    bool byKeyboard_ = false;
 };
 
 // Gives the keyboard focus to the first control inside `scope` that Tab reaches (shown, enabled,

@@ -363,6 +363,30 @@ TEST_F(KeyboardFocusMenus, SpaceAndReturnPressTheFocusedControlAheadOfPlayPause)
 // slider of the selected effect, Undo, and an export run with Return on "Export…". Each leaves the
 // focus on that control (or, where the panel built it anew, on the control of the same name),
 // never on nothing.
+// A click that sets off a command (an effect added, its panel built anew and the focus moved by
+// the program) shows no ring either, wherever the focus lands; the next Tab shows it again.
+TEST_F(KeyboardFocusMenus, WhatAClickSetsOffShowsNoRing) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 10)});
+    settleFocus();
+    activate(*window());
+    for (StripToolButton* button : window()->findChild<DynamicWorkspaceDock*>()->tabButtons())
+        if (button->objectName() == QLatin1String("Effects")) button->click();
+    settleFocus();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QWidget* compressor = control(window()->findChild<BuiltInEffectsPanel*>(), QStringLiteral("Compressor"));
+        ASSERT_TRUE(compressor);
+        const size_t before = studio().rack().size();
+        QTest::mouseClick(compressor, Qt::LeftButton, {}, compressor->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == before + 1; }, 5000));
+        settleFocus();
+        EXPECT_EQ(FocusRing::shared().ringed(), nullptr) << describeStop(FocusRing::shared().ringed()).toStdString();
+    }
+    tab(*window());
+    EXPECT_TRUE(FocusRing::shared().ringed());
+}
+
 TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
     FocusRing::install();
     ::setenv("TQ_TOOL_DIR", testsupport::binDir().c_str(), 1);
