@@ -91,13 +91,18 @@ void putString(std::vector<std::uint8_t>& out, const std::string& text) {
         putBigEndian(out, unit.unicode(), 2);
 }
 
-// Asks for huge pages under a large table that is looked into at random and not yet touched: with
-// small pages nearly every lookup also misses the address cache.
+// Asks for huge pages under a large buffer that is not yet touched (a table looked into at random:
+// with small pages nearly every lookup also misses the address cache), and has the kernel map all
+// of it at once: faulting a buffer of hundreds of megabytes in page by page, huge pages or not,
+// cost more than decoding into it. Either request may be refused (an older kernel); the buffer is
+// then mapped as it is touched.
 void preferHugePages(const void* data, std::size_t bytes) {
     constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end <= start) return;
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 // Distinct sample bit patterns and the order in which they were
@@ -848,12 +853,16 @@ void BinaryPlistReader::fillNumbers() const {
     }
 }
 
-bool BinaryPlistReader::decodeReferences(const std::uint8_t* references, std::uint64_t count, float* out) const {
+BinaryPlistReader::Decoded BinaryPlistReader::decodeReferences(const std::uint8_t* references,
+                                                                std::uint64_t count, float* out) const {
     const std::uint64_t objects = objects_;
     const std::uint32_t* const table =
         numbers_.empty() ? nullptr : reinterpret_cast<const std::uint32_t*>(numbers_.data());
     std::uint32_t* const values = reinterpret_cast<std::uint32_t*>(out);
-    bool outside = false;
+    // Branch-free: a reference past the objects and a sample the table does not hold are noted
+    // for the whole stretch, as is the largest magnitude (the marking NaN included).
+    bool outside = false, missing = false;
+    std::uint32_t largest = 0;
     auto decode = [&]<unsigned width>() {
         auto referenceAt = [](const std::uint8_t* at) {
             std::uint64_t reference = 0;
@@ -871,20 +880,34 @@ bool BinaryPlistReader::decodeReferences(const std::uint8_t* references, std::ui
             }
             const std::uint64_t reference = referenceAt(in);
             outside |= reference >= objects;
-            values[i] = table && reference < objects ? table[reference] : notANumber;
+            const std::uint32_t value = table && reference < objects ? table[reference] : notANumber;
+            missing |= value == notANumber;
+            largest = std::max(largest, value & 0x7FFFFFFFu);
+            values[i] = value;
         }
     };
     if (std::has_single_bit(refSize_)) {
         withWidth(refSize_, decode);
-        return !outside;
+    } else {
+        // Other widths are rare: one by one.
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t reference = bigEndian(references + i * refSize_, refSize_);
+            outside |= reference >= objects;
+            const std::uint32_t value = table && reference < objects ? table[reference] : notANumber;
+            missing |= value == notANumber;
+            largest = std::max(largest, value & 0x7FFFFFFFu);
+            values[i] = value;
+        }
     }
-    // Other widths are rare: one by one.
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t reference = bigEndian(references + i * refSize_, refSize_);
-        outside |= reference >= objects;
-        values[i] = table && reference < objects ? table[reference] : notANumber;
-    }
-    return !outside;
+    return {outside, missing, largest < 0x7F800000u};
+}
+
+const std::uint8_t* BinaryPlistReader::readAt(std::uint64_t offset, std::uint64_t size,
+                                              std::vector<std::uint8_t>& buffer) const {
+    if (!blocks_) return bytes_.data() + offset;
+    buffer.resize(std::size_t(size));
+    blocks_->read(buffer.data(), offset, size);
+    return buffer.data();
 }
 
 std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std::string& path) const {
@@ -906,28 +929,39 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         // than this list's samples (4 bytes each, at most the audio's size).
         if (numbers_.empty() && inner.count > 0 && objects_ / outer.count <= inner.count) fillNumbers();
         Samples samples = reservedSamples(inner.count);
+        preferHugePages(samples.data(), std::size_t(inner.count) * sizeof(float));
         samples.resize(inner.count);
         const unsigned refSize = refSize_;
-        // Runs of references are read in one piece each and decoded on a few threads, a stretch
-        // apiece.
+        bool finite = true;
+        // Long runs (a progress report and a chance to stop after each), their references read
+        // and decoded on a few threads, a stretch apiece.
         const std::uint64_t runCount = std::max<std::uint64_t>(1, (std::uint64_t(1) << 24) / refSize);
         for (std::uint64_t first = 0; first < inner.count; first += runCount) {
             const std::uint64_t count = std::min(runCount, inner.count - first);
-            const std::uint8_t* references = at(inner.start + first * refSize, count * refSize);
             float* const out = samples.data() + first;
             constexpr std::uint64_t stretch = 1 << 16;
-            std::atomic<bool> bad = false; // a reference past the objects
+            std::atomic<bool> outside = false, missing = false, large = false;
             parallelFor((count + stretch - 1) / stretch, [&](std::size_t index) {
                 const std::uint64_t from = index * stretch, to = std::min(count, from + stretch);
-                if (!decodeReferences(references + from * refSize, to - from, out + from)) bad = true;
+                thread_local std::vector<std::uint8_t> buffer;
+                const std::uint8_t* references =
+                    readAt(inner.start + (first + from) * refSize, (to - from) * refSize, buffer);
+                const Decoded decoded = decodeReferences(references, to - from, out + from);
+                if (decoded.outside) outside = true;
+                if (decoded.missing) missing = true;
+                if (!decoded.finite) large = true;
             });
-            if (bad) damaged();
+            if (outside) damaged();
             // Samples the table does not hold (objects of other kinds, a float of the marking
-            // bits, or no table) are read from their objects; `references` may be gone by then.
-            for (std::uint64_t i = 0; i < count; ++i)
-                if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
-                    out[i] = number(reference(inner.start + (first + i) * refSize),
-                                    channelPath + "[" + std::to_string(first + i) + "]");
+            // bits, or no table) are read from their objects.
+            if (missing) {
+                finite = false;
+                for (std::uint64_t i = 0; i < count; ++i)
+                    if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
+                        out[i] = number(reference(inner.start + (first + i) * refSize),
+                                        channelPath + "[" + std::to_string(first + i) + "]");
+            }
+            finite = finite && !large;
             if (progress_) {
                 const std::uint64_t before = samplesDecoded_;
                 samplesDecoded_ += count;
@@ -936,6 +970,7 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         }
         result.push_back(std::make_shared<const Samples>(std::move(samples)));
         decoded_.emplace(innerIndex, result.back());
+        if (finite) finite_.push_back(result.back());
     }
     return result;
 }
