@@ -211,8 +211,9 @@ class FloatTables {
         // The samples of all arrays, one sequence. Its first stretch fills the table here; when
         // most of its samples were new (noise, or float audio whose samples all differ), so is the
         // rest, and threads would only hold the same samples several times over: the rest follows
-        // on this thread. Otherwise the rest is cut into a stretch for each thread; each fills a
-        // table of its own, and those are merged in order, each in its own first-met order. That
+        // on this thread. Otherwise the rest is cut into a stretch for each thread; the first goes
+        // on filling this table, each other one fills a table of its own, and those are merged in
+        // order after it, each in its own first-met order. That
         // is the whole sequence's first-met order, whatever the number of threads, and the merge
         // looks at each stretch's distinct samples once, not at every sample again.
         struct Piece {
@@ -250,19 +251,21 @@ class FloatTables {
                     insertAll(table_, piece.data, piece.count);
             return;
         }
+        // The first thread's stretch follows the first stretch in this table, which then needs
+        // no merge for it.
         std::vector<FloatTable> local(stretches);
         parallelFor(stretches, [&](std::size_t index) {
             for (const Piece& piece : pieces[index + 1])
-                insertAll(local[index], piece.data, piece.count);
+                insertAll(index == 0 ? table_ : local[index], piece.data, piece.count);
         });
         // The whole has at least as many distinct samples as its largest stretch.
-        std::size_t largest = 0;
+        std::size_t largest = table_.order.size();
         for (const FloatTable& table : local)
             largest = std::max(largest, table.order.size());
         table_.reserve(largest);
-        for (FloatTable& table : local) {
-            insertAll(table_, table.order.data(), table.order.size());
-            table = FloatTable();
+        for (std::size_t index = 1; index < stretches; ++index) {
+            insertAll(table_, local[index].order.data(), local[index].order.size());
+            local[index] = FloatTable();
         }
     }
 
@@ -568,19 +571,39 @@ void BinaryPlistWriter::write(const Sink& sink) const {
             flush(false);
         }
     }
-    for (std::uint32_t bits : l.floats->order()) {
-        block.push_back(0x22);
-        putBigEndian(block, bits, 4);
+    // The sample objects and, after the other objects', their offsets: runs written in place.
+    const std::vector<std::uint32_t>& order = l.floats->order();
+    constexpr std::size_t chunk = 1 << 16;
+    for (std::size_t first = 0; first < order.size(); first += chunk) {
+        const std::size_t count = std::min(chunk, order.size() - first);
+        const std::size_t at = block.size();
+        block.resize(at + 5 * count);
+        std::uint8_t* out = block.data() + at;
+        for (std::size_t j = first; j < first + count; ++j, out += 5) {
+            out[0] = 0x22;
+            for (unsigned b = 0; b < 4; ++b)
+                out[1 + b] = std::uint8_t(order[j] >> (8 * (3 - b)));
+        }
         flush(false);
     }
     for (const Layout::Item& item : l.items) {
         putBigEndian(block, item.offset, l.offsetSize);
         flush(false);
     }
-    for (std::uint64_t j = 0; j < l.floats->size(); ++j) {
-        putBigEndian(block, l.floatStart + 5 * j, l.offsetSize);
-        flush(false);
-    }
+    withWidth(l.offsetSize, [&]<unsigned size>() {
+        for (std::size_t first = 0; first < order.size(); first += chunk) {
+            const std::size_t count = std::min(chunk, order.size() - first);
+            const std::size_t at = block.size();
+            block.resize(at + size * count);
+            std::uint8_t* out = block.data() + at;
+            for (std::uint64_t j = first; j < first + count; ++j, out += size) {
+                const std::uint64_t offset = l.floatStart + 5 * j;
+                for (unsigned b = 0; b < size; ++b)
+                    out[b] = std::uint8_t(offset >> (8 * (size - 1 - b)));
+            }
+            flush(false);
+        }
+    });
     block.insert(block.end(), 5, 0);
     block.push_back(0); // sort version
     block.push_back(std::uint8_t(l.offsetSize));
