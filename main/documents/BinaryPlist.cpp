@@ -855,23 +855,49 @@ void BinaryPlistReader::fillNumbers() const {
     numbers_.reserve(std::size_t(objects_));
     preferHugePages(numbers_.data(), std::size_t(objects_) * sizeof(float));
     numbers_.resize(std::size_t(objects_));
-    // The offset table in long runs and the objects in file order: a file of our writer's layout
-    // is read front to back once.
+    // The offset table in long runs, on a few threads: a run whose objects lie close together (as
+    // this writer lays them out, in file order) is read in one piece; the others, object by object
+    // on this thread after.
     constexpr std::uint64_t run = 1 << 16;
-    for (std::uint64_t first = 0; first < objects_; first += run) {
-        const std::uint64_t count = std::min(run, objects_ - first);
-        const std::uint8_t* offsets = at(table_ + first * offsetSize_, count * offsetSize_);
-        std::vector<std::uint64_t> starts(static_cast<std::size_t>(count));
-        for (std::uint64_t i = 0; i < count; ++i)
-            starts[i] = bigEndian(offsets + i * offsetSize_, offsetSize_);
+    const std::uint64_t runs = (objects_ + run - 1) / run;
+    std::vector<std::uint8_t> scattered(std::size_t(runs), 0);
+    auto value = [this](const std::uint8_t* data, std::uint64_t offset) {
+        const std::uint64_t room = std::min<std::uint64_t>(9, table_ - offset);
+        const std::optional<float> number = numberAt(data, room);
+        return number ? *number : std::bit_cast<float>(notANumber);
+    };
+    auto valid = [this](std::uint64_t offset) { return offset >= sizeof header && offset < table_; };
+    parallelFor(std::size_t(runs), [&](std::size_t index) {
+        const std::uint64_t first = index * run, count = std::min(run, objects_ - first);
+        thread_local std::vector<std::uint8_t> offsetBytes, objectBytes;
+        thread_local std::vector<std::uint64_t> starts;
+        const std::uint8_t* offsets = readAt(table_ + first * offsetSize_, count * offsetSize_, offsetBytes);
+        starts.resize(std::size_t(count));
+        std::uint64_t low = table_, high = 0;
         for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint64_t offset = starts[i];
-            std::optional<float> value;
-            if (offset >= sizeof header && offset < table_) {
-                const std::uint64_t room = std::min<std::uint64_t>(9, table_ - offset);
-                value = numberAt(at(offset, room), room);
+            starts[i] = bigEndian(offsets + i * offsetSize_, offsetSize_);
+            if (valid(starts[i])) {
+                low = std::min(low, starts[i]);
+                high = std::max(high, starts[i]);
             }
-            numbers_[i + first] = value ? *value : std::bit_cast<float>(notANumber);
+        }
+        const std::uint64_t end = low < table_ ? std::min(table_, high + 9) : low;
+        if (end - low > 36 * count) {
+            scattered[index] = 1;
+            return;
+        }
+        const std::uint8_t* objects = end > low ? readAt(low, end - low, objectBytes) : nullptr;
+        for (std::uint64_t i = 0; i < count; ++i)
+            numbers_[i + first] =
+                valid(starts[i]) ? value(objects + (starts[i] - low), starts[i]) : std::bit_cast<float>(notANumber);
+    });
+    for (std::uint64_t index = 0; index < runs; ++index) {
+        if (!scattered[index]) continue;
+        const std::uint64_t first = index * run, count = std::min(run, objects_ - first);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t offset = bigEndian(at(table_ + (first + i) * offsetSize_, offsetSize_), offsetSize_);
+            numbers_[i + first] = valid(offset) ? value(at(offset, std::min<std::uint64_t>(9, table_ - offset)), offset)
+                                                : std::bit_cast<float>(notANumber);
         }
     }
 }

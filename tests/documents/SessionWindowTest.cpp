@@ -40,9 +40,10 @@ class SessionWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         window.studio->setRecents(recents);
-        // Ticks of the event loop while the studio is busy: the window answers if they come.
+        // Ticks of the event loop while the studio is busy: the window answers if they come. They
+        // come often, as a session of this size is read in a few slices of the loop.
         QObject::connect(&ticker, &QTimer::timeout, [this] { ticks += window.studio->busy() ? 1 : 0; });
-        ticker.start(5);
+        ticker.start(1);
     }
     Studio& studio() { return *window.studio; }
     // The status line's Cancel, when the window shows it.
