@@ -602,6 +602,29 @@ TEST(ProjectCodec, ReadingTheFileAgreesWithDecodingItsBytes) {
     }
 }
 
+// Sample objects far apart in the file (here a long name between the two lists' numbers) are
+// read one by one rather than in a piece, from a file and from its bytes alike.
+TEST(ProjectCodec, SampleObjectsFarApartReadBackExactly) {
+    ScratchFolder folder;
+    const std::string file = folder.file("apart.brdlwk");
+    std::vector<double> edited(3000), original(3000);
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+        edited[i] = double(i % 700) / 1024;
+        original[i] = -double(i % 900) / 512;
+    }
+    writeWithPlistlib(file,
+                      json{{"edited", json::array({reals(edited)})},
+                           {"name", std::string(300000, 'n')},
+                           {"rate", {{"$int", 8000}}},
+                           {"original", json::array({reals(original)})}},
+                      folder);
+    const Project project = Project::read(file);
+    EXPECT_EQ(samplesOf(project.edited, 0), std::vector<float>(edited.begin(), edited.end()));
+    EXPECT_EQ(samplesOf(project.original, 0), std::vector<float>(original.begin(), original.end()));
+    const std::string bytes = readFile(file);
+    expectFileReadingAgrees(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), folder, "apart");
+}
+
 TEST(ProjectCodec, AFileCutWhileItIsReadIsRefusedAsDamaged) {
     ScratchFolder folder;
     Project project;
