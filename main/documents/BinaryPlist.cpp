@@ -254,7 +254,11 @@ class FloatTables {
         // The first thread's stretch follows the first stretch in this table, which then needs
         // no merge for it.
         std::vector<FloatTable> local(stretches);
+        // Each other stretch has room from the start for as many samples as the first held, most
+        // of the doubling while it fills saved.
+        const std::size_t expected = table_.order.size();
         parallelFor(stretches, [&](std::size_t index) {
+            if (index > 0) local[index].reserve(expected);
             for (const Piece& piece : pieces[index + 1])
                 insertAll(index == 0 ? table_ : local[index], piece.data, piece.count);
         });
