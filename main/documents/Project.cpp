@@ -162,13 +162,23 @@ Encoding checkedEncoding(const Project& project) {
     return encoding;
 }
 
-// Whether every sample is finite: its magnitude's bits lie below the infinities' (one pass the
-// compiler widens, where a per-sample test of the float does not).
+// Whether every sample is finite: none has an exponent of all ones, which the addition carries
+// into the top bit. Eight lanes side by side of and, add and or, which the compiler makes vector
+// operations, where a per-sample test of the float stays one sample at a time.
 bool allFinite(const Samples& samples) {
-    std::uint32_t largest = 0;
-    for (float sample : samples)
-        largest = std::max(largest, std::bit_cast<std::uint32_t>(sample) & 0x7FFFFFFFu);
-    return largest < 0x7F800000u;
+    constexpr std::size_t lanes = 8;
+    constexpr std::uint32_t exponent = 0x7F800000u, carry = 0x00800000u;
+    std::uint32_t seen[lanes] = {};
+    const std::size_t whole = samples.size() - samples.size() % lanes;
+    for (std::size_t i = 0; i < whole; i += lanes)
+        for (std::size_t k = 0; k < lanes; ++k)
+            seen[k] |= (std::bit_cast<std::uint32_t>(samples[i + k]) & exponent) + carry;
+    for (std::size_t i = whole; i < samples.size(); ++i)
+        seen[0] |= (std::bit_cast<std::uint32_t>(samples[i]) & exponent) + carry;
+    std::uint32_t all = 0;
+    for (std::uint32_t lane : seen)
+        all |= lane;
+    return (all & 0x80000000u) == 0;
 }
 
 // The channels' shape and samples; a buffer among `checked` (the edited audio of an unchanged

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -935,6 +936,21 @@ TEST(ProjectCodec, SavingChecksTheReadersRulesAndKeepsTheTarget) {
         {"NaN",
          [](Project& p) {
              p.edited = {channel({0, std::numeric_limits<float>::quiet_NaN()})};
+         },
+         "The audio holds a sample that is not a finite number."},
+        // Samples are looked at eight side by side, then the rest one by one.
+        {"infinity, eighth of eight",
+         [](Project& p) {
+             std::vector<float> samples(21, 0.5f);
+             samples[7] = -std::numeric_limits<float>::infinity();
+             p.original = {channel(samples)};
+         },
+         "The audio holds a sample that is not a finite number."},
+        {"NaN, after the last eight",
+         [](Project& p) {
+             std::vector<float> samples(21, -0.25f);
+             samples[20] = std::bit_cast<float>(0xFFC00001u);
+             p.original = {channel(samples)};
          },
          "The audio holds a sample that is not a finite number."},
         {"17 channels", [](Project& p) { p.edited.assign(17, channel({0})); },
