@@ -977,8 +977,8 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         }
         const Object inner = object(innerIndex);
         if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath);
-        // Every number of the file decoded once, by object number, in one front-to-back
-        // read: then a sample is one look into that table. Made only when the objects are no more
+        // Every number of the file decoded once, by object number, the offset table read in
+        // order: then a sample is one look into that table. Made only when the objects are no more
         // than this list's samples (4 bytes each, at most the audio's size).
         if (numbers_.empty() && inner.count > 0 && objects_ / outer.count <= inner.count) fillNumbers();
         Samples samples = reservedSamples(inner.count);

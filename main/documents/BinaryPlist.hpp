@@ -20,8 +20,8 @@
 // nodes one reader hands out, over every call, count what libplist builds for them against one
 // budget of a few times the file's size, so shared subtrees cannot make a small file cost more.
 // Damage throws the corrupt-file FileError. Sample arrays are decoded through a table of every
-// number object's value, filled in one front-to-back read, and their references in long runs on a
-// few threads.
+// number object's value, filled from the offset table in runs on a few threads, and their
+// references in long runs on a few threads, each reading its own stretch.
 // A reader over an open file takes its bytes by positioned reads into a few blocks it reuses, so
 // a long project is decoded without holding the file; a file cut short while it is read is
 // damaged, never a fault as a memory map's vanished pages would be.
