@@ -91,13 +91,18 @@ void putString(std::vector<std::uint8_t>& out, const std::string& text) {
         putBigEndian(out, unit.unicode(), 2);
 }
 
-// Asks for huge pages under a large table that is looked into at random and not yet touched: with
-// small pages nearly every lookup also misses the address cache.
+// Asks for huge pages under a large buffer that is not yet touched (a table looked into at random:
+// with small pages nearly every lookup also misses the address cache), and has the kernel map all
+// of it at once: faulting a buffer of hundreds of megabytes in page by page, huge pages or not,
+// cost more than decoding into it. Either request may be refused (an older kernel); the buffer is
+// then mapped as it is touched.
 void preferHugePages(const void* data, std::size_t bytes) {
     constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end <= start) return;
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 // Distinct sample bit patterns and the order in which they were
@@ -206,8 +211,9 @@ class FloatTables {
         // The samples of all arrays, one sequence. Its first stretch fills the table here; when
         // most of its samples were new (noise, or float audio whose samples all differ), so is the
         // rest, and threads would only hold the same samples several times over: the rest follows
-        // on this thread. Otherwise the rest is cut into a stretch for each thread; each fills a
-        // table of its own, and those are merged in order, each in its own first-met order. That
+        // on this thread. Otherwise the rest is cut into a stretch for each thread; the first goes
+        // on filling this table, each other one fills a table of its own, and those are merged in
+        // order after it, each in its own first-met order. That
         // is the whole sequence's first-met order, whatever the number of threads, and the merge
         // looks at each stretch's distinct samples once, not at every sample again.
         struct Piece {
@@ -245,19 +251,25 @@ class FloatTables {
                     insertAll(table_, piece.data, piece.count);
             return;
         }
+        // The first thread's stretch follows the first stretch in this table, which then needs
+        // no merge for it.
         std::vector<FloatTable> local(stretches);
+        // Each other stretch has room from the start for as many samples as the first held, most
+        // of the doubling while it fills saved.
+        const std::size_t expected = table_.order.size();
         parallelFor(stretches, [&](std::size_t index) {
+            if (index > 0) local[index].reserve(expected);
             for (const Piece& piece : pieces[index + 1])
-                insertAll(local[index], piece.data, piece.count);
+                insertAll(index == 0 ? table_ : local[index], piece.data, piece.count);
         });
         // The whole has at least as many distinct samples as its largest stretch.
-        std::size_t largest = 0;
+        std::size_t largest = table_.order.size();
         for (const FloatTable& table : local)
             largest = std::max(largest, table.order.size());
         table_.reserve(largest);
-        for (FloatTable& table : local) {
-            insertAll(table_, table.order.data(), table.order.size());
-            table = FloatTable();
+        for (std::size_t index = 1; index < stretches; ++index) {
+            insertAll(table_, local[index].order.data(), local[index].order.size());
+            local[index] = FloatTable();
         }
     }
 
@@ -563,19 +575,39 @@ void BinaryPlistWriter::write(const Sink& sink) const {
             flush(false);
         }
     }
-    for (std::uint32_t bits : l.floats->order()) {
-        block.push_back(0x22);
-        putBigEndian(block, bits, 4);
+    // The sample objects and, after the other objects', their offsets: runs written in place.
+    const std::vector<std::uint32_t>& order = l.floats->order();
+    constexpr std::size_t chunk = 1 << 16;
+    for (std::size_t first = 0; first < order.size(); first += chunk) {
+        const std::size_t count = std::min(chunk, order.size() - first);
+        const std::size_t at = block.size();
+        block.resize(at + 5 * count);
+        std::uint8_t* out = block.data() + at;
+        for (std::size_t j = first; j < first + count; ++j, out += 5) {
+            out[0] = 0x22;
+            for (unsigned b = 0; b < 4; ++b)
+                out[1 + b] = std::uint8_t(order[j] >> (8 * (3 - b)));
+        }
         flush(false);
     }
     for (const Layout::Item& item : l.items) {
         putBigEndian(block, item.offset, l.offsetSize);
         flush(false);
     }
-    for (std::uint64_t j = 0; j < l.floats->size(); ++j) {
-        putBigEndian(block, l.floatStart + 5 * j, l.offsetSize);
-        flush(false);
-    }
+    withWidth(l.offsetSize, [&]<unsigned size>() {
+        for (std::size_t first = 0; first < order.size(); first += chunk) {
+            const std::size_t count = std::min(chunk, order.size() - first);
+            const std::size_t at = block.size();
+            block.resize(at + size * count);
+            std::uint8_t* out = block.data() + at;
+            for (std::uint64_t j = first; j < first + count; ++j, out += size) {
+                const std::uint64_t offset = l.floatStart + 5 * j;
+                for (unsigned b = 0; b < size; ++b)
+                    out[b] = std::uint8_t(offset >> (8 * (size - 1 - b)));
+            }
+            flush(false);
+        }
+    });
     block.insert(block.end(), 5, 0);
     block.push_back(0); // sort version
     block.push_back(std::uint8_t(l.offsetSize));
@@ -827,33 +859,63 @@ void BinaryPlistReader::fillNumbers() const {
     numbers_.reserve(std::size_t(objects_));
     preferHugePages(numbers_.data(), std::size_t(objects_) * sizeof(float));
     numbers_.resize(std::size_t(objects_));
-    // The offset table in long runs and the objects in file order: a file of our writer's layout
-    // is read front to back once.
+    // The offset table in long runs, on a few threads: a run whose objects lie close together (as
+    // this writer lays them out, in file order) is read in one piece; the others, object by object
+    // on this thread after.
     constexpr std::uint64_t run = 1 << 16;
-    for (std::uint64_t first = 0; first < objects_; first += run) {
-        const std::uint64_t count = std::min(run, objects_ - first);
-        const std::uint8_t* offsets = at(table_ + first * offsetSize_, count * offsetSize_);
-        std::vector<std::uint64_t> starts(static_cast<std::size_t>(count));
-        for (std::uint64_t i = 0; i < count; ++i)
-            starts[i] = bigEndian(offsets + i * offsetSize_, offsetSize_);
+    const std::uint64_t runs = (objects_ + run - 1) / run;
+    std::vector<std::uint8_t> scattered(std::size_t(runs), 0);
+    auto value = [this](const std::uint8_t* data, std::uint64_t offset) {
+        const std::uint64_t room = std::min<std::uint64_t>(9, table_ - offset);
+        const std::optional<float> number = numberAt(data, room);
+        return number ? *number : std::bit_cast<float>(notANumber);
+    };
+    auto valid = [this](std::uint64_t offset) { return offset >= sizeof header && offset < table_; };
+    parallelFor(std::size_t(runs), [&](std::size_t index) {
+        const std::uint64_t first = index * run, count = std::min(run, objects_ - first);
+        thread_local std::vector<std::uint8_t> offsetBytes, objectBytes;
+        thread_local std::vector<std::uint64_t> starts;
+        const std::uint8_t* offsets = readAt(table_ + first * offsetSize_, count * offsetSize_, offsetBytes);
+        starts.resize(std::size_t(count));
+        std::uint64_t low = table_, high = 0;
         for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint64_t offset = starts[i];
-            std::optional<float> value;
-            if (offset >= sizeof header && offset < table_) {
-                const std::uint64_t room = std::min<std::uint64_t>(9, table_ - offset);
-                value = numberAt(at(offset, room), room);
+            starts[i] = bigEndian(offsets + i * offsetSize_, offsetSize_);
+            if (valid(starts[i])) {
+                low = std::min(low, starts[i]);
+                high = std::max(high, starts[i]);
             }
-            numbers_[i + first] = value ? *value : std::bit_cast<float>(notANumber);
+        }
+        const std::uint64_t end = low < table_ ? std::min(table_, high + 9) : low;
+        if (end - low > 36 * count) {
+            scattered[index] = 1;
+            return;
+        }
+        const std::uint8_t* objects = end > low ? readAt(low, end - low, objectBytes) : nullptr;
+        for (std::uint64_t i = 0; i < count; ++i)
+            numbers_[i + first] =
+                valid(starts[i]) ? value(objects + (starts[i] - low), starts[i]) : std::bit_cast<float>(notANumber);
+    });
+    for (std::uint64_t index = 0; index < runs; ++index) {
+        if (!scattered[index]) continue;
+        const std::uint64_t first = index * run, count = std::min(run, objects_ - first);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t offset = bigEndian(at(table_ + (first + i) * offsetSize_, offsetSize_), offsetSize_);
+            numbers_[i + first] = valid(offset) ? value(at(offset, std::min<std::uint64_t>(9, table_ - offset)), offset)
+                                                : std::bit_cast<float>(notANumber);
         }
     }
 }
 
-bool BinaryPlistReader::decodeReferences(const std::uint8_t* references, std::uint64_t count, float* out) const {
+BinaryPlistReader::Decoded BinaryPlistReader::decodeReferences(const std::uint8_t* references,
+                                                                std::uint64_t count, float* out) const {
     const std::uint64_t objects = objects_;
     const std::uint32_t* const table =
         numbers_.empty() ? nullptr : reinterpret_cast<const std::uint32_t*>(numbers_.data());
     std::uint32_t* const values = reinterpret_cast<std::uint32_t*>(out);
-    bool outside = false;
+    // Branch-free: a reference past the objects and a sample the table does not hold are noted
+    // for the whole stretch, as is the largest magnitude (the marking NaN included).
+    bool outside = false, missing = false;
+    std::uint32_t largest = 0;
     auto decode = [&]<unsigned width>() {
         auto referenceAt = [](const std::uint8_t* at) {
             std::uint64_t reference = 0;
@@ -871,20 +933,34 @@ bool BinaryPlistReader::decodeReferences(const std::uint8_t* references, std::ui
             }
             const std::uint64_t reference = referenceAt(in);
             outside |= reference >= objects;
-            values[i] = table && reference < objects ? table[reference] : notANumber;
+            const std::uint32_t value = table && reference < objects ? table[reference] : notANumber;
+            missing |= value == notANumber;
+            largest = std::max(largest, value & 0x7FFFFFFFu);
+            values[i] = value;
         }
     };
     if (std::has_single_bit(refSize_)) {
         withWidth(refSize_, decode);
-        return !outside;
+    } else {
+        // Other widths are rare: one by one.
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t reference = bigEndian(references + i * refSize_, refSize_);
+            outside |= reference >= objects;
+            const std::uint32_t value = table && reference < objects ? table[reference] : notANumber;
+            missing |= value == notANumber;
+            largest = std::max(largest, value & 0x7FFFFFFFu);
+            values[i] = value;
+        }
     }
-    // Other widths are rare: one by one.
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t reference = bigEndian(references + i * refSize_, refSize_);
-        outside |= reference >= objects;
-        values[i] = table && reference < objects ? table[reference] : notANumber;
-    }
-    return !outside;
+    return {outside, missing, largest < 0x7F800000u};
+}
+
+const std::uint8_t* BinaryPlistReader::readAt(std::uint64_t offset, std::uint64_t size,
+                                              std::vector<std::uint8_t>& buffer) const {
+    if (!blocks_) return bytes_.data() + offset;
+    buffer.resize(std::size_t(size));
+    blocks_->read(buffer.data(), offset, size);
+    return buffer.data();
 }
 
 std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std::string& path) const {
@@ -901,33 +977,44 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         }
         const Object inner = object(innerIndex);
         if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath);
-        // Every number of the file decoded once, by object number, in one front-to-back
-        // read: then a sample is one look into that table. Made only when the objects are no more
+        // Every number of the file decoded once, by object number, the offset table read in
+        // order: then a sample is one look into that table. Made only when the objects are no more
         // than this list's samples (4 bytes each, at most the audio's size).
         if (numbers_.empty() && inner.count > 0 && objects_ / outer.count <= inner.count) fillNumbers();
         Samples samples = reservedSamples(inner.count);
+        preferHugePages(samples.data(), std::size_t(inner.count) * sizeof(float));
         samples.resize(inner.count);
         const unsigned refSize = refSize_;
-        // Runs of references are read in one piece each and decoded on a few threads, a stretch
-        // apiece.
+        bool finite = true;
+        // Long runs (a progress report and a chance to stop after each), their references read
+        // and decoded on a few threads, a stretch apiece.
         const std::uint64_t runCount = std::max<std::uint64_t>(1, (std::uint64_t(1) << 24) / refSize);
         for (std::uint64_t first = 0; first < inner.count; first += runCount) {
             const std::uint64_t count = std::min(runCount, inner.count - first);
-            const std::uint8_t* references = at(inner.start + first * refSize, count * refSize);
             float* const out = samples.data() + first;
             constexpr std::uint64_t stretch = 1 << 16;
-            std::atomic<bool> bad = false; // a reference past the objects
+            std::atomic<bool> outside = false, missing = false, large = false;
             parallelFor((count + stretch - 1) / stretch, [&](std::size_t index) {
                 const std::uint64_t from = index * stretch, to = std::min(count, from + stretch);
-                if (!decodeReferences(references + from * refSize, to - from, out + from)) bad = true;
+                thread_local std::vector<std::uint8_t> buffer;
+                const std::uint8_t* references =
+                    readAt(inner.start + (first + from) * refSize, (to - from) * refSize, buffer);
+                const Decoded decoded = decodeReferences(references, to - from, out + from);
+                if (decoded.outside) outside = true;
+                if (decoded.missing) missing = true;
+                if (!decoded.finite) large = true;
             });
-            if (bad) damaged();
+            if (outside) damaged();
             // Samples the table does not hold (objects of other kinds, a float of the marking
-            // bits, or no table) are read from their objects; `references` may be gone by then.
-            for (std::uint64_t i = 0; i < count; ++i)
-                if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
-                    out[i] = number(reference(inner.start + (first + i) * refSize),
-                                    channelPath + "[" + std::to_string(first + i) + "]");
+            // bits, or no table) are read from their objects.
+            if (missing) {
+                finite = false;
+                for (std::uint64_t i = 0; i < count; ++i)
+                    if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
+                        out[i] = number(reference(inner.start + (first + i) * refSize),
+                                        channelPath + "[" + std::to_string(first + i) + "]");
+            }
+            finite = finite && !large;
             if (progress_) {
                 const std::uint64_t before = samplesDecoded_;
                 samplesDecoded_ += count;
@@ -936,6 +1023,7 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         }
         result.push_back(std::make_shared<const Samples>(std::move(samples)));
         decoded_.emplace(innerIndex, result.back());
+        if (finite) finite_.push_back(result.back());
     }
     return result;
 }

@@ -20,8 +20,8 @@
 // nodes one reader hands out, over every call, count what libplist builds for them against one
 // budget of a few times the file's size, so shared subtrees cannot make a small file cost more.
 // Damage throws the corrupt-file FileError. Sample arrays are decoded through a table of every
-// number object's value, filled in one front-to-back read, and their references in long runs on a
-// few threads.
+// number object's value, filled from the offset table in runs on a few threads, and their
+// references in long runs on a few threads, each reading its own stretch.
 // A reader over an open file takes its bytes by positioned reads into a few blocks it reuses, so
 // a long project is decoded without holding the file; a file cut short while it is read is
 // damaged, never a fault as a memory map's vanished pages would be.
@@ -99,6 +99,9 @@ class BinaryPlistReader {
     // reference to a shared array in full (as if none were shared); nothing is decoded and the
     // cost is one look at each distinct array. Saturates at the largest value.
     std::uint64_t channelBytes(std::uint64_t object, const std::string& path) const;
+    // The sample arrays channels() has handed out whose samples are all finite numbers (the others
+    // were not looked at).
+    const std::vector<Channel>& finiteChannels() const { return finite_; }
     // Any other value as a new libplist node (plist_t) that the caller frees.
     void* node(std::uint64_t object) const;
 
@@ -124,10 +127,17 @@ class BinaryPlistReader {
     // The number object `index` as a sample; `path` names it in errors.
     float number(std::uint64_t index, const std::string& path) const;
     void fillNumbers() const;
+    struct Decoded {
+        bool outside; // a reference past the objects
+        bool missing; // a sample the number table does not hold
+        bool finite;  // every sample finite (meaningless when one is missing)
+    };
     // Samples of `count` references of the list's width from the number table (the marking NaN
-    // where it holds none); false when a reference lies past the objects. Any thread, once the
-    // table is filled.
-    bool decodeReferences(const std::uint8_t* references, std::uint64_t count, float* out) const;
+    // where it holds none). Any thread, once the table is filled.
+    Decoded decodeReferences(const std::uint8_t* references, std::uint64_t count, float* out) const;
+    // The `size` bytes at `offset`, which the caller has checked lie in the list, read into
+    // `buffer` when the reader is over a file. Any thread: it uses no blocks.
+    const std::uint8_t* readAt(std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& buffer) const;
     std::string text(const Object& object) const;
     void check();
     // The `size` bytes at `offset`, which the caller has checked lie in the list; valid until the
@@ -137,6 +147,7 @@ class BinaryPlistReader {
     struct Blocks;
     // The sample arrays decoded so far, by object number.
     mutable std::unordered_map<std::uint64_t, Channel> decoded_;
+    mutable std::vector<Channel> finite_;
     // Each object's value as a sample when it is a number, else a marking NaN; filled by
     // channels() when the objects are no more than the samples of the list it reads.
     mutable std::vector<float> numbers_;

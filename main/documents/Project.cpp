@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -161,16 +162,36 @@ Encoding checkedEncoding(const Project& project) {
     return encoding;
 }
 
-std::optional<std::string> audioProblem(const std::vector<Channel>& channels) {
+// Whether every sample is finite: none has an exponent of all ones, which the addition carries
+// into the top bit. Eight lanes side by side of and, add and or, which the compiler makes vector
+// operations, where a per-sample test of the float stays one sample at a time.
+bool allFinite(const Samples& samples) {
+    constexpr std::size_t lanes = 8;
+    constexpr std::uint32_t exponent = 0x7F800000u, carry = 0x00800000u;
+    std::uint32_t seen[lanes] = {};
+    const std::size_t whole = samples.size() - samples.size() % lanes;
+    for (std::size_t i = 0; i < whole; i += lanes)
+        for (std::size_t k = 0; k < lanes; ++k)
+            seen[k] |= (std::bit_cast<std::uint32_t>(samples[i + k]) & exponent) + carry;
+    for (std::size_t i = whole; i < samples.size(); ++i)
+        seen[0] |= (std::bit_cast<std::uint32_t>(samples[i]) & exponent) + carry;
+    std::uint32_t all = 0;
+    for (std::uint32_t lane : seen)
+        all |= lane;
+    return (all & 0x80000000u) == 0;
+}
+
+// The channels' shape and samples; a buffer among `checked` (the edited audio of an unchanged
+// document is its original's) has had its samples looked at already.
+std::optional<std::string> audioProblem(const std::vector<Channel>& channels,
+                                        const std::vector<Channel>& checked = {}) {
     if (channels.empty() || channels.size() > 16) return "The audio must have 1 to 16 channels.";
     const std::size_t length = channels.front() ? channels.front()->size() : 0;
     if (length == 0) return "The audio holds no samples.";
     for (const Channel& channel : channels) {
         if (!channel || channel->size() != length) return "The audio channels differ in length.";
-        bool finite = true;
-        for (float sample : *channel)
-            finite &= std::isfinite(sample);
-        if (!finite) return "The audio holds a sample that is not a finite number.";
+        if (std::find(checked.begin(), checked.end(), channel) == checked.end() && !allFinite(*channel))
+            return "The audio holds a sample that is not a finite number.";
     }
     return std::nullopt;
 }
@@ -183,12 +204,15 @@ bool sameAudio(const AudioClip& rendered, const std::vector<Channel>& stored, do
     return true;
 }
 
-// Steps 4 and 5 of accepting a file: the audio and the grid.
-std::optional<std::string> contentProblem(const Project& project) {
+// Steps 4 and 5 of accepting a file: the audio and the grid. The buffers in `finite` are known to
+// hold finite samples only (the reader saw them while decoding).
+std::optional<std::string> contentProblem(const Project& project, const std::vector<Channel>& finite = {}) {
     if (!(project.rate >= 8000 && project.rate <= 384000))
         return "The sample rate must be between 8000 and 384000 Hz.";
-    if (auto problem = audioProblem(project.original)) return problem;
-    if (auto problem = audioProblem(project.edited)) return problem;
+    if (auto problem = audioProblem(project.original, finite)) return problem;
+    std::vector<Channel> checked = finite;
+    checked.insert(checked.end(), project.original.begin(), project.original.end());
+    if (auto problem = audioProblem(project.edited, checked)) return problem;
     if (project.music && !project.music->valid()) return "The musical grid is not valid.";
     return std::nullopt;
 }
@@ -377,7 +401,7 @@ Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudg
     // The direct modules' own check refuses a non-finite value rather than reading it as a default.
     if (c.has("directEffects")) project.directEffects = decodeRackEffects(c, "directEffects", true);
 
-    if (contentProblem(project)) throw corruptFileError();
+    if (contentProblem(project, reader.finiteChannels())) throw corruptFileError();
     if (sections) {
         // An arrangement that does not reproduce the stored edited audio exactly is dropped rather
         // than refusing the whole project: the edited audio is what the user saved.

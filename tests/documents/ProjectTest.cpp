@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -602,6 +603,29 @@ TEST(ProjectCodec, ReadingTheFileAgreesWithDecodingItsBytes) {
     }
 }
 
+// Sample objects far apart in the file (here a long name between the two lists' numbers) are
+// read one by one rather than in a piece, from a file and from its bytes alike.
+TEST(ProjectCodec, SampleObjectsFarApartReadBackExactly) {
+    ScratchFolder folder;
+    const std::string file = folder.file("apart.brdlwk");
+    std::vector<double> edited(3000), original(3000);
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+        edited[i] = double(i % 700) / 1024;
+        original[i] = -double(i % 900) / 512;
+    }
+    writeWithPlistlib(file,
+                      json{{"edited", json::array({reals(edited)})},
+                           {"name", std::string(300000, 'n')},
+                           {"rate", {{"$int", 8000}}},
+                           {"original", json::array({reals(original)})}},
+                      folder);
+    const Project project = Project::read(file);
+    EXPECT_EQ(samplesOf(project.edited, 0), std::vector<float>(edited.begin(), edited.end()));
+    EXPECT_EQ(samplesOf(project.original, 0), std::vector<float>(original.begin(), original.end()));
+    const std::string bytes = readFile(file);
+    expectFileReadingAgrees(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), folder, "apart");
+}
+
 TEST(ProjectCodec, AFileCutWhileItIsReadIsRefusedAsDamaged) {
     ScratchFolder folder;
     Project project;
@@ -912,6 +936,21 @@ TEST(ProjectCodec, SavingChecksTheReadersRulesAndKeepsTheTarget) {
         {"NaN",
          [](Project& p) {
              p.edited = {channel({0, std::numeric_limits<float>::quiet_NaN()})};
+         },
+         "The audio holds a sample that is not a finite number."},
+        // Samples are looked at eight side by side, then the rest one by one.
+        {"infinity, eighth of eight",
+         [](Project& p) {
+             std::vector<float> samples(21, 0.5f);
+             samples[7] = -std::numeric_limits<float>::infinity();
+             p.original = {channel(samples)};
+         },
+         "The audio holds a sample that is not a finite number."},
+        {"NaN, after the last eight",
+         [](Project& p) {
+             std::vector<float> samples(21, -0.25f);
+             samples[20] = std::bit_cast<float>(0xFFC00001u);
+             p.original = {channel(samples)};
          },
          "The audio holds a sample that is not a finite number."},
         {"17 channels", [](Project& p) { p.edited.assign(17, channel({0})); },
