@@ -9,6 +9,7 @@
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/RackRender.hpp"
+#include "main/documents/Project.hpp"
 #include "main/plugins/VST3Scan.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
 
@@ -170,6 +171,25 @@ TEST_F(StudioRackApply, ASlotWhoseSavedStateNestsTooDeepIsRefusedAndTheRackKept)
     EXPECT_EQ(studio->rack().size(), 1u);
     EXPECT_EQ(studio->rackName(), "Deep");
     EXPECT_TRUE(studio->active().history.empty());
+
+    // The same slot in a saved session: the session opens with its rack, and a preview of the
+    // slot is refused as before.
+    Project project;
+    project.name = QStringLiteral("deep");
+    project.rate = 48000;
+    project.original = project.edited = studio->clip().channels;
+    project.rack = std::vector<RackEffect>{slot};
+    project.rackName = QStringLiteral("Deep");
+    const std::string file = scratch.file("deep.brdlwk");
+    project.write(file);
+    const std::size_t before = studio->sessions().size();
+    studio->openProject(QUrl::fromLocalFile(QString::fromStdString(file)));
+    settle();
+    ASSERT_EQ(studio->sessions().size(), before + 1) << studio->status().toStdString();
+    ASSERT_EQ(studio->rack().size(), 1u);
+    studio->renderRack(false);
+    settle();
+    EXPECT_NE(studio->status().indexOf("Invalid plug-in preset state."), -1) << studio->status().toStdString();
 }
 
 TEST_F(StudioRackApply, ARackEditedDuringTheRenderInstallsNothing) {
