@@ -10,14 +10,13 @@ within 3 s with exit status 0: the opening is given up, its read left behind on 
 """
 import os
 import plistlib
-import shutil
 import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from under_x import (Failed, end, print_failure, scratch_folder, skip_without, timed_exit,  # noqa: E402
+from under_x import (Failed, finish, print_failure, scratch_folder, skip_without, timed_exit,  # noqa: E402
                      wait_for_window, windows)
 from xvfb import start_display  # noqa: E402
 
@@ -79,9 +78,7 @@ def main():
         print_failure(failure, os.path.join(scratch, "app.log"))
         return 1
     finally:
-        end(app)
-        end(display_server)
-        shutil.rmtree(scratch, ignore_errors=True)
+        finish(scratch, app, display_server)
 
 
 if __name__ == "__main__":

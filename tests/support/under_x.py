@@ -1,5 +1,5 @@
 """What the scripts that drive the real program under a private X server share: skipping without a
-tool, a scratch folder, the program's window found by its title, a timed quit, a child process ended
+tool, a scratch folder, the program's window found by its title, a timed quit, child processes ended
 and a failure printed with the end of the program's log."""
 
 import os
@@ -74,6 +74,13 @@ def end(process):
     if process and process.poll() is None:
         process.kill()
         process.wait()
+
+
+def finish(scratch, *processes):
+    """Ends `processes` (see end) and removes the scratch folder: a run's last step, however it went."""
+    for process in processes:
+        end(process)
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 def print_failure(failure, log, tail=4000):
