@@ -6,7 +6,6 @@
 // UndoRedo: one undo and one redo of a settings step (`widgets`: the widgets of the window after
 // the run). UndoRedoWithoutWindow: the same on Studio alone. CutUndo: one cut of a selection and its
 // undo (an audio step). TabSwitch: the other document and back, both with the same history length.
-#include "main/app/ApplicationLook.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/studio/Studio.hpp"
@@ -85,15 +84,21 @@ struct Scene {
     }
 };
 
-void UndoRedo(benchmark::State& state) {
-    Scene scene(int(state.range(0)));
+// Each iteration: `first` and the event loop's work after it, then `second` and the work after it.
+template <class First, class Second>
+void stepPair(benchmark::State& state, Scene& scene, First first, Second second) {
     for (auto _ : state) {
-        scene.studio->undo();
+        first();
         settle();
-        scene.studio->redo();
+        second();
         settle();
     }
     state.counters["steps"] = double(scene.studio->active().history.size());
+}
+
+void UndoRedo(benchmark::State& state) {
+    Scene scene(int(state.range(0)));
+    stepPair(state, scene, [&] { scene.studio->undo(); }, [&] { scene.studio->redo(); });
     state.counters["widgets"] = double(scene.root->findChildren<QWidget*>().size());
 }
 BENCHMARK(UndoRedo)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -101,48 +106,26 @@ BENCHMARK(UndoRedo)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
 // The same without a window: what Studio itself spends.
 void UndoRedoWithoutWindow(benchmark::State& state) {
     Scene scene(int(state.range(0)), false);
-    for (auto _ : state) {
-        scene.studio->undo();
-        settle();
-        scene.studio->redo();
-        settle();
-    }
-    state.counters["steps"] = double(scene.studio->active().history.size());
+    stepPair(state, scene, [&] { scene.studio->undo(); }, [&] { scene.studio->redo(); });
 }
 BENCHMARK(UndoRedoWithoutWindow)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void CutUndo(benchmark::State& state) {
     Scene scene(int(state.range(0)));
-    for (auto _ : state) {
-        scene.studio->setSelection(tq::TimeRange{1, 1.5});
-        scene.studio->cutSelection();
-        settle();
-        scene.studio->undo();
-        settle();
-    }
-    state.counters["steps"] = double(scene.studio->active().history.size());
+    stepPair(
+        state, scene,
+        [&] {
+            scene.studio->setSelection(tq::TimeRange{1, 1.5});
+            scene.studio->cutSelection();
+        },
+        [&] { scene.studio->undo(); });
 }
 BENCHMARK(CutUndo)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void TabSwitch(benchmark::State& state) {
     Scene scene(int(state.range(0)));
-    for (auto _ : state) {
-        scene.studio->choose(1, true);
-        settle();
-        scene.studio->choose(0, true);
-        settle();
-    }
-    state.counters["steps"] = double(scene.studio->active().history.size());
+    stepPair(state, scene, [&] { scene.studio->choose(1, true); }, [&] { scene.studio->choose(0, true); });
 }
 BENCHMARK(TabSwitch)->Arg(2)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tq::installApplicationLook(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -2,7 +2,6 @@
 // root view of the main window on the offscreen platform, from the tab's arrival (the session set
 // and chosen) to a whole render, for names of 1 KiB to 4 MiB of text. The cost should grow no faster
 // than the name; the views show a bounded part of it.
-#include "main/app/ApplicationLook.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -64,12 +63,3 @@ BENCHMARK(LongNameArrival)
     ->Complexity();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tq::installApplicationLook(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -1,7 +1,6 @@
 // The main window's root view over a ten-second stereo document on the offscreen platform: a whole
 // render (what the preview renderer and a full repaint cost), and one play-head tick: the time
 // published, then the repaint of what it dirtied (ruler, readout, canvas overlay).
-#include "main/app/ApplicationLook.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -70,12 +69,3 @@ void PlayHeadTickRepaint(benchmark::State& state) {
 BENCHMARK(PlayHeadTickRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tq::installApplicationLook(application);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -87,15 +87,20 @@ class Silence final : public OutputSource {
     }
 };
 
-// togglePlay() on an open document until the first callback of its stream.
-void StartLatencyTogglePlay(benchmark::State& state) {
-    Studio studio;
+// The material open in `studio` as its one document, chosen, with the studio's timer stopped.
+void openMaterial(Studio& studio) {
     studio.timer()->stop();
     Session document;
     document.name = "bench.wav";
     document.original = document.clip = material();
     studio.setSessions({document});
     studio.choose(0, true);
+}
+
+// togglePlay() on an open document until the first callback of its stream.
+void StartLatencyTogglePlay(benchmark::State& state) {
+    Studio studio;
+    openMaterial(studio);
     for (auto _ : state) {
         // Past the registry's one-second fresh-list window, which used to decide whether a start
         // re-read the device list (the list in hand serves every start now).
@@ -121,12 +126,7 @@ BENCHMARK(StartLatencyTogglePlay)->UseManualTime()->Iterations(10)->Unit(benchma
 // waits are not counted).
 void PlayStartMainThread(benchmark::State& state) {
     Studio studio;
-    studio.timer()->stop();
-    Session document;
-    document.name = "bench.wav";
-    document.original = document.clip = material();
-    studio.setSessions({document});
-    studio.choose(0, true);
+    openMaterial(studio);
     const auto threadTime = [] {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

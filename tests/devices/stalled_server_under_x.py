@@ -16,20 +16,15 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import jack_server  # noqa: E402
+from under_x import Failed, print_failure, scratch_folder, skip_without, timed_exit, wait_for_window  # noqa: E402
 from xvfb import start_display  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
-WINDOW_TITLE = "Lorvane Brindlewick"
-
-
-class Failed(Exception):
-    pass
 
 
 def shot(env):
@@ -79,11 +74,9 @@ def main():
         print(__doc__)
         return 2
     marrowdeck, review = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    for tool in ("Xvfb", "xdotool", "import", "jackd", "jack_lsp"):
-        if not shutil.which(tool):
-            print("SKIP: %s is missing" % tool)
-            return 77
-    scratch = tempfile.mkdtemp(prefix="tq-stall-x.", dir=os.environ.get("TQ_TEST_SCRATCH"))
+    if skip_without("Xvfb", "xdotool", "import", "jackd", "jack_lsp"):
+        return 77
+    scratch = scratch_folder("tq-stall-x.")
     name = "tq-stall-x-%d" % os.getpid()
     jack = watchdog = display_server = app = None
     # A test run that ctest ends early still continues and ends the server.
@@ -105,12 +98,7 @@ def main():
         started = time.time()
         app = subprocess.Popen([marrowdeck, "tone.wav"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(scratch, "app.log"), "wb"))
-        while not xdotool("search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE, check=False).stdout.strip():
-            if time.time() - started > 5:
-                raise Failed("no window 5 s after the start with the server stopped")
-            if app.poll() is not None:
-                raise Failed("the program ended with %d" % app.returncode)
-            time.sleep(0.05)
+        wait_for_window(app, env, 5, "no window 5 s after the start with the server stopped")
         print("window mapped after %.2f s" % (time.time() - started))
 
         # Play, then the window must still answer: the application menu opens.
@@ -157,23 +145,13 @@ def main():
             xdotool("key", "Tab")
             xdotool("key", "space")
             quit_pressed = time.time()
-        try:
-            code = app.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failed("the program still ran 10 s after Quit")
-        took = time.time() - quit_pressed
+        took = timed_exit(app, quit_pressed, 3, 10, "the program still ran 10 s after Quit", "exit status %d",
+                          "the program took %.1f s to quit")
         app = None
-        if code != 0:
-            raise Failed("exit status %d" % code)
-        if took > 3:
-            raise Failed("the program took %.1f s to quit" % took)
         print("PASS: window at once, menu after Space, quit in %.2f s, all with the sound server stopped" % took)
         return 0
     except Failed as failure:
-        print("FAIL: %s" % failure)
-        log = os.path.join(scratch, "app.log")
-        if os.path.exists(log):
-            sys.stdout.write(open(log, errors="replace").read()[-4000:])
+        print_failure(failure, os.path.join(scratch, "app.log"))
         return 1
     finally:
         end(app, signal.SIGKILL)

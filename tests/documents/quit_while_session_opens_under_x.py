@@ -10,28 +10,17 @@ within 3 s with exit status 0: the opening is given up, its read left behind on 
 """
 import os
 import plistlib
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from under_x import (Failed, finish, print_failure, scratch_folder, skip_without, timed_exit,  # noqa: E402
+                     wait_for_window, windows)
 from xvfb import start_display  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
-WINDOW_TITLE = "Lorvane Brindlewick"
-
-
-class Failed(Exception):
-    pass
-
-
-def end(process):
-    if process and process.poll() is None:
-        process.kill()
-        process.wait()
 
 
 def main():
@@ -39,11 +28,9 @@ def main():
         print(__doc__)
         return 2
     marrowdeck, library = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP: %s is missing" % tool)
-            return 77
-    scratch = tempfile.mkdtemp(prefix="tq-held-session.", dir=os.environ.get("TQ_TEST_SCRATCH"))
+    if skip_without("Xvfb", "xdotool"):
+        return 77
+    scratch = scratch_folder("tq-held-session.")
     display_server = app = None
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
@@ -64,24 +51,16 @@ def main():
             return subprocess.run(["xdotool"] + [str(a) for a in arguments], env=env, check=check,
                                   capture_output=True, text=True)
 
-        started = time.time()
         app = subprocess.Popen([marrowdeck, session], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(scratch, "app.log"), "wb"))
-        window = ""
-        while not (window and os.path.exists(mark)):
-            if time.time() - started > 30:
-                raise Failed("no window or no held read 30 s after the start")
-            if app.poll() is not None:
-                raise Failed("the program ended with %d" % app.returncode)
-            window = xdotool("search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE,
-                             check=False).stdout.split()
-            time.sleep(0.1)
+        wait_for_window(app, env, 30, "no window or no held read 30 s after the start",
+                        ready=lambda: os.path.exists(mark), pause=0.1)
         # The splash window may carry the same title for a moment: the main window is the one
         # still there a second later.
         time.sleep(1)
         if app.poll() is not None:
             raise Failed("the program ended while the read was held")
-        window = xdotool("search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE, check=False).stdout.split()
+        window = windows(env)
         if not window:
             raise Failed("no window a second after it was mapped")
         xdotool("windowactivate", "--sync", window[-1], check=False)
@@ -89,29 +68,17 @@ def main():
         if app.poll() is not None:
             raise Failed("the program ended before Ctrl+Q")
         xdotool("key", "ctrl+q")
-        quit_pressed = time.time()
-        try:
-            code = app.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            raise Failed("the program still ran 20 s after Ctrl+Q with the session's read held")
-        took = time.time() - quit_pressed
+        took = timed_exit(app, time.time(), 3, 20,
+                          "the program still ran 20 s after Ctrl+Q with the session's read held",
+                          "exit status %d", "the program took %.1f s to end after Ctrl+Q")
         app = None
-        if code != 0:
-            raise Failed("exit status %d" % code)
-        if took > 3:
-            raise Failed("the program took %.1f s to end after Ctrl+Q" % took)
         print("PASS: quit while the session's read was held ended the program in %.2f s" % took)
         return 0
     except Failed as failure:
-        print("FAIL: %s" % failure)
-        log = os.path.join(scratch, "app.log")
-        if os.path.exists(log):
-            sys.stdout.write(open(log, errors="replace").read()[-4000:])
+        print_failure(failure, os.path.join(scratch, "app.log"))
         return 1
     finally:
-        end(app)
-        end(display_server)
-        shutil.rmtree(scratch, ignore_errors=True)
+        finish(scratch, app, display_server)
 
 
 if __name__ == "__main__":

@@ -331,6 +331,33 @@ void forgetRows(const QObject* view) {
         if (id) QAccessible::deleteAccessibleInterface(id);
 }
 
+// The name a screen reader reads for an item of a view: its accessible text, else its shown text.
+QString itemName(const QModelIndex& at) {
+    const QString text = at.data(Qt::AccessibleTextRole).toString();
+    return text.isEmpty() ? at.data(Qt::DisplayRole).toString() : text;
+}
+
+// Where an item of a view stands on the screen.
+QRect itemRect(const QAbstractItemView* view, const QModelIndex& at) {
+    const QRect shown = view->visualRect(at);
+    return QRect(view->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+}
+
+// The state of a valid item of a view: selectable and focusable, selected, focused while it is the
+// view's current one, disabled with its view or by its flags, invisible outside the viewport.
+QAccessible::State itemState(const QAbstractItemView* view, const QModelIndex& at) {
+    QAccessible::State state;
+    const QItemSelectionModel* selection = view->selectionModel();
+    state.selectable = true;
+    state.focusable = true;
+    state.selected = selection && selection->isSelected(at);
+    state.focused = view->hasFocus() && view->currentIndex() == at;
+    state.disabled = !(at.flags() & Qt::ItemIsEnabled) || !view->isEnabled();
+    state.invisible = !view->isVisible() || !view->viewport()->rect().intersects(view->visualRect(at));
+    state.offscreen = state.invisible;
+    return state;
+}
+
 class RowAccessible : public LeafAccessible<QAbstractItemView> {
   public:
     RowAccessible(QAbstractItemView* view, int row) : LeafAccessible(view), row_(row) {}
@@ -342,19 +369,14 @@ class RowAccessible : public LeafAccessible<QAbstractItemView> {
 
     QString text(QAccessible::Text kind) const override {
         if (!isValid()) return {};
-        const QModelIndex at = index();
-        if (kind == QAccessible::Name) {
-            const QString text = at.data(Qt::AccessibleTextRole).toString();
-            return text.isEmpty() ? at.data(Qt::DisplayRole).toString() : text;
-        }
-        if (kind == QAccessible::Description) return at.data(Qt::ToolTipRole).toString();
+        if (kind == QAccessible::Name) return itemName(index());
+        if (kind == QAccessible::Description) return index().data(Qt::ToolTipRole).toString();
         return {};
     }
 
     QRect rect() const override {
         if (!isValid()) return {};
-        const QRect shown = owner_->visualRect(index());
-        return QRect(owner_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+        return itemRect(owner_, index());
     }
 
     QAccessible::State state() const override {
@@ -363,16 +385,7 @@ class RowAccessible : public LeafAccessible<QAbstractItemView> {
             state.invalid = true;
             return state;
         }
-        const QModelIndex at = index();
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = owner_->selectionModel() && owner_->selectionModel()->isSelected(at);
-        state.focused = owner_->hasFocus() && owner_->currentIndex() == at;
-        state.disabled = !(owner_->model()->flags(at) & Qt::ItemIsEnabled) || !owner_->isEnabled();
-        state.invisible =
-            !owner_->isVisible() || !owner_->viewport()->rect().intersects(owner_->visualRect(at));
-        state.offscreen = state.invisible;
-        return state;
+        return itemState(owner_, index());
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -553,10 +566,7 @@ class CellAccessible : public LeafAccessible<QTreeView>, public QAccessibleTable
                        ? owner_->model()->headerData(column_, Qt::Horizontal, Qt::DisplayRole).toString()
                        : QString();
         const QModelIndex at = index();
-        if (kind == QAccessible::Name) {
-            const QString text = at.data(Qt::AccessibleTextRole).toString();
-            return text.isEmpty() ? at.data(Qt::DisplayRole).toString() : text;
-        }
+        if (kind == QAccessible::Name) return itemName(at);
         if (kind == QAccessible::Description) {
             const QString text = at.data(Qt::AccessibleDescriptionRole).toString();
             return text.isEmpty() ? at.data(Qt::ToolTipRole).toString() : text;
@@ -572,8 +582,7 @@ class CellAccessible : public LeafAccessible<QTreeView>, public QAccessibleTable
                                 header->height());
             return QRect(header->mapToGlobal(section.topLeft()), section.size());
         }
-        const QRect shown = owner_->visualRect(index());
-        return QRect(owner_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+        return itemRect(owner_, index());
     }
 
     QAccessible::State state() const override {
@@ -589,15 +598,7 @@ class CellAccessible : public LeafAccessible<QTreeView>, public QAccessibleTable
             return state;
         }
         const QModelIndex at = index();
-        const QItemSelectionModel* selection = owner_->selectionModel();
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = selection && selection->isSelected(at);
-        state.focused = owner_->hasFocus() && owner_->currentIndex() == at;
-        state.disabled = !(at.flags() & Qt::ItemIsEnabled) || !owner_->isEnabled();
-        state.invisible =
-            !owner_->isVisible() || !owner_->viewport()->rect().intersects(owner_->visualRect(at));
-        state.offscreen = state.invisible;
+        state = itemState(owner_, at);
         if (column_ == 0 && owner_->model()->hasChildren(at)) {
             state.expandable = true;
             state.expanded = owner_->isExpanded(at);

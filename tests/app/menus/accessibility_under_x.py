@@ -20,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from journeys_under_x import Failed, end, start_jack  # noqa: E402
+from under_x import print_failure  # noqa: E402
 from xvfb import start_display  # noqa: E402
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -206,10 +207,7 @@ def run_program(prefix, body):
         print(body(window, app, env, review))
         return 0
     except Failed as failure:
-        print("FAIL: %s" % failure)
-        log = os.path.join(scratch, "app.log")
-        if os.path.exists(log):
-            sys.stdout.write(open(log, errors="replace").read()[-3000:])
+        print_failure(failure, os.path.join(scratch, "app.log"), 3000)
         return 1
     finally:
         end(app)

@@ -30,6 +30,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import jack_server  # noqa: E402
+from under_x import Failed, print_failure  # noqa: E402
 from xvfb import start_display  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
@@ -37,10 +38,6 @@ RATE = 48000
 WINDOW_LEFT, WINDOW_TOP = (WIDTH - 1420) // 2, (HEIGHT - 910) // 2
 # The function button tinted red ("Record"): its face, sRGB.
 RECORD_FACE = (43, 36, 39)
-
-
-class Failed(Exception):
-    pass
 
 
 class Screen:
@@ -389,10 +386,7 @@ def main():
               "of a six-channel file; through X input")
         return 0
     except Failed as failure:
-        print("FAIL: %s" % failure)
-        log = os.path.join(scratch, "app.log")
-        if os.path.exists(log):
-            sys.stdout.write(open(log, errors="replace").read()[-3000:])
+        print_failure(failure, os.path.join(scratch, "app.log"), 3000)
         return 1
     finally:
         end(jack)

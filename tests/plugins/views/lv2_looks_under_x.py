@@ -14,21 +14,15 @@ stand-in that notes each start in a log before it runs.
    helper and leaves the cache as it was.
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from under_x import (Failed, finish, print_failure, scratch_folder, skip_without, timed_exit,  # noqa: E402
+                     wait_for_window)
 from xvfb import start_display  # noqa: E402
-
-WINDOW_TITLE = "Lorvane Brindlewick"
-
-
-class Failed(Exception):
-    pass
 
 
 def wait_for(condition, seconds, what):
@@ -58,11 +52,9 @@ def main():
         return 2
     marrowdeck = os.path.abspath(sys.argv[1])
     bin_dir = os.path.dirname(marrowdeck)
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP: %s is missing" % tool)
-            return 77
-    scratch = tempfile.mkdtemp(prefix="tq-lv2-looks-x.", dir=os.environ.get("TQ_TEST_SCRATCH"))
+    if skip_without("Xvfb", "xdotool"):
+        return 77
+    scratch = scratch_folder("tq-lv2-looks-x.")
     display_server = app = None
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
@@ -108,28 +100,14 @@ def main():
                                        stdout=subprocess.DEVNULL,
                                        stderr=open(os.path.join(scratch, "app.log"), "ab"))
             started = time.time()
-
-            def mapped():
-                if process.poll() is not None:
-                    raise Failed("the program ended with %d" % process.returncode)
-                return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE],
-                                      env=env, capture_output=True, text=True).stdout.strip()
-            wait_for(mapped, 30, "no window 30 s after the start")
+            wait_for_window(process, env, 30, "no window 30 s after the start")
             return process, started
 
         def quit(process, seconds, what):
             subprocess.run(["xdotool", "key", "ctrl+q"], env=env, check=True, capture_output=True)
-            asked = time.time()
-            try:
-                code = process.wait(timeout=max(seconds, 10))
-            except subprocess.TimeoutExpired:
-                raise Failed("the program still ran 10 s after Ctrl+Q %s" % what)
-            took = time.time() - asked
-            if code != 0:
-                raise Failed("exit status %d after Ctrl+Q %s" % (code, what))
-            if took > seconds:
-                raise Failed("the program took %.1f s to quit %s" % (took, what))
-            return took
+            return timed_exit(process, time.time(), seconds, max(seconds, 10),
+                              "the program still ran 10 s after Ctrl+Q %s" % what,
+                              "exit status %d after Ctrl+Q " + what, "the program took %.1f s to quit " + what)
 
         # 1. The stand-in never answers; the program quits at once, and takes it along.
         stand_in_runs("exec sleep 1000")
@@ -170,19 +148,10 @@ def main():
               % (took, first_trials))
         return 0
     except Failed as failure:
-        print("FAIL: %s" % failure)
-        log = os.path.join(scratch, "app.log")
-        if os.path.exists(log):
-            sys.stdout.write(open(log, errors="replace").read()[-4000:])
+        print_failure(failure, os.path.join(scratch, "app.log"))
         return 1
     finally:
-        if app and app.poll() is None:
-            app.kill()
-            app.wait()
-        if display_server:
-            display_server.kill()
-            display_server.wait()
-        shutil.rmtree(scratch, ignore_errors=True)
+        finish(scratch, app, display_server)
 
 
 if __name__ == "__main__":
