@@ -46,6 +46,9 @@ def main():
         mark = os.path.join(scratch, "read-held")
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LD_PRELOAD=library,
                    TQ_HELD_READ_SUFFIX="/held.brdlwk", TQ_HELD_READ_SECONDS="60", TQ_HELD_READ_MARK=mark)
+        # A sanitized program wants its runtime loaded first; the held read comes before it here.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":verify_asan_link_order=0"
 
         def xdotool(*arguments, check=True):
             return subprocess.run(["xdotool"] + [str(a) for a in arguments], env=env, check=check,
