@@ -140,7 +140,9 @@ void PlayStartMainThread(benchmark::State& state) {
         studio.togglePlay();
         const double blocked = std::chrono::duration<double>(Clock::now() - pressed).count();
         while (!studio.playing()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Sleeps until the start's continuation (or another event) arrives: a bounded
+            // processEvents() returns at once when nothing is queued, and its spinning would count.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (!studio.busy() && !studio.playing()) {
                 state.SkipWithError(studio.status().toStdString().c_str());
                 return;

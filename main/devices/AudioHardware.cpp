@@ -214,13 +214,20 @@ void AudioHardware::watchSoundCards(const QString& folder) {
 
 std::unique_ptr<OutputStream> AudioHardware::configureOutput(OutputSource& source, double sourceRate,
                                                              std::uint32_t sourceChannels, double speed,
-                                                             float volume) {
+                                                             float volume,
+                                                             std::unique_ptr<RateConverter> prepared) {
     const AudioDeviceInfo device = playbackDevice();
     if (!std::isfinite(device.rate) || !(device.rate > 0) || device.outputs <= 0)
         throw pluginError("The output device has no usable audio format. Choose another output in Audio "
                           "devices & recording.");
     const OutputDevice target{int(device.id) - 1, device.outputs, device.rate};
-    return std::make_unique<OutputStream>(target, source, sourceRate, sourceChannels, speed, volume);
+    if (!prepared ||
+        !prepared->converts(sourceRate, sourceChannels, device.rate, std::uint32_t(device.outputs)))
+        return std::make_unique<OutputStream>(target, source, sourceRate, sourceChannels, speed, volume);
+    prepared->setSpeed(speed);
+    prepared->setVolume(volume);
+    prepared->setSource(source);
+    return std::make_unique<OutputStream>(target, std::move(prepared));
 }
 
 void AudioHardware::save() {

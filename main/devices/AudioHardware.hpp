@@ -95,9 +95,12 @@ class AudioHardware : public QObject {
     // device nodes) change. The shared registry watches /dev/snd.
     void watchSoundCards(const QString& folder);
     // Opens (does not start) an output stream on playbackDevice() for the source. Throws
-    // PluginError, or DeviceError with PortAudio's own text when it refuses the stream.
+    // PluginError, or DeviceError with PortAudio's own text when it refuses the stream. A converter
+    // `prepared` beforehand (without its source) serves when it fits the source and the device;
+    // else one is made here.
     std::unique_ptr<OutputStream> configureOutput(OutputSource& source, double sourceRate,
-                                                  std::uint32_t sourceChannels, double speed, float volume);
+                                                  std::uint32_t sourceChannels, double speed, float volume,
+                                                  std::unique_ptr<RateConverter> prepared = nullptr);
     void save();
     // Posts the stop request (after the caller stopped its own playback).
     void postStopAuditions() { emit stopAuditions(); }

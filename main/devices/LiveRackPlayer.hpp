@@ -20,11 +20,13 @@ namespace tq {
 class LiveRackPlayer {
   public:
     // A running player. Throws the registry's errors (PluginError), or DeviceError when the
-    // device refuses the stream or does not start.
+    // device refuses the stream or does not start. `converter`: one prepared for the stream (see
+    // AudioHardware::configureOutput).
     LiveRackPlayer(const AudioClip& audio, double offset, bool loop,
                    std::vector<std::unique_ptr<LiveRackStep>> steps, double volume, double rate, double tail,
                    std::optional<LiveRepairFeed> repair = std::nullopt, std::int64_t repairOrigin = 0,
-                   AudioHardware& hardware = AudioHardware::shared());
+                   AudioHardware& hardware = AudioHardware::shared(),
+                   std::unique_ptr<RateConverter> converter = nullptr);
     ~LiveRackPlayer();
     LiveRackPlayer(const LiveRackPlayer&) = delete;
     LiveRackPlayer& operator=(const LiveRackPlayer&) = delete;

@@ -1,6 +1,6 @@
-// Studio: live playback through the rack. Starting it (the LV2 units are made on a worker thread,
-// the start's one wait), keeping a running playback in step with the rack, the selection gain
-// preview, and the live VST3 instances' editors and states.
+// Studio: live playback through the rack. Starting it (the LV2 units and the stream's rate
+// converter are made on a worker thread, the start's one wait), keeping a running playback in step
+// with the rack, the selection gain preview, and the live VST3 instances' editors and states.
 #include "main/studio/Studio.hpp"
 
 #include "live/TonquillLive.h"
@@ -39,6 +39,12 @@ struct Studio::LiveStart {
     std::vector<RackEffect> effects;
     double offset = 0;
     std::unordered_map<Uuid, std::shared_ptr<EffectUnit>> units;
+    // The output the start was pressed for, and the converter made for it (none where it could not
+    // be made: the stream makes it again and reports why).
+    std::optional<AudioDeviceInfo> output;
+    double speed = 1;
+    float volume = 1;
+    std::unique_ptr<RateConverter> converter;
     std::optional<std::string> error;
 };
 
@@ -71,6 +77,13 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     auto start = std::make_shared<LiveStart>();
     start->id = Uuid::random();
     transport_.liveStartID = start->id;
+    try {
+        start->output = AudioHardware::shared().selected(false);
+    } catch (const PluginError&) {
+        // The stream's own look for the output reports it.
+    }
+    start->speed = transport_.playbackSpeed;
+    start->volume = float(transport_.listeningVolume);
     const TimeRange range = playbackRange();
     if (playhead() < range.lower || playhead() >= range.upper) setPlayhead(range.lower);
 
@@ -98,15 +111,6 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
             if (auto unit = rackPlugins_->units.find(effect.id);
                 unit != rackPlugins_->units.end() && !unit->second->attached())
                 start->units[effect.id] = unit->second;
-    const bool needsUnits =
-        std::any_of(start->effects.begin(), start->effects.end(), [&](const RackEffect& e) {
-            return e.kind == EffectKind::audioUnit && !start->units.count(e.id);
-        });
-    if (!needsUnits) {
-        QMetaObject::invokeMethod(
-            this, [this, start] { finishLiveStart(start); }, Qt::QueuedConnection);
-        return;
-    }
     QPointer<Studio> self(this);
     QThreadPool::globalInstance()->start([self, start] {
         const double rate = start->audio.rate;
@@ -122,6 +126,17 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
             }
         } catch (const std::exception& error) {
             start->error = error.what();
+        }
+        // Priming the converter is the costliest part of opening the stream; the main thread
+        // gives it its source.
+        if (!start->error && start->output) {
+            try {
+                start->converter = std::make_unique<RateConverter>(
+                    rate, channels, start->output->rate, std::uint32_t(std::max(start->output->outputs, 0)),
+                    start->speed, start->volume);
+            } catch (const DeviceError&) {
+                // The stream makes it again and reports the refusal.
+            }
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -184,7 +199,8 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
         const auto repairOrigin = std::int64_t(transport_.playbackStart * start->audio.rate);
         auto player = std::make_unique<LiveRackPlayer>(
             start->audio, start->offset, transport_.loop, std::move(steps), transport_.listeningVolume,
-            transport_.playbackSpeed, tail, std::move(repair), repairOrigin);
+            transport_.playbackSpeed, tail, std::move(repair), repairOrigin, AudioHardware::shared(),
+            std::move(start->converter));
         livePlayer_ = std::move(player);
         const bool rendered = rackPreview_.previewEnabled && rackPreview_.previewClip;
         beginSpectra(start->audio.rate, rendered                 ? QStringLiteral("Rendered preview")

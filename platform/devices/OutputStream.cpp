@@ -54,14 +54,23 @@ void closeOutputStream(PaStream* stream, int deviceIndex, const std::shared_ptr<
     system.streamClosed();
 }
 
+std::unique_ptr<RateConverter> converterFor(const OutputDevice& device, OutputSource& source,
+                                            double sourceRate, std::uint32_t sourceChannels, double speed,
+                                            float volume) {
+    if (device.outputs <= 0) throw DeviceError("Invalid output format.");
+    return std::make_unique<RateConverter>(source, sourceRate, sourceChannels, device.rate,
+                                           std::uint32_t(device.outputs), speed, volume);
+}
+
 } // namespace
 
 OutputStream::OutputStream(const OutputDevice& device, OutputSource& source, double sourceRate,
                            std::uint32_t sourceChannels, double speed, float volume)
-    : device_(device) {
-    if (device.outputs <= 0) throw DeviceError("Invalid output format.");
-    converter_ = std::make_unique<RateConverter>(source, sourceRate, sourceChannels, device.rate,
-                                                 std::uint32_t(device.outputs), speed, volume);
+    : OutputStream(device, converterFor(device, source, sourceRate, sourceChannels, speed, volume)) {}
+
+OutputStream::OutputStream(const OutputDevice& device, std::unique_ptr<RateConverter> converter)
+    : device_(device), converter_(std::move(converter)) {
+    if (device.outputs <= 0 || !converter_) throw DeviceError("Invalid output format.");
     // The callback cannot run before start(): a stream opened after this constructor gave up is
     // closed unstarted (the late answer below).
     link_ = std::make_shared<Link>(this, device.outputs);

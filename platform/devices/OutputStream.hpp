@@ -33,6 +33,9 @@ class OutputStream {
     // PortAudioSystem::kNotResponding.
     OutputStream(const OutputDevice& device, OutputSource& source, double sourceRate,
                  std::uint32_t sourceChannels, double speed, float volume);
+    // The same through a converter made beforehand for this device's rate and outputs, its source
+    // set.
+    OutputStream(const OutputDevice& device, std::unique_ptr<RateConverter> converter);
     ~OutputStream();
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;

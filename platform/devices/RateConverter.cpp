@@ -31,8 +31,13 @@ double RateConverter::ioRatio(double sourceRate, double speed, double deviceRate
 
 RateConverter::RateConverter(OutputSource& source, double sourceRate, std::uint32_t sourceChannels,
                              double deviceRate, std::uint32_t outputs, double speed, float volume)
-    : source_(source), sourceRate_(sourceRate), sourceChannels_(sourceChannels), deviceRate_(deviceRate),
-      outputs_(outputs),
+    : RateConverter(sourceRate, sourceChannels, deviceRate, outputs, speed, volume) {
+    source_ = &source;
+}
+
+RateConverter::RateConverter(double sourceRate, std::uint32_t sourceChannels, double deviceRate,
+                             std::uint32_t outputs, double speed, float volume)
+    : sourceRate_(sourceRate), sourceChannels_(sourceChannels), deviceRate_(deviceRate), outputs_(outputs),
       input_(PcmFormat::standard(sourceRate, std::max<std::uint32_t>(sourceChannels, 1)), kSourceSlice),
       interleavedInput_(std::size_t(kSourceSlice) * sourceChannels, 0.0f),
       converted_(std::size_t(convertedCapacity_) * sourceChannels, 0.0f), appliedSpeed_(clampedSpeed(speed)),
@@ -86,7 +91,7 @@ std::size_t RateConverter::pullSource(const void** data, std::size_t requested) 
     const auto frames =
         std::uint32_t(std::min<std::size_t>(std::max<std::size_t>(requested, 1), kSourceSlice));
     input_.setFrameLength(frames);
-    if (priming_ || source_.render(frames, input_.bufferList()) != 0) {
+    if (priming_ || !source_ || source_->render(frames, input_.bufferList()) != 0) {
         periodFailed_ = !priming_;
         std::fill(interleavedInput_.begin(),
                   interleavedInput_.begin() + std::ptrdiff_t(frames * sourceChannels_), 0.0f);

@@ -8,9 +8,10 @@
 //
 // A source render that reports a non-zero status makes that whole period silent.
 //
-// Threads: construction on the main thread; render() on the render thread, where it allocates
-// nothing and takes no lock: libsoxr's buffers are grown before (see prime()). The speed and the
-// volume cross as atomics.
+// Threads: construction on any one thread (priming takes tens of milliseconds of CPU, so a start
+// may build it on a worker and hand it over); setSource() before the stream starts; render() on
+// the render thread, where it allocates nothing and takes no lock: libsoxr's buffers are grown
+// before (see prime()). The speed and the volume cross as atomics.
 #include "platform/devices/PcmBuffer.hpp"
 
 #include <atomic>
@@ -47,9 +48,21 @@ class RateConverter {
     // Throws DeviceError for rates or channel counts that cannot play, or libsoxr's refusal.
     RateConverter(OutputSource& source, double sourceRate, std::uint32_t sourceChannels, double deviceRate,
                   std::uint32_t outputs, double speed, float volume);
+    // A converter without its source yet (it plays silence until setSource()).
+    RateConverter(double sourceRate, std::uint32_t sourceChannels, double deviceRate, std::uint32_t outputs,
+                  double speed, float volume);
     ~RateConverter();
     RateConverter(const RateConverter&) = delete;
     RateConverter& operator=(const RateConverter&) = delete;
+
+    // Before the stream that renders it starts.
+    void setSource(OutputSource& source) { source_ = &source; }
+    // Whether it converts this source format onto this device format.
+    bool converts(double sourceRate, std::uint32_t sourceChannels, double deviceRate,
+                  std::uint32_t outputs) const {
+        return sourceRate == sourceRate_ && sourceChannels == sourceChannels_ && deviceRate == deviceRate_ &&
+               outputs == outputs_;
+    }
 
     // Render thread: `frames` frames into outputs[0 .. outputs).
     void render(float* const* outputs, std::uint32_t frames);
@@ -69,7 +82,7 @@ class RateConverter {
     std::size_t pullSource(const void** data, std::size_t requested);
     void prime();
 
-    OutputSource& source_;
+    OutputSource* source_ = nullptr;
     double sourceRate_;
     std::uint32_t sourceChannels_;
     double deviceRate_;

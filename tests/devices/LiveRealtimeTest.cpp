@@ -47,8 +47,9 @@ class RealTimeAllocationTrap : public testsupport::AllocationTrapTest {
 
     // Plays two seconds of noise through the steps, converting 44.1 kHz to the server's 48 kHz at
     // speed 1.3 with a speed and volume change midway; returns (allocations, locks) on the render
-    // thread.
-    std::pair<int, int> play(std::vector<std::unique_ptr<LiveRackStep>> steps) {
+    // thread. `prepared`: the converter is made beforehand on another thread, at speed 1 and full
+    // volume, as a start makes it.
+    std::pair<int, int> play(std::vector<std::unique_ptr<LiveRackStep>> steps, bool prepared = false) {
         QSettings settings(QString::fromStdString(folder.file("settings.ini")), QSettings::IniFormat);
         AudioHardware hardware(&settings);
         Samples noise = test::sine(440, 44100, 88200, 0.3);
@@ -56,8 +57,16 @@ class RealTimeAllocationTrap : public testsupport::AllocationTrapTest {
             noise[i] *= -0.5f;
         LiveRenderState state(AudioClip::fromSamples({noise, noise}, 44100), 0, true, std::move(steps), 0);
         Trapped source(state);
+        std::unique_ptr<RateConverter> converter;
+        if (prepared) {
+            const AudioDeviceInfo output = hardware.playbackDevice();
+            std::thread([&] {
+                converter = std::make_unique<RateConverter>(44100, 2, output.rate,
+                                                            std::uint32_t(output.outputs), 1, 1.0f);
+            }).join();
+        }
         const int allocationsBefore = trap::allocations.load(), locksBefore = trap::locks.load();
-        auto stream = hardware.configureOutput(source, 44100, 2, 1.3, 0.8f);
+        auto stream = hardware.configureOutput(source, 44100, 2, 1.3, 0.8f, std::move(converter));
         trap::counting = true;
         stream->start();
         std::this_thread::sleep_for(600ms);
@@ -88,6 +97,12 @@ TEST_F(RealTimeAllocationTrap, BuiltinEffects) {
     steps.push_back(std::make_unique<LiveRackStep>(RackEffect(EffectKind::chorus), format, nullptr, nullptr));
     steps.back()->update(off, false);
     const auto [allocations, locks] = play(std::move(steps));
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+}
+
+TEST_F(RealTimeAllocationTrap, ConverterPreparedOnAnotherThread) {
+    const auto [allocations, locks] = play({}, true);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0);
 }

@@ -85,18 +85,23 @@ class StudioPlayback : public StudioFixture {
 
 TEST_F(StudioPlayback, StopBeforeTheStartFinishesReleasesBusy) {
     open(steady(1));
-    studio->setRack({lv2Delay()});
-    studio->togglePlay();
-    EXPECT_TRUE(studio->busy());
-    EXPECT_EQ(studio->status(), "Starting live rack…");
-    studio->stop(); // before the worker's LV2 unit is back
-    EXPECT_FALSE(studio->busy());
-    QTest::qWait(1500); // the start's continuation arrives and must give up
-    EXPECT_FALSE(studio->busy());
-    EXPECT_FALSE(studio->livePlayer());
-    EXPECT_FALSE(studio->playing());
-    // The start the stop called off is not what the line shows.
-    EXPECT_EQ(studio->status(), "Playback stopped.");
+    // Before the worker's LV2 unit is back; with no rack, before its rate converter is.
+    for (const std::vector<RackEffect>& rack :
+         {std::vector<RackEffect>{}, std::vector<RackEffect>{lv2Delay()}}) {
+        SCOPED_TRACE(rack.size());
+        studio->setRack(rack);
+        studio->togglePlay();
+        EXPECT_TRUE(studio->busy());
+        EXPECT_EQ(studio->status(), "Starting live rack…");
+        studio->stop();
+        EXPECT_FALSE(studio->busy());
+        QTest::qWait(1500); // the start's continuation arrives and must give up
+        EXPECT_FALSE(studio->busy());
+        EXPECT_FALSE(studio->livePlayer());
+        EXPECT_FALSE(studio->playing());
+        // The start the stop called off is not what the line shows.
+        EXPECT_EQ(studio->status(), "Playback stopped.");
+    }
 
     // Another job's busy state is not the transport's to clear.
     studio->setBusy(true);
@@ -456,7 +461,8 @@ TEST_F(StudioPlayback, AStartWithoutFreeDescriptorsFailsAndTheNextOnePlays) {
             ASSERT_TRUE(waitUntil([&] { return studio->playing() || !studio->busy(); }));
         }
         EXPECT_FALSE(studio->playing()) << spare;
-        EXPECT_TRUE(studio->status().contains(QStringLiteral("Too many files are open"))) << studio->status().toStdString();
+        EXPECT_TRUE(studio->status().contains(QStringLiteral("Too many files are open")))
+            << studio->status().toStdString();
         studio->stop();
     }
     play();
