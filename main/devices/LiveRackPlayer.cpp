@@ -10,7 +10,6 @@ LiveRackPlayer::LiveRackPlayer(const AudioClip& audio, double offset, bool loop,
                                std::vector<std::unique_ptr<LiveRackStep>> steps, double volume, double rate,
                                double tail, std::optional<LiveRepairFeed> repair, std::int64_t repairOrigin,
                                AudioHardware& hardware, std::unique_ptr<RateConverter> converter) {
-    hardware.playbackDevice();
     state_ = std::make_shared<LiveRenderState>(audio, offset, loop, std::move(steps), tail, std::move(repair),
                                                repairOrigin);
     stream_ = hardware.configureOutput(*state_, state_->rate(), state_->channels(), rate, float(volume),

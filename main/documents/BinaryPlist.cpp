@@ -20,6 +20,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -195,8 +196,14 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work
         }
     };
     std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < threads; ++i)
-        helpers.emplace_back(run);
+    for (std::size_t i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the calling thread does what is left.
+            break;
+        }
+    }
     run();
     helpers.clear();
     if (failure) std::rethrow_exception(failure);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace tq {
@@ -62,7 +63,7 @@ template <class Result>
 void runAbandonableJob(Studio* studio, std::function<Result()> work, std::function<bool()> abandoned,
                        std::function<void(Studio&, Result&)> done) {
     QPointer<Studio> self(studio);
-    std::thread([self, work = std::move(work), abandoned = std::move(abandoned), done = std::move(done)]() mutable {
+    auto task = [self, work = std::move(work), abandoned = std::move(abandoned), done = std::move(done)]() mutable {
         auto result = std::make_shared<Result>(work());
         QCoreApplication* application = QCoreApplication::instance();
         if (abandoned() || !application) return;
@@ -72,7 +73,13 @@ void runAbandonableJob(Studio* studio, std::function<Result()> work, std::functi
                 if (self) done(*self, *result);
             },
             Qt::QueuedConnection);
-    }).detach();
+    };
+    try {
+        std::thread(task).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (the process's limit): the pool's threads take it instead.
+        QThreadPool::globalInstance()->start(std::move(task));
+    }
 }
 
 } // namespace tq

@@ -38,6 +38,9 @@ const timespec programStart = [] {
     return now;
 }();
 
+// A temporary this young may be another running copy's write under way, whatever its start.
+constexpr time_t kStaleAge = 10 * 60;
+
 bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
@@ -102,7 +105,8 @@ void removeStaleTemporaries(const std::string& path) {
         struct stat status {};
         if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
-        if (before(status.st_mtim, programStart)) ::unlinkat(descriptor, entry->d_name, 0);
+        if (before(status.st_mtim, programStart) && ::time(nullptr) - status.st_mtim.tv_sec > kStaleAge)
+            ::unlinkat(descriptor, entry->d_name, 0);
     }
     ::closedir(folder);
 }

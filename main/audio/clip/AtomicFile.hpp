@@ -17,8 +17,9 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 std::string siblingTemporaryPath(const std::string& path);
 
 // Removes this program's own temporary files beside `path` (those siblingTemporaryPath names for
-// it) that are older than the running program: what a write that was killed halfway left behind.
-// A temporary file of a write still going on is younger than the program and stays. Never throws.
+// it) that are older than the running program and untouched for ten minutes: what a write that was
+// killed halfway left behind. A temporary file of a write still going on, in this program or in
+// another copy of it started later, is younger and stays. Never throws.
 void removeStaleTemporaries(const std::string& path);
 
 // Renames `from` to `to` (replacing `to`), after syncing `from`. The file takes the permissions of

@@ -231,6 +231,7 @@ void FocusRing::lose() {
     // Its window still key: not the window losing the focus, which gives it back itself.
     if (!held_.window || QApplication::activeWindow() != held_.window) return;
     lost_ = held_;
+    lostSince_.start();
     // Looked at once the change is over: a control deleted is gone then, one disabled is still
     // there, one that let the focus go on purpose can still hold it.
     QTimer::singleShot(0, this, [this] {
@@ -267,6 +268,13 @@ void FocusRing::restore() {
     if (!next && !waiting) {
         for (const QPointer<QWidget>& container : lost_.containers)
             if ((next = firstControl(container))) break;
+    }
+    // Nothing to give it to, nor anything still disabled to wait for: a panel built anew a moment
+    // later is looked at for a few seconds, then the search ends.
+    if (!next && !waiting && lostSince_.hasExpired(kGiveUpMs)) {
+        lost_ = {};
+        restoring_->stop();
+        return;
     }
     if (!next) return;
     const bool shown = lost_.shown;

@@ -15,6 +15,7 @@
 // kind and name the panel shows now, else to the first control of its nearest remaining container;
 // with the ring, if it showed. A control that lets the focus go on purpose (a field handing it
 // back) stays without. Main thread only.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QList>
 #include <QPointer>
@@ -63,6 +64,9 @@ class FocusRing : public QObject {
     Held held_;
     Held lost_;
     QTimer* restoring_ = nullptr;
+    // When the control went; a search with nothing to wait for ends after kGiveUpMs.
+    QElapsedTimer lostSince_;
+    static constexpr qint64 kGiveUpMs = 5000;
     // Whether the last press was a key's rather than a click's.
     bool byKeyboard_ = false;
 };
