@@ -234,7 +234,9 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                     plugin.audioInputs = std::max(0, toInt(fields[6]));
                     plugin.audioOutputs = std::max(0, toInt(fields[7]));
                     plugin.requiredFeatures = lv2trial::items(fields[8]);
-                    plugins.push_back(std::move(plugin));
+                    if (plugin.audioInputs <= lv2trial::kMaxAudioPorts &&
+                        plugin.audioOutputs <= lv2trial::kMaxAudioPorts)
+                        plugins.push_back(std::move(plugin));
                 } else if (fields[0] == "B" && fields.size() == 4) {
                     LV2TrialVerdict verdict;
                     if (!fields[2].empty()) verdict.problem = fields[2];

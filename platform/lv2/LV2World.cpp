@@ -315,7 +315,7 @@ std::map<std::string, Remembered> readCache(const std::string& path) {
             plugin.author = fields[3];
             plugin.classes = lv2trial::items(fields[4]);
             const auto inputs = toNumber(fields[5]), outputs = toNumber(fields[6]);
-            if (!inputs || !outputs || *inputs > 4096 || *outputs > 4096) return {};
+            if (!inputs || !outputs || *inputs > lv2trial::kMaxAudioPorts || *outputs > lv2trial::kMaxAudioPorts) return {};
             plugin.audioInputs = int(*inputs);
             plugin.audioOutputs = int(*outputs);
             plugin.requiredFeatures = lv2trial::items(fields[7]);

@@ -17,6 +17,10 @@
 
 namespace tq::lv2trial {
 
+// The most audio ports a plug-in the program offers may have on a side; one with more is left out
+// (its bundle is still read), so that the remembered verdicts never hold what their reader refuses.
+inline constexpr int kMaxAudioPorts = 4096;
+
 inline constexpr char kItemSeparator = '\x1f';
 
 inline std::string escaped(std::string_view text) {
