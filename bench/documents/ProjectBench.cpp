@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -187,37 +188,49 @@ void ProjectAgainstCopy(benchmark::State& state) {
     project.rack = std::vector<RackEffect>{RackEffect(EffectKind::compressor), RackEffect(EffectKind::delay),
                                            RackEffect(EffectKind::parametric)};
     const std::string file = folder.file("bench.brdlwk");
-    double save = 0, open = 0, copy = 0, cat = 0, equalSave = 0;
+    // Each figure is the median of several rounds: on a shared or virtual machine one round in a
+    // few takes several times as long (fresh memory, other work), whichever side it falls on.
+    constexpr int rounds = 5;
+    std::vector<double> saves, opens, copies, cats, equalSaves;
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        project.write(file);
-        save = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        start = std::chrono::steady_clock::now();
-        const Project read = Project::read(file);
-        open = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(read.edited.size());
-        const std::string copied = folder.file("copy.brdlwk");
-        copy = processSeconds({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", file, copied});
-        std::filesystem::remove(copied);
-        processSeconds({"sh", "-c", "cat \"$0\" > /dev/null", file}); // into the page cache
-        cat = processSeconds({"sh", "-c", "cat \"$0\" > /dev/null", file});
-        Project equal = project;
-        equal.edited.clear();
-        for (const Channel& channel : project.original)
-            equal.edited.push_back(std::make_shared<const Samples>(*channel));
-        start = std::chrono::steady_clock::now();
-        equal.write(folder.file("equal.brdlwk"));
-        equalSave = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int round = 0; round < rounds; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            project.write(file);
+            saves.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            start = std::chrono::steady_clock::now();
+            const Project read = Project::read(file);
+            opens.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            benchmark::DoNotOptimize(read.edited.size());
+            const std::string copied = folder.file("copy.brdlwk");
+            copies.push_back(processSeconds({"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", file, copied}));
+            std::filesystem::remove(copied);
+            processSeconds({"sh", "-c", "cat \"$0\" > /dev/null", file}); // into the page cache
+            cats.push_back(processSeconds({"sh", "-c", "cat \"$0\" > /dev/null", file}));
+            Project equal = project;
+            equal.edited.clear();
+            for (const Channel& channel : project.original)
+                equal.edited.push_back(std::make_shared<const Samples>(*channel));
+            start = std::chrono::steady_clock::now();
+            equal.write(folder.file("equal.brdlwk"));
+            equalSaves.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
     }
+    const double save = median(saves), open = median(opens), copy = median(copies), cat = median(cats);
     state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
     state.counters["equal_file_MB"] = double(std::filesystem::file_size(folder.file("equal.brdlwk"))) / 1e6;
     state.counters["save_s"] = save;
-    state.counters["equal_save_s"] = equalSave;
+    state.counters["equal_save_s"] = median(equalSaves);
     state.counters["open_s"] = open;
     state.counters["cp_sync_s"] = copy;
     state.counters["cat_s"] = cat;
     state.counters["save_per_cp"] = save / copy;
     state.counters["open_per_cat"] = open / cat;
+    state.counters["slowest_save_per_cp"] = *std::max_element(saves.begin(), saves.end()) / copy;
+    state.counters["slowest_open_per_cat"] = *std::max_element(opens.begin(), opens.end()) / cat;
 }
 
 BENCHMARK(ProjectAgainstCopy)->Iterations(1)->Unit(benchmark::kSecond);

@@ -40,13 +40,23 @@ unsigned bytesFor(std::uint64_t value) {
     return 8;
 }
 
-void putBigEndian(std::vector<std::uint8_t>& out, std::uint64_t value, unsigned size) {
+// A byte buffer that grows without clearing what is about to be written over.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
+    template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <typename U, typename... Arguments> void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+using Block = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
+template <typename Bytes> void putBigEndian(Bytes& out, std::uint64_t value, unsigned size) {
     for (unsigned i = size; i-- > 0;)
         out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
 // An integer object: non-negative values in the fewest of 1, 2, 4 or 8 bytes, negative ones in 8.
-void putInteger(std::vector<std::uint8_t>& out, std::int64_t value) {
+template <typename Bytes> void putInteger(Bytes& out, std::int64_t value) {
     const unsigned size = value < 0 ? 8 : bytesFor(std::uint64_t(value));
     out.push_back(std::uint8_t(0x10 | std::countr_zero(size)));
     putBigEndian(out, std::uint64_t(value), size);
@@ -64,7 +74,7 @@ template <typename Run> void withWidth(unsigned size, const Run& run) {
 }
 
 // A marker with its count: in the low nibble below 15, else an integer object after it.
-void putHead(std::vector<std::uint8_t>& out, std::uint8_t kind, std::uint64_t count) {
+template <typename Bytes> void putHead(Bytes& out, std::uint8_t kind, std::uint64_t count) {
     if (count < 15) {
         out.push_back(std::uint8_t(kind | count));
         return;
@@ -92,93 +102,14 @@ void putString(std::vector<std::uint8_t>& out, const std::string& text) {
         putBigEndian(out, unit.unicode(), 2);
 }
 
-// Asks for huge pages under a large buffer that is not yet touched (a table looked into at random:
-// with small pages nearly every lookup also misses the address cache), and has the kernel map all
-// of it at once: faulting a buffer of hundreds of megabytes in page by page, huge pages or not,
-// cost more than decoding into it. Either request may be refused (an older kernel); the buffer is
-// then mapped as it is touched.
-void preferHugePages(const void* data, std::size_t bytes) {
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (end <= start) return;
-    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+// The threads that work on one file, which the user waits for: every core but one, which the
+// window keeps, and at least two; at most sixteen.
+std::size_t workerCount() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 17) - 1;
 }
-
-// Distinct sample bit patterns and the order in which they were
-// first met. A slot holds the pattern beside its position in that order (8 bytes, at most three
-// quarters full), so a lookup touches one slot, whose cache line the bulk lookups fetch ahead: the table of
-// a long document is far larger than the caches, and a lookup that waits on memory per sample is
-// what saving costs.
-class FloatTable {
-  public:
-    FloatTable() { resize(1u << 12); }
-
-    void insert(std::uint32_t bits) {
-        for (std::size_t slot = hash(bits);; slot = (slot + 1) & mask_) {
-            const std::uint64_t held = slots_[slot];
-            if (held == 0) break;
-            if (std::uint32_t(held) == bits) return;
-        }
-        order.push_back(bits);
-        place(bits, std::uint32_t(order.size()));
-        if (order.size() * 4 > slots_.size() * 3) resize(slots_.size() * 2);
-    }
-
-    // Room for `count` patterns without growing (it never shrinks).
-    void reserve(std::size_t count) {
-        std::size_t capacity = slots_.size();
-        while (count * 4 > capacity * 3)
-            capacity *= 2;
-        if (capacity != slots_.size()) resize(capacity);
-    }
-
-    // The position of a pattern that was inserted.
-    std::uint32_t find(std::uint32_t bits) const {
-        std::size_t slot = hash(bits);
-        while (std::uint32_t(slots_[slot]) != bits || slots_[slot] == 0)
-            slot = (slot + 1) & mask_;
-        return std::uint32_t(slots_[slot] >> 32) - 1;
-    }
-
-    void prefetch(std::uint32_t bits) const { __builtin_prefetch(&slots_[hash(bits)]); }
-
-    std::vector<std::uint32_t> order;
-
-  private:
-    std::size_t hash(std::uint32_t bits) const { return std::size_t((bits * 0x9E3779B1u) >> shift_) & mask_; }
-
-    // Slots hold the position + 1 above the pattern, so an empty slot is 0.
-    void place(std::uint32_t bits, std::uint32_t position) {
-        std::size_t slot = hash(bits);
-        while (slots_[slot] != 0)
-            slot = (slot + 1) & mask_;
-        slots_[slot] = std::uint64_t(position) << 32 | bits;
-    }
-
-    void resize(std::size_t capacity) {
-        slots_ = {};
-        slots_.reserve(capacity);
-        preferHugePages(slots_.data(), capacity * sizeof(std::uint64_t));
-        slots_.assign(capacity, 0);
-        mask_ = capacity - 1;
-        shift_ = unsigned(32 - std::countr_zero(capacity));
-        for (std::uint32_t index = 0; index < order.size(); ++index)
-            place(order[index], index + 1);
-    }
-
-    std::vector<std::uint64_t> slots_;
-    std::size_t mask_ = 0;
-    unsigned shift_ = 20;
-};
 
 // Runs work(0) ... work(count - 1) on a few threads and waits for all; the first exception
 // passes to the caller once every thread has ended.
-// At most this many threads work on one file: the machine is shared with the window and others.
-std::size_t workerCount() {
-    return std::min<std::size_t>(4, std::max(1u, std::thread::hardware_concurrency() / 2));
-}
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
     const std::size_t threads = std::min(count, workerCount());
@@ -209,79 +140,169 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work
     if (failure) std::rethrow_exception(failure);
 }
 
-// The distinct samples of every array, in the order they were first met, and the positions of
-// runs of samples among them. Filling runs on a few threads where it pays (see the constructor);
-// finding, which the table no longer changes under, on a few threads over stretches of a run.
-class FloatTables {
+// Has the kernel map all of a large buffer that is not yet touched at once: faulting a buffer of
+// hundreds of megabytes in page by page cost more than decoding into it. A long buffer is mapped
+// by a few threads, a stretch each: the kernel's part (clearing the pages, and in a virtual machine
+// the host's own faults under them) is the larger one. With `huge`, asks for huge pages under it
+// first (a table looked into at random: with small pages nearly every lookup also misses the
+// address cache). Either request may be refused (an older kernel); the buffer is then mapped as it
+// is touched.
+void mapAtOnce(const void* data, std::size_t bytes, bool huge) {
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    if (end <= start) return;
+    if (huge) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    constexpr std::uintptr_t stretch = 16 * hugePage;
+    const std::size_t stretches = std::size_t((end - start + stretch - 1) / stretch);
+    parallelFor(stretches, [&](std::size_t index) {
+        const std::uintptr_t from = start + index * stretch, to = std::min(end, from + stretch);
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+}
+
+void preferHugePages(const void* data, std::size_t bytes) {
+    mapAtOnce(data, bytes, true);
+}
+
+// Distinct sample bit patterns and the order in which they were
+// first met. A slot holds the pattern beside its position in that order (8 bytes, at most three
+// quarters full), so a lookup touches one slot, whose cache line the bulk lookups fetch ahead: the table of
+// a long document is far larger than the caches, and a lookup that waits on memory per sample is
+// what saving costs.
+class FloatTable {
   public:
-    explicit FloatTables(const std::vector<const Samples*>& arrays) {
-        // The samples of all arrays, one sequence. Its first stretch fills the table here; when
-        // most of its samples were new (noise, or float audio whose samples all differ), so is the
-        // rest, and threads would only hold the same samples several times over: the rest follows
-        // on this thread. Otherwise the rest is cut into a stretch for each thread; the first goes
-        // on filling this table, each other one fills a table of its own, and those are merged in
-        // order after it, each in its own first-met order. That
-        // is the whole sequence's first-met order, whatever the number of threads, and the merge
-        // looks at each stretch's distinct samples once, not at every sample again.
-        struct Piece {
-            const float* data;
-            std::size_t count;
-        };
-        std::size_t total = 0;
-        for (const Samples* samples : arrays)
-            total += samples->size();
-        constexpr std::size_t first = std::size_t(1) << 20;
-        const std::size_t rest = total - std::min(total, first);
-        const std::size_t stretches = rest < first ? 1 : workerCount();
-        const std::size_t share = (rest + stretches - 1) / stretches;
-        // Piece lists: the first stretch, then one for each thread.
-        std::vector<std::vector<Piece>> pieces(1 + stretches);
-        std::size_t stretch = 0, room = std::min(total, first);
-        for (const Samples* samples : arrays) {
-            for (std::size_t at = 0; at < samples->size();) {
-                while (room == 0 && stretch + 1 < pieces.size()) {
-                    ++stretch;
-                    room = share;
-                }
-                const std::size_t count = std::min(room, samples->size() - at);
-                pieces[stretch].push_back({samples->data() + at, count});
-                at += count;
-                room -= count;
-            }
+    static constexpr std::uint32_t absent = ~0u;
+    // How far ahead the bulk lookups fetch a sample's slot.
+    static constexpr std::size_t prefetchDistance = 64;
+
+    FloatTable() { resize(1u << 12); }
+
+    // The position of the pattern, added at the end of the order when it is new.
+    std::uint32_t insert(std::uint32_t bits) {
+        for (std::size_t slot = hash(bits);; slot = (slot + 1) & mask_) {
+            const std::uint64_t held = slots_[slot];
+            if (held == 0) break;
+            if (std::uint32_t(held) == bits) return std::uint32_t(held >> 32) - 1;
         }
-        for (const Piece& piece : pieces.front())
-            insertAll(table_, piece.data, piece.count);
-        const bool mostlyNew = table_.order.size() * 4 > std::min(total, first) * 3;
-        if (stretches == 1 || mostlyNew) {
-            for (std::size_t index = 1; index < pieces.size(); ++index)
-                for (const Piece& piece : pieces[index])
-                    insertAll(table_, piece.data, piece.count);
-            return;
+        order.push_back(bits);
+        const auto position = std::uint32_t(order.size() - 1);
+        place(bits, position + 1);
+        if (order.size() * 4 > slots_.size() * 3) resize(slots_.size() * 2);
+        return position;
+    }
+
+    // Room for `count` patterns without growing (it never shrinks).
+    void reserve(std::size_t count) {
+        std::size_t capacity = slots_.size();
+        while (count * 4 > capacity * 3)
+            capacity *= 2;
+        if (capacity != slots_.size()) resize(capacity);
+    }
+
+    // Empty again, keeping its room: only the slots in use are cleared.
+    void clear() {
+        for (std::uint32_t bits : order) {
+            std::size_t slot = hash(bits);
+            while (std::uint32_t(slots_[slot]) != bits || slots_[slot] == 0)
+                slot = (slot + 1) & mask_;
+            slots_[slot] = 0;
         }
-        // The first thread's stretch follows the first stretch in this table, which then needs
-        // no merge for it.
-        std::vector<FloatTable> local(stretches);
-        // Each other stretch has room from the start for as many samples as the first held, most
-        // of the doubling while it fills saved.
-        const std::size_t expected = table_.order.size();
-        parallelFor(stretches, [&](std::size_t index) {
-            if (index > 0) local[index].reserve(expected);
-            for (const Piece& piece : pieces[index + 1])
-                insertAll(index == 0 ? table_ : local[index], piece.data, piece.count);
-        });
-        // The whole has at least as many distinct samples as its largest stretch.
-        std::size_t largest = table_.order.size();
-        for (const FloatTable& table : local)
-            largest = std::max(largest, table.order.size());
-        table_.reserve(largest);
-        for (std::size_t index = 1; index < stretches; ++index) {
-            insertAll(table_, local[index].order.data(), local[index].order.size());
-            local[index] = FloatTable();
+        order.clear();
+    }
+
+    // The position of a pattern that was inserted.
+    std::uint32_t find(std::uint32_t bits) const {
+        std::size_t slot = hash(bits);
+        while (std::uint32_t(slots_[slot]) != bits || slots_[slot] == 0)
+            slot = (slot + 1) & mask_;
+        return std::uint32_t(slots_[slot] >> 32) - 1;
+    }
+
+    // The position of a pattern, or `absent`.
+    std::uint32_t lookup(std::uint32_t bits) const {
+        for (std::size_t slot = hash(bits);; slot = (slot + 1) & mask_) {
+            const std::uint64_t held = slots_[slot];
+            if (held == 0) return absent;
+            if (std::uint32_t(held) == bits) return std::uint32_t(held >> 32) - 1;
         }
     }
 
+    void prefetch(std::uint32_t bits) const { __builtin_prefetch(&slots_[hash(bits)]); }
+
+    std::vector<std::uint32_t> order;
+
+  private:
+    std::size_t hash(std::uint32_t bits) const { return std::size_t((bits * 0x9E3779B1u) >> shift_) & mask_; }
+
+    // Slots hold the position + 1 above the pattern, so an empty slot is 0.
+    void place(std::uint32_t bits, std::uint32_t position) {
+        std::size_t slot = hash(bits);
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & mask_;
+        slots_[slot] = std::uint64_t(position) << 32 | bits;
+    }
+
+    // The table as it was when memory runs out.
+    void resize(std::size_t capacity) {
+        std::vector<std::uint64_t> fresh;
+        fresh.reserve(capacity);
+        preferHugePages(fresh.data(), capacity * sizeof(std::uint64_t));
+        fresh.assign(capacity, 0);
+        slots_ = std::move(fresh);
+        mask_ = capacity - 1;
+        shift_ = unsigned(32 - std::countr_zero(capacity));
+        for (std::uint32_t index = 0; index < order.size(); ++index) {
+            if (index + prefetchDistance < order.size()) prefetch(order[index + prefetchDistance]);
+            place(order[index], index + 1);
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 20;
+};
+
+void putBigEndian4(std::uint8_t* at, std::uint32_t value) {
+    at[0] = std::uint8_t(value >> 24);
+    at[1] = std::uint8_t(value >> 16);
+    at[2] = std::uint8_t(value >> 8);
+    at[3] = std::uint8_t(value);
+}
+
+// The distinct samples of every array, in the order they were first met in the arrays' one
+// sequence, and the positions of runs of samples among them. The table always holds the distinct
+// samples of a beginning of that sequence, so it can be completed from where it stands, or by
+// going over the whole sequence again while the references are written.
+class FloatTables {
+  public:
+    // Fills the table from the sequence's first stretch, on this thread.
+    explicit FloatTables(const std::vector<const Samples*>& arrays) : arrays_(arrays) {
+        for (const Samples* samples : arrays_)
+            total_ += samples->size();
+        constexpr std::size_t first = std::size_t(1) << 20;
+        forEachRun(0, std::min(total_, first),
+                   [&](const float* data, std::size_t count) { insertAll(table_, data, count); });
+        filled_ = std::min(total_, first);
+        // A long document holds a few times the distinct samples of its first stretch: room for
+        // them now spares the doublings, each a fresh table filled again.
+        if (!filled())
+            table_.reserve(
+                std::size_t(std::min<std::uint64_t>(total_, 3 * std::uint64_t(table_.order.size()))));
+    }
+
+    std::uint64_t total() const { return total_; }
     std::uint64_t size() const { return table_.order.size(); }
+    bool filled() const { return filled_ == total_; }
     const std::vector<std::uint32_t>& order() const { return table_.order; }
+
+    // Every sample of the sequence in the table.
+    void fill() {
+        forEachRun(filled_, total_, [&](const float* data, std::size_t count) {
+            add(data, count, 0, nullptr);
+            filled_ += count;
+        });
+    }
 
     // The references of a run of samples that were all inserted, `base` + each one's position,
     // big-endian in `width` bytes each, written to `out`.
@@ -294,7 +315,8 @@ class FloatTables {
                 std::uint8_t* at = out + first * size;
                 for (std::size_t i = first; i < end; ++i, at += size) {
                     if (i + ahead < end) table_.prefetch(std::bit_cast<std::uint32_t>(samples[i + ahead]));
-                    const std::uint64_t reference = base + table_.find(std::bit_cast<std::uint32_t>(samples[i]));
+                    const std::uint64_t reference =
+                        base + table_.find(std::bit_cast<std::uint32_t>(samples[i]));
                     for (unsigned b = 0; b < size; ++b)
                         at[b] = std::uint8_t(reference >> (8 * (size - 1 - b)));
                 }
@@ -302,11 +324,102 @@ class FloatTables {
         });
     }
 
-  private:
-    static constexpr std::size_t ahead = 64;
+    // The 4-byte references (`base` + position, below 2^31) of the run of the sequence that
+    // begins at sample `start`, written to `out` while the run's new samples are added: each
+    // sample is looked up once. Runs are taken in the sequence's order, from its beginning or
+    // from where the table was filled to.
+    void putAddingReferences(std::uint64_t start, const float* samples, std::size_t count, std::uint32_t base,
+                             std::uint8_t* out) {
+        add(samples, count, base, out);
+        filled_ = std::max(filled_, start + count);
+    }
 
-    // Samples or bit patterns.
-    template <typename Value> static void insertAll(FloatTable& table, const Value* values, std::size_t count) {
+  private:
+    static constexpr std::size_t ahead = FloatTable::prefetchDistance;
+    // A reference to a position in a part's own table of new samples, until the parts are merged.
+    static constexpr std::uint32_t fresh = 0x80000000u;
+
+    // Calls `run(data, count)` for the pieces of the arrays that make up samples [from, to) of
+    // the sequence, in order.
+    template <typename Run> void forEachRun(std::uint64_t from, std::uint64_t to, const Run& run) const {
+        constexpr std::size_t longest = std::size_t(1) << 22;
+        std::uint64_t at = 0;
+        for (const Samples* samples : arrays_) {
+            const std::uint64_t end = at + samples->size();
+            for (std::uint64_t first = std::max(from, at); first < std::min(to, end);) {
+                const std::uint64_t count = std::min<std::uint64_t>(longest, std::min(to, end) - first);
+                run(samples->data() + (first - at), std::size_t(count));
+                first += count;
+            }
+            at = end;
+        }
+    }
+
+    // Adds a run's new samples, writing its references to `out` unless that is null. The run is
+    // cut into a part for each thread: a part looks each sample up in the table, which nothing
+    // changes meanwhile, and keeps the samples it does not hold in a table of its own; those are
+    // then added part after part, each in its own first-met order. That is the sequence's
+    // first-met order, whatever the number of threads, and the merge costs a lookup per new
+    // sample of a part, not per sample. The parts' references to their own new samples are
+    // mended last.
+    void add(const float* samples, std::size_t count, std::uint32_t base, std::uint8_t* out) {
+        auto bits = [samples](std::size_t i) { return std::bit_cast<std::uint32_t>(samples[i]); };
+        constexpr std::size_t leastPart = std::size_t(1) << 16;
+        const std::size_t parts = std::min(workerCount(), count / leastPart);
+        if (parts <= 1) {
+            std::uint32_t position = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i + ahead < count) table_.prefetch(bits(i + ahead));
+                // A held value (silence) costs no second lookup.
+                if (i == 0 || bits(i) != bits(i - 1)) position = table_.insert(bits(i));
+                if (out) putBigEndian4(out + 4 * i, base + position);
+            }
+            return;
+        }
+        const std::size_t share = (count + parts - 1) / parts;
+        if (locals_.size() < parts) locals_.resize(parts);
+        for (FloatTable& local : locals_) // what a run stopped by an error left
+            local.clear();
+        parallelFor(parts, [&](std::size_t part) {
+            FloatTable& local = locals_[part];
+            const std::size_t from = part * share, to = std::min(count, from + share);
+            std::uint32_t reference = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + ahead < to) table_.prefetch(bits(i + ahead));
+                if (i == from || bits(i) != bits(i - 1)) {
+                    const std::uint32_t position = table_.lookup(bits(i));
+                    reference =
+                        position != FloatTable::absent ? base + position : fresh | local.insert(bits(i));
+                }
+                if (out) putBigEndian4(out + 4 * i, reference);
+            }
+        });
+        std::vector<std::vector<std::uint32_t>> positions(parts);
+        for (std::size_t part = 0; part < parts; ++part) {
+            const std::vector<std::uint32_t>& added = locals_[part].order;
+            positions[part].resize(added.size());
+            for (std::size_t j = 0; j < added.size(); ++j) {
+                if (j + ahead < added.size()) table_.prefetch(added[j + ahead]);
+                positions[part][j] = table_.insert(added[j]);
+            }
+        }
+        if (out)
+            parallelFor(parts, [&](std::size_t part) {
+                const std::size_t from = part * share, to = std::min(count, from + share);
+                const std::vector<std::uint32_t>& position = positions[part];
+                for (std::size_t i = from; i < to; ++i) {
+                    std::uint8_t* at = out + 4 * i;
+                    if (at[0] & 0x80)
+                        putBigEndian4(
+                            at,
+                            base +
+                                position[(std::uint32_t(at[0] & 0x7F) << 24) | (std::uint32_t(at[1]) << 16) |
+                                         (std::uint32_t(at[2]) << 8) | at[3]]);
+                }
+            });
+    }
+
+    static void insertAll(FloatTable& table, const float* values, std::size_t count) {
         auto bits = [values](std::size_t i) { return std::bit_cast<std::uint32_t>(values[i]); };
         for (std::size_t i = 0; i < count; ++i) {
             if (i + ahead < count) table.prefetch(bits(i + ahead));
@@ -315,7 +428,11 @@ class FloatTables {
         }
     }
 
+    std::vector<const Samples*> arrays_;
+    std::uint64_t total_ = 0;
+    std::uint64_t filled_ = 0; // samples of the sequence, from its beginning, the table holds
     FloatTable table_;
+    std::vector<FloatTable> locals_;
 };
 
 } // namespace
@@ -350,6 +467,12 @@ struct BinaryPlistWriter::Layout {
     std::uint64_t objects = 0;
     unsigned refSize = 1;
     unsigned offsetSize = 1;
+    std::uint64_t size = 0;
+    // The references are found while they are written (see the writer's constructor).
+    bool adding = false;
+
+    // What follows the sample objects, from the table as it stands.
+    void settle();
 
     std::uint64_t addKey(const std::string& key) {
         Item item;
@@ -527,8 +650,15 @@ BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> 
 
     l.floats = std::make_unique<FloatTables>(l.allSamples);
     l.floatBase = l.items.size();
-    l.objects = l.floatBase + l.floats->size();
-    l.refSize = bytesFor(l.objects - 1);
+    // When the samples met so far already number more objects than two bytes can refer to, and
+    // four bytes can refer to every sample there is, the references are four bytes wide whatever
+    // the rest holds: they are found while they are written, one lookup a sample, and the table
+    // is completed on the way. Otherwise it is completed now, and writing looks each sample up
+    // again.
+    l.adding = !l.floats->filled() && l.floatBase + l.floats->size() > 0x10000 &&
+               l.floatBase + l.floats->total() <= 0x80000000u;
+    if (!l.adding) l.floats->fill();
+    l.refSize = l.adding ? 4 : bytesFor(l.floatBase + l.floats->size() - 1);
 
     std::uint64_t offset = sizeof header;
     for (Layout::Item& item : l.items) {
@@ -541,26 +671,49 @@ BinaryPlistWriter::BinaryPlistWriter(std::vector<std::pair<std::string, Value>> 
         }
     }
     l.floatStart = offset;
-    offset += 5 * std::uint64_t(l.floats->size());
-    l.tableStart = offset;
-    l.offsetSize = bytesFor(l.tableStart);
-    size_ = l.tableStart + l.objects * l.offsetSize + trailerSize;
+    l.settle();
+}
+
+void BinaryPlistWriter::Layout::settle() {
+    objects = floatBase + floats->size();
+    tableStart = floatStart + 5 * std::uint64_t(floats->size());
+    offsetSize = bytesFor(tableStart);
+    size = tableStart + objects * offsetSize + trailerSize;
+}
+
+std::uint64_t BinaryPlistWriter::leastSize() const {
+    return layout_->size;
+}
+
+std::uint64_t BinaryPlistWriter::size() const {
+    Layout& l = *layout_;
+    if (!l.floats->filled()) {
+        l.floats->fill();
+        l.settle();
+    }
+    return l.size;
 }
 
 BinaryPlistWriter::~BinaryPlistWriter() = default;
 
-void BinaryPlistWriter::write(const Sink& sink) const {
-    const Layout& l = *layout_;
+void BinaryPlistWriter::write(const Sink& sink, const std::function<void(std::uint64_t)>& sized) const {
+    Layout& l = *layout_;
+    const bool adding = !l.floats->filled();
+    if (!adding && sized) sized(l.size);
     constexpr std::size_t blockSize = 1 << 20;
-    std::vector<std::uint8_t> block;
+    Block block;
     block.reserve(blockSize + 64);
+    // Handed on in pieces of the block's size however long the block grew: a single write of many
+    // megabytes into the page cache took several times as long as the same bytes in 1 MB writes.
     auto flush = [&](bool always) {
         if (block.size() >= blockSize || (always && !block.empty())) {
-            sink(block.data(), block.size());
+            for (std::size_t at = 0; at < block.size(); at += blockSize)
+                sink(block.data() + at, std::min(blockSize, block.size() - at));
             block.clear();
         }
     };
     block.insert(block.end(), header, header + sizeof header);
+    std::uint64_t sequenceAt = 0; // samples of the arrays written before this one
     for (const Layout::Item& item : l.items) {
         if (!item.samples) {
             block.insert(block.end(), item.bytes.begin(), item.bytes.end());
@@ -577,10 +730,21 @@ void BinaryPlistWriter::write(const Sink& sink) const {
             const std::size_t end = std::min(count, start + run);
             const std::size_t at = block.size();
             block.resize(at + (end - start) * refSize);
-            l.floats->putReferences(samples + start, end - start, l.floatBase, refSize, block.data() + at);
+            if (adding)
+                l.floats->putAddingReferences(sequenceAt + start, samples + start, end - start,
+                                              std::uint32_t(l.floatBase), block.data() + at);
+            else
+                l.floats->putReferences(samples + start, end - start, l.floatBase, refSize,
+                                        block.data() + at);
             start = end;
             flush(false);
         }
+        sequenceAt += count;
+    }
+    if (adding) {
+        // Every sample has been met: what follows the references has its size.
+        l.settle();
+        if (sized) sized(l.size);
     }
     // The sample objects and, after the other objects', their offsets: runs written in place.
     const std::vector<std::uint32_t>& order = l.floats->order();
@@ -627,7 +791,7 @@ void BinaryPlistWriter::write(const Sink& sink) const {
 
 std::vector<std::uint8_t> BinaryPlistWriter::bytes() const {
     std::vector<std::uint8_t> out;
-    out.reserve(size_);
+    out.reserve(layout_->size);
     write([&](const std::uint8_t* data, std::size_t size) { out.insert(out.end(), data, data + size); });
     return out;
 }
@@ -988,8 +1152,12 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         // order: then a sample is one look into that table. Made only when the objects are no more
         // than this list's samples (4 bytes each, at most the audio's size).
         if (numbers_.empty() && inner.count > 0 && objects_ / outer.count <= inner.count) fillNumbers();
-        Samples samples = reservedSamples(inner.count);
-        preferHugePages(samples.data(), std::size_t(inner.count) * sizeof(float));
+        // Small pages: huge pages for a buffer this long come from the large free blocks, which the
+        // host of a virtual machine may have taken back; mapping those again cost ten to twenty
+        // times as much one time in three, where small pages cost the same every time.
+        Samples samples;
+        samples.reserve(inner.count);
+        mapAtOnce(samples.data(), std::size_t(inner.count) * sizeof(float), false);
         samples.resize(inner.count);
         const unsigned refSize = refSize_;
         bool finite = true;

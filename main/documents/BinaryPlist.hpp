@@ -5,13 +5,16 @@
 // markers, grids) travels as libplist nodes, which the keyed coders fill and read through
 // PlistContainer.
 //
-// Writing: the root dictionary's entries are laid out first, so the exact size is known (and can
-// be refused) before one byte is written. Samples are 4-byte reals holding the float exactly;
-// equal samples (same bits) share one object, as the platform's encoder writes them, and a channel
-// whose samples equal an earlier one's (the edited audio of an unchanged document) is that array
-// object again, referenced from both lists, so its samples are written once. Cost: one hash
-// lookup per sample of each distinct array on each of the two passes, both on a few threads;
-// memory: one table entry per distinct sample (a few times over while the first pass runs).
+// Writing: the root dictionary's entries are laid out first. Samples are 4-byte reals holding the
+// float exactly; equal samples (same bits) share one object, as the platform's encoder writes them,
+// and a channel whose samples equal an earlier one's (the edited audio of an unchanged document)
+// is that array object again, referenced from both lists, so its samples are written once. The
+// width of every reference follows from the number of distinct samples: where the first stretch
+// of samples already settles it (a long document), each sample is looked up once, while its
+// reference is written, and the exact size is known when the references are (see write());
+// otherwise the distinct samples are counted first and each is looked up again while writing.
+// The bytes are the same either way, whatever the number of threads. Memory: one table entry per
+// distinct sample.
 //
 // Reading takes any valid binary property list: keys in any order, shared objects, offsets and
 // references of 1 to 8 bytes, 4- and 8-byte reals, integers where a number is due. Every offset,
@@ -60,16 +63,19 @@ class BinaryPlistWriter {
     BinaryPlistWriter(const BinaryPlistWriter&) = delete;
     BinaryPlistWriter& operator=(const BinaryPlistWriter&) = delete;
 
-    // The exact number of bytes write() produces.
-    std::uint64_t size() const { return size_; }
-    // Streams the whole property list to `sink` in blocks.
-    void write(const Sink& sink) const;
+    // The exact number of bytes write() produces; this may first go over every sample.
+    std::uint64_t size() const;
+    // At most size(), known at no cost: size() itself unless writing is to find the samples' objects.
+    std::uint64_t leastSize() const;
+    // Streams the whole property list to `sink` in blocks. `sized`, when given, is called once
+    // with size() as soon as it is known: before the first byte, or after the sample arrays when
+    // they are looked at only as they are written; it may throw to stop the writing.
+    void write(const Sink& sink, const std::function<void(std::uint64_t size)>& sized = {}) const;
     std::vector<std::uint8_t> bytes() const;
 
   private:
     struct Layout;
     std::unique_ptr<Layout> layout_;
-    std::uint64_t size_ = 0;
 };
 
 class BinaryPlistReader {

@@ -154,11 +154,17 @@ struct Encoding {
     std::unique_ptr<BinaryPlistWriter> writer;
 };
 
+void checkEncodedSize(std::uint64_t size) {
+    if (size > projectSizeLimit)
+        throw pluginError("The project would be larger than the 512 MB project limit.");
+}
+
+// A long document's exact size is known only once its references are written (see
+// BinaryPlistWriter::write): what is known of it is checked here, the rest as it is written.
 Encoding checkedEncoding(const Project& project) {
     if (auto problem = project.problem()) throw pluginError(*problem);
     Encoding encoding(project);
-    if (encoding.writer->size() > projectSizeLimit)
-        throw pluginError("The project would be larger than the 512 MB project limit.");
+    checkEncodedSize(encoding.writer->leastSize());
     return encoding;
 }
 
@@ -263,12 +269,14 @@ std::uint64_t Project::encodedSize() const {
 }
 
 std::vector<std::uint8_t> Project::encoded() const {
-    return checkedEncoding(*this).writer->bytes();
+    std::vector<std::uint8_t> bytes = checkedEncoding(*this).writer->bytes();
+    checkEncodedSize(bytes.size());
+    return bytes;
 }
 
 void Project::write(const std::filesystem::path& file, const Progress& progress) const {
     const Encoding encoding = checkedEncoding(*this);
-    const double total = double(std::max<std::uint64_t>(encoding.writer->size(), 1));
+    double total = double(std::max<std::uint64_t>(encoding.writer->leastSize(), 1));
     std::uint64_t done = 0;
     const std::string target = file.string();
     const std::string temporary = siblingTemporaryPath(target);
@@ -278,20 +286,25 @@ void Project::write(const std::filesystem::path& file, const Progress& progress)
         int failure = 0;
         // A progress that stops the write throws out of the writer: the file is closed all the same.
         try {
-            encoding.writer->write([&](const std::uint8_t* data, std::size_t size) {
-                while (size > 0 && failure == 0) {
-                    const ssize_t written = ::write(fd, data, size);
-                    if (written < 0 && errno == EINTR) continue;
-                    if (written <= 0) {
-                        failure = written < 0 ? errno : EIO;
-                        break;
+            encoding.writer->write(
+                [&](const std::uint8_t* data, std::size_t size) {
+                    while (size > 0 && failure == 0) {
+                        const ssize_t written = ::write(fd, data, size);
+                        if (written < 0 && errno == EINTR) continue;
+                        if (written <= 0) {
+                            failure = written < 0 ? errno : EIO;
+                            break;
+                        }
+                        data += written;
+                        size -= std::size_t(written);
+                        done += std::uint64_t(written);
                     }
-                    data += written;
-                    size -= std::size_t(written);
-                    done += std::uint64_t(written);
-                }
-                if (progress && failure == 0) progress(double(done) / total);
-            });
+                    if (progress && failure == 0) progress(double(done) / total);
+                },
+                [&](std::uint64_t size) {
+                    checkEncodedSize(size);
+                    total = double(std::max<std::uint64_t>(size, 1));
+                });
         } catch (...) {
             ::close(fd);
             throw;

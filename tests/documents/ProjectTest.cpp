@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace tq {
 namespace {
@@ -245,6 +247,101 @@ TEST(ProjectCodec, LongAudioLaidOutOnThreadsReadsBackExactly) {
     EXPECT_EQ(bytes, project.encoded()); // the same bytes every time
 }
 
+// A long document whose first stretch already has more distinct samples than two-byte references
+// reach is numbered while its references are written: each sample object follows the ones before
+// it in the order the samples first occur, over both channels, as when they are counted first.
+TEST(ProjectCodec, LongAudioNumberedWhileWrittenKeepsTheFirstMetOrder) {
+    constexpr std::size_t frames = 1'500'000;
+    std::vector<float> left(frames), right(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        // 200,003 values, all of them in the first stretch.
+        left[i] = float((i * 7919) % 200'003);
+        // 400,009 values met only later, each held for three samples, and now and then one of the
+        // left's.
+        right[i] = i % 10 == 9 ? left[i / 2] : float(200'003 + ((i / 3) * 104'729) % 400'009);
+    }
+    Project project;
+    project.name = QStringLiteral("Numbered");
+    project.rate = 48000;
+    project.original = {channel(left), channel(right)};
+    project.edited = project.original;
+    ScratchFolder folder;
+    const std::string file = folder.file("numbered.brdlwk");
+    project.write(file);
+    EXPECT_EQ(std::filesystem::file_size(file), project.encodedSize());
+
+    const std::string bytes = readFile(file);
+    const BinaryPlistReader reader(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    std::uint64_t originalList = 0;
+    for (const auto& [key, object] : reader.dictionary(reader.root()))
+        if (key == "original") originalList = object;
+    const std::vector<std::uint64_t> arrays = reader.array(originalList, "original");
+    ASSERT_EQ(arrays.size(), 2u);
+    std::unordered_map<std::uint32_t, std::uint64_t> firstMet;
+    std::uint64_t base = 0, wrong = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::vector<std::uint64_t> references = reader.array(arrays[k], "channel");
+        const std::vector<float>& samples = k == 0 ? left : right;
+        ASSERT_EQ(references.size(), frames);
+        if (k == 0) base = references[0];
+        for (std::size_t i = 0; i < frames; ++i) {
+            const auto [found, added] =
+                firstMet.try_emplace(std::bit_cast<std::uint32_t>(samples[i]), firstMet.size());
+            wrong += references[i] != base + found->second;
+        }
+    }
+    EXPECT_EQ(firstMet.size(), 600'012u);
+    EXPECT_EQ(wrong, 0u);
+
+    const Project read = Project::read(file);
+    EXPECT_EQ(samplesOf(read.original, 0), left);
+    EXPECT_EQ(samplesOf(read.original, 1), right);
+    EXPECT_EQ(read.edited[1].get(), read.original[1].get());
+    EXPECT_EQ(project.encoded(),
+              std::vector<std::uint8_t>(bytes.begin(), bytes.end())); // the same bytes every time
+}
+
+// The exact size comes before the bytes that depend on it: at once when the samples were counted
+// first, after the references when they are numbered while written; a refusal there stops the
+// writing.
+TEST(ProjectCodec, WriterGivesItsSizeBeforeTheBytesThatDependOnIt) {
+    struct Case {
+        const char* name;
+        std::size_t frames;
+        std::uint32_t distinct; // the samples repeat with this period
+        bool numberedWhileWritten;
+    };
+    for (const Case& c : {Case{"short", 5000, 100, false}, Case{"long", 2'000'000, 300'007, true}}) {
+        std::vector<float> samples(c.frames);
+        for (std::size_t i = 0; i < c.frames; ++i)
+            samples[i] = float((i * 7919) % c.distinct) + (i >= c.frames / 2 ? 0.5f : 0.0f);
+        const std::vector<Channel> channels = {channel(samples)};
+        const BinaryPlistWriter writer({{"audio", &channels}});
+        std::uint64_t written = 0, sized = 0, writtenWhenSized = 0;
+        writer.write([&](const std::uint8_t*, std::size_t size) { written += size; },
+                     [&](std::uint64_t size) {
+                         sized = size;
+                         writtenWhenSized = written;
+                     });
+        EXPECT_EQ(sized, written) << c.name;
+        EXPECT_EQ(writer.size(), written) << c.name;
+        EXPECT_LE(writer.leastSize(), written) << c.name;
+        if (c.numberedWhileWritten)
+            EXPECT_GE(writtenWhenSized, 4 * c.frames) << c.name; // every reference, four bytes each
+        else
+            EXPECT_EQ(writtenWhenSized, 0u) << c.name;
+
+        const BinaryPlistWriter refused({{"audio", &channels}});
+        written = 0;
+        EXPECT_THROW(refused.write([&](const std::uint8_t*, std::size_t size) { written += size; },
+                                   [](std::uint64_t) { throw std::runtime_error("too large"); }),
+                     std::runtime_error)
+            << c.name;
+        EXPECT_EQ(written, writtenWhenSized) << c.name;
+    }
+}
+
 TEST(ProjectCodec, AnEditedChannelEqualToAnOriginalOneIsWrittenOnce) {
     ScratchFolder folder;
     constexpr std::size_t frames = 5000;
@@ -263,10 +360,8 @@ TEST(ProjectCodec, AnEditedChannelEqualToAnOriginalOneIsWrittenOnce) {
         std::vector<int> shared;
     };
     const std::vector<Case> cases = {
-        {"unedited", {l, r}, {0, 1}},
-        {"equal in other buffers", {channel(left), channel(right)}, {0, 1}},
-        {"swapped", {r, l}, {1, 0}},
-        {"one edited", {channel(signedZero), r}, {-1, 1}},
+        {"unedited", {l, r}, {0, 1}},   {"equal in other buffers", {channel(left), channel(right)}, {0, 1}},
+        {"swapped", {r, l}, {1, 0}},    {"one edited", {channel(signedZero), r}, {-1, 1}},
         {"mono of the left", {l}, {0}},
     };
     for (const Case& c : cases) {
@@ -281,7 +376,8 @@ TEST(ProjectCodec, AnEditedChannelEqualToAnOriginalOneIsWrittenOnce) {
 
         // In the file, the edited list refers to the original's array objects.
         const std::string bytes = readFile(file);
-        const BinaryPlistReader reader(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        const BinaryPlistReader reader(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         std::uint64_t originalList = 0, editedList = 0;
         for (const auto& [key, object] : reader.dictionary(reader.root())) {
             if (key == "original") originalList = object;
