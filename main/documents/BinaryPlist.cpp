@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -243,13 +244,13 @@ class FloatTable {
         slots_[slot] = std::uint64_t(position) << 32 | bits;
     }
 
-    // The table as it was when memory runs out.
+    // The old room goes first, so a table of many millions of slots is never held twice; when
+    // memory runs out the table is left unusable (FloatTables then refuses every further use).
     void resize(std::size_t capacity) {
-        std::vector<std::uint64_t> fresh;
-        fresh.reserve(capacity);
-        preferHugePages(fresh.data(), capacity * sizeof(std::uint64_t));
-        fresh.assign(capacity, 0);
-        slots_ = std::move(fresh);
+        slots_ = {};
+        slots_.reserve(capacity);
+        preferHugePages(slots_.data(), capacity * sizeof(std::uint64_t));
+        slots_.assign(capacity, 0);
         mask_ = capacity - 1;
         shift_ = unsigned(32 - std::countr_zero(capacity));
         for (std::uint32_t index = 0; index < order.size(); ++index) {
@@ -298,9 +299,11 @@ class FloatTables {
 
     // Every sample of the sequence in the table.
     void fill() {
-        forEachRun(filled_, total_, [&](const float* data, std::size_t count) {
-            add(data, count, 0, nullptr);
-            filled_ += count;
+        guarded([&] {
+            forEachRun(filled_, total_, [&](const float* data, std::size_t count) {
+                add(data, count, 0, nullptr);
+                filled_ += count;
+            });
         });
     }
 
@@ -308,6 +311,7 @@ class FloatTables {
     // big-endian in `width` bytes each, written to `out`.
     void putReferences(const float* samples, std::size_t count, std::uint64_t base, unsigned width,
                        std::uint8_t* out) const {
+        if (failed_) throw std::bad_alloc();
         constexpr std::size_t stretch = 1 << 16;
         parallelFor((count + stretch - 1) / stretch, [&](std::size_t index) {
             const std::size_t first = index * stretch, end = std::min(count, first + stretch);
@@ -330,7 +334,7 @@ class FloatTables {
     // from where the table was filled to.
     void putAddingReferences(std::uint64_t start, const float* samples, std::size_t count, std::uint32_t base,
                              std::uint8_t* out) {
-        add(samples, count, base, out);
+        guarded([&] { add(samples, count, base, out); });
         filled_ = std::max(filled_, start + count);
     }
 
@@ -428,7 +432,20 @@ class FloatTables {
         }
     }
 
+    // Runs `work`, which changes the tables: one that memory ran out in the middle of is of no
+    // further use (see FloatTable::resize), and every later call refuses at once.
+    template <typename Work> void guarded(const Work& work) {
+        if (failed_) throw std::bad_alloc();
+        try {
+            work();
+        } catch (...) {
+            failed_ = true;
+            throw;
+        }
+    }
+
     std::vector<const Samples*> arrays_;
+    bool failed_ = false;
     std::uint64_t total_ = 0;
     std::uint64_t filled_ = 0; // samples of the sequence, from its beginning, the table holds
     FloatTable table_;
