@@ -704,10 +704,8 @@ std::uint64_t BinaryPlistWriter::leastSize() const {
 
 std::uint64_t BinaryPlistWriter::size() const {
     Layout& l = *layout_;
-    if (!l.floats->filled()) {
-        l.floats->fill();
-        l.settle();
-    }
+    l.floats->fill();
+    l.settle();
     return l.size;
 }
 
@@ -716,7 +714,11 @@ BinaryPlistWriter::~BinaryPlistWriter() = default;
 void BinaryPlistWriter::write(const Sink& sink, const std::function<void(std::uint64_t)>& sized) const {
     Layout& l = *layout_;
     const bool adding = !l.floats->filled();
-    if (!adding && sized) sized(l.size);
+    if (!adding) {
+        // (Settled again: a write stopped after its last reference left the table filled.)
+        l.settle();
+        if (sized) sized(l.size);
+    }
     constexpr std::size_t blockSize = 1 << 20;
     Block block;
     block.reserve(blockSize + 64);

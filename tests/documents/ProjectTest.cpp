@@ -339,6 +339,17 @@ TEST(ProjectCodec, WriterGivesItsSizeBeforeTheBytesThatDependOnIt) {
                      std::runtime_error)
             << c.name;
         EXPECT_EQ(written, writtenWhenSized) << c.name;
+
+        // Stopped by its sink in the middle of the references, then written whole, a writer gives the
+        // bytes of one that was never stopped.
+        const BinaryPlistWriter stopped({{"audio", &channels}});
+        int pieces = 0;
+        EXPECT_THROW(stopped.write([&](const std::uint8_t*, std::size_t) {
+            if (++pieces == (c.numberedWhileWritten ? 3 : 1)) throw std::runtime_error("disk full");
+        }),
+                     std::runtime_error)
+            << c.name;
+        EXPECT_EQ(stopped.bytes(), writer.bytes()) << c.name;
     }
 }
 
