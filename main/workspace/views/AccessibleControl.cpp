@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,10 +14,14 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidgetAction>
@@ -1043,6 +1048,57 @@ class PickerAccessible : public QAccessibleWidget {
     QComboBox* picker() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// A scroll area read as the toolkit reads it (its viewport, the containers of its shown scroll bars
+// and its shown corner widget), but a question for a child past those is answered with none: the
+// toolkit's own reading takes the child at whatever index a screen reader names, past the end of
+// its list too, and a reader asking by an index it counted before a scroll bar went (or any index)
+// ended the program.
+class ScrollAreaAccessible : public QAccessibleWidget {
+  public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea* area) : QAccessibleWidget(area, QAccessible::Client) {}
+
+    bool isValid() const override { return QAccessibleWidget::isValid() && area()->viewport(); }
+    int childCount() const override { return int(shownChildren().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QWidgetList children = shownChildren();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children.at(index))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        return int(shownChildren().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (!area()->isVisible()) return nullptr;
+        for (QWidget* child : shownChildren())
+            if (QRect(child->mapToGlobal(QPoint(0, 0)), child->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(child);
+        return nullptr;
+    }
+
+  private:
+    QAbstractScrollArea* area() const { return static_cast<QAbstractScrollArea*>(widget()); }
+    QWidgetList shownChildren() const {
+        QWidgetList children;
+        if (QWidget* viewport = area()->viewport()) children << viewport;
+        for (QScrollBar* bar : {area()->horizontalScrollBar(), area()->verticalScrollBar()})
+            if (bar && bar->isVisible() && bar->parentWidget()) children << bar->parentWidget();
+        if (QWidget* corner = area()->cornerWidget(); corner && corner->isVisible()) children << corner;
+        return children;
+    }
+};
+
+// The scroll areas the toolkit reads as plain scroll areas: the others (item views, text editors,
+// the window area) have readings of their own.
+QAbstractScrollArea* plainScrollArea(QObject* object) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(object);
+    if (!area || qobject_cast<QAbstractItemView*>(object) || qobject_cast<QTextEdit*>(object) ||
+        qobject_cast<QPlainTextEdit*>(object) || qobject_cast<QMdiArea*>(object))
+        return nullptr;
+    return area;
+}
+
 void remember(QWidget* widget, AccessibleControl control) {
     const bool known = descriptions().contains(widget);
     descriptions().insert(widget, std::make_shared<const AccessibleControl>(std::move(control)));
@@ -1098,6 +1154,7 @@ QAccessibleInterface* describedFactory(const QString&, QObject* object) {
     if (auto* picker = qobject_cast<QComboBox*>(object); picker && !picker->isEditable())
         return new PickerAccessible(picker);
     if (!descriptions().contains(object)) {
+        if (QAbstractScrollArea* area = plainScrollArea(object)) return new ScrollAreaAccessible(area);
         auto* button = qobject_cast<QAbstractButton*>(object);
         if (!button || !(qobject_cast<QToolButton*>(button) || button->isCheckable())) return nullptr;
         remember(button, buttonControl(button));

@@ -460,7 +460,8 @@ TEST(AccessibleTree, TabsToolsAndValuesReadTheirStates) {
         shownElement(w.window, QStringLiteral("Original or edited"), QAccessible::Button);
     ASSERT_TRUE(heard);
     EXPECT_EQ(heard->text(QAccessible::Value), "B · Edited");
-    EXPECT_TRUE(heard->text(QAccessible::Description).startsWith(QStringLiteral("B · Edited. Switch between")));
+    EXPECT_TRUE(
+        heard->text(QAccessible::Description).startsWith(QStringLiteral("B · Edited. Switch between")));
     w.studio->toggleCompare();
     settleTree();
     EXPECT_EQ(heard->text(QAccessible::Value), "A · Original");
@@ -539,6 +540,46 @@ TEST(AccessibleTree, NoTabStopIsANamelessContainer) {
     for (QListView* list : w.root->findChildren<QListView*>())
         historyNamed = historyNamed || list->accessibleName() == QLatin1String("History");
     EXPECT_TRUE(historyNamed);
+}
+
+// A screen reader may ask for a child by an index it counted before the element changed, or by
+// any index at all: past the last child the answer is none. (The toolkit's scroll areas took the
+// child past the end of their list, and such a question ended the program.)
+TEST(AccessibleTree, AQuestionPastTheLastChildIsAnsweredWithNone) {
+    ActiveAccessibility active;
+    Window w;
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QStringList answered;
+    int elements = 0, scrollAreas = 0;
+    std::function<void(QAccessibleInterface*, QSet<QAccessible::Id>&, int)> ask =
+        [&](QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth) {
+            if (!element || !element->isValid() || depth > 80) return;
+            const QAccessible::Id id = QAccessible::uniqueId(element);
+            if (seen.contains(id)) return;
+            seen.insert(id);
+            ++elements;
+            if (qobject_cast<QAbstractScrollArea*>(element->object())) ++scrollAreas;
+            const int children = element->childCount();
+            for (int past : {children, children + 1, children + 7, 1 << 28})
+                if (element->child(past))
+                    answered << QString::fromLatin1(element->object()
+                                                        ? element->object()->metaObject()->className()
+                                                        : "(no object)") +
+                                    QStringLiteral(" at %1 of %2").arg(past).arg(children);
+            for (int i = 0; i < children; ++i)
+                ask(element->child(i), seen, depth + 1);
+        };
+    for (StripToolButton* page : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
+        w.tools.setTab(page->objectName());
+        settleTree();
+        QSet<QAccessible::Id> seen;
+        ask(QAccessible::queryAccessibleInterface(&w.window), seen, 0);
+    }
+    answered.removeDuplicates();
+    EXPECT_GT(scrollAreas, 0);
+    EXPECT_GT(elements, 500);
+    EXPECT_TRUE(answered.isEmpty()) << answered.join(QLatin1Char('\n')).toStdString();
 }
 
 // The menu bar's items as a screen reader reads them: every item named as shown, a shortcut as its
