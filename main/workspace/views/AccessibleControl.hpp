@@ -130,7 +130,9 @@ void commitFieldText(QLineEdit* field, QObject* context, std::function<QString()
 // is not editable reads its accessible name (else the label whose buddy it is) as its name and its
 // choice as its value. Nor do item views: a list reads as the rows of the folder it shows, and a
 // tree (a file panel's detail view too) as a table of the rows it shows, every column with its
-// header, a folder's children under it while it is open.
+// header, a folder's children under it while it is open. A scroll area reads its viewport, shown
+// scroll bars and corner widget as the toolkit does, and answers a question for a child past them
+// with none.
 
 // The text of a menu item that shows `plain` as it stands ("&" is no mnemonic mark in it).
 QString menuItemText(const QString& plain);
