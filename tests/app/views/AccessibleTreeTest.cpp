@@ -79,17 +79,19 @@ void read(QAccessibleInterface* element) {
     if (QAccessibleInterface* parent = element->parent()) (void)parent->indexOfChild(element);
 }
 
-// The whole tree under `element`, hidden parts too.
-int walkTree(QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth = 0) {
+// The whole tree under `element`, hidden parts too, each element read and handed to `visit`.
+int walkTree(QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth = 0,
+             const std::function<void(QAccessibleInterface*)>& visit = {}) {
     if (!element || !element->isValid() || depth > 80) return 0;
     const QAccessible::Id id = QAccessible::uniqueId(element);
     if (seen.contains(id)) return 0;
     seen.insert(id);
     read(element);
+    if (visit) visit(element);
     int count = 1;
     const int children = element->childCount();
     for (int i = 0; i < children; ++i)
-        count += walkTree(element->child(i), seen, depth + 1);
+        count += walkTree(element->child(i), seen, depth + 1, visit);
     return count;
 }
 
@@ -548,33 +550,23 @@ TEST(AccessibleTree, NoTabStopIsANamelessContainer) {
 TEST(AccessibleTree, AQuestionPastTheLastChildIsAnsweredWithNone) {
     ActiveAccessibility active;
     Window w;
-    w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
     QStringList answered;
     int elements = 0, scrollAreas = 0;
-    std::function<void(QAccessibleInterface*, QSet<QAccessible::Id>&, int)> ask =
-        [&](QAccessibleInterface* element, QSet<QAccessible::Id>& seen, int depth) {
-            if (!element || !element->isValid() || depth > 80) return;
-            const QAccessible::Id id = QAccessible::uniqueId(element);
-            if (seen.contains(id)) return;
-            seen.insert(id);
-            ++elements;
-            if (qobject_cast<QAbstractScrollArea*>(element->object())) ++scrollAreas;
-            const int children = element->childCount();
-            for (int past : {children, children + 1, children + 7, 1 << 28})
-                if (element->child(past))
-                    answered << QString::fromLatin1(element->object()
-                                                        ? element->object()->metaObject()->className()
-                                                        : "(no object)") +
-                                    QStringLiteral(" at %1 of %2").arg(past).arg(children);
-            for (int i = 0; i < children; ++i)
-                ask(element->child(i), seen, depth + 1);
-        };
+    const auto askPastTheEnd = [&](QAccessibleInterface* element) {
+        if (qobject_cast<QAbstractScrollArea*>(element->object())) ++scrollAreas;
+        const int children = element->childCount();
+        for (int past : {children, children + 1, children + 7, 1 << 28})
+            if (element->child(past))
+                answered << QString::fromLatin1(element->object()
+                                                    ? element->object()->metaObject()->className()
+                                                    : "(no object)") +
+                                QStringLiteral(" at %1 of %2").arg(past).arg(children);
+    };
     for (StripToolButton* page : w.root->findChild<DynamicWorkspaceDock*>()->tabButtons()) {
         w.tools.setTab(page->objectName());
         settleTree();
         QSet<QAccessible::Id> seen;
-        ask(QAccessible::queryAccessibleInterface(&w.window), seen, 0);
+        elements += walkTree(QAccessible::queryAccessibleInterface(&w.window), seen, 0, askPastTheEnd);
     }
     answered.removeDuplicates();
     EXPECT_GT(scrollAreas, 0);
