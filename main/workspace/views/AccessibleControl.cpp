@@ -316,8 +316,34 @@ class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInt
 
 // --- List rows ------------------------------------------------------------------------------
 
+// The model an item view's interfaces were made from, and the watch on its changes of rows.
+struct ModelWatch {
+    QPointer<QAbstractItemModel> model;
+    std::vector<QMetaObject::Connection> watching;
+
+    // Watches the model `view` shows now, in place of the one watched before (a view may be given
+    // another model, as the history list is for each document): `forget` runs on any change of its
+    // rows or columns. Whether the model was another one.
+    bool follow(QAbstractItemView* view, const std::function<void()>& forget) {
+        if (model == view->model()) return false;
+        for (const QMetaObject::Connection& connection : std::exchange(watching, {}))
+            QObject::disconnect(connection);
+        model = view->model();
+        if (!model) return true;
+        watching = {QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
+                    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
+                    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
+                    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
+                    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget),
+                    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, forget),
+                    QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, forget)};
+        return true;
+    }
+};
+
 struct RowsEntry {
     std::shared_ptr<const AccessibleRows> rows;
+    ModelWatch watch;
     // The row interfaces handed out, by row; dropped when the model changes.
     std::vector<QAccessible::Id> made;
 };
@@ -334,6 +360,17 @@ void forgetRows(const QObject* view) {
     found->made.clear();
     for (QAccessible::Id id : made)
         if (id) QAccessible::deleteAccessibleInterface(id);
+}
+
+// Row interfaces name rows by number: any change of the rows makes them again, and so does another
+// model, found when the rows are next counted; a row may be asking then, so its interface goes once
+// the question is answered.
+void followRows(QAbstractItemView* view) {
+    RowsEntry& entry = rowTables()[view];
+    const bool handedOut = !entry.made.empty();
+    if (entry.watch.follow(view, [view] { forgetRows(view); }) && handedOut)
+        QMetaObject::invokeMethod(
+            view, [view] { forgetRows(view); }, Qt::QueuedConnection);
 }
 
 // The name a screen reader reads for an item of a view: its accessible text, else its shown text.
@@ -438,6 +475,7 @@ class RowsAccessible : public QAccessibleWidget {
     explicit RowsAccessible(QAbstractItemView* view) : QAccessibleWidget(view, QAccessible::List) {}
 
     int childCount() const override {
+        followRows(view());
         const QAbstractItemModel* model = view()->model();
         return model ? model->rowCount(view()->rootIndex()) : 0;
     }
@@ -478,8 +516,7 @@ struct TreeEntry {
     std::vector<QPersistentModelIndex> rows;
     QPersistentModelIndex root;
     // The model the rows were read from, and the watch on its changes.
-    QPointer<QAbstractItemModel> model;
-    std::vector<QMetaObject::Connection> watching;
+    ModelWatch watch;
     bool current = false;
     // The cell interfaces handed out, by child index; dropped when the rows change.
     QHash<int, QAccessible::Id> made;
@@ -513,27 +550,15 @@ void addShownRows(const QTreeView* view, const QModelIndex& parent,
 
 // Any change of the rows makes them again, and the cells handed out for them.
 void watchModel(QTreeView* view, TreeEntry& entry) {
-    if (entry.model == view->model()) return;
-    for (const QMetaObject::Connection& connection : std::exchange(entry.watching, {}))
-        QObject::disconnect(connection);
-    entry.model = view->model();
-    if (!entry.model) return;
-    const auto forget = [view] { forgetCells(view); };
-    QAbstractItemModel* model = entry.model;
-    entry.watching = {QObject::connect(model, &QAbstractItemModel::modelReset, view, forget),
-                      QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget),
-                      QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget),
-                      QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget),
-                      QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget),
-                      QObject::connect(model, &QAbstractItemModel::columnsInserted, view, forget),
-                      QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, forget)};
+    entry.watch.follow(view, [view] { forgetCells(view); });
 }
 
 // The rows `view` shows now (made again after any change of the model, of an open folder or of
 // the view's root).
 const std::vector<QPersistentModelIndex>& shownRows(QTreeView* view) {
     TreeEntry& entry = treeTables()[view];
-    if (entry.current && entry.root == view->rootIndex() && entry.model == view->model()) return entry.rows;
+    if (entry.current && entry.root == view->rootIndex() && entry.watch.model == view->model())
+        return entry.rows;
     if (entry.current && !entry.made.isEmpty())
         // A cell may be asking: its interface goes once the question is answered.
         QMetaObject::invokeMethod(
@@ -1118,15 +1143,7 @@ void trackRows(QAbstractItemView* view) {
         forgetRows(view);
         rowTables().remove(view);
     });
-    // Row interfaces name rows by number: any change of the rows makes them again.
-    QAbstractItemModel* model = view->model();
-    if (!model) return;
-    const auto forget = [view] { forgetRows(view); };
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, forget);
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, forget);
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, forget);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, forget);
-    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, forget);
+    followRows(view);
 }
 
 // A list read as the rows it shows: the toolkit's own table reading counts the rows of the model's

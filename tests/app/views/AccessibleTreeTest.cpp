@@ -297,6 +297,38 @@ TEST(AccessibleTree, AFilePanelsListReportsTheRowsOfItsFolder) {
     EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// A list given another model (the history list is, for each document) reads the rows of that one,
+// and a change of its rows makes them again, as a change of the first model's rows did.
+TEST(AccessibleTree, AListGivenAnotherModelFollowsItsRows) {
+    installAccessibleControls();
+    ActiveAccessibility active;
+    QStandardItemModel first, second;
+    for (const char* name : {"a", "b"})
+        first.appendRow(new QStandardItem(QString::fromLatin1(name)));
+    second.appendRow(new QStandardItem(QStringLiteral("other")));
+    QListView list;
+    list.setModel(&first);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->childCount(), 2);
+    const QAccessible::Id before = QAccessible::uniqueId(rows->child(0));
+
+    list.setModel(&second);
+    ASSERT_EQ(rows->childCount(), 1);
+    EXPECT_EQ(rows->child(0)->text(QAccessible::Name), QStringLiteral("other"));
+    settleTree();
+    EXPECT_EQ(QAccessible::accessibleInterface(before), nullptr); // made for the first model's row
+
+    const QAccessible::Id shown = QAccessible::uniqueId(rows->child(0));
+    second.insertRow(0, new QStandardItem(QStringLiteral("new")));
+    EXPECT_EQ(QAccessible::accessibleInterface(shown), nullptr);
+    ASSERT_EQ(rows->childCount(), 2);
+    EXPECT_EQ(rows->child(0)->text(QAccessible::Name), QStringLiteral("new"));
+    EXPECT_TRUE(treeWarnings().isEmpty()) << treeWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
 // The same panel in its detail view, as a table of the folder it shows: its rows are the folder's
 // files with every column (name, size, type, date) and their headers; a tree keeps its children;
 // typing a path and moving the current row name only cells that exist.
