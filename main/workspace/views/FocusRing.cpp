@@ -168,6 +168,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     else if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
              !isModifier(static_cast<QKeyEvent*>(event)->key()))
         byKeyboard_ = true;
+    // The control the focus went from, enabled or shown again once its command is over: the focus
+    // comes back at once rather than at the next look.
+    if ((type == QEvent::EnabledChange || type == QEvent::Show) && lost_.window && watched == lost_.control)
+        QTimer::singleShot(0, this, &FocusRing::restore);
     if (type == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
