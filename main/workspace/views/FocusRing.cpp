@@ -175,6 +175,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // A click's focus comes ahead of the press itself, which filters installed after this one
+        // may act on first (a command the press sets off moving the focus on): the click is known
+        // from here.
+        if (reason == Qt::MouseFocusReason) byKeyboard_ = false;
         if (widget == QApplication::focusWidget()) {
             // A closing popup or the window coming back hands the focus back as it was shown.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)

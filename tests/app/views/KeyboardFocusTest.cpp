@@ -364,7 +364,8 @@ TEST_F(KeyboardFocusMenus, SpaceAndReturnPressTheFocusedControlAheadOfPlayPause)
 // focus on that control (or, where the panel built it anew, on the control of the same name),
 // never on nothing.
 // A click that sets off a command (an effect added, its panel built anew and the focus moved by
-// the program) shows no ring either, wherever the focus lands; the next Tab shows it again.
+// the program) shows no ring either, wherever the focus lands, even where keys showed it before;
+// the next Tab shows it again.
 TEST_F(KeyboardFocusMenus, WhatAClickSetsOffShowsNoRing) {
     FocusRing::install();
     load({wav("Take 1.wav", 10)});
@@ -373,6 +374,9 @@ TEST_F(KeyboardFocusMenus, WhatAClickSetsOffShowsNoRing) {
     for (StripToolButton* button : window()->findChild<DynamicWorkspaceDock*>()->tabButtons())
         if (button->objectName() == QLatin1String("Effects")) button->click();
     settleFocus();
+    // The ring showing from the keys used before the click.
+    tab(*window());
+    ASSERT_TRUE(FocusRing::shared().ringed());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         QWidget* compressor = control(window()->findChild<BuiltInEffectsPanel*>(), QStringLiteral("Compressor"));
