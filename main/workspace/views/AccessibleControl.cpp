@@ -1158,8 +1158,10 @@ bool readAsRows(const QObject* object) {
 QAccessibleInterface* describedFactory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (rowTables().contains(object) || readAsRows(object)) {
-        auto* view = static_cast<QAbstractItemView*>(object);
+    // A view being torn down is only a plain widget by now (its focus, given up on the way, asks
+    // for a reading): it is known by the cast failing, and read as nothing of its own.
+    auto* view = qobject_cast<QAbstractItemView*>(object);
+    if (view && (rowTables().contains(object) || readAsRows(object))) {
         trackRows(view);
         return new RowsAccessible(view);
     }
