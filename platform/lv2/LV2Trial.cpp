@@ -47,13 +47,18 @@ bool isProgram(const std::string& path) {
 // One helper for the bundles from `from` on; it is killed and reaped on every way out.
 class Helper {
   public:
-    Helper(const std::string& program, const std::vector<std::string>& folders, std::size_t from) {
+    Helper(const std::string& program, const std::vector<std::string>& folders, std::size_t from,
+           const std::vector<std::string>& skipped) {
         int channel[2];
         if (::pipe2(channel, O_CLOEXEC) != 0) {
             failure_ = std::string("a pipe could not be made: ") + std::strerror(errno) + ".";
             return;
         }
         std::vector<std::string> arguments = {program, std::to_string(::getpid())};
+        for (const std::string& uri : skipped) {
+            arguments.push_back("--skip");
+            arguments.push_back(uri);
+        }
         arguments.insert(arguments.end(), folders.begin() + std::ptrdiff_t(from), folders.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
@@ -125,8 +130,16 @@ class Helper {
         return status_;
     }
 
-    // Reaps a helper that closed its output (it ended, or is about to); its status.
-    int reap() { return end(); }
+    // Reaps a helper that closed its output (it ended, or is about to); its status. It is given a
+    // moment to end by itself, so that how it ended is its own and not the kill.
+    int reap() {
+        for (int wait = 0; pid_ > 0 && wait < 50; ++wait) {
+            siginfo_t info {};
+            if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == pid_) break;
+            ::usleep(2000);
+        }
+        return end();
+    }
 
   private:
     pid_t pid_ = -1;
@@ -135,13 +148,22 @@ class Helper {
     std::string failure_;
 };
 
-// How the helper that was working on a bundle ended.
+// How the helper that was reading a bundle's description ended.
 std::string endOf(int status) {
     if (WIFSIGNALED(status))
         return "reading its description ended a trial load with signal " + std::to_string(WTERMSIG(status)) +
                " (" + ::strsignal(WTERMSIG(status)) + ").";
     return "reading its description ended a trial load with status " +
            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ".";
+}
+
+std::string secondsText(double seconds) {
+    const int whole = std::max(1, int(seconds));
+    return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+}
+
+std::string memoryText() {
+    return "needs more than " + std::to_string(lv2trial::kTrialMemoryGB) + " GB.";
 }
 
 int toInt(const std::string& text) {
@@ -166,10 +188,12 @@ std::string lv2TrialHelper() {
     return {};
 }
 
-void lv2Trial(const std::string& helper, const std::vector<std::string>& folders, double seconds,
+void lv2Trial(const std::string& helper, const std::vector<std::string>& folders, const LV2TrialLimits& limits,
               const std::function<void(std::size_t, LV2TrialVerdict)>& each) {
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto after = [](double seconds) {
+        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    const auto ceiling = after(limits.totalSeconds);
     std::size_t next = 0;
     const auto unanswered = [&](const std::string& why) {
         for (; next < folders.size() && !lv2TrialsEnded(); ++next) {
@@ -180,24 +204,49 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
         }
     };
     if (helper.empty()) return unanswered("it could not be tried: the trial helper is missing.");
+    // What is known of the bundle under way, across the helpers that tried it.
+    LV2TrialVerdict partial;
+    std::vector<std::string> skipped;
+    const auto finish = [&](LV2TrialVerdict verdict) {
+        if (verdict.problem) {
+            verdict.plugins.clear();
+            verdict.refused.clear();
+        }
+        partial = {};
+        skipped.clear();
+        each(next++, std::move(verdict));
+    };
     while (next < folders.size()) {
         if (lv2TrialsEnded()) return;
-        Helper child(helper, folders, next);
+        if (Clock::now() >= ceiling)
+            return unanswered("it was not tried within the trial's " + secondsText(limits.totalSeconds) +
+                              "; it is tried at the next look.");
+        Helper child(helper, folders, next, skipped);
         if (!child.started()) return unanswered("it could not be tried: " + child.failure());
         const std::size_t from = next;
-        std::vector<LV2TrialPlugin> plugins; // of the bundle under way
+        // The plug-in under way (its URI and name), and whether a memory request failed since.
+        std::optional<std::pair<std::string, std::string>> current;
+        bool memory = false;
+        bool overdue = false;
+        bool outOfTurn = false;
+        auto deadline = after(limits.stepSeconds);
         std::string pending;
         bool closed = false;
         while (!closed && next < folders.size()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
+            const auto now = Clock::now();
+            if (now >= ceiling) {
                 child.end();
-                const int whole = int(seconds);
-                return unanswered("it did not answer a trial load within " + std::to_string(whole) +
-                                  (whole == 1 ? " second." : " seconds."));
+                return unanswered("it was not tried within the trial's " + secondsText(limits.totalSeconds) +
+                                  "; it is tried at the next look.");
             }
+            if (now >= deadline) {
+                child.end();
+                overdue = true;
+                break;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, ceiling) - now).count();
             pollfd wait{child.fd(), POLLIN, 0};
-            const int ready = ::poll(&wait, 1, int(std::min<long long>(left, 60000)));
+            const int ready = ::poll(&wait, 1, int(std::clamp<long long>(left, 1, 60000)));
             // A signal only shortens the wait; the deadline stays.
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) continue;
@@ -222,10 +271,22 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                 const int index = fields.size() > 1 ? toInt(fields[1]) : -1;
                 // Records of any other bundle than the one under way end this helper.
                 if (index < 0 || from + std::size_t(index) != next) {
-                    closed = true;
+                    outOfTurn = closed = true;
                     break;
                 }
-                if (fields[0] == "P" && fields.size() == 9) {
+                const std::string& kind = fields[0];
+                if (kind == "S" && fields.size() == 4) {
+                    current.emplace(fields[2], fields[3]);
+                    memory = false;
+                    deadline = after(limits.stepSeconds);
+                } else if (kind == "M" && fields.size() == 2) {
+                    memory = true;
+                } else if (kind == "X" && fields.size() == 5) {
+                    partial.refused.push_back({fields[2], fields[3], fields[4]});
+                    skipped.push_back(fields[2]);
+                    current.reset();
+                    deadline = after(limits.stepSeconds);
+                } else if (kind == "P" && fields.size() == 9) {
                     LV2TrialPlugin plugin;
                     plugin.uri = fields[2];
                     plugin.name = fields[3];
@@ -234,32 +295,70 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                     plugin.audioInputs = std::max(0, toInt(fields[6]));
                     plugin.audioOutputs = std::max(0, toInt(fields[7]));
                     plugin.requiredFeatures = lv2trial::items(fields[8]);
+                    skipped.push_back(plugin.uri);
+                    current.reset();
                     if (plugin.audioInputs <= lv2trial::kMaxAudioPorts &&
                         plugin.audioOutputs <= lv2trial::kMaxAudioPorts)
-                        plugins.push_back(std::move(plugin));
-                } else if (fields[0] == "B" && fields.size() == 4) {
-                    LV2TrialVerdict verdict;
+                        partial.plugins.push_back(std::move(plugin));
+                } else if (kind == "B" && fields.size() == 4) {
+                    LV2TrialVerdict verdict = std::move(partial);
+                    verdict.answered = true;
+                    verdict.problem.reset();
                     if (!fields[2].empty()) verdict.problem = fields[2];
                     verdict.files = lv2trial::items(fields[3]);
-                    if (!verdict.problem) verdict.plugins = std::move(plugins);
-                    plugins.clear();
                     if (lv2TrialsEnded()) return;
-                    each(next++, std::move(verdict));
+                    finish(std::move(verdict));
+                    current.reset();
+                    memory = false;
+                    deadline = after(limits.stepSeconds);
                 } else {
-                    closed = true;
+                    outOfTurn = closed = true;
                     break;
                 }
             }
             pending.erase(0, start);
         }
         if (next >= folders.size()) return;
-        // The helper ended (or spoke out of turn) before the bundle under way was through: that
-        // bundle is refused, and a new helper goes on after it.
+        // The helper ended, was ended, or spoke out of turn before the bundle under way was
+        // through; how decides what that bundle is told.
         const int status = child.reap();
         if (lv2TrialsEnded()) return;
-        LV2TrialVerdict verdict;
-        verdict.problem = endOf(status);
-        each(next++, std::move(verdict));
+        LV2TrialVerdict verdict = partial;
+        if (overdue) {
+            const std::string reason = "did not answer within " + secondsText(limits.stepSeconds) + ".";
+            if (current) {
+                // Only that plug-in: a fresh helper goes on with the rest of its bundle.
+                partial.refused.push_back({current->first, current->second, reason});
+                skipped.push_back(current->first);
+                continue;
+            }
+            verdict.problem = "it " + reason;
+            finish(std::move(verdict));
+            continue;
+        }
+        const bool killed = !outOfTurn && WIFSIGNALED(status) &&
+                            (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGTERM);
+        if (outOfTurn || killed) {
+            // Nothing of the bundle's own: no verdict to keep, it is tried again at the next look.
+            verdict.answered = false;
+            verdict.problem = outOfTurn ? std::string("its trial load answered out of turn; it is tried again at the next look.")
+                                        : "its trial load was ended from outside (signal " +
+                                              std::to_string(WTERMSIG(status)) + "); it is tried again at the next look.";
+            finish(std::move(verdict));
+            continue;
+        }
+        if (current) {
+            const std::string reason =
+                memory               ? memoryText()
+                : WIFSIGNALED(status) ? std::string("crashed when started.")
+                                      : "ended its trial with status " +
+                                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ".";
+            partial.refused.push_back({current->first, current->second, reason});
+            skipped.push_back(current->first);
+            continue;
+        }
+        verdict.problem = memory ? "it " + memoryText() : endOf(status);
+        finish(std::move(verdict));
     }
 }
 
