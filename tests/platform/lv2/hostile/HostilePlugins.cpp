@@ -9,6 +9,7 @@
 //   nan-output          writes NaN once the noise reaches it
 //   slow-run            takes 20 ms in every run()
 //   hang-outside-trial  takes 30 s in instantiate(), but only outside the trial helper
+//   refuse-outside-trial  fails instantiate() (returns null), but only outside the trial helper
 // The test build copies the library into one bundle per kind.
 #include <lv2/core/lv2.h>
 
@@ -24,7 +25,17 @@
 
 namespace {
 
-enum class Kind { good, crashInstantiate, crashRun, hugeAllocation, slowInstantiate, nanOutput, slowRun, hangOutside };
+enum class Kind {
+    good,
+    crashInstantiate,
+    crashRun,
+    hugeAllocation,
+    slowInstantiate,
+    nanOutput,
+    slowRun,
+    hangOutside,
+    refuseOutside
+};
 
 struct Plugin {
     Kind kind;
@@ -45,6 +56,7 @@ bool inTrialHelper() {
 
 template <Kind kind>
 LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
+    if (kind == Kind::refuseOutside && !inTrialHelper()) return nullptr;
     auto* plugin = new Plugin{kind};
     if (kind == Kind::crashInstantiate) std::raise(SIGSEGV);
     if (kind == Kind::hugeAllocation) {
@@ -105,6 +117,7 @@ const LV2_Descriptor descriptors[] = {
     TQ_HOSTILE(nanOutput, "nan-output"),
     TQ_HOSTILE(slowRun, "slow-run"),
     TQ_HOSTILE(hangOutside, "hang-outside-trial"),
+    TQ_HOSTILE(refuseOutside, "refuse-outside-trial"),
 };
 
 } // namespace
