@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -42,6 +43,16 @@ Running& running() {
 bool isProgram(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Whether the process `pid` (a child) has ended or ends within two seconds.
+bool endsSoon(pid_t pid) {
+    for (int wait = 0; wait < 400; ++wait) {
+        siginfo_t info {};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == pid) return true;
+        ::usleep(5000);
+    }
+    return false;
 }
 
 // One helper for the bundles from `from` on; it is killed and reaped on every way out.
@@ -117,8 +128,22 @@ class Helper {
         ::kill(pid_, SIGKILL);
         // Waited for first and reaped only under the lock, so that the quit never signals an
         // identifier that another process has taken meanwhile.
-        siginfo_t info {};
-        while (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        if (!endsSoon(pid_)) {
+            // Stuck in the kernel (a read of a stalled network file system): it ends when that
+            // returns, and is reaped then, off this thread, so that the trial goes on meanwhile.
+            std::thread([pid = pid_] {
+                siginfo_t info {};
+                while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+                }
+                std::lock_guard lock(running().mutex);
+                running().children.erase(pid);
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            pid_ = -1;
+            status_ = SIGKILL; // as a wait status: ended by that signal
+            return status_;
         }
         {
             std::lock_guard lock(running().mutex);

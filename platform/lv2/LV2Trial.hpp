@@ -21,7 +21,8 @@
 // The helper is started fresh with posix_spawn (nothing of this process's memory or threads),
 // with standard input and error on /dev/null, standard output on a pipe and no other descriptor.
 // It ends with this process (a parent-death signal), leaves no core, and lv2EndTrials() kills it
-// at once. No wait restarts on a signal; every way out kills the helper and reaps it.
+// at once. No wait restarts on a signal; every way out kills the helper and reaps it (one stuck in
+// the kernel, on a stalled network file system, is reaped when it ends, off the caller's thread).
 //
 // Any thread; several trials may run at once. The caller's thread blocks for the trial (at most
 // the ceiling and a few milliseconds): never call it from the main thread.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <tuple>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -110,36 +111,37 @@ TEST(LV2WorldLook, MisbehavingPluginsAreListedWithTheirReasonAndRemembered) {
     const fs::path folder = fs::path(scratch.path()) / "lv2";
     makeBundle(folder / "a-fifo.lv2", "urn:brindlewick:test:fifo", "data\\u002Ettl");
     ASSERT_EQ(mkfifo((folder / "a-fifo.lv2" / "data.ttl").c_str(), 0600), 0);
-    const std::vector<std::pair<std::string, std::string>> refused = {
-        {"crash-instantiate", "crashed when started."},
-        {"crash-run", "crashed when started."},
-        {"huge-allocation", "needs more than 4 GB."},
-        {"nan-output", "returned invalid audio."},
-        {"slow-instantiate", "did not answer within 5 seconds."},
+    // By folder name, in the order the look takes them: the hanging one ahead of the others.
+    const std::vector<std::tuple<std::string, std::string, std::string>> refused = {
+        {"b-hang.lv2", "slow-instantiate", "did not answer within 5 seconds."},
+        {"crash-instantiate.lv2", "crash-instantiate", "crashed when started."},
+        {"crash-run.lv2", "crash-run", "crashed when started."},
+        {"huge-allocation.lv2", "huge-allocation", "needs more than 4 GB."},
+        {"nan-output.lv2", "nan-output", "returned invalid audio."},
     };
-    for (const auto& [kind, reason] : refused)
-        fs::create_directory_symlink(tq::testing::hostileBundle(kind), folder / (kind + ".lv2"));
+    for (const auto& [name, kind, reason] : refused)
+        fs::create_directory_symlink(tq::testing::hostileBundle(kind), folder / name);
     fs::create_directory_symlink(tq::testing::hostileBundle("good"), folder / "good.lv2");
     fs::create_directory_symlink("/usr/lib/lv2/mda.lv2", folder / "mda.lv2");
     setenv("LV2_PATH", folder.c_str(), 1);
     LV2World& world = LV2World::shared();
 
     std::vector<std::string> expected = {(folder / "a-fifo.lv2").string() + ": data.ttl is not a regular file."};
-    for (const auto& [kind, reason] : refused)
-        expected.push_back("Hostile " + kind + " (" + (folder / (kind + ".lv2")).string() + "): " + reason);
+    for (const auto& [name, kind, reason] : refused)
+        expected.push_back("Hostile " + kind + " (" + (folder / name).string() + "): " + reason);
     ASSERT_TRUE(world.look());
     // The bundles here and the program's own band EQ.
     EXPECT_EQ(world.lastTried(), refused.size() + 4);
     EXPECT_EQ(world.unavailable(), expected);
     EXPECT_TRUE(lists(tq::testing::hostileURI("good")));
     EXPECT_TRUE(lists("http://drobilla.net/plugins/mda/Ambience"));
-    for (const auto& [kind, reason] : refused)
+    for (const auto& [name, kind, reason] : refused)
         EXPECT_FALSE(lists(tq::testing::hostileURI(kind))) << kind;
     std::vector<std::string> lines;
     for (const tq::LV2Refusal& refusal : world.lastRefusals())
         lines.push_back(refusal.line);
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(world.lastRefusals()[2].folder, (folder / "crash-run.lv2").string());
+    EXPECT_EQ(world.lastRefusals()[3].folder, (folder / "crash-run.lv2").string());
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(world.look());
