@@ -145,7 +145,8 @@ std::map<std::string, LV2RememberedBundle> readLV2BundleCache(const std::string&
     return remembered;
 }
 
-void writeLV2BundleCache(const std::string& path, const std::map<std::string, LV2RememberedBundle>& remembered) {
+void writeLV2BundleCache(const std::string& path,
+                         const std::map<std::string, LV2RememberedBundle>& remembered) {
     std::string text = std::string(kLV2CacheHeader) + "\n";
     for (const auto& [folder, entry] : remembered) {
         const LV2TrialVerdict& verdict = entry.verdict;
@@ -154,8 +155,9 @@ void writeLV2BundleCache(const std::string& path, const std::map<std::string, LV
                                   lv2trial::joined(verdict.files)});
         if (verdict.problem) continue;
         for (const LV2TrialPlugin& plugin : verdict.plugins)
-            text += lv2trial::record({"P", plugin.uri, plugin.name, plugin.author, lv2trial::joined(plugin.classes),
-                                      std::to_string(plugin.audioInputs), std::to_string(plugin.audioOutputs),
+            text += lv2trial::record({"P", plugin.uri, plugin.name, plugin.author,
+                                      lv2trial::joined(plugin.classes), std::to_string(plugin.audioInputs),
+                                      std::to_string(plugin.audioOutputs),
                                       lv2trial::joined(plugin.requiredFeatures)});
         for (const LV2TrialRefusal& refusal : verdict.refused)
             text += lv2trial::record({"R", refusal.uri, refusal.name, refusal.reason});

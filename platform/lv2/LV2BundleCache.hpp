@@ -42,6 +42,7 @@ bool lv2StillHolds(const LV2RememberedBundle& remembered, const std::string& fol
 // The remembered verdicts by folder; none when the file is missing, too large or damaged.
 std::map<std::string, LV2RememberedBundle> readLV2BundleCache(const std::string& path);
 // Written whole beside the file and moved over it; a cache that cannot be written is no loss.
-void writeLV2BundleCache(const std::string& path, const std::map<std::string, LV2RememberedBundle>& remembered);
+void writeLV2BundleCache(const std::string& path,
+                         const std::map<std::string, LV2RememberedBundle>& remembered);
 
 } // namespace tq

@@ -48,8 +48,9 @@ bool isProgram(const std::string& path) {
 // Whether the process `pid` (a child) has ended or ends within two seconds.
 bool endsSoon(pid_t pid) {
     for (int wait = 0; wait < 400; ++wait) {
-        siginfo_t info {};
-        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == pid) return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == pid)
+            return true;
         ::usleep(5000);
     }
     return false;
@@ -96,10 +97,12 @@ class Helper {
             if (running().ended) {
                 failure_ = "the program is quitting.";
             } else {
-                const int error = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+                const int error =
+                    ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
                 if (error != 0) {
                     pid_ = -1;
-                    failure_ = "the trial helper could not be started: " + std::string(std::strerror(error)) + ".";
+                    failure_ =
+                        "the trial helper could not be started: " + std::string(std::strerror(error)) + ".";
                 } else {
                     running().children.insert(pid_);
                 }
@@ -132,7 +135,7 @@ class Helper {
             // Stuck in the kernel (a read of a stalled network file system): it ends when that
             // returns, and is reaped then, off this thread, so that the trial goes on meanwhile.
             std::thread([pid = pid_] {
-                siginfo_t info {};
+                siginfo_t info{};
                 while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
                 }
                 std::lock_guard lock(running().mutex);
@@ -159,8 +162,9 @@ class Helper {
     // moment to end by itself, so that how it ended is its own and not the kill.
     int reap() {
         for (int wait = 0; pid_ > 0 && wait < 50; ++wait) {
-            siginfo_t info {};
-            if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == pid_) break;
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == pid_)
+                break;
             ::usleep(2000);
         }
         return end();
@@ -213,10 +217,11 @@ std::string lv2TrialHelper() {
     return {};
 }
 
-void lv2Trial(const std::string& helper, const std::vector<std::string>& folders, const LV2TrialLimits& limits,
-              const std::function<void(std::size_t, LV2TrialVerdict)>& each) {
+void lv2Trial(const std::string& helper, const std::vector<std::string>& folders,
+              const LV2TrialLimits& limits, const std::function<void(std::size_t, LV2TrialVerdict)>& each) {
     const auto after = [](double seconds) {
-        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        return Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     };
     const auto ceiling = after(limits.totalSeconds);
     std::size_t next = 0;
@@ -269,7 +274,8 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                 overdue = true;
                 break;
             }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, ceiling) - now).count();
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, ceiling) - now).count();
             pollfd wait{child.fd(), POLLIN, 0};
             const int ready = ::poll(&wait, 1, int(std::clamp<long long>(left, 1, 60000)));
             // A signal only shortens the wait; the deadline stays.
@@ -361,23 +367,26 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
             finish(std::move(verdict));
             continue;
         }
-        const bool killed = !outOfTurn && WIFSIGNALED(status) &&
-                            (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGTERM);
+        const bool killed =
+            !outOfTurn && WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGTERM);
         if (outOfTurn || killed) {
             // Nothing of the bundle's own: no verdict to keep, it is tried again at the next look.
             verdict.answered = false;
-            verdict.problem = outOfTurn ? std::string("its trial load answered out of turn; it is tried again at the next look.")
-                                        : "its trial load was ended from outside (signal " +
-                                              std::to_string(WTERMSIG(status)) + "); it is tried again at the next look.";
+            verdict.problem =
+                outOfTurn
+                    ? std::string("its trial load answered out of turn; it is tried again at the next look.")
+                    : "its trial load was ended from outside (signal " + std::to_string(WTERMSIG(status)) +
+                          "); it is tried again at the next look.";
             finish(std::move(verdict));
             continue;
         }
         if (current) {
             const std::string reason =
-                memory               ? memoryText()
-                : WIFSIGNALED(status) ? std::string("crashed when started.")
-                                      : "ended its trial with status " +
-                                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ".";
+                memory ? memoryText()
+                : WIFSIGNALED(status)
+                    ? std::string("crashed when started.")
+                    : "ended its trial with status " +
+                          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ".";
             partial.refused.push_back({current->first, current->second, reason});
             skipped.push_back(current->first);
             continue;

@@ -258,8 +258,9 @@ std::string missingFeature(const std::vector<std::string>& required) {
 // Starts the plug-in as the program would and runs it; why it failed, or nothing.
 std::optional<std::string> tryPlugin(LilvWorld* world, const LilvPlugin* plugin, Map& map) {
     enum class Kind { audioIn, audioOut, control, cv, atomIn, atomOut, none };
-    Node audio(world, LV2_CORE__AudioPort), control(world, LV2_CORE__ControlPort), cv(world, LV2_CORE__CVPort),
-        atom(world, LV2_ATOM__AtomPort), input(world, LV2_CORE__InputPort), minimumSize(world, LV2_RESIZE_PORT__minimumSize);
+    Node audio(world, LV2_CORE__AudioPort), control(world, LV2_CORE__ControlPort),
+        cv(world, LV2_CORE__CVPort), atom(world, LV2_ATOM__AtomPort), input(world, LV2_CORE__InputPort),
+        minimumSize(world, LV2_RESIZE_PORT__minimumSize);
     const std::uint32_t count = lilv_plugin_get_num_ports(plugin);
     std::vector<float> minimum(count), maximum(count), initial(count);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), initial.data());
@@ -299,13 +300,14 @@ std::optional<std::string> tryPlugin(LilvWorld* world, const LilvPlugin* plugin,
     float rate = float(tq::lv2trial::kTrialRate);
     std::int32_t maxBlock = tq::lv2trial::kTrialMaxBlock, minBlock = 0;
     const LV2_Options_Option options[] = {
-        {LV2_OPTIONS_INSTANCE, 0, map.id(LV2_PARAMETERS__sampleRate), sizeof(float), map.id(LV2_ATOM__Float), &rate},
-        {LV2_OPTIONS_INSTANCE, 0, map.id(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), map.id(LV2_ATOM__Int),
-         &maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, map.id(LV2_PARAMETERS__sampleRate), sizeof(float), map.id(LV2_ATOM__Float),
+         &rate},
+        {LV2_OPTIONS_INSTANCE, 0, map.id(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
+         map.id(LV2_ATOM__Int), &maxBlock},
         {LV2_OPTIONS_INSTANCE, 0, map.id(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t),
          map.id(LV2_ATOM__Int), &maxBlock},
-        {LV2_OPTIONS_INSTANCE, 0, map.id(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), map.id(LV2_ATOM__Int),
-         &minBlock},
+        {LV2_OPTIONS_INSTANCE, 0, map.id(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t),
+         map.id(LV2_ATOM__Int), &minBlock},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     const LV2_Feature mapFeature{LV2_URID__map, &map.map}, unmapFeature{LV2_URID__unmap, &map.unmap},
@@ -315,8 +317,9 @@ std::optional<std::string> tryPlugin(LilvWorld* world, const LilvPlugin* plugin,
     const LV2_URID sequenceType = map.id(LV2_ATOM__Sequence), chunkType = map.id(LV2_ATOM__Chunk);
 
     LilvInstance* instance = lilv_plugin_instantiate(plugin, tq::lv2trial::kTrialRate, features);
-    if (!instance) return gMemoryTold ? "needs more than " + std::to_string(tq::lv2trial::kTrialMemoryGB) + " GB."
-                                      : std::string("could not be started.");
+    if (!instance)
+        return gMemoryTold ? "needs more than " + std::to_string(tq::lv2trial::kTrialMemoryGB) + " GB."
+                           : std::string("could not be started.");
     std::vector<std::vector<float>> signals(count);
     std::vector<float> controls(count, 0.0f);
     std::vector<std::unique_ptr<std::uint64_t[]>> atoms(count);
@@ -330,7 +333,9 @@ std::optional<std::string> tryPlugin(LilvWorld* world, const LilvPlugin* plugin,
             buffer = signals[p].data();
             break;
         case Kind::control:
-            controls[p] = std::isfinite(initial[p]) ? initial[p] : std::isfinite(minimum[p]) ? minimum[p] : 0.0f;
+            controls[p] = std::isfinite(initial[p])   ? initial[p]
+                          : std::isfinite(minimum[p]) ? minimum[p]
+                                                      : 0.0f;
             buffer = &controls[p];
             break;
         case Kind::atomIn:
@@ -386,14 +391,15 @@ std::optional<std::string> tryPlugin(LilvWorld* world, const LilvPlugin* plugin,
 struct Vocabulary {
     Node audio, input, output, type;
     explicit Vocabulary(LilvWorld* world)
-        : audio{world, LV2_CORE__AudioPort}, input{world, LV2_CORE__InputPort}, output{world, LV2_CORE__OutputPort},
-          type{world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"} {}
+        : audio{world, LV2_CORE__AudioPort}, input{world, LV2_CORE__InputPort},
+          output{world, LV2_CORE__OutputPort}, type{world,
+                                                    "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"} {}
 };
 
 // Describes and tries the plug-ins the bundle at `bundleURI` declares, but those in `skipped`;
 // false when the records could not be written.
-bool tryBundle(LilvWorld* world, const LilvNode* bundleURI, std::size_t index, const std::set<std::string>& skipped,
-               Map& map) {
+bool tryBundle(LilvWorld* world, const LilvNode* bundleURI, std::size_t index,
+               const std::set<std::string>& skipped, Map& map) {
     const Vocabulary words(world);
     const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
     const std::string at = std::to_string(index);
@@ -406,8 +412,10 @@ bool tryBundle(LilvWorld* world, const LilvNode* bundleURI, std::size_t index, c
         gGuarding = true;
         const std::string name = nodeText(lilv_plugin_get_name(plugin));
         const std::string author = nodeText(lilv_plugin_get_author_name(plugin));
-        const auto inputs = lilv_plugin_get_num_ports_of_class(plugin, words.audio.node, words.input.node, nullptr);
-        const auto outputs = lilv_plugin_get_num_ports_of_class(plugin, words.audio.node, words.output.node, nullptr);
+        const auto inputs =
+            lilv_plugin_get_num_ports_of_class(plugin, words.audio.node, words.input.node, nullptr);
+        const auto outputs =
+            lilv_plugin_get_num_ports_of_class(plugin, words.audio.node, words.output.node, nullptr);
         const std::vector<std::string> classes = uris(lilv_plugin_get_value(plugin, words.type));
         const std::vector<std::string> features = uris(lilv_plugin_get_required_features(plugin));
         lilv_uis_free(lilv_plugin_get_uis(plugin));
@@ -415,8 +423,9 @@ bool tryBundle(LilvWorld* world, const LilvNode* bundleURI, std::size_t index, c
         // A data file of the plug-in that is no file refuses the whole bundle, as the program
         // reads the bundle whole.
         if (gRefusedFile && !gRefusedFile->empty()) return true;
-        const bool effect = inputs > 0 && outputs > 0 && inputs <= std::uint32_t(tq::lv2trial::kMaxAudioPorts) &&
-                            outputs <= std::uint32_t(tq::lv2trial::kMaxAudioPorts) && missingFeature(features).empty();
+        const bool effect =
+            inputs > 0 && outputs > 0 && inputs <= std::uint32_t(tq::lv2trial::kMaxAudioPorts) &&
+            outputs <= std::uint32_t(tq::lv2trial::kMaxAudioPorts) && missingFeature(features).empty();
         if (effect) {
             if (!writeRecord(record({"S", at, uri, name}))) return false;
             gMemoryTold = false;
@@ -425,8 +434,9 @@ bool tryBundle(LilvWorld* world, const LilvNode* bundleURI, std::size_t index, c
                 continue;
             }
         }
-        if (!writeRecord(record({"P", at, uri, name, author, tq::lv2trial::joined(classes), std::to_string(inputs),
-                                 std::to_string(outputs), tq::lv2trial::joined(features)})))
+        if (!writeRecord(
+                record({"P", at, uri, name, author, tq::lv2trial::joined(classes), std::to_string(inputs),
+                        std::to_string(outputs), tq::lv2trial::joined(features)})))
             return false;
     }
     return true;
@@ -492,7 +502,8 @@ int main(int argc, char** argv) {
                 gGuarding = true;
                 lilv_world_load_bundle(world, uri);
                 gGuarding = false;
-                if (refused.empty() && !tryBundle(world, uri, index, index == 0 ? skipped : std::set<std::string>{}, map))
+                if (refused.empty() &&
+                    !tryBundle(world, uri, index, index == 0 ? skipped : std::set<std::string>{}, map))
                     return 1;
                 lilv_node_free(uri);
             }
@@ -500,9 +511,11 @@ int main(int argc, char** argv) {
             gRefusedFile = nullptr;
             if (!refused.empty()) problem = shown(refused, folder) + " is not a regular file.";
             for (std::string& file : opened)
-                if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+                if (std::find(files.begin(), files.end(), file) == files.end())
+                    files.push_back(std::move(file));
         }
-        if (!writeRecord(record({"B", std::to_string(index), problem.value_or(""), tq::lv2trial::joined(files)})))
+        if (!writeRecord(
+                record({"B", std::to_string(index), problem.value_or(""), tq::lv2trial::joined(files)})))
             return 1;
     }
     lilv_world_free(world);

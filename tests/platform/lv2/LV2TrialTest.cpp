@@ -11,16 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <algorithm>
-#include <atomic>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -39,8 +39,9 @@ using Verdicts = std::vector<std::pair<std::size_t, tq::LV2TrialVerdict>>;
 Verdicts trial(const std::string& helper, const std::vector<std::string>& folders, double stepSeconds,
                double totalSeconds = 60) {
     Verdicts verdicts;
-    tq::lv2Trial(helper, folders, tq::LV2TrialLimits{stepSeconds, totalSeconds},
-                 [&](std::size_t i, tq::LV2TrialVerdict verdict) { verdicts.emplace_back(i, std::move(verdict)); });
+    tq::lv2Trial(
+        helper, folders, tq::LV2TrialLimits{stepSeconds, totalSeconds},
+        [&](std::size_t i, tq::LV2TrialVerdict verdict) { verdicts.emplace_back(i, std::move(verdict)); });
     return verdicts;
 }
 
@@ -122,11 +123,15 @@ TEST(LV2Trial, TheHelperGetsNoOtherDescriptorOfThisProcess) {
     int inherited[2];
     ASSERT_EQ(::pipe(inherited), 0);
     const std::string report = scratch.file("report");
-    const std::string helper = script(scratch, "shift\n"
-                                               "[ -e /proc/$$/fd/" + std::to_string(inherited[0]) + " ] && echo leaked >> '" +
-                                                   report + "'\n"
-                                               "[ -e /dev/stdin ] && [ -e /proc/$$/fd/0 ] && echo input >> '" + report + "'\n"
-                                               "printf 'B\\t0\\t\\t\\n'\n");
+    const std::string helper =
+        script(scratch, "shift\n"
+                        "[ -e /proc/$$/fd/" +
+                            std::to_string(inherited[0]) + " ] && echo leaked >> '" + report +
+                            "'\n"
+                            "[ -e /dev/stdin ] && [ -e /proc/$$/fd/0 ] && echo input >> '" +
+                            report +
+                            "'\n"
+                            "printf 'B\\t0\\t\\t\\n'\n");
     const Verdicts verdicts = trial(helper, {"/a.lv2"}, 60);
     ::close(inherited[0]);
     ::close(inherited[1]);
@@ -168,7 +173,8 @@ TEST(LV2Trial, AHangingBundleIsRefusedAtItsDeadlineAndTheCeilingLeavesTheRestUna
     EXPECT_TRUE(verdicts[0].second.answered);
     for (std::size_t i : {1u, 2u}) {
         EXPECT_FALSE(verdicts[i].second.answered);
-        EXPECT_EQ(verdicts[i].second.problem, "it was not tried within the trial's 1 second; it is tried at the next look.");
+        EXPECT_EQ(verdicts[i].second.problem,
+                  "it was not tried within the trial's 1 second; it is tried at the next look.");
     }
     expectNoChildLeft();
 }
@@ -182,7 +188,8 @@ TEST(LV2Trial, RecordsOutOfTurnLeaveTheBundleUnanswered) {
     ASSERT_EQ(verdicts.size(), 2u);
     for (const auto& [index, verdict] : verdicts) {
         EXPECT_FALSE(verdict.answered) << index;
-        EXPECT_EQ(verdict.problem, "its trial load answered out of turn; it is tried again at the next look.");
+        EXPECT_EQ(verdict.problem,
+                  "its trial load answered out of turn; it is tried again at the next look.");
     }
     expectNoChildLeft();
 }
@@ -192,9 +199,11 @@ TEST(LV2Trial, APluginWithTooManyAudioPortsIsLeftOut) {
     tq::testsupport::ScratchFolder scratch{"tq-lv2-trial."};
     for (const auto& [inputs, outputs, kept] :
          std::vector<std::tuple<int, int, bool>>{{4096, 4096, true}, {4097, 2, false}, {2, 100000, false}}) {
-        const std::string helper = script(scratch, "printf 'P\\t0\\turn:x\\tX\\t\\t\\t" + std::to_string(inputs) +
-                                                       "\\t" + std::to_string(outputs) + "\\t\\n'\n"
-                                                       "printf 'B\\t0\\t\\t\\n'\n");
+        const std::string helper =
+            script(scratch, "printf 'P\\t0\\turn:x\\tX\\t\\t\\t" + std::to_string(inputs) + "\\t" +
+                                std::to_string(outputs) +
+                                "\\t\\n'\n"
+                                "printf 'B\\t0\\t\\t\\n'\n");
         const Verdicts verdicts = trial(helper, {"/a.lv2"}, 10);
         ASSERT_EQ(verdicts.size(), 1u);
         EXPECT_EQ(verdicts[0].second.plugins.size(), kept ? 1u : 0u) << inputs << " " << outputs;
@@ -245,8 +254,10 @@ TEST(LV2Trial, PluginsThatMisbehaveAreRefusedWithTheirReason) {
 // passes; the bundles behind it are tried by a fresh helper and pass.
 TEST(LV2Trial, AHangingPluginIsRefusedAndTheBundlesBehindItPass) {
     const auto start = std::chrono::steady_clock::now();
-    const Verdicts verdicts =
-        trial(tq::lv2TrialHelper(), {tq::testing::hostileBundle("slow-instantiate"), tq::testing::hostileBundle("good"), "/usr/lib/lv2/fil4.lv2"}, 1);
+    const Verdicts verdicts = trial(tq::lv2TrialHelper(),
+                                    {tq::testing::hostileBundle("slow-instantiate"),
+                                     tq::testing::hostileBundle("good"), "/usr/lib/lv2/fil4.lv2"},
+                                    1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_EQ(verdicts.size(), 3u);
     EXPECT_TRUE(verdicts[0].second.answered);
@@ -261,21 +272,24 @@ TEST(LV2Trial, AHangingPluginIsRefusedAndTheBundlesBehindItPass) {
 // bundle is refused at once (not at the deadline) and those after it are tried.
 TEST(LV2Trial, AFifoIsNeverOpenedWhateverItsSpelling) {
     tq::testsupport::ScratchFolder scratch{"tq-lv2-trial."};
-    const std::vector<std::string> spellings = {
-        "<data\\u002Ettl>",
-        "<data\\U0000002Ettl>",
-        "<sub/../data%2Ettl>",
+    // The directives before the statement, and how the statement names the data file.
+    const std::vector<std::pair<std::string, std::string>> spellings = {
+        {"", "<data\\u002Ettl>"},
+        {"", "<data\\U0000002Ettl>"},
+        {"", "<sub/../data%2Ettl>"},
+        {"@prefix here: <.\\u002F> .\n", "here:data.ttl"},
+        {"@base <sub/> .\n", "<..\\u002Fdata.ttl>"},
     };
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < spellings.size(); ++i) {
         const fs::path bundle = fs::path(scratch.path()) / ("fifo-" + std::to_string(i) + ".lv2");
         fs::create_directories(bundle);
         fs::copy_file(tq::testing::hostileBundle("good") + "/hostile.so", bundle / "hostile.so");
-        std::ofstream(bundle / "manifest.ttl")
-            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-               "<urn:brindlewick:test:fifo-" << i << "> a lv2:Plugin ; lv2:binary <hostile.so> ;\n"
-               "  rdfs:seeAlso " << spellings[i] << " .\n";
+        std::ofstream(bundle / "manifest.ttl") << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                               << spellings[i].first << "<urn:brindlewick:test:fifo-" << i
+                                               << "> a lv2:Plugin ; lv2:binary <hostile.so> ;\n  rdfs:seeAlso "
+                                               << spellings[i].second << " .\n";
         ASSERT_EQ(mkfifo((bundle / "data.ttl").c_str(), 0600), 0);
         folders.push_back(bundle.string());
     }
@@ -285,7 +299,7 @@ TEST(LV2Trial, AFifoIsNeverOpenedWhateverItsSpelling) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     ASSERT_EQ(verdicts.size(), folders.size());
     for (std::size_t i = 0; i < spellings.size(); ++i) {
-        EXPECT_EQ(verdicts[i].second.problem, "data.ttl is not a regular file.") << spellings[i];
+        EXPECT_EQ(verdicts[i].second.problem, "data.ttl is not a regular file.") << spellings[i].second;
         EXPECT_TRUE(verdicts[i].second.answered);
     }
     EXPECT_TRUE(passes(verdicts.back().second, "good"));
@@ -323,12 +337,15 @@ TEST(LV2Trial, AHelperEndedFromOutsideLeavesNoVerdict) {
                     if (::kill(pid, signal) == 0) sent = true;
             }
         });
-        const Verdicts verdicts = trial(tq::lv2TrialHelper(), {tq::testing::hostileBundle("slow-instantiate"), tq::testing::hostileBundle("good")}, 20);
+        const Verdicts verdicts =
+            trial(tq::lv2TrialHelper(),
+                  {tq::testing::hostileBundle("slow-instantiate"), tq::testing::hostileBundle("good")}, 20);
         killer.join();
         ASSERT_TRUE(sent);
         ASSERT_EQ(verdicts.size(), 2u);
         EXPECT_FALSE(verdicts[0].second.answered) << signal;
-        EXPECT_EQ(verdicts[0].second.problem, "its trial load was ended from outside (signal " + std::to_string(signal) +
+        EXPECT_EQ(verdicts[0].second.problem, "its trial load was ended from outside (signal " +
+                                                  std::to_string(signal) +
                                                   "); it is tried again at the next look.");
         EXPECT_TRUE(verdicts[0].second.refused.empty());
         EXPECT_TRUE(verdicts[1].second.answered);
@@ -345,7 +362,8 @@ int runToFile(const std::vector<std::string>& arguments, const std::string& outp
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -364,15 +382,19 @@ TEST(LV2Trial, TheHelperServesOnlyItsParentAndEndsWithIt) {
     const int status = runToFile({tq::lv2TrialHelper(), "1", tq::testing::hostileBundle("good")}, output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     EXPECT_EQ(fs::file_size(output), 0u);
-    EXPECT_EQ(runToFile({tq::lv2TrialHelper(), std::to_string(::getpid()), tq::testing::hostileBundle("good")}, output), 0);
+    EXPECT_EQ(
+        runToFile({tq::lv2TrialHelper(), std::to_string(::getpid()), tq::testing::hostileBundle("good")},
+                  output),
+        0);
     EXPECT_GT(fs::file_size(output), 0u);
 
     // A parent of its own (a shell) that starts the helper on a plug-in that takes 30 s, then is
     // killed.
     const std::string pidFile = scratch.file("pid");
-    const std::string parent = script(scratch, "\"$1\" $$ \"$2\" > /dev/null &\necho $! > '" + pidFile +
-                                                   "'\nexec sleep 1000\n");
-    std::vector<std::string> arguments = {parent, tq::lv2TrialHelper(), tq::testing::hostileBundle("slow-instantiate")};
+    const std::string parent =
+        script(scratch, "\"$1\" $$ \"$2\" > /dev/null &\necho $! > '" + pidFile + "'\nexec sleep 1000\n");
+    std::vector<std::string> arguments = {parent, tq::lv2TrialHelper(),
+                                          tq::testing::hostileBundle("slow-instantiate")};
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

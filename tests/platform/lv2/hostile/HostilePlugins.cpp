@@ -85,8 +85,9 @@ void run(LV2_Handle handle, uint32_t frames) {
     if (plugin->kind == Kind::slowRun) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (uint32_t i = 0; i < frames; ++i) {
         const float sample = plugin->in[i];
-        plugin->out[i] =
-            plugin->kind == Kind::nanOutput && sample != 0.0f ? std::numeric_limits<float>::quiet_NaN() : sample;
+        plugin->out[i] = plugin->kind == Kind::nanOutput && sample != 0.0f
+                             ? std::numeric_limits<float>::quiet_NaN()
+                             : sample;
     }
 }
 
@@ -102,10 +103,10 @@ const void* extensionData(const char*) {
     return nullptr;
 }
 
-#define TQ_HOSTILE(kind, name)                                                                                    \
-    LV2_Descriptor {                                                                                            \
-        "urn:brindlewick:test:hostile:" name, &instantiate<Kind::kind>, &connect, &activate, &run, &deactivate, \
-            &cleanup, &extensionData                                                                            \
+#define TQ_HOSTILE(kind, name)                                                                               \
+    LV2_Descriptor {                                                                                         \
+        "urn:brindlewick:test:hostile:" name, &instantiate<Kind::kind>, &connect, &activate, &run,           \
+            &deactivate, &cleanup, &extensionData                                                            \
     }
 
 const LV2_Descriptor descriptors[] = {
