@@ -260,7 +260,7 @@ std::optional<std::string> tryPlugin(LilvWorld* world, const LilvPlugin* plugin,
     enum class Kind { audioIn, audioOut, control, cv, atomIn, atomOut, none };
     Node audio(world, LV2_CORE__AudioPort), control(world, LV2_CORE__ControlPort),
         cv(world, LV2_CORE__CVPort), atom(world, LV2_ATOM__AtomPort), input(world, LV2_CORE__InputPort),
-        minimumSize(world, LV2_RESIZE_PORT__minimumSize);
+        minimumSize(world, LV2_RESIZE_PORT__minimumSize), optional(world, LV2_CORE__connectionOptional);
     const std::uint32_t count = lilv_plugin_get_num_ports(plugin);
     std::vector<float> minimum(count), maximum(count), initial(count);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), initial.data());
@@ -284,6 +284,9 @@ std::optional<std::string> tryPlugin(LilvWorld* world, const LilvPlugin* plugin,
                 lilv_nodes_free(sizes);
             }
             atomBytes[index] = (atomBytes[index] + 7) / 8 * 8;
+        } else if (!lilv_port_has_property(plugin, port, optional)) {
+            // A port of a kind the program does not connect: the program does not start it either.
+            return "could not be started.";
         }
     }
 
