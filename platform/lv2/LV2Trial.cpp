@@ -259,7 +259,9 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
         bool memory = false;
         bool overdue = false;
         bool outOfTurn = false;
-        auto deadline = after(limits.stepSeconds);
+        // A fresh helper reads a description first, also when it goes on inside a bundle.
+        auto deadline = after(limits.descriptionSeconds);
+        bool describing = true;
         std::string pending;
         bool closed = false;
         while (!closed && next < folders.size()) {
@@ -308,11 +310,13 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                 const std::string& kind = fields[0];
                 if (kind == "S" && fields.size() == 4) {
                     current.emplace(fields[2], fields[3]);
+                    describing = false;
                     memory = false;
                     deadline = after(limits.stepSeconds);
                 } else if (kind == "M" && fields.size() == 2) {
                     memory = true;
                 } else if (kind == "X" && fields.size() == 5) {
+                    describing = false;
                     partial.refused.push_back({fields[2], fields[3], fields[4]});
                     skipped.push_back(fields[2]);
                     current.reset();
@@ -328,6 +332,8 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                     plugin.requiredFeatures = lv2trial::items(fields[8]);
                     skipped.push_back(plugin.uri);
                     current.reset();
+                    describing = false;
+                    deadline = after(limits.stepSeconds);
                     if (plugin.audioInputs <= lv2trial::kMaxAudioPorts &&
                         plugin.audioOutputs <= lv2trial::kMaxAudioPorts)
                         partial.plugins.push_back(std::move(plugin));
@@ -341,7 +347,8 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                     finish(std::move(verdict));
                     current.reset();
                     memory = false;
-                    deadline = after(limits.stepSeconds);
+                    describing = true;
+                    deadline = after(limits.descriptionSeconds);
                 } else {
                     outOfTurn = closed = true;
                     break;
@@ -356,7 +363,9 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
         if (lv2TrialsEnded()) return;
         LV2TrialVerdict verdict = partial;
         if (overdue) {
-            const std::string reason = "did not answer within " + secondsText(limits.stepSeconds) + ".";
+            const std::string reason =
+                "did not answer within " +
+                secondsText(describing ? limits.descriptionSeconds : limits.stepSeconds) + ".";
             if (current) {
                 // Only that plug-in: a fresh helper goes on with the rest of its bundle.
                 partial.refused.push_back({current->first, current->second, reason});

@@ -10,8 +10,8 @@
 // refuses to open anything but regular files while lilv reads. It reports plug-in by plug-in.
 //
 // Verdicts. What the plug-in or its description did itself becomes the bundle's verdict: a crash
-// ("crashed when started"), a step that passed the per-step deadline ("did not answer within N
-// seconds"; the helper is killed), a failed memory request ("needs more than N GB"), output that is
+// ("crashed when started"), a step (a description, one plug-in) that passed its deadline ("did not
+// answer within N seconds"; the helper is killed), a failed memory request ("needs more than N GB"), output that is
 // not finite ("returned invalid audio"). A refused plug-in costs only itself: a fresh helper goes
 // on with the rest of its bundle, then with the next bundles. What says nothing of the bundle
 // leaves it unanswered (answered false, to be tried again at the next look): a helper ended by
@@ -67,10 +67,12 @@ struct LV2TrialVerdict {
 };
 
 struct LV2TrialLimits {
-    // One step of the helper: a bundle's description, or one plug-in's whole trial.
+    // One plug-in's whole trial.
     double stepSeconds = 5;
     // The whole trial; bundles not through by then are left unanswered.
     double totalSeconds = 180;
+    // A bundle's description (its look and lilv's reading: large bundles take seconds).
+    double descriptionSeconds = 10;
 };
 
 // The helper: in TQ_TOOL_DIR when it is there, else beside this program, else in the bin/ folder

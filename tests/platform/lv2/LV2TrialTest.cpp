@@ -40,7 +40,7 @@ Verdicts trial(const std::string& helper, const std::vector<std::string>& folder
                double totalSeconds = 60) {
     Verdicts verdicts;
     tq::lv2Trial(
-        helper, folders, tq::LV2TrialLimits{stepSeconds, totalSeconds},
+        helper, folders, tq::LV2TrialLimits{stepSeconds, totalSeconds, stepSeconds},
         [&](std::size_t i, tq::LV2TrialVerdict verdict) { verdicts.emplace_back(i, std::move(verdict)); });
     return verdicts;
 }
