@@ -22,6 +22,9 @@
 #include "platform/lv2/trial/LV2TrialRecords.hpp"
 
 #include <lilv/lilv.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -192,6 +195,15 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
     if (!block && size) return ENOMEM;
     *out = block;
     return 0;
+}
+#else
+// Under the sanitizers the limit is theirs: a request past kTrialMemoryGB fails with a report,
+// which is told as a failed memory request before the process ends. A crash stays a signal, as the
+// trial reads it.
+static_assert(tq::lv2trial::kTrialMemoryGB == 4, "the sanitizers' limit below is kTrialMemoryGB");
+const char* __asan_default_options() {
+    return "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0:max_allocation_size_"
+           "mb=4096";
 }
 #endif
 }
@@ -473,6 +485,12 @@ int main(int argc, char** argv) {
     const rlim_t space = rlim_t(tq::lv2trial::kTrialMemoryGB) << 30;
     const rlimit memory{space, space};
     ::setrlimit(RLIMIT_AS, &memory);
+#else
+    __asan_set_error_report_callback([](const char* report) {
+        if (std::strstr(report, "allocation-size-too-big") || std::strstr(report, "out-of-memory") ||
+            std::strstr(report, "out of memory"))
+            tellMemoryFailed();
+    });
 #endif
 
     int a = 2;
