@@ -35,9 +35,10 @@ struct Running {
     bool ended = false;
 };
 
+// Never destroyed: a reaper thread may still use it while the process exits.
 Running& running() {
-    static Running state;
-    return state;
+    static Running* state = new Running;
+    return *state;
 }
 
 bool isProgram(const std::string& path) {
