@@ -511,7 +511,7 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                 break;
             }
             case K::retry: {
-                // A link under its issue, in the plug-ins colour; marked as the keyboard's row.
+                // A link under its refusal, in the plug-ins colour; marked as the keyboard's row.
                 const QFont font = systemFont(10, QFont::DemiBold);
                 painter.setFont(font);
                 const QRectF inner = rect.adjusted(20, 0, -6, 0);
