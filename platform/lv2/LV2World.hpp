@@ -21,16 +21,17 @@
 // failed (a crash, a hang, too much memory, invalid audio). What it found of each bundle is
 // remembered in the cache folder by the bundle's files (LV2BundleCache), so a look with nothing
 // changed tries nothing; tryAgain() makes the next look try a bundle all the same. A URI declared
-// by two bundles belongs to the first. This process then reads a bundle only
-// when one of its plug-ins is first used, and only a bundle the helper loaded whole (a bundle
-// changed since it was read serves what was read until the program restarts). Plug-ins that
-// require a host feature this program does not give are not offered as effects; unavailable()
-// names them with the missing feature.
+// by two bundles belongs to the first. This process then reads a bundle only when one of its
+// plug-ins is first used, and only a bundle whose description the helper loaded (a bundle changed
+// since it was read serves what was read until the program restarts); a plug-in its trial refused
+// is not served. Plug-ins that require a host feature this program does not give are not offered
+// as effects; unavailable() names them with the missing feature.
 //
 // Thread safety: lilv worlds are not thread-safe, so every call that touches the world takes
 // mutex(); this class does that itself. The URID map is safe from any thread. A look blocks its
-// caller (the trial, a few seconds at most): never on the main thread. effects(), unavailable(),
-// findEffect() and pluginLocked() look first when no look was made yet.
+// caller (the trial: a second or so for a computer's bundles, seconds for each new bundle that
+// misbehaves): never on the main thread. effects(), unavailable(), findEffect() and pluginLocked()
+// look first when no look was made yet; lastRefusals() and tryAgain() never wait.
 #include "platform/lv2/EffectUnit.hpp"
 
 #include <lilv/lilv.h>
