@@ -260,6 +260,8 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
         bool memory = false;
         bool overdue = false;
         bool outOfTurn = false;
+        // Nothing ran in this helper before the step under way: a crash is that step's own.
+        bool fresh = true;
         // A fresh helper reads a description first, also when it goes on inside a bundle.
         auto deadline = after(limits.descriptionSeconds);
         bool describing = true;
@@ -318,6 +320,7 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                     memory = true;
                 } else if (kind == "X" && fields.size() == 5) {
                     describing = false;
+                    fresh = false;
                     partial.refused.push_back({fields[2], fields[3], fields[4]});
                     skipped.push_back(fields[2]);
                     current.reset();
@@ -334,6 +337,7 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                     skipped.push_back(plugin.uri);
                     current.reset();
                     describing = false;
+                    fresh = false;
                     deadline = after(limits.stepSeconds);
                     if (plugin.audioInputs <= lv2trial::kMaxAudioPorts &&
                         plugin.audioOutputs <= lv2trial::kMaxAudioPorts)
@@ -349,6 +353,7 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
                     current.reset();
                     memory = false;
                     describing = true;
+                    fresh = false;
                     deadline = after(limits.descriptionSeconds);
                 } else {
                     outOfTurn = closed = true;
@@ -390,6 +395,10 @@ void lv2Trial(const std::string& helper, const std::vector<std::string>& folders
             finish(std::move(verdict));
             continue;
         }
+        // What ran before in the same helper (a plug-in's thread, the memory it kept) may have
+        // brought this end about: the step is tried again first in a fresh helper, and only an
+        // end there is its own.
+        if (!fresh) continue;
         if (current) {
             const std::string reason =
                 memory ? memoryText()

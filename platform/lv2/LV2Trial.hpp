@@ -12,8 +12,10 @@
 // Verdicts. What the plug-in or its description did itself becomes the bundle's verdict: a crash
 // ("crashed when started"), a step (a description, one plug-in) that passed its deadline ("did not
 // answer within N seconds"; the helper is killed), a failed memory request ("needs more than N GB"), output that is
-// not finite ("returned invalid audio"). A refused plug-in costs only itself: a fresh helper goes
-// on with the rest of its bundle, then with the next bundles. What says nothing of the bundle
+// not finite ("returned invalid audio"). A crash or a failed memory request after other steps ran in
+// the same helper is only believed when the step, tried again first in a fresh helper, ends so
+// again. A refused plug-in costs only itself: a fresh helper goes on with the rest of its bundle,
+// then with the next bundles. What says nothing of the bundle
 // leaves it unanswered (answered false, to be tried again at the next look): a helper ended by
 // SIGKILL or SIGTERM that this side did not send (the out-of-memory killer, a session manager), the
 // program's quit, a helper that answered out of turn, the whole-trial ceiling.

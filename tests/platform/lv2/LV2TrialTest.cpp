@@ -268,6 +268,25 @@ TEST(LV2Trial, AHangingPluginIsRefusedAndTheBundlesBehindItPass) {
     expectNoChildLeft();
 }
 
+// A crash that comes from what ran before in the same helper (here a thread of an earlier plug-in)
+// is not held against the plug-in under way: tried again first in a fresh helper, it passes.
+TEST(LV2Trial, ACrashLeftBehindByAnEarlierPluginIsNotTheNextOnesVerdict) {
+    const Verdicts verdicts =
+        trial(tq::lv2TrialHelper(),
+              {tq::testing::hostileBundle("crash-later"), tq::testing::hostileBundle("slow-run"),
+               tq::testing::hostileBundle("good")},
+              10);
+    ASSERT_EQ(verdicts.size(), 3u);
+    for (const auto& [index, verdict] : verdicts) {
+        EXPECT_TRUE(verdict.answered) << index;
+        EXPECT_EQ(verdict.problem, std::nullopt) << index;
+        EXPECT_TRUE(verdict.refused.empty()) << index << ": " << verdict.refused.front().reason;
+    }
+    EXPECT_TRUE(passes(verdicts[1].second, "slow-run"));
+    EXPECT_TRUE(passes(verdicts[2].second, "good"));
+    expectNoChildLeft();
+}
+
 // The helper never opens a FIFO that a bundle names, however the Turtle spells its name; the
 // bundle is refused at once (not at the deadline) and those after it are tried.
 TEST(LV2Trial, AFifoIsNeverOpenedWhateverItsSpelling) {
@@ -285,11 +304,11 @@ TEST(LV2Trial, AFifoIsNeverOpenedWhateverItsSpelling) {
         const fs::path bundle = fs::path(scratch.path()) / ("fifo-" + std::to_string(i) + ".lv2");
         fs::create_directories(bundle);
         fs::copy_file(tq::testing::hostileBundle("good") + "/hostile.so", bundle / "hostile.so");
-        std::ofstream(bundle / "manifest.ttl") << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                                               << spellings[i].first << "<urn:brindlewick:test:fifo-" << i
-                                               << "> a lv2:Plugin ; lv2:binary <hostile.so> ;\n  rdfs:seeAlso "
-                                               << spellings[i].second << " .\n";
+        std::ofstream(bundle / "manifest.ttl")
+            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+            << spellings[i].first << "<urn:brindlewick:test:fifo-" << i
+            << "> a lv2:Plugin ; lv2:binary <hostile.so> ;\n  rdfs:seeAlso " << spellings[i].second << " .\n";
         ASSERT_EQ(mkfifo((bundle / "data.ttl").c_str(), 0600), 0);
         folders.push_back(bundle.string());
     }

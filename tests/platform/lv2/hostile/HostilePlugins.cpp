@@ -10,6 +10,8 @@
 //   slow-run            takes 20 ms in every run()
 //   hang-outside-trial  takes 30 s in instantiate(), but only outside the trial helper
 //   refuse-outside-trial  fails instantiate() (returns null), but only outside the trial helper
+//   crash-later         passes its own run, but a thread of its raises SIGSEGV 500 ms after
+//                       instantiate(), while whatever comes next runs
 // The test build copies the library into one bundle per kind.
 #include <lv2/core/lv2.h>
 
@@ -34,7 +36,8 @@ enum class Kind {
     nanOutput,
     slowRun,
     hangOutside,
-    refuseOutside
+    refuseOutside,
+    crashLater
 };
 
 struct Plugin {
@@ -65,6 +68,11 @@ LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Fea
         for (std::size_t i = 0; i < size; i += 4096)
             plugin->hoard[i] = 1;
     }
+    if (kind == Kind::crashLater)
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::raise(SIGSEGV);
+        }).detach();
     if (kind == Kind::slowInstantiate || (kind == Kind::hangOutside && !inTrialHelper()))
         std::this_thread::sleep_for(std::chrono::seconds(30));
     return plugin;
@@ -119,6 +127,7 @@ const LV2_Descriptor descriptors[] = {
     TQ_HOSTILE(slowRun, "slow-run"),
     TQ_HOSTILE(hangOutside, "hang-outside-trial"),
     TQ_HOSTILE(refuseOutside, "refuse-outside-trial"),
+    TQ_HOSTILE(crashLater, "crash-later"),
 };
 
 } // namespace
