@@ -1,5 +1,6 @@
 #include "platform/lv2/LV2World.hpp"
 
+#include "platform/lv2/LV2BundleCache.hpp"
 #include "platform/lv2/LV2Trial.hpp"
 #include "platform/lv2/trial/LV2TrialRecords.hpp"
 
@@ -139,15 +140,8 @@ std::vector<std::string> LV2World::searchFolders() {
 }
 
 const std::vector<std::string>& LV2World::hostFeatures() {
-    static const std::vector<std::string> features = {LV2_URID__map,
-                                                      LV2_URID__unmap,
-                                                      LV2_OPTIONS__options,
-                                                      LV2_BUF_SIZE__boundedBlockLength,
-                                                      LV2_STATE__loadDefaultState,
-                                                      LV2_CORE__hardRTCapable,
-                                                      LV2_CORE__inPlaceBroken,
-                                                      LV2_CORE__isLive};
-    return features;
+    // Shared with the trial helper, which starts plug-ins as the program does.
+    return lv2trial::hostFeatureURIs();
 }
 
 std::string LV2World::missingFeatureText(const std::string& name, const std::string& feature) {
@@ -198,6 +192,7 @@ const char* LV2World::unmapURI(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
 struct LV2World::Catalogue {
     std::vector<LV2PluginInfo> effects;
     std::vector<std::string> unavailable;
+    std::vector<LV2Refusal> refusals;
     // Every plug-in of a bundle that loaded, by URI: its bundle's folder (the first bundle to
     // declare it).
     std::map<std::string, std::string> bundleOf;
@@ -208,156 +203,6 @@ struct LV2World::Catalogue {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kCacheHeader = "Tonquill LV2 bundles 1";
-// A cache file past this size is not read (it is rebuilt).
-constexpr std::size_t kMaxCacheBytes = 64u << 20;
-// Entries of one bundle's tree counted; a bundle with more is tried at every look.
-constexpr std::size_t kMaxTreeEntries = 8192;
-
-std::uint64_t fnv1a64(std::uint64_t hash, std::string_view text) {
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
-
-std::string statLine(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return path + "\t-";
-    return path + "\t" + std::to_string(info.st_mode) + "\t" + std::to_string(info.st_size) + "\t" +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\t" +
-           std::to_string(info.st_ino);
-}
-
-// The bundle's files as they stand: every path under its folder with its kind, size and time;
-// 0 when it has too many to count.
-std::uint64_t treeHash(const std::string& folder) {
-    std::vector<std::string> lines{statLine(folder)};
-    std::error_code error;
-    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error), end;
-    for (; !error && entry != end; entry.increment(error)) {
-        if (lines.size() > kMaxTreeEntries) return 0;
-        if (entry.depth() > 16) entry.disable_recursion_pending();
-        lines.push_back(statLine(entry->path().string()));
-    }
-    if (error) lines.push_back("error " + error.message());
-    std::sort(lines.begin(), lines.end());
-    std::uint64_t hash = kFnvStart;
-    for (const std::string& line : lines)
-        hash = fnv1a64(fnv1a64(hash, line), "\n");
-    return hash == 0 ? 1 : hash;
-}
-
-// The files the bundle's look followed outside its folder, as they stand.
-std::uint64_t outsideHash(const std::string& folder, const std::vector<std::string>& files) {
-    std::uint64_t hash = kFnvStart;
-    for (const std::string& file : files)
-        if (!file.starts_with(folder + "/")) hash = fnv1a64(fnv1a64(hash, statLine(file)), "\n");
-    return hash;
-}
-
-struct Remembered {
-    std::uint64_t tree = 0;
-    std::uint64_t outside = 0;
-    LV2TrialVerdict verdict;
-};
-
-std::optional<std::uint64_t> toNumber(const std::string& text) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + std::uint64_t(c - '0');
-    }
-    return value;
-}
-
-// The remembered verdicts by folder; none when the file is missing, too large or damaged.
-std::map<std::string, Remembered> readCache(const std::string& path) {
-    std::map<std::string, Remembered> remembered;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return remembered;
-    struct stat info {};
-    std::string text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::size_t(info.st_size) <= kMaxCacheBytes) {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0 || text.size() + std::size_t(n) > kMaxCacheBytes) break;
-            text.append(chunk, std::size_t(n));
-        }
-    }
-    ::close(fd);
-    std::size_t start = text.find('\n');
-    if (start == std::string::npos || text.compare(0, start, kCacheHeader) != 0) return remembered;
-    Remembered* current = nullptr;
-    for (++start; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) return {};
-        const auto fields = lv2trial::fields(std::string_view(text).substr(start, end - start));
-        start = end + 1;
-        if (fields[0] == "V" && fields.size() == 7) {
-            const auto tree = toNumber(fields[2]), outside = toNumber(fields[3]);
-            if (!tree || !outside || fields[1].empty()) return {};
-            current = &remembered[fields[1]];
-            current->tree = *tree;
-            current->outside = *outside;
-            if (fields[4] == "1") current->verdict.problem = fields[5];
-            current->verdict.files = lv2trial::items(fields[6]);
-        } else if (fields[0] == "P" && fields.size() == 8 && current && !current->verdict.problem) {
-            LV2TrialPlugin plugin;
-            plugin.uri = fields[1];
-            plugin.name = fields[2];
-            plugin.author = fields[3];
-            plugin.classes = lv2trial::items(fields[4]);
-            const auto inputs = toNumber(fields[5]), outputs = toNumber(fields[6]);
-            if (!inputs || !outputs || *inputs > lv2trial::kMaxAudioPorts || *outputs > lv2trial::kMaxAudioPorts) return {};
-            plugin.audioInputs = int(*inputs);
-            plugin.audioOutputs = int(*outputs);
-            plugin.requiredFeatures = lv2trial::items(fields[7]);
-            current->verdict.plugins.push_back(std::move(plugin));
-        } else {
-            return {};
-        }
-    }
-    return remembered;
-}
-
-// Written whole beside the file and moved over it, so a reader never sees half of it; a cache that
-// cannot be written is no loss.
-void writeCache(const std::string& path, const std::map<std::string, Remembered>& remembered) {
-    std::string text = std::string(kCacheHeader) + "\n";
-    for (const auto& [folder, entry] : remembered) {
-        const LV2TrialVerdict& verdict = entry.verdict;
-        text += lv2trial::record({"V", folder, std::to_string(entry.tree), std::to_string(entry.outside),
-                                  verdict.problem ? "1" : "0", verdict.problem.value_or(""),
-                                  lv2trial::joined(verdict.files)});
-        for (const LV2TrialPlugin& plugin : verdict.plugins)
-            text += lv2trial::record({"P", plugin.uri, plugin.name, plugin.author, lv2trial::joined(plugin.classes),
-                                      std::to_string(plugin.audioInputs), std::to_string(plugin.audioOutputs),
-                                      lv2trial::joined(plugin.requiredFeatures)});
-    }
-    std::error_code error;
-    fs::create_directories(fs::path(path).parent_path(), error);
-    const std::string temporary = path + ".part-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    // Not synced: a cache lost with the machine's power is only tried again.
-    const bool written = done == text.size();
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
-}
 
 std::vector<std::string> subfolders(const fs::path& folder, bool bundlesOnly) {
     std::vector<std::string> found;
@@ -409,16 +254,20 @@ bool LV2World::look() {
     std::lock_guard lookLock(lookMutex_);
     if (lv2TrialsEnded()) return false;
     const std::vector<std::string> bundles = installedBundles();
-    const std::map<std::string, Remembered> cache = readCache(cachePath());
+    const std::map<std::string, LV2RememberedBundle> cache = readLV2BundleCache(cachePath());
+    std::set<std::string> again;
+    {
+        std::lock_guard lock(catalogueMutex_);
+        again.swap(again_);
+    }
     std::vector<std::optional<LV2TrialVerdict>> verdicts(bundles.size());
     std::vector<std::uint64_t> trees(bundles.size());
     std::vector<std::size_t> tried;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < bundles.size(); ++i) {
-        trees[i] = treeHash(bundles[i]);
+        trees[i] = lv2BundleTreeHash(bundles[i]);
         const auto known = cache.find(bundles[i]);
-        if (trees[i] != 0 && known != cache.end() && known->second.tree == trees[i] &&
-            known->second.outside == outsideHash(bundles[i], known->second.verdict.files)) {
+        if (!again.count(bundles[i]) && known != cache.end() && lv2StillHolds(known->second, bundles[i], trees[i])) {
             verdicts[i] = known->second.verdict;
         } else {
             tried.push_back(i);
@@ -426,26 +275,36 @@ bool LV2World::look() {
         }
     }
     if (!folders.empty())
-        lv2Trial(lv2TrialHelper(), folders, kTrialSeconds,
+        lv2Trial(lv2TrialHelper(), folders, LV2TrialLimits{},
                  [&](std::size_t k, LV2TrialVerdict verdict) { verdicts[tried[k]] = std::move(verdict); });
     if (lv2TrialsEnded()) return false;
 
-    std::map<std::string, Remembered> remembered;
+    std::map<std::string, LV2RememberedBundle> remembered;
     auto catalogue = std::make_shared<Catalogue>();
     std::vector<std::pair<std::string, std::string>> lacking; // URI, line
+    // A URI belongs to the first bundle that declares it, whether its plug-in passed or not.
+    std::set<std::string> claimed;
+    const auto refuse = [&](const std::string& folder, std::string line) {
+        catalogue->refusals.push_back({folder, line});
+        catalogue->unavailable.push_back(std::move(line));
+    };
     for (std::size_t i = 0; i < bundles.size(); ++i) {
         if (!verdicts[i]) continue;
         const LV2TrialVerdict& verdict = *verdicts[i];
         const std::string& folder = bundles[i];
         if (verdict.answered && trees[i] != 0)
-            remembered[folder] = {trees[i], outsideHash(folder, verdict.files), verdict};
+            remembered[folder] = {trees[i], lv2OutsideHash(folder, verdict.files), verdict};
         if (verdict.problem) {
-            catalogue->unavailable.push_back(folder + ": " + *verdict.problem);
+            refuse(folder, folder + ": " + *verdict.problem);
             continue;
         }
         catalogue->treeOf[folder] = trees[i];
+        for (const LV2TrialRefusal& refusal : verdict.refused)
+            if (claimed.insert(refusal.uri).second)
+                refuse(folder, (refusal.name.empty() ? refusal.uri : refusal.name) + " (" + folder + "): " + refusal.reason);
         for (const LV2TrialPlugin& plugin : verdict.plugins) {
-            if (!catalogue->bundleOf.emplace(plugin.uri, folder).second) continue;
+            if (!claimed.insert(plugin.uri).second) continue;
+            catalogue->bundleOf.emplace(plugin.uri, folder);
             if (plugin.audioInputs == 0 || plugin.audioOutputs == 0) continue;
             const std::string name = plugin.name.empty() ? plugin.uri : plugin.name;
             if (const std::string feature = missingFeature(plugin.requiredFeatures); !feature.empty()) {
@@ -471,11 +330,21 @@ bool LV2World::look() {
     std::sort(lacking.begin(), lacking.end());
     for (auto& entry : lacking)
         catalogue->unavailable.push_back(std::move(entry.second));
-    if (!folders.empty()) writeCache(cachePath(), remembered);
+    if (!folders.empty()) writeLV2BundleCache(cachePath(), remembered);
     std::lock_guard lock(catalogueMutex_);
     catalogue_ = std::move(catalogue);
     lastTried_ = folders.size();
     return true;
+}
+
+void LV2World::tryAgain(const std::string& folder) {
+    std::lock_guard lock(catalogueMutex_);
+    again_.insert(folder);
+}
+
+std::vector<LV2Refusal> LV2World::lastRefusals() {
+    std::lock_guard lock(catalogueMutex_);
+    return catalogue_ ? catalogue_->refusals : std::vector<LV2Refusal>{};
 }
 
 bool LV2World::looked() {
@@ -532,7 +401,7 @@ const LilvPlugin* LV2World::pluginLocked(const std::string& uri) {
     if (!read_.count(folder)) {
         // Only as the helper loaded it.
         const auto tree = known->treeOf.find(folder);
-        if (tree == known->treeOf.end() || tree->second != treeHash(folder)) return nullptr;
+        if (tree == known->treeOf.end() || tree->second != lv2BundleTreeHash(folder)) return nullptr;
         // lilv wants the bundle as a file URI ending in a slash.
         LilvNode* bundleURI = lilv_new_file_uri(world_, nullptr, (folder + "/").c_str());
         if (!bundleURI) return nullptr;

@@ -17,18 +17,21 @@
 // The look at the installed bundles (look()). The bundles of every folder on the path and of the
 // program's own lib/lv2 folder are tried by the trial helper (LV2Trial) before this process
 // parses any of them; those it refuses (damaged files, a description that crashed or hung it) are
-// listed by unavailable() with their folder and why. What it found of each bundle (its plug-ins,
-// or why not) is remembered in the cache folder by the bundle's files (their paths, sizes and
-// times), so a look with nothing changed tries nothing. This process then reads a bundle only
-// when one of its plug-ins is first used, and only a bundle the helper loaded whole (a bundle
-// changed since it was read serves what was read until the program restarts). Plug-ins that
-// require a host feature this program does not give are not offered as effects; unavailable()
-// names them with the missing feature.
+// listed by unavailable() with their folder and why, and so are the plug-ins whose own trial
+// failed (a crash, a hang, too much memory, invalid audio). What it found of each bundle is
+// remembered in the cache folder by the bundle's files (LV2BundleCache), so a look with nothing
+// changed tries nothing; tryAgain() makes the next look try a bundle all the same. A URI declared
+// by two bundles belongs to the first. This process then reads a bundle only when one of its
+// plug-ins is first used, and only a bundle whose description the helper loaded (a bundle changed
+// since it was read serves what was read until the program restarts); a plug-in its trial refused
+// is not served. Plug-ins that require a host feature this program does not give are not offered
+// as effects; unavailable() names them with the missing feature.
 //
 // Thread safety: lilv worlds are not thread-safe, so every call that touches the world takes
 // mutex(); this class does that itself. The URID map is safe from any thread. A look blocks its
-// caller (the trial, a few seconds at most): never on the main thread. effects(), unavailable(),
-// findEffect() and pluginLocked() look first when no look was made yet.
+// caller (the trial: a second or so for a computer's bundles, seconds for each new bundle that
+// misbehaves): never on the main thread. effects(), unavailable(), findEffect() and pluginLocked()
+// look first when no look was made yet; lastRefusals() and tryAgain() never wait.
 #include "platform/lv2/EffectUnit.hpp"
 
 #include <lilv/lilv.h>
@@ -59,6 +62,12 @@ struct LV2PluginInfo {
     int audioOutputs = 0;
 };
 
+// A bundle, or a plug-in of one, that the trial refused: its folder and its line of unavailable().
+struct LV2Refusal {
+    std::string folder;
+    std::string line;
+};
+
 std::uint32_t lv2Subtype(const std::string& uri);
 std::uint32_t lv2Manufacturer(const std::string& uri);
 UnitComponent lv2Component(const std::string& uri);
@@ -81,10 +90,16 @@ class LV2World {
     bool looked();
     // Installed plug-ins with audio input and output that this host can run, sorted by URI.
     std::vector<LV2PluginInfo> effects();
-    // What is installed but cannot be offered, one line each: every refused bundle as its folder,
-    // ": " and why; then every effect that needs a feature this host
+    // What is installed but cannot be offered, one line each, in the order of the bundles: every
+    // refused bundle as its folder, ": " and why, every plug-in its trial refused as its name, its
+    // bundle's folder in brackets, ": " and why; then every effect that needs a feature this host
     // lacks (by URI) as its name, its bundle's folder in brackets and that feature.
     std::vector<std::string> unavailable();
+    // The refusals of the last look (none before one); never looks, so the main thread may ask.
+    std::vector<LV2Refusal> lastRefusals();
+    // The bundle in `folder` is tried afresh by the next look, whatever is remembered of it. Returns
+    // at once.
+    void tryAgain(const std::string& folder);
     // The host features every LV2 unit of this program is given.
     static const std::vector<std::string>& hostFeatures();
     // The first feature the plug-in requires that hostFeatures() lacks; empty when none. Use under
@@ -130,6 +145,8 @@ class LV2World {
     std::mutex lookMutex_;
     std::mutex catalogueMutex_;
     std::shared_ptr<const Catalogue> catalogue_;
+    // Bundles the next look tries whatever the cache says (under catalogueMutex_).
+    std::set<std::string> again_;
     std::size_t lastTried_ = 0;
     std::mutex uridMutex_;
     std::unordered_map<std::string, LV2_URID> urids_;

@@ -12,10 +12,12 @@
 #include "main/workspace/views/SegmentedControl.hpp"
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
+#include "platform/lv2/LV2World.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
@@ -228,11 +230,13 @@ class GroupDelegate : public QStyledItemDelegate {
 
 class PluginLibraryPanel::ResultModel : public QAbstractListModel {
   public:
-    enum class Kind { row, empty, progress, issues, issue, message };
+    enum class Kind { row, empty, progress, issues, issue, retry, message };
     struct Entry {
         Kind kind;
         int item = -1;
         QString text;
+        // A retry's bundle folder.
+        QString folder = {};
     };
     explicit ResultModel(PluginLibraryPanel& panel) : QAbstractListModel(&panel), panel_(panel) {}
     void reload(const std::vector<Entry>& fresh) {
@@ -246,6 +250,9 @@ class PluginLibraryPanel::ResultModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || std::size_t(index.row()) >= entries.size()) return {};
         const Entry& entry = entries[std::size_t(index.row())];
+        // Each "Try again" is told from the others by the bundle it tries.
+        if (role == Qt::AccessibleTextRole && entry.kind == Kind::retry)
+            return entry.text + QStringLiteral(": ") + QFileInfo(entry.folder).fileName();
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return entry.kind == Kind::row ? panel_.visible_[std::size_t(entry.item)].name : entry.text;
         return {};
@@ -404,6 +411,8 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                 return {0, 13 + 12};
             case K::issue:
                 return {0, 15};
+            case K::retry:
+                return {0, 18};
             case K::message: {
                 const QFontMetricsF metrics(systemFont(10));
                 const double width = std::max(40, results_->viewport()->width() - 12);
@@ -501,6 +510,27 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
                     QFontMetricsF(painter.font()).elidedText(entry.text, Qt::ElideMiddle, inner.width()));
                 break;
             }
+            case K::retry: {
+                // A link under its refusal, in the plug-ins colour; marked as the keyboard's row.
+                const QFont font = systemFont(10, QFont::DemiBold);
+                painter.setFont(font);
+                const QRectF inner = rect.adjusted(20, 0, -6, 0);
+                const double width = QFontMetricsF(font).horizontalAdvance(entry.text);
+                const QRectF box(inner.left() - 4, inner.top() + 1, width + 8, inner.height() - 2);
+                const bool current = results_->hasFocus() && results_->currentIndex().row() == row;
+                const bool marked = current || hovered_ == QStringLiteral("retry:") + entry.folder;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(withOpacity(tint, marked ? 0.22 : 0.1));
+                painter.drawRoundedRect(box, 3, 3);
+                if (current) {
+                    painter.setPen(QPen(withOpacity(tint, 0.8), 1));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+                }
+                painter.setPen(tint);
+                painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, entry.text);
+                break;
+            }
             case K::message:
                 painter.setFont(systemFont(10));
                 painter.setPen(muted());
@@ -517,7 +547,9 @@ PluginLibraryPanel::PluginLibraryPanel(Studio& studio, VST3Manager& vst, RackPlu
         results_, {[this](int row) -> AccessibleControl::Actions {
             if (row < 0 || std::size_t(row) >= resultModel_->entries.size()) return {};
             const auto kind = resultModel_->entries[std::size_t(row)].kind;
-            if (kind != ResultModel::Kind::row && kind != ResultModel::Kind::issues) return {};
+            if (kind != ResultModel::Kind::row && kind != ResultModel::Kind::issues &&
+                kind != ResultModel::Kind::retry)
+                return {};
             return {{QAccessibleActionInterface::pressAction(), [this, row] { activateResult(row); }}};
         }});
     results_->viewport()->installEventFilter(this);
@@ -605,7 +637,12 @@ void PluginLibraryPanel::recompute() {
     // Both formats' unavailable bundles and plug-ins, VST3 first, in one group.
     std::vector<QString> issues = vst_.scanIssues;
     issues.insert(issues.end(), au_.unavailable.begin(), au_.unavailable.end());
-    entries.reserve(visible_.size() + 5 + (issuesOpen_ ? issues.size() : 0));
+    entries.reserve(visible_.size() + 5 + (issuesOpen_ ? 2 * issues.size() : 0));
+    // The LV2 refusals the trial made, which a fresh trial may lift.
+    QHash<QString, QString> retryable;
+    if (issuesOpen_)
+        for (const LV2Refusal& refusal : LV2World::shared().lastRefusals())
+            retryable.insert(QString::fromStdString(refusal.line), QString::fromStdString(refusal.folder));
     for (std::size_t i = 0; i < visible_.size(); ++i)
         entries.push_back({K::row, int(i), {}});
     if (visible_.empty())
@@ -621,8 +658,11 @@ void PluginLibraryPanel::recompute() {
             {K::issues, -1,
              QStringLiteral("Unavailable (") + QString::number(issues.size()) + QStringLiteral(")")});
         if (issuesOpen_)
-            for (const QString& issue : issues)
+            for (const QString& issue : issues) {
                 entries.push_back({K::issue, -1, issue});
+                if (const auto folder = retryable.constFind(issue); folder != retryable.constEnd())
+                    entries.push_back({K::retry, -1, QStringLiteral("Try again"), *folder});
+            }
     }
     if (vst_.message != QLatin1String(idleMessage)) entries.push_back({K::message, -1, vst_.message});
     // An LV2 load or add reports here as a VST3 one does.
@@ -673,6 +713,12 @@ void PluginLibraryPanel::rescan() {
     au_.rescan();
 }
 
+void PluginLibraryPanel::tryAgain(const QString& folder) {
+    // The next look tries that bundle whatever it remembers; a look under way is followed.
+    LV2World::shared().tryAgain(folder.toStdString());
+    au_.rescan();
+}
+
 QString PluginLibraryPanel::rowHelp(const PluginBrowserItem& item) {
     return QStringLiteral("Add ") + item.name + QStringLiteral(" · ") + item.producer +
            QStringLiteral(" · ") + joined(item.types, QStringLiteral(", "));
@@ -697,6 +743,10 @@ void PluginLibraryPanel::activateResult(int row) {
     if (entry.kind == ResultModel::Kind::issues) {
         issuesOpen_ = !issuesOpen_;
         recompute();
+        return;
+    }
+    if (entry.kind == ResultModel::Kind::retry) {
+        tryAgain(entry.folder);
         return;
     }
     if (entry.kind != ResultModel::Kind::row) return;
@@ -771,6 +821,9 @@ bool PluginLibraryPanel::eventFilter(QObject* watched, QEvent* event) {
                     const PluginBrowserItem& item = visible_[std::size_t(entry.item)];
                     id = item.id;
                     help = rowHelp(item);
+                } else if (entry.kind == ResultModel::Kind::retry) {
+                    id = QStringLiteral("retry:") + entry.folder;
+                    help = QStringLiteral("Try this bundle again now");
                 }
             }
             if (id != hovered_) {

@@ -51,6 +51,9 @@ class PluginLibraryPanel : public QWidget {
     void add(const PluginBrowserItem& item);
     // The rescan button's action.
     void rescan();
+    // An LV2 refusal's "Try again": the bundle in `folder` is tried afresh, whatever was remembered
+    // of it.
+    void tryAgain(const QString& folder);
 
     // The hover text of a row.
     static QString rowHelp(const PluginBrowserItem& item);

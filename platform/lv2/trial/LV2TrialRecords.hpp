@@ -4,12 +4,21 @@
 // field escapes backslash, tab, line feed and carriage return with a backslash ("\\", "\t", "\n",
 // "\r"), and a field that holds a list joins its items with kItemSeparator (escaped too).
 //
-// The helper writes, for every bundle in the order given:
+// The helper, started as
+//   TonquillLV2Trial <parent's process id> [--skip <URI>]... <bundle folder>...
+// (the skipped plug-ins, of the first bundle, are those an earlier helper already answered for),
+// writes for every bundle in the order given:
+//   S <index> <URI> <name>
+//     before it starts a plug-in (instantiation, the run, freeing);
+//   M <index>
+//     when a memory request failed (the helper's address-space limit) since the last S;
+//   X <index> <URI> <name> <reason>
+//     for a plug-in that failed its trial without ending the helper;
 //   P <index> <URI> <name> <author> <classes> <audio inputs> <audio outputs> <required features>
-//     for every plug-in of the bundle, then
+//     for every plug-in that passed (or that is no effect and so is not started), then
 //   B <index> <problem> <files>
-//     when the bundle is through: the problem is empty when it loaded whole; the files are those
-//     its look followed.
+//     when the bundle is through: the problem is empty when its description loaded; the files are
+//     those its look followed and the reader opened.
 // The index counts the bundles of the helper's own arguments from 0.
 #include <string>
 #include <string_view>
@@ -20,6 +29,29 @@ namespace tq::lv2trial {
 // The most audio ports a plug-in the program offers may have on a side; one with more is left out
 // (its bundle is still read), so that the remembered verdicts never hold what their reader refuses.
 inline constexpr int kMaxAudioPorts = 4096;
+
+// How a plug-in is started in its trial: at the rate a unit is first made at, with the units'
+// largest block as its bound, run in blocks of the live rack's size.
+inline constexpr double kTrialRate = 44100;
+inline constexpr int kTrialMaxBlock = 4096;
+inline constexpr int kTrialBlock = 1024;
+// The helper's address space.
+inline constexpr int kTrialMemoryGB = 4;
+
+// The host features every LV2 unit of this program is given (and so every trial).
+inline const std::vector<std::string>& hostFeatureURIs() {
+    static const std::vector<std::string> features = {
+        "http://lv2plug.in/ns/ext/urid#map",
+        "http://lv2plug.in/ns/ext/urid#unmap",
+        "http://lv2plug.in/ns/ext/options#options",
+        "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength",
+        "http://lv2plug.in/ns/ext/state#loadDefaultState",
+        "http://lv2plug.in/ns/lv2core#hardRTCapable",
+        "http://lv2plug.in/ns/lv2core#inPlaceBroken",
+        "http://lv2plug.in/ns/lv2core#isLive",
+    };
+    return features;
+}
 
 inline constexpr char kItemSeparator = '\x1f';
 

@@ -3,8 +3,12 @@
 // nodes in a manifest (deep.lv2), a FIFO as a plug-in's data file (fifo.lv2), the same two behind
 // the ways Turtle hides them from a look that reads too little of it (a data file named by a
 // prefixed name: prefixed-fifo.lv2, prefixed-deep.lv2; nesting after serd's long-string quirk
-// """a"\""": quirk-deep.lv2), and a sound description of an effect whose binary is missing
-// (broken.lv2: it is listed, but cannot load).
+// """a"\""": quirk-deep.lv2), a sound description of an effect whose binary is missing
+// (broken.lv2: its trial cannot start it), and two of the tests' hostile plug-ins: one that crashes
+// when started (crash-instantiate.lv2) and one that starts in the trial but not in the program
+// (refuse-outside-trial.lv2: it is listed, but cannot load).
+#include "tests/platform/lv2/HostileBundles.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +20,8 @@ namespace tq::damagedlv2 {
 
 inline const std::string kBrokenName = "Brindlewick Test Broken Binary";
 inline const std::string kBrokenURI = "urn:brindlewick:test:broken-binary";
+inline const std::string kFailingName = "Hostile refuse-outside-trial";
+inline const std::string kFailingURI = "urn:brindlewick:test:hostile:refuse-outside-trial";
 
 inline std::string nested(int levels) {
     std::string text;
@@ -78,6 +84,8 @@ inline void make(const std::filesystem::path& folder) {
            "] ,\n"
         << "           [ a lv2:OutputPort, lv2:AudioPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name "
            "\"Out\" ] .\n";
+    for (const char* kind : {"crash-instantiate", "refuse-outside-trial"})
+        fs::copy(tq::testing::hostileBundle(kind), folder / (std::string(kind) + ".lv2"), fs::copy_options::recursive);
 }
 
 } // namespace tq::damagedlv2

@@ -1,7 +1,8 @@
 // Damaged LV2 bundles and plug-ins this host cannot run, as a user meets them in the plug-in panel
 // of the main window's effects library: listed under "Unavailable" with their folders (the deep manifest,
-// the FIFO data file) or with the host feature they lack (Debian's x42 convolvers need the
-// worker), never offered as rows; a plug-in that fails to load says so in the panel's status
+// the FIFO data file), with why their trial refused them (a missing binary, a crash) or with the
+// host feature they lack (Debian's x42 convolvers need the worker), never offered as rows, a trial
+// refusal with "Try again" under it; a plug-in that fails to load says so in the panel's status
 // line. A first look that takes seconds never stops the window, and Rescan meanwhile follows it
 // and finds what was installed since. And the real program, started with the damaged bundles in
 // ~/.lv2, keeps running.
@@ -11,6 +12,7 @@
 #include "main/plugins/VST3Manager.hpp"
 #include "main/plugins/views/PluginLibraryPanel.hpp"
 #include "main/studio/Studio.hpp"
+#include "platform/lv2/LV2World.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 extern std::string damagedLV2Folder;
 
@@ -98,25 +101,78 @@ TEST_F(DamagedLV2Panel, ListsDamagedBundlesWithTheirFoldersAndPluginsWithTheFeat
                                         "http://lv2plug.in/ns/ext/worker#schedule, which this program does not offer.")};
     for (const auto& [bundle, reason] : damagedlv2::kCrafted)
         lines << folder + "/" + QString::fromStdString(bundle + ": " + reason);
+    // Plug-ins whose trial failed, by name and bundle.
+    lines << QString::fromStdString(damagedlv2::kBrokenName) + " (" + folder + "/broken.lv2): could not be started."
+          << "Hostile crash-instantiate (" + folder + "/crash-instantiate.lv2): crashed when started.";
     for (const QString& line : lines)
         EXPECT_TRUE(notes.contains(line)) << line.toStdString() << "\nin: " << notes.join("\n").toStdString();
     // Not offered: no row adds what cannot run.
     panel->state().setFormat("LV2");
     for (const PluginBrowserItem& row : panel->visible())
         EXPECT_FALSE(row.name.startsWith("LV2 Convolution")) << row.name.toStdString();
+    for (const PluginBrowserItem& row : panel->visible())
+        EXPECT_TRUE(row.uri != damagedlv2::kBrokenURI && row.uri != tq::testing::hostileURI("crash-instantiate"))
+            << row.name.toStdString();
     EXPECT_TRUE(std::any_of(panel->visible().begin(), panel->visible().end(),
-                            [](const PluginBrowserItem& row) { return row.uri == damagedlv2::kBrokenURI; }));
+                            [](const PluginBrowserItem& row) { return row.uri == damagedlv2::kFailingURI; }));
+}
+
+// Every refusal of the trial offers "Try again" under its line (a lacking feature does not: no
+// trial changes it); pressing it, by mouse or by keyboard, tries that one bundle again while the
+// window goes on, and the refusal stays as long as the plug-in still fails.
+TEST_F(DamagedLV2Panel, TryAgainTriesTheOneBundleAgain) {
+    openWindow();
+    ASSERT_TRUE(waitUntil([&] { return listed(); }));
+    const std::vector<QString>& unavailable = studio->rackPlugins().unavailable;
+    clickEntry(QStringLiteral("Unavailable (%1)").arg(unavailable.size()));
+    QListView* list = panel->results();
+    const QString folder = QString::fromStdString(damagedLV2Folder);
+    const QString crash = "Hostile crash-instantiate (" + folder + "/crash-instantiate.lv2): crashed when started.";
+    int retries = 0;
+    int retry = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        if (index.data().toString() != QLatin1String("Try again")) continue;
+        ++retries;
+        const QString above = list->model()->index(i - 1, 0).data().toString();
+        EXPECT_FALSE(above.contains("needs the LV2 feature")) << above.toStdString();
+        if (above == crash) retry = i;
+    }
+    EXPECT_EQ(retries, int(damagedlv2::kCrafted.size()) + 2);
+    ASSERT_GE(retry, 0);
+    EXPECT_EQ(list->model()->index(retry, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Try again: crash-instantiate.lv2"));
+
+    const auto pressed = [&](const std::function<void()>& press) {
+        press();
+        EXPECT_TRUE(studio->rackPlugins().scanningInBackground());
+        EXPECT_TRUE(waitUntil([&] { return listed(); }, 30));
+        EXPECT_EQ(LV2World::shared().lastTried(), 1u);
+        EXPECT_TRUE(std::find(unavailable.begin(), unavailable.end(), crash) != unavailable.end());
+    };
+    pressed([&] {
+        const QModelIndex index = list->model()->index(retry, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    });
+    // The list is made again once the look is through: the issues are still open.
+    ASSERT_EQ(list->model()->index(retry, 0).data().toString(), QStringLiteral("Try again"));
+    pressed([&] {
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(retry, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+    });
 }
 
 TEST_F(DamagedLV2Panel, APluginThatFailsToLoadSaysSoInThePanelsStatusLine) {
     openWindow();
     ASSERT_TRUE(waitUntil([&] { return listed(); }));
-    panel->state().setSearch(QString::fromStdString(damagedlv2::kBrokenName));
+    panel->state().setSearch(QString::fromStdString(damagedlv2::kFailingName));
     ASSERT_EQ(panel->visible().size(), 1u);
-    clickEntry(QString::fromStdString(damagedlv2::kBrokenName));
+    clickEntry(QString::fromStdString(damagedlv2::kFailingName));
     ASSERT_TRUE(waitUntil([&] { return !studio->busy() && studio->rackPlugins().messageIsNews(); }));
     EXPECT_TRUE(studio->rack().empty());
-    EXPECT_TRUE(panel->notes().contains(QString::fromStdString("Could not load " + damagedlv2::kBrokenName +
+    EXPECT_TRUE(panel->notes().contains(QString::fromStdString("Could not load " + damagedlv2::kFailingName +
                                                                ". Check installation and licence.")))
         << panel->notes().join(" | ").toStdString();
 
@@ -148,8 +204,9 @@ class DamagedLV2FirstLook : public DamagedLV2Panel {
 // throughout, Rescan pressed meanwhile shows the panel as scanning and follows the look, and finds
 // a bundle installed after the first look began.
 TEST_F(DamagedLV2FirstLook, RescanDuringTheFirstLookQueuesBehindItAndFindsABundleAddedSince) {
-    const QString addedName = QStringLiteral("Brindlewick Test Added Later");
-    const std::string addedURI = "urn:brindlewick:test:added-later";
+    // A plug-in that starts, as the trial now starts every plug-in it lists.
+    const QString addedName = QStringLiteral("Hostile good");
+    const std::string addedURI = tq::testing::hostileURI("good");
     const std::filesystem::path added = std::filesystem::path(damagedLV2Folder) / "added.lv2";
     std::filesystem::remove_all(added);
     // The longest the event loop went without running a timer due every 20 ms.
@@ -171,12 +228,7 @@ TEST_F(DamagedLV2FirstLook, RescanDuringTheFirstLookQueuesBehindItAndFindsABundl
     ASSERT_TRUE(rescan);
     ASSERT_TRUE(waitUntil([&] { return !studio->vstPlugins().scanning && rescan->isEnabled(); }));
     ASSERT_TRUE(studio->rackPlugins().scanningInBackground());
-    std::filesystem::create_directories(added);
-    std::ofstream(added / "manifest.ttl")
-        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
-        << "<" << addedURI << "> a lv2:Plugin ; lv2:binary <missing.so> ; doap:name \"" << addedName.toStdString()
-        << "\" ;\n  lv2:port [ a lv2:InputPort, lv2:AudioPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
-        << "           [ a lv2:OutputPort, lv2:AudioPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
+    std::filesystem::copy(tq::testing::hostileBundle("good"), added, std::filesystem::copy_options::recursive);
     QTest::mouseClick(rescan, Qt::LeftButton);
     EXPECT_TRUE(panel->notes().contains(QStringLiteral("Scanning installed effects…")))
         << panel->notes().join(" | ").toStdString();
