@@ -8,6 +8,7 @@
 
 #include "encoders/common/ArgumentNumbers.hpp"
 #include "encoders/common/AtomicOutput.hpp"
+#include "encoders/common/FileWrites.hpp"
 #include "encoders/common/PcmInput.hpp"
 
 #include <algorithm>
@@ -80,7 +81,8 @@ int run(int argc, char** argv) {
 
     tq::AtomicOutput file(argv[2]);
     // Read and write: the information tag is written back into the first frame at the end.
-    if (!file.create("wb+")) return 1;
+    // An output that is the input cannot be created without destroying the source.
+    if (tq::files::sameFile(argv[1], argv[2]) || !file.create("wb+")) return 1;
 
     std::vector<float> block(static_cast<std::size_t>(channels) * kBlockFrames);
     std::vector<float> left(kBlockFrames), right(kBlockFrames);

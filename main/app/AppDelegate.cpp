@@ -5,6 +5,7 @@
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/devices/AudioHardware.hpp"
+#include "main/plugins/AudioTool.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
@@ -43,6 +44,9 @@ void AppDelegate::launch() {
     // which Qt loads, every one, the first time an image file is read: they are loaded after the
     // logos, while the root view is built. (Loading them at once held the main thread: a plug-in's
     // loading holds the dynamic loader's lock that starting a thread also takes.)
+    // Scratch folders that copies of the program killed mid-export left behind (theirs alone:
+    // a running copy holds its own).
+    QThreadPool::globalInstance()->start([] { sweepAbandonedScratchFolders(); });
     QThreadPool::globalInstance()->start([] {
         BrandImages::brindlewick();
         BrandImages::lorvane();

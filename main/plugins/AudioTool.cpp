@@ -12,9 +12,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <regex>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -64,18 +71,112 @@ std::string logTail(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// Inside every scratch folder: a lock its process holds (flock) for as long as the folder is its
+// own, so that another copy of the program can tell a folder of a running copy (held) from one left
+// behind by a copy that was killed (nobody holds it: the system let go of the lock with the process).
+constexpr const char* kOwnerLock = "owner.lock";
+
+std::string newFolderName() {
+    return "Tonquill-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
+
+// The held lock of each scratch folder of this process, by folder path.
+std::mutex heldLocksMutex;
+std::map<std::string, int>& heldLocks() {
+    static std::map<std::string, int> locks;
+    return locks;
+}
+
+void letGoOfFolder(const std::string& path) {
+    std::lock_guard<std::mutex> guard(heldLocksMutex);
+    auto& locks = heldLocks();
+    if (auto found = locks.find(path); found != locks.end()) {
+        ::close(found->second);
+        locks.erase(found);
+    }
+}
+
+const std::regex& scratchName() {
+    static const std::regex pattern("Tonquill-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    return pattern;
+}
+
+// Whether a running copy of the program holds the folder's lock (this one included). A folder
+// without one was not made by a copy that locks its folders, so nobody running holds it either.
+bool ownedByRunningCopy(int folder) {
+    const int fd = ::openat(folder, kOwnerLock, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
 std::string scratchDirectory() {
     std::string parent = temporaryDirectory();
     std::error_code ignored;
     std::filesystem::create_directories(parent, ignored);
     // A random UUID name and an exclusive mkdir with mode 0700 give what mkdtemp gives (a fresh,
-    // private, unguessable folder) while keeping the folder's documented name.
+    // private, unguessable folder) while keeping the folder's documented name. It is made under a
+    // hidden name and renamed once its lock is held, so a sweep never sees it unlocked.
     for (int attempt = 0;; ++attempt) {
-        std::string path = parent + "/Tonquill-" +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-        if (::mkdir(path.c_str(), 0700) == 0) return path;
-        if (errno != EEXIST || attempt >= 16) throwSystemError(errno, "Could not create the folder " + path);
+        const std::string name = newFolderName();
+        const std::string path = parent + "/" + name;
+        const std::string staging = parent + "/." + name;
+        if (::mkdir(staging.c_str(), 0700) != 0) {
+            if (errno != EEXIST || attempt >= 16)
+                throwSystemError(errno, "Could not create the folder " + path);
+            continue;
+        }
+        const int fd =
+            ::open((staging + "/" + kOwnerLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int error = fd < 0 ? errno : 0;
+        if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+        if (!error && ::rename(staging.c_str(), path.c_str()) != 0) error = errno;
+        if (error) {
+            if (fd >= 0) ::close(fd);
+            std::filesystem::remove_all(staging, ignored);
+            throwSystemError(error, "Could not create the folder " + path);
+        }
+        std::lock_guard<std::mutex> guard(heldLocksMutex);
+        heldLocks()[path] = fd;
+        return path;
     }
+}
+
+int sweepAbandonedScratchFolders() {
+    const std::string parent = temporaryDirectory();
+    DIR* folder = ::opendir(parent.c_str());
+    if (!folder) return 0;
+    int removed = 0;
+    std::vector<std::string> abandoned;
+    const int parentFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        // A folder being made carries a hidden name until its lock is held.
+        const bool staging = !name.empty() && name[0] == '.';
+        if (!std::regex_match(staging ? name.substr(1) : name, scratchName())) continue;
+        struct stat info {};
+        if (::fstatat(parentFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A hidden folder without its lock file yet may be one a running copy is just making.
+        const bool hasLock = ::faccessat(fd, kOwnerLock, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!ownedByRunningCopy(fd) && (hasLock || !staging)) abandoned.push_back(parent + "/" + name);
+        ::close(fd);
+    }
+    ::closedir(folder);
+    for (const std::string& path : abandoned) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+        if (!error) ++removed;
+    }
+    return removed;
 }
 
 ScratchFolder::ScratchFolder() : path_(scratchDirectory()) {}
@@ -86,6 +187,7 @@ ScratchFolder::~ScratchFolder() {
     if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    letGoOfFolder(path_);
 }
 
 ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
@@ -137,6 +239,14 @@ void runAudioTool(const std::string& tool, const std::vector<std::string>& argum
         list << QString::fromStdString(argument);
 
     QProcess process;
+    // The helper ends with the program: a program killed mid-export leaves no encoder running on
+    // into its folder. The signal is sent when the thread that started the child ends, and this
+    // thread waits for the child. A parent that ended before the signal was set is not waited for.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+    });
     process.setProgram(QString::fromStdString(tool));
     process.setArguments(list);
     // A helper waiting on input would otherwise read the application's own standard input.

@@ -18,10 +18,19 @@
 
 namespace tq {
 
-// Makes a new, empty folder "Tonquill-<UUID>" in the temporary directory ($TMPDIR, else /tmp),
-// readable by the user alone (0700), and returns its path. The caller owns it and must remove it on
+// Makes a new folder "Tonquill-<UUID>" in the temporary directory ($TMPDIR, else /tmp), readable by
+// the user alone (0700), and returns its path. It holds one entry of its own, "owner.lock", a lock
+// this process holds until ScratchFolder removes the folder (or the process ends), which tells
+// sweepAbandonedScratchFolders that the folder is in use. The caller owns it and must remove it on
 // every path out: prefer ScratchFolder, which does that. Throws std::system_error.
 std::string scratchDirectory();
+
+// Removes the scratch folders "Tonquill-<UUID>" in the temporary directory that no running copy of
+// the program owns: each folder holds a lock its program keeps while the folder is in use, so what
+// is removed is only what a killed or crashed copy left behind. Folders of the user's other copies
+// that are running stay. Returns how many were removed. Reads and removes files: call it off the
+// main thread (the application does so once at start).
+int sweepAbandonedScratchFolders();
 
 // Owns one scratch folder and removes it, with everything in it, when destroyed (errors ignored).
 // Move-only. Not for sharing between threads while one of them moves or destroys it.

@@ -216,7 +216,9 @@ TEST_F(AudioToolTest, ScratchDirectoryIsFreshPrivateAndNamedByUUID) {
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(info.st_mode & 07777, 0700u);
-        EXPECT_TRUE(fs::is_empty(path));
+        // Nothing but the lock that marks the folder as this running program's.
+        EXPECT_EQ(std::distance(fs::directory_iterator(path), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::is_regular_file(fs::path(path) / "owner.lock"));
     }
 
     std::string blocker = work_ + "/a-file";
