@@ -7,6 +7,7 @@
 #include "main/devices/AudioHardware.hpp"
 #include "main/plugins/AudioTool.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/BrandImages.hpp"
@@ -20,6 +21,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+
+#include <csignal>
 
 namespace tq {
 
@@ -53,6 +56,25 @@ void AppDelegate::launch() {
         QImageReader::supportedImageFormats();
     });
     studio_ = std::make_unique<Studio>();
+    // A write past a file-size limit fails with "File too large" instead of ending the program
+    // (helpers inherit this and report it the same way).
+    ::signal(SIGXFSZ, SIG_IGN);
+    // Settings that cannot be written are told where the user looks, once; at quit, in a dialog.
+    applicationSettingsSaving().setReporter([studio = studio_.get()](const QString& message) {
+        studio->setStatus(message);
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+        SettingsSaving& saving = applicationSettingsSaving();
+        const bool toldBefore = saving.told();
+        const QString problem = saving.save(false);
+        if (problem.isEmpty() || toldBefore) return;
+        AlertRequest request;
+        request.message = problem;
+        request.informative = QStringLiteral("The changes to your settings since the last time they were saved "
+                                             "are lost. Free some space or fix the folder and change them again.");
+        request.buttons = {QStringLiteral("OK")};
+        Dialogs::current().alert(request);
+    });
     if (preloadDocuments && !pendingOpenURLs_.isEmpty()) preloadDocuments(pendingOpenURLs_);
 
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
