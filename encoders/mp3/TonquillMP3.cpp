@@ -91,7 +91,10 @@ int run(int argc, char** argv) {
     while (ok && !source.atEnd()) {
         const long got = source.read(block.data(), kBlockFrames);
         // A damaged input or a sample LAME cannot take: the input's fault, not the encoder's.
-        if (got <= 0) return fail("Cannot read MP3 source.\n");
+        if (got <= 0) {
+            file.discard();
+            return fail("Cannot read MP3 source.\n");
+        }
         for (long i = 0; i < got; ++i) {
             left[i] = block[i * channels];
             // A mono input feeds its one channel to both of LAME's inputs.
@@ -107,6 +110,8 @@ int run(int argc, char** argv) {
     }
     if (ok) lame_mp3_tags_fid(lame.get(), file.stream());
     ok = ok && file.commit();
+    // The partial output goes first: on a full disk it holds the room the message needs.
+    file.discard();
     if (!ok) return fail("MP3 encoding failed.\n");
     return 0;
 }

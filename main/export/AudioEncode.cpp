@@ -8,6 +8,7 @@
 #include "platform/audiofile/AudioFileImport.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -112,14 +113,12 @@ void deliver(const std::string& encoded, const std::filesystem::path& destinatio
 // Runs one converter or encoder step whose output goes to the scratch folder. When it fails, what
 // the program can see of that folder (read-only, no room for about what the step writes) is named
 // after the helper's own line, which stays as the helper gave it.
+// `needed` is about what the step writes.
 void runStep(const std::string& tool, const std::vector<std::string>& arguments, double timeout,
-             const std::string& input, const ScratchFolder& scratch) {
+             unsigned long long needed, const ScratchFolder& scratch) {
     try {
         runAudioTool(tool, arguments, timeout);
     } catch (const PluginError& failure) {
-        struct stat info {};
-        // A compressed output takes a fraction of its input; a PCM one about as much.
-        const unsigned long long needed = ::stat(input.c_str(), &info) == 0 ? info.st_size / 8 : 0;
         const std::string cause = folderWriteProblem(scratch.path(), needed);
         if (cause.empty()) throw;
         std::string message = failure.what();
@@ -135,7 +134,10 @@ void checkDestinationFolder(const std::filesystem::path& destination) {
     if (folder.empty()) folder = ".";
     struct statvfs room {};
     int error = 0;
-    if (::statvfs(folder.c_str(), &room) == 0 && (room.f_flag & ST_RDONLY))
+    const std::string name = destination.filename().string();
+    if (name.size() > NAME_MAX || destination.string().size() >= PATH_MAX)
+        error = ENAMETOOLONG;
+    else if (::statvfs(folder.c_str(), &room) == 0 && (room.f_flag & ST_RDONLY))
         error = EROFS;
     else if (::access(folder.c_str(), W_OK | X_OK) != 0)
         error = errno;
@@ -145,10 +147,11 @@ void checkDestinationFolder(const std::filesystem::path& destination) {
 // The encoded file read back whole, as AudioClip::read reads it (Ogg files decoded by the Ogg
 // helper first), with its checks and errors; only the shape is kept, so a long export needs no
 // second copy of its audio in memory.
-AudioFileShape readBack(const std::string& encoded, AudioExportFormat format, const ScratchFolder& scratch) {
+AudioFileShape readBack(const std::string& encoded, AudioExportFormat format, const ScratchFolder& scratch,
+                        unsigned long long decodedBytes) {
     if (format != AudioExportFormat::opus && format != AudioExportFormat::ogg) return scanAudioFile(encoded);
     const std::string decoded = scratch.file("decoded.wav");
-    runStep(bundledTool("TonquillOgg"), {"decode", encoded, decoded}, kFinalTimeout, encoded, scratch);
+    runStep(bundledTool("TonquillOgg"), {"decode", encoded, decoded}, kFinalTimeout, decodedBytes, scratch);
     return scanAudioFile(decoded);
 }
 
@@ -194,6 +197,13 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
     const std::string rateText = std::to_string(rate);
     const std::string converter = bundledTool("TonquillConvert");
     const int depth = options.depth();
+    // About what each step writes, for naming a full disk when one fails: PCM at the output rate,
+    // and a compressed file at a sixteenth of 32-bit float.
+    const double outputFrames = double(clip.frames()) * rate / clip.rate;
+    const auto pcmBytes = [&](int bits) {
+        return (unsigned long long)(outputFrames * double(clip.channelCount()) * bits / 8);
+    };
+    const unsigned long long compressedBytes = pcmBytes(32) / 16;
     switch (format) {
     case AudioExportFormat::wav:
     case AudioExportFormat::aiff:
@@ -209,7 +219,7 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
         std::vector<std::string> arguments{"-f", fileType, "-d", dataFormat + "@" + rateText, "-r", "127"};
         if (!floatOutput && options.dither) arguments.insert(arguments.end(), {"--dither", "1"});
         arguments.insert(arguments.end(), {input, encoded});
-        runStep(converter, arguments, kFinalTimeout, input, scratch);
+        runStep(converter, arguments, kFinalTimeout, pcmBytes(floatOutput ? 32 : depth), scratch);
         break;
     }
     case AudioExportFormat::aac:
@@ -217,7 +227,7 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
                 {"-f", "m4af", "-d", "aac@" + rateText, "-r", "127", "-b",
                  std::to_string(int64_t(options.bitrate) * 1000), "-q", "127", "-s", options.vbr ? "2" : "0",
                  input, encoded},
-                kFinalTimeout, input, scratch);
+                kFinalTimeout, compressedBytes, scratch);
         break;
     case AudioExportFormat::flac:
     case AudioExportFormat::alac: {
@@ -226,12 +236,12 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
                                            "-r", "127"};
         if (options.dither) arguments.insert(arguments.end(), {"--dither", "1"});
         arguments.insert(arguments.end(), {input, quantized});
-        runStep(converter, arguments, kHelperInputTimeout, input, scratch);
+        runStep(converter, arguments, kHelperInputTimeout, pcmBytes(depth), scratch);
         const bool flac = format == AudioExportFormat::flac;
         runStep(converter,
                 {"-f", flac ? "flac" : "m4af", "-d", std::string(flac ? "flac" : "alac") + "@" + rateText,
                  "-r", "127", quantized, encoded},
-                kFinalTimeout, quantized, scratch);
+                kFinalTimeout, pcmBytes(depth) / 2, scratch);
         break;
     }
     case AudioExportFormat::mp3:
@@ -239,17 +249,17 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
     case AudioExportFormat::ogg: {
         const std::string resampled = scratch.file("resampled.wav");
         runStep(converter, {"-f", "WAVE", "-d", "LEF32@" + rateText, "-r", "127", input, resampled},
-                kHelperInputTimeout, input, scratch);
+                kHelperInputTimeout, pcmBytes(32), scratch);
         const std::string bitrate = std::to_string(options.bitrate);
         const std::string strategy = options.vbr ? "vbr" : "cbr";
         if (format == AudioExportFormat::mp3) {
             runStep(bundledTool("TonquillMP3"), {resampled, encoded, bitrate, strategy}, kFinalTimeout,
-                    resampled, scratch);
+                    compressedBytes, scratch);
         } else {
             runStep(bundledTool("TonquillOgg"),
                     {format == AudioExportFormat::opus ? "opus" : "vorbis", resampled, encoded, bitrate,
                      strategy, numberText(options.effectiveVorbisQuality())},
-                    kFinalTimeout, resampled, scratch);
+                    kFinalTimeout, compressedBytes, scratch);
         }
         break;
     }
@@ -259,7 +269,7 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
         options.channels == kKeepChannels)
         appendSpatialMark(encoded, spatial);
 
-    const AudioFileShape written = readBack(encoded, format, scratch);
+    const AudioFileShape written = readBack(encoded, format, scratch, pcmBytes(32));
     const bool verified = written.channels >= 1 && written.frames > 0 && std::isfinite(written.rate) &&
                           int64_t(written.rate) == rate && size_t(written.channels) == clip.channelCount() &&
                           std::fabs(double(written.frames) / written.rate - clip.duration()) <= 0.15;
