@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +15,10 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -274,6 +278,63 @@ TEST_F(AudioToolTest, BundledToolFindsOnlyExecutableFilesInTheToolFolder) {
     ::unsetenv("TQ_TOOL_DIR");
     fs::path self = fs::read_symlink("/proc/self/exe");
     EXPECT_EQ(tq::bundledTool(self.filename()), self.string());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioToolTest, TheSweepRemovesOnlyFoldersNoRunningCopyHolds) {
+    const auto folderNamed = [this](const std::string& name, bool withLock) {
+        fs::create_directories(tmp_ + "/" + name + "/deep");
+        std::ofstream(tmp_ + "/" + name + "/deep/input.wav") << "left behind";
+        if (withLock) std::ofstream(tmp_ + "/" + name + "/owner.lock");
+        return name;
+    };
+    tq::ScratchFolder mine;
+    const std::string own = fs::path(mine.path()).filename();
+    // A copy that was killed: its lock is there, and nobody holds it.
+    folderNamed("Tonquill-00000000-0000-4000-8000-000000000001", true);
+    // A folder of a build that made no locks.
+    folderNamed("Tonquill-00000000-0000-4000-8000-000000000002", false);
+    // A folder another copy is just making, before its lock exists: kept.
+    const std::string making = folderNamed(".Tonquill-00000000-0000-4000-8000-000000000003", false);
+    // Not the program's: kept whatever they hold.
+    const std::string other = folderNamed("Tonquill-not-a-uuid", true);
+    // A running copy (another process) holding its folder's lock.
+    const std::string held = folderNamed("Tonquill-00000000-0000-4000-8000-000000000004", true);
+    const std::string lock = tmp_ + "/" + held + "/owner.lock";
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // The lock stays with the open file, which the shell hands on to what it becomes.
+        ::execl("/bin/sh", "sh", "-c", "exec 9<\"$0\"; flock 9; exec sleep 60", lock.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the other process holds it.
+    for (int i = 0; i < 500; ++i) {
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);
+        if (taken) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    EXPECT_EQ(tq::sweepAbandonedScratchFolders(), 2);
+    auto left = leftovers();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{making, held, own, other};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+
+    // Once that copy has ended, its folder goes too; this process's stays while it is in use.
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_EQ(tq::sweepAbandonedScratchFolders(), 1);
+    EXPECT_TRUE(fs::exists(mine.path()));
+    EXPECT_FALSE(fs::exists(tmp_ + "/" + held));
 }
 
 } // namespace
