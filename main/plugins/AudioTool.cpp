@@ -23,8 +23,11 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tq {
 
@@ -224,6 +227,58 @@ std::string bundledTool(const std::string& name) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0)
         throw missing();
     return path;
+}
+
+int startHelperProcess(const std::string& tool, const std::vector<std::string>& arguments,
+                       const std::string& log) {
+    // Everything the child uses is made before it exists: between vfork and exec it makes system
+    // calls only.
+    std::vector<std::string> words;
+    words.reserve(arguments.size() + 1);
+    words.push_back(tool);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) throwSystemError(errno, "Could not start " + tool);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A program that ended before the signal was set is not outlived.
+        int error = ::getppid() == parent ? 0 : ESRCH;
+        const int in = error ? -1 : ::open("/dev/null", O_RDONLY);
+        const int out = in < 0 ? -1 : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!error && (in < 0 || out < 0)) error = errno;
+        if (!error && (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)) error = errno;
+        if (!error) {
+            if (in > 2) ::close(in);
+            if (out > 2) ::close(out);
+            ::execve(tool.c_str(), argv.data(), environ);
+            error = errno;
+        }
+        // The exec failed: the parent learns why through the pipe (closed unwritten by an exec).
+        while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+    const int spawnError = pid < 0 ? errno : 0;
+    ::close(report[1]);
+    int childError = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (spawnError) throwSystemError(spawnError, "Could not start " + tool);
+    if (got == ssize_t(sizeof childError)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throwSystemError(childError, "Could not start " + tool);
+    }
+    return pid;
 }
 
 void runAudioTool(const std::string& tool, const std::vector<std::string>& arguments, double timeout) {

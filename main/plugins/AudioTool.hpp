@@ -76,4 +76,14 @@ std::string bundledTool(const std::string& name);
 // When it returns or throws, the child has ended and been reaped and the log is gone.
 void runAudioTool(const std::string& tool, const std::vector<std::string>& arguments, double timeout);
 
+// Starts `tool` with `arguments` (argument 0 is the tool's path) and returns at once with its
+// process id, for helpers that outlive the call (an editor window); the caller waits for it. Its
+// standard input is /dev/null and its standard output and error go to `log` (created or emptied,
+// mode 0600). Like every helper the runner starts, it ends with the program, even a program that
+// is killed. Call it from a thread that lives as long as the helper (the main thread): the system
+// ends the helper when the thread that started it ends. Throws std::system_error when it cannot
+// be started.
+int startHelperProcess(const std::string& tool, const std::vector<std::string>& arguments,
+                       const std::string& log);
+
 } // namespace tq

@@ -338,3 +338,27 @@ TEST_F(AudioToolTest, TheSweepRemovesOnlyFoldersNoRunningCopyHolds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AudioToolTest, AStartedHelperWritesItsLogAndAMissingOneIsTheSystemsError) {
+    const std::string tool = script("talks", "read line; echo \"out ${line:-none} $1\"; echo err >&2; exit 4");
+    const std::string log = work_ + "/helper.log";
+    const int pid = tq::startHelperProcess(tool, {"with space"}, log);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    // Standard input is /dev/null; both outputs go to the log.
+    EXPECT_EQ(readFile(log), "out none with space\nerr\n");
+
+    try {
+        tq::startHelperProcess(work_ + "/no-such-helper", {}, log);
+        ADD_FAILURE() << "started a missing program";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+    }
+}
+
+} // namespace
