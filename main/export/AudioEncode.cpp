@@ -119,8 +119,12 @@ void runStep(const std::string& tool, const std::vector<std::string>& arguments,
     try {
         runAudioTool(tool, arguments, timeout);
     } catch (const PluginError& failure) {
-        const std::string cause = folderWriteProblem(scratch.path(), needed);
-        if (cause.empty()) throw;
+        // Named as the user knows it: the temporary folder the scratch folder lies in.
+        const std::string cause =
+            folderWriteProblem(std::filesystem::path(scratch.path()).parent_path().string(), needed);
+        // The runner names a folder that has no room at all; this one knows how much the step needs.
+        if (cause.empty() || std::string_view(failure.what()).find(" cannot be written: ") != std::string_view::npos)
+            throw;
         std::string message = failure.what();
         if (!message.empty() && message.back() != '\n') message += ' ';
         throw pluginError(message + cause);

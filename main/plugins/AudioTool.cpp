@@ -1,5 +1,6 @@
 #include "main/plugins/AudioTool.hpp"
 
+#include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/PluginError.hpp"
 
 #include <QByteArray>
@@ -350,6 +351,12 @@ void runAudioTool(const std::string& tool, const std::vector<std::string>& argum
     std::string message = logTail(log);
     if (message.empty())
         message = "The plug-in or encoder stopped unexpectedly (" + std::to_string(status) + ").";
+    // The helpers write their outputs into scratch folders beside this one: a temporary directory
+    // that is full or read-only is named after the helper's own line, which stays as it is.
+    if (const std::string cause = folderWriteProblem(temporaryDirectory()); !cause.empty()) {
+        if (message.back() != '\n') message += ' ';
+        message += cause;
+    }
     throw pluginError(message);
 }
 
