@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
@@ -60,10 +61,10 @@ void AppDelegate::launch() {
     // (helpers inherit this and report it the same way).
     ::signal(SIGXFSZ, SIG_IGN);
     // Settings that cannot be written are told where the user looks, once; at quit, in a dialog.
-    applicationSettingsSaving().setReporter([studio = studio_.get()](const QString& message) {
-        studio->setStatus(message);
+    applicationSettingsSaving().setReporter([studio = QPointer<Studio>(studio_.get())](const QString& message) {
+        if (studio) studio->setStatus(message);
     });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
         SettingsSaving& saving = applicationSettingsSaving();
         const bool toldBefore = saving.told();
         const QString problem = saving.save(false);
