@@ -83,8 +83,13 @@ TEST_F(ExportTest, AKilledExportLeavesNoHelperAndItsFolderIsSweptAtTheNextStart)
     pid_t helper = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (helper < 0 && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& [pid, state] : childrenOf(marrowdeck))
-            if (state != 'Z') helper = pid;
+        // The converter (a shell script that became `sleep`), not any other child of the program.
+        for (const auto& [pid, state] : childrenOf(marrowdeck)) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (state != 'Z' && name == "sleep") helper = pid;
+        }
         if (helper < 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_GT(helper, 0) << "no helper was started";
