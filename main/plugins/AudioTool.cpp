@@ -187,11 +187,15 @@ ScratchFolder::ScratchFolder() : path_(scratchDirectory()) {}
 
 ScratchFolder::ScratchFolder(std::string path) : path_(std::move(path)) {}
 
-ScratchFolder::~ScratchFolder() {
-    if (path_.empty()) return;
+void removeScratchDirectory(const std::string& path) {
+    if (path.empty()) return;
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    letGoOfFolder(path_);
+    std::filesystem::remove_all(path, ignored);
+    letGoOfFolder(path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    removeScratchDirectory(path_);
 }
 
 ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}

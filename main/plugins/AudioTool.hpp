@@ -32,6 +32,10 @@ std::string scratchDirectory();
 // main thread (the application does so once at start).
 int sweepAbandonedScratchFolders();
 
+// Removes a folder made by scratchDirectory (one a ScratchFolder released, say), with everything in
+// it, and lets go of its lock. Errors are ignored.
+void removeScratchDirectory(const std::string& path);
+
 // Owns one scratch folder and removes it, with everything in it, when destroyed (errors ignored).
 // Move-only. Not for sharing between threads while one of them moves or destroys it.
 class ScratchFolder {
@@ -49,7 +53,8 @@ class ScratchFolder {
     const std::string& path() const { return path_; }
     // The path of `name` inside the folder.
     std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Gives up ownership: the folder stays and the caller removes it.
+    // Gives up ownership: the folder stays, still marked as this program's, and the caller removes
+    // it with removeScratchDirectory.
     std::string release();
 
   private:
