@@ -159,19 +159,17 @@ int sweepAbandonedScratchFolders() {
     std::vector<std::string> abandoned;
     const int parentFd = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
-        std::string name = entry->d_name;
-        // A folder being made carries a hidden name until its lock is held.
-        const bool staging = !name.empty() && name[0] == '.';
-        if (!std::regex_match(staging ? name.substr(1) : name, scratchName())) continue;
+        const std::string name = entry->d_name;
+        // A folder being made carries a hidden name until its lock is held: never taken (one left
+        // by a copy killed in that instant holds nothing but its empty lock file).
+        if (!std::regex_match(name, scratchName())) continue;
         struct stat info {};
         if (::fstatat(parentFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
             info.st_uid != ::geteuid())
             continue;
         const int fd = ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        // A hidden folder without its lock file yet may be one a running copy is just making.
-        const bool hasLock = ::faccessat(fd, kOwnerLock, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!ownedByRunningCopy(fd) && (hasLock || !staging)) abandoned.push_back(parent + "/" + name);
+        if (!ownedByRunningCopy(fd)) abandoned.push_back(parent + "/" + name);
         ::close(fd);
     }
     ::closedir(folder);

@@ -297,8 +297,8 @@ TEST_F(AudioToolTest, TheSweepRemovesOnlyFoldersNoRunningCopyHolds) {
     folderNamed("Tonquill-00000000-0000-4000-8000-000000000001", true);
     // A folder of a build that made no locks.
     folderNamed("Tonquill-00000000-0000-4000-8000-000000000002", false);
-    // A folder another copy is just making, before its lock exists: kept.
-    const std::string making = folderNamed(".Tonquill-00000000-0000-4000-8000-000000000003", false);
+    // A folder another copy is just making (hidden until its lock is held): kept.
+    const std::string making = folderNamed(".Tonquill-00000000-0000-4000-8000-000000000003", true);
     // Not the program's: kept whatever they hold.
     const std::string other = folderNamed("Tonquill-not-a-uuid", true);
     // A running copy (another process) holding its folder's lock.
