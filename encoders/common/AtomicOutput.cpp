@@ -1,5 +1,7 @@
 #include "encoders/common/AtomicOutput.hpp"
 
+#include "encoders/common/FileWrites.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -84,16 +86,12 @@ void AtomicOutput::removeOnInterrupt() {
 
 bool AtomicOutput::create(const char* mode) {
     discard();
-    const std::size_t slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    if (name.empty()) return false;
+    if (files::nameOf(path_).empty()) return false;
     // A folder at the path could never be replaced by the file; refuse before any work is done.
     struct stat existing;
     if (stat(path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
-    // Leave room for the prefix and the random suffix within the file-name limit.
-    if (name.size() > 200) name.resize(200);
-    std::string pattern = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
+    // Hidden beside the path, and within the file-name limit whenever the path's own name is.
+    std::string pattern = files::temporaryPattern(path_, ".");
     if (pattern.size() >= PATH_MAX) return false;
 
     SignalGuard guard;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 namespace tq {
 
@@ -35,8 +37,15 @@ bool PcmInput::open(const std::string& path) {
     if (containerEndsEarly(path.c_str())) return false;
     const QuietStandardError quiet;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return false;
+    // Opened here and handed over: libsndfile keeps a path of its own only up to 1024 bytes and
+    // refuses a longer one, though the system takes paths up to PATH_MAX.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     const int container = info.format & SF_FORMAT_TYPEMASK;
     if (info.channels < 1 || info.samplerate < 1 || info.samplerate > kMaxAudioFileRate ||
         soundFileEndsEarly(file) || (container == SF_FORMAT_OGG && oggHasSeveralStreams(path)) ||

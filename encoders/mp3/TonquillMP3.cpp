@@ -8,6 +8,7 @@
 
 #include "encoders/common/ArgumentNumbers.hpp"
 #include "encoders/common/AtomicOutput.hpp"
+#include "encoders/common/FileWrites.hpp"
 #include "encoders/common/PcmInput.hpp"
 
 #include <algorithm>
@@ -80,7 +81,8 @@ int run(int argc, char** argv) {
 
     tq::AtomicOutput file(argv[2]);
     // Read and write: the information tag is written back into the first frame at the end.
-    if (!file.create("wb+")) return 1;
+    // An output that is the input cannot be created without destroying the source.
+    if (tq::files::sameFile(argv[1], argv[2]) || !file.create("wb+")) return 1;
 
     std::vector<float> block(static_cast<std::size_t>(channels) * kBlockFrames);
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
@@ -89,7 +91,10 @@ int run(int argc, char** argv) {
     while (ok && !source.atEnd()) {
         const long got = source.read(block.data(), kBlockFrames);
         // A damaged input or a sample LAME cannot take: the input's fault, not the encoder's.
-        if (got <= 0) return fail("Cannot read MP3 source.\n");
+        if (got <= 0) {
+            file.discard();
+            return fail("Cannot read MP3 source.\n");
+        }
         for (long i = 0; i < got; ++i) {
             left[i] = block[i * channels];
             // A mono input feeds its one channel to both of LAME's inputs.
@@ -105,6 +110,8 @@ int run(int argc, char** argv) {
     }
     if (ok) lame_mp3_tags_fid(lame.get(), file.stream());
     ok = ok && file.commit();
+    // The partial output goes first: on a full disk it holds the room the message needs.
+    file.discard();
     if (!ok) return fail("MP3 encoding failed.\n");
     return 0;
 }

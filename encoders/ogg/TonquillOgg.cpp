@@ -8,6 +8,7 @@
 
 #include "encoders/common/ArgumentNumbers.hpp"
 #include "encoders/common/AtomicOutput.hpp"
+#include "encoders/common/FileWrites.hpp"
 #include "encoders/ogg/OggCodecs.hpp"
 
 #include <cstdio>
@@ -20,11 +21,15 @@ constexpr const char* kFailureLine =
 
 int run(int argc, char** argv) {
     const int count = argc - 1;
+    // An output that is the input would replace the source with what is made of it: refused before
+    // anything is written.
     if (count == 3) {
         if (std::strcmp(argv[1], "decode") != 0) return 2;
+        if (tq::files::sameFile(argv[2], argv[3])) return 1;
         return tq::decodeOgg(argv[2], argv[3]) ? 0 : 1;
     }
     if (count != 6) return 2;
+    if (tq::files::sameFile(argv[2], argv[3])) return 1;
     if (std::strcmp(argv[1], "opus") == 0) {
         // Opus takes the bit rate and the mode word; the quality is only present.
         const bool constant = std::strcmp(argv[5], "cbr") == 0;

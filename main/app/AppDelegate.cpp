@@ -5,7 +5,9 @@
 #include "main/app/EventMonitor.hpp"
 #include "main/app/ToolWindows.hpp"
 #include "main/devices/AudioHardware.hpp"
+#include "main/plugins/AudioTool.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/BrandImages.hpp"
@@ -16,9 +18,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+
+#include <csignal>
 
 namespace tq {
 
@@ -43,12 +48,34 @@ void AppDelegate::launch() {
     // which Qt loads, every one, the first time an image file is read: they are loaded after the
     // logos, while the root view is built. (Loading them at once held the main thread: a plug-in's
     // loading holds the dynamic loader's lock that starting a thread also takes.)
+    // Scratch folders that copies of the program killed mid-export left behind (theirs alone:
+    // a running copy holds its own).
+    QThreadPool::globalInstance()->start([] { sweepAbandonedScratchFolders(); });
     QThreadPool::globalInstance()->start([] {
         BrandImages::brindlewick();
         BrandImages::lorvane();
         QImageReader::supportedImageFormats();
     });
     studio_ = std::make_unique<Studio>();
+    // A write past a file-size limit fails with "File too large" instead of ending the program
+    // (helpers inherit this and report it the same way).
+    ::signal(SIGXFSZ, SIG_IGN);
+    // Settings that cannot be written are told where the user looks, once; at quit, in a dialog.
+    applicationSettingsSaving().setReporter([studio = QPointer<Studio>(studio_.get())](const QString& message) {
+        if (studio) studio->setStatus(message);
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
+        SettingsSaving& saving = applicationSettingsSaving();
+        const bool toldBefore = saving.told();
+        const QString problem = saving.save(false);
+        if (problem.isEmpty() || toldBefore) return;
+        AlertRequest request;
+        request.message = problem;
+        request.informative = QStringLiteral("The changes to your settings since the last time they were saved "
+                                             "are lost. Free some space or fix the folder and change them again.");
+        request.buttons = {QStringLiteral("OK")};
+        Dialogs::current().alert(request);
+    });
     if (preloadDocuments && !pendingOpenURLs_.isEmpty()) preloadDocuments(pendingOpenURLs_);
 
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());

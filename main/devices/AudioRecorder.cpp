@@ -1,5 +1,6 @@
 #include "main/devices/AudioRecorder.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/workspace/Dialogs.hpp"
@@ -64,14 +65,7 @@ void copyTake(const QString& take, const QString& target) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failure = errno;
         if (got <= 0) break;
-        for (ssize_t done = 0; done < got && failure == 0;) {
-            const ssize_t put = ::write(out, block.data() + done, std::size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0)
-                failure = put < 0 ? errno : EIO;
-            else
-                done += put;
-        }
+        failure = files::writeAll(out, block.data(), std::size_t(got));
     }
     if (in >= 0) ::close(in);
     if (out >= 0 && ::close(out) != 0 && failure == 0) failure = errno;

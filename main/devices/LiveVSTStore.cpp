@@ -43,8 +43,7 @@ LiveVSTInstance::LiveVSTInstance(const VST3Descriptor& descriptor) {
 
 LiveVSTInstance::~LiveVSTInstance() {
     tq_vst_free(handle_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    removeScratchDirectory(directory_);
 }
 
 Bytes LiveVSTInstance::saveState() {

@@ -1,5 +1,6 @@
 #include "main/devices/TakeWriter.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/PluginError.hpp"
 
@@ -16,17 +17,7 @@ namespace {
 }
 
 void writeAllAt(int fd, const void* data, size_t size, off_t offset, const std::string& path) {
-    auto bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t done = ::pwrite(fd, bytes, size, offset);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            writeFailure(path, errno);
-        }
-        bytes += done;
-        size -= size_t(done);
-        offset += done;
-    }
+    if (const int error = files::writeAll(fd, data, size, offset)) writeFailure(path, error);
 }
 
 } // namespace

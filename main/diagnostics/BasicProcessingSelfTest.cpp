@@ -7,6 +7,7 @@
 // out, a failed hard check included.
 #include "main/diagnostics/DiagnosticModes.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/analysis/SourceAudioFormat.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/Uuid.hpp"
@@ -40,16 +41,9 @@ void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
         create ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) throw pluginError("Could not write " + path.string() + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            throw pluginError("Could not write " + path.string() + ": " + std::strerror(error));
-        }
-        done += size_t(n);
+    if (const int error = files::writeAll(fd, bytes.data(), bytes.size())) {
+        ::close(fd);
+        throw pluginError("Could not write " + path.string() + ": " + std::strerror(error));
     }
     if (::close(fd) != 0) throw pluginError("Could not write " + path.string() + ": " + std::strerror(errno));
 }

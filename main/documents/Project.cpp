@@ -1,5 +1,6 @@
 #include "main/documents/Project.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/FileError.hpp"
 #include "main/audio/model/EffectCoding.hpp"
@@ -288,16 +289,9 @@ void Project::write(const std::filesystem::path& file, const Progress& progress)
         try {
             encoding.writer->write(
                 [&](const std::uint8_t* data, std::size_t size) {
-                    while (size > 0 && failure == 0) {
-                        const ssize_t written = ::write(fd, data, size);
-                        if (written < 0 && errno == EINTR) continue;
-                        if (written <= 0) {
-                            failure = written < 0 ? errno : EIO;
-                            break;
-                        }
-                        data += written;
-                        size -= std::size_t(written);
-                        done += std::uint64_t(written);
+                    if (failure == 0) {
+                        failure = files::writeAll(fd, data, size);
+                        if (failure == 0) done += size;
                     }
                     if (progress && failure == 0) progress(double(done) / total);
                 },

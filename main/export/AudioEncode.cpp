@@ -1,5 +1,6 @@
 #include "main/export/AudioEncode.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/NumberText.hpp"
 #include "main/audio/clip/PluginError.hpp"
@@ -7,12 +8,14 @@
 #include "platform/audiofile/AudioFileImport.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,21 +26,8 @@ namespace {
 constexpr double kHelperInputTimeout = 120;
 constexpr double kFinalTimeout = 600;
 
-[[noreturn]] void throwFileError(const std::string& what) {
-    throw pluginError(what + " (" + std::strerror(errno) + ")");
-}
-
-bool pwriteAll(int fd, const void* data, size_t size, off_t at) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= size_t(n);
-        at += n;
-    }
-    return true;
+[[noreturn]] void throwFileError(const std::string& what, int error = errno) {
+    throw pluginError(what + " (" + std::strerror(error) + ")");
 }
 
 void putLe32(uint8_t* out, uint32_t value) {
@@ -74,11 +64,32 @@ void appendSpatialMark(const std::string& path, SpatialFormat spatial) {
                           "section or choose a mix.");
     uint8_t riffSize[4];
     putLe32(riffSize, uint32_t(newLength - 8));
-    if (!pwriteAll(fd, tail.data(), tail.size(), off_t(length)) || !pwriteAll(fd, riffSize, 4, 4))
-        throwFileError("The exported file could not be marked.");
+    int error = files::writeAll(fd, tail.data(), tail.size(), off_t(length));
+    if (!error) error = files::writeAll(fd, riffSize, 4, 4);
+    if (error) throwFileError("The exported file could not be marked.", error);
 }
 
 namespace {
+
+// Copies `from` into the existing file `to` block by block. The first failing call names the
+// cause: a full disk shows as "No space left on device", never as a short copy.
+int copyInto(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int error = out < 0 ? errno : 0;
+    std::vector<char> block(1 << 20);
+    while (!error) {
+        const ssize_t got = ::read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        error = files::writeAll(out, block.data(), size_t(got));
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0 && !error) error = errno;
+    return error;
+}
 
 // Puts the verified file at its destination through a temporary sibling and a rename: the
 // destination is complete or untouched. The scratch file is moved there when both lie on one
@@ -88,10 +99,8 @@ void deliver(const std::string& encoded, const std::filesystem::path& destinatio
     const std::string temporary = siblingTemporaryPath(target);
     try {
         if (::rename(encoded.c_str(), temporary.c_str()) != 0) {
-            std::error_code error;
-            std::filesystem::copy_file(encoded, temporary, std::filesystem::copy_options::overwrite_existing,
-                                       error);
-            if (error) throw pluginError("The exported file could not be written. (" + error.message() + ")");
+            if (const int error = copyInto(encoded, temporary))
+                throwFileError("The exported file could not be written.", error);
         }
         commitFile(temporary, target);
     } catch (...) {
@@ -101,13 +110,52 @@ void deliver(const std::string& encoded, const std::filesystem::path& destinatio
     }
 }
 
+// Runs one converter or encoder step whose output goes to the scratch folder. When it fails, what
+// the program can see of that folder (read-only, no room for about what the step writes) is named
+// after the helper's own line, which stays as the helper gave it.
+// `needed` is about what the step writes.
+void runStep(const std::string& tool, const std::vector<std::string>& arguments, double timeout,
+             unsigned long long needed, const ScratchFolder& scratch) {
+    try {
+        runAudioTool(tool, arguments, timeout);
+    } catch (const PluginError& failure) {
+        // Named as the user knows it: the temporary folder the scratch folder lies in.
+        const std::string cause =
+            folderWriteProblem(std::filesystem::path(scratch.path()).parent_path().string(), needed);
+        // The runner names a folder that has no room at all; this one knows how much the step needs.
+        if (cause.empty() || std::string_view(failure.what()).find(" cannot be written: ") != std::string_view::npos)
+            throw;
+        std::string message = failure.what();
+        if (!message.empty() && message.back() != '\n') message += ' ';
+        throw pluginError(message + cause);
+    }
+}
+
+// The destination's folder must take a new file: a read-only or forbidden folder is refused
+// before the audio is encoded, with the system's word for why.
+void checkDestinationFolder(const std::filesystem::path& destination) {
+    std::string folder = destination.parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct statvfs room {};
+    int error = 0;
+    const std::string name = destination.filename().string();
+    if (name.size() > NAME_MAX || destination.string().size() >= PATH_MAX)
+        error = ENAMETOOLONG;
+    else if (::statvfs(folder.c_str(), &room) == 0 && (room.f_flag & ST_RDONLY))
+        error = EROFS;
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        error = errno;
+    if (error) throwFileError("The exported file could not be written.", error);
+}
+
 // The encoded file read back whole, as AudioClip::read reads it (Ogg files decoded by the Ogg
 // helper first), with its checks and errors; only the shape is kept, so a long export needs no
 // second copy of its audio in memory.
-AudioFileShape readBack(const std::string& encoded, AudioExportFormat format, const ScratchFolder& scratch) {
+AudioFileShape readBack(const std::string& encoded, AudioExportFormat format, const ScratchFolder& scratch,
+                        unsigned long long decodedBytes) {
     if (format != AudioExportFormat::opus && format != AudioExportFormat::ogg) return scanAudioFile(encoded);
     const std::string decoded = scratch.file("decoded.wav");
-    runAudioTool(bundledTool("TonquillOgg"), {"decode", encoded, decoded}, kFinalTimeout);
+    runStep(bundledTool("TonquillOgg"), {"decode", encoded, decoded}, kFinalTimeout, decodedBytes, scratch);
     return scanAudioFile(decoded);
 }
 
@@ -143,6 +191,7 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
         throw pluginError("Audio exceeds 0 dBFS. Enable Normalise peaks, reduce gain, or export 32-bit float "
                           "WAV/CAF.");
 
+    checkDestinationFolder(destination);
     ScratchFolder scratch;
     const std::string input = scratch.file("input.wav");
     const std::string encoded = scratch.file("encoded." + std::string(ext(format)));
@@ -152,6 +201,13 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
     const std::string rateText = std::to_string(rate);
     const std::string converter = bundledTool("TonquillConvert");
     const int depth = options.depth();
+    // About what each step writes, for naming a full disk when one fails: PCM at the output rate,
+    // and a compressed file at a sixteenth of 32-bit float.
+    const double outputFrames = double(clip.frames()) * rate / clip.rate;
+    const auto pcmBytes = [&](int bits) {
+        return (unsigned long long)(outputFrames * double(clip.channelCount()) * bits / 8);
+    };
+    const unsigned long long compressedBytes = pcmBytes(32) / 16;
     switch (format) {
     case AudioExportFormat::wav:
     case AudioExportFormat::aiff:
@@ -167,15 +223,15 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
         std::vector<std::string> arguments{"-f", fileType, "-d", dataFormat + "@" + rateText, "-r", "127"};
         if (!floatOutput && options.dither) arguments.insert(arguments.end(), {"--dither", "1"});
         arguments.insert(arguments.end(), {input, encoded});
-        runAudioTool(converter, arguments, kFinalTimeout);
+        runStep(converter, arguments, kFinalTimeout, pcmBytes(floatOutput ? 32 : depth), scratch);
         break;
     }
     case AudioExportFormat::aac:
-        runAudioTool(converter,
-                     {"-f", "m4af", "-d", "aac@" + rateText, "-r", "127", "-b",
-                      std::to_string(int64_t(options.bitrate) * 1000), "-q", "127", "-s",
-                      options.vbr ? "2" : "0", input, encoded},
-                     kFinalTimeout);
+        runStep(converter,
+                {"-f", "m4af", "-d", "aac@" + rateText, "-r", "127", "-b",
+                 std::to_string(int64_t(options.bitrate) * 1000), "-q", "127", "-s", options.vbr ? "2" : "0",
+                 input, encoded},
+                kFinalTimeout, compressedBytes, scratch);
         break;
     case AudioExportFormat::flac:
     case AudioExportFormat::alac: {
@@ -184,29 +240,30 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
                                            "-r", "127"};
         if (options.dither) arguments.insert(arguments.end(), {"--dither", "1"});
         arguments.insert(arguments.end(), {input, quantized});
-        runAudioTool(converter, arguments, kHelperInputTimeout);
+        runStep(converter, arguments, kHelperInputTimeout, pcmBytes(depth), scratch);
         const bool flac = format == AudioExportFormat::flac;
-        runAudioTool(converter,
-                     {"-f", flac ? "flac" : "m4af", "-d",
-                      std::string(flac ? "flac" : "alac") + "@" + rateText, "-r", "127", quantized, encoded},
-                     kFinalTimeout);
+        runStep(converter,
+                {"-f", flac ? "flac" : "m4af", "-d", std::string(flac ? "flac" : "alac") + "@" + rateText,
+                 "-r", "127", quantized, encoded},
+                kFinalTimeout, pcmBytes(depth) / 2, scratch);
         break;
     }
     case AudioExportFormat::mp3:
     case AudioExportFormat::opus:
     case AudioExportFormat::ogg: {
         const std::string resampled = scratch.file("resampled.wav");
-        runAudioTool(converter, {"-f", "WAVE", "-d", "LEF32@" + rateText, "-r", "127", input, resampled},
-                     kHelperInputTimeout);
+        runStep(converter, {"-f", "WAVE", "-d", "LEF32@" + rateText, "-r", "127", input, resampled},
+                kHelperInputTimeout, pcmBytes(32), scratch);
         const std::string bitrate = std::to_string(options.bitrate);
         const std::string strategy = options.vbr ? "vbr" : "cbr";
         if (format == AudioExportFormat::mp3) {
-            runAudioTool(bundledTool("TonquillMP3"), {resampled, encoded, bitrate, strategy}, kFinalTimeout);
+            runStep(bundledTool("TonquillMP3"), {resampled, encoded, bitrate, strategy}, kFinalTimeout,
+                    compressedBytes, scratch);
         } else {
-            runAudioTool(bundledTool("TonquillOgg"),
-                         {format == AudioExportFormat::opus ? "opus" : "vorbis", resampled, encoded, bitrate,
-                          strategy, numberText(options.effectiveVorbisQuality())},
-                         kFinalTimeout);
+            runStep(bundledTool("TonquillOgg"),
+                    {format == AudioExportFormat::opus ? "opus" : "vorbis", resampled, encoded, bitrate,
+                     strategy, numberText(options.effectiveVorbisQuality())},
+                    kFinalTimeout, compressedBytes, scratch);
         }
         break;
     }
@@ -216,7 +273,7 @@ void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExpo
         options.channels == kKeepChannels)
         appendSpatialMark(encoded, spatial);
 
-    const AudioFileShape written = readBack(encoded, format, scratch);
+    const AudioFileShape written = readBack(encoded, format, scratch, pcmBytes(32));
     const bool verified = written.channels >= 1 && written.frames > 0 && std::isfinite(written.rate) &&
                           int64_t(written.rate) == rate && size_t(written.channels) == clip.channelCount() &&
                           std::fabs(double(written.frames) / written.rate - clip.duration()) <= 0.15;

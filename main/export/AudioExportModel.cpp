@@ -184,7 +184,9 @@ void AudioExportModel::exportSingle(Studio& studio) {
             owner.setBusy(false);
             model.setWorking(false);
             if (!error.isEmpty()) {
+                // A save that failed is told where the user looks, as its success would be.
                 model.setMessage(error);
+                owner.setStatus(error);
                 return;
             }
             const QString text =

@@ -1,5 +1,6 @@
 #include "main/export/ExportNaming.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/Uuid.hpp"
@@ -8,6 +9,7 @@
 #include <QMimeDatabase>
 
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -106,13 +108,16 @@ QString exportSavePath(const QString& chosen, AudioExportFormat format) {
 
 std::string exportFilename(const std::string& name, const AudioExportOptions& options, double sourceRate,
                            ExportDate date, int index) {
-    std::string result = baseName(name);
-    if (index != 1) result += "_" + std::to_string(index);
-    result += "_" + qualityToken(options);
-    result += "_" + shortNumber(double(options.outputRate(sourceRate)) / 1000) + "kHz";
-    result += "_" + dateStamp(date);
-    result += "." + std::string(ext(options.format));
-    return result;
+    std::string tail;
+    if (index != 1) tail += "_" + std::to_string(index);
+    tail += "_" + qualityToken(options);
+    tail += "_" + shortNumber(double(options.outputRate(sourceRate)) / 1000) + "kHz";
+    tail += "_" + dateStamp(date);
+    tail += "." + std::string(ext(options.format));
+    // A long source name is shortened so that the whole name fits the file system's limit in bytes
+    // (a character is never split); what tells the files apart stays whole.
+    const std::size_t room = tail.size() < NAME_MAX ? NAME_MAX - tail.size() : 0;
+    return files::cutUtf8(baseName(name), room) + tail;
 }
 
 std::filesystem::path exportBatchOutput(const AudioClip& clip, SpatialFormat spatial,

@@ -18,7 +18,8 @@ namespace tq {
 
 using ExportDate = std::chrono::system_clock::time_point;
 
-// `name` is the source name: only its last path component counts, without its last extension.
+// `name` is the source name: only its last path component counts, without its last extension. A
+// base too long for the whole name to fit NAME_MAX bytes is cut (at a character's boundary).
 // Pure; any thread.
 std::string exportFilename(const std::string& name, const AudioExportOptions& options, double sourceRate,
                            ExportDate date, int index);

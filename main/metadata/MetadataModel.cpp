@@ -1,5 +1,6 @@
 #include "main/metadata/MetadataModel.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/FileError.hpp"
 #include "main/audio/clip/RegularFile.hpp"
@@ -205,16 +206,9 @@ std::string MetadataModel::writeTaggedCopy(const std::string& folder, const std:
     try {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0) throw FileError(FileError::writeUnknown, std::strerror(errno));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int error = errno;
-                ::close(fd);
-                throw FileError(FileError::writeUnknown, std::strerror(error));
-            }
-            done += std::size_t(n);
+        if (const int error = files::writeAll(fd, bytes.data(), bytes.size())) {
+            ::close(fd);
+            throw FileError(FileError::writeUnknown, std::strerror(error));
         }
         if (::fsync(fd) != 0 || ::close(fd) != 0)
             throw FileError(FileError::writeUnknown, std::strerror(errno));

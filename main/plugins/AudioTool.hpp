@@ -18,10 +18,23 @@
 
 namespace tq {
 
-// Makes a new, empty folder "Tonquill-<UUID>" in the temporary directory ($TMPDIR, else /tmp),
-// readable by the user alone (0700), and returns its path. The caller owns it and must remove it on
+// Makes a new folder "Tonquill-<UUID>" in the temporary directory ($TMPDIR, else /tmp), readable by
+// the user alone (0700), and returns its path. It holds one entry of its own, "owner.lock", a lock
+// this process holds until ScratchFolder removes the folder (or the process ends), which tells
+// sweepAbandonedScratchFolders that the folder is in use. The caller owns it and must remove it on
 // every path out: prefer ScratchFolder, which does that. Throws std::system_error.
 std::string scratchDirectory();
+
+// Removes the scratch folders "Tonquill-<UUID>" in the temporary directory that no running copy of
+// the program owns: each folder holds a lock its program keeps while the folder is in use, so what
+// is removed is only what a killed or crashed copy left behind. Folders of the user's other copies
+// that are running stay. Returns how many were removed. Reads and removes files: call it off the
+// main thread (the application does so once at start).
+int sweepAbandonedScratchFolders();
+
+// Removes a folder made by scratchDirectory (one a ScratchFolder released, say), with everything in
+// it, and lets go of its lock. Errors are ignored.
+void removeScratchDirectory(const std::string& path);
 
 // Owns one scratch folder and removes it, with everything in it, when destroyed (errors ignored).
 // Move-only. Not for sharing between threads while one of them moves or destroys it.
@@ -40,7 +53,8 @@ class ScratchFolder {
     const std::string& path() const { return path_; }
     // The path of `name` inside the folder.
     std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Gives up ownership: the folder stays and the caller removes it.
+    // Gives up ownership: the folder stays, still marked as this program's, and the caller removes
+    // it with removeScratchDirectory.
     std::string release();
 
   private:
@@ -66,5 +80,15 @@ std::string bundledTool(const std::string& name);
 //    program ended by a signal the status is the signal's number.
 // When it returns or throws, the child has ended and been reaped and the log is gone.
 void runAudioTool(const std::string& tool, const std::vector<std::string>& arguments, double timeout);
+
+// Starts `tool` with `arguments` (argument 0 is the tool's path) and returns at once with its
+// process id, for helpers that outlive the call (an editor window); the caller waits for it. Its
+// standard input is /dev/null and its standard output and error go to `log` (created or emptied,
+// mode 0600). Like every helper the runner starts, it ends with the program, even a program that
+// is killed. Call it from a thread that lives as long as the helper (the main thread): the system
+// ends the helper when the thread that started it ends. Throws std::system_error when it cannot
+// be started.
+int startHelperProcess(const std::string& tool, const std::vector<std::string>& arguments,
+                       const std::string& log);
 
 } // namespace tq

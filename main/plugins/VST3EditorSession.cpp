@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 #include <system_error>
 #include <thread>
 
-extern char** environ;
-
 namespace tq {
 
 VST3EditorSession::VST3EditorSession(const std::string& bundle, const std::string& classID,
@@ -28,23 +25,8 @@ VST3EditorSession::VST3EditorSession(const std::string& bundle, const std::strin
                         std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
     const std::string log = folder_.file("log");
     const std::string statePath = this->state();
-    std::vector<std::string> arguments{tool, "editor", bundle, classID, statePath};
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int error = posix_spawn(&pid_, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        pid_ = -1;
-        throw std::system_error(error, std::generic_category(), "Could not start " + tool);
-    }
+    // Through the runner's start, so that the editor ends with the program even when it is killed.
+    pid_ = startHelperProcess(tool, {"editor", bundle, classID, statePath}, log);
 }
 
 VST3EditorSession::~VST3EditorSession() {

@@ -1,6 +1,7 @@
 #include "platform/converter/AudioConverter.hpp"
 
 #include "encoders/common/AtomicOutput.hpp"
+#include "encoders/common/FileWrites.hpp"
 #include "encoders/common/SourceFile.hpp"
 #include "platform/audiofile/AudioFileLength.hpp"
 
@@ -20,6 +21,7 @@ extern "C" {
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +75,17 @@ struct Output {
 
 int writeToStream(void* opaque, uint8_t* bytes, int size) {
     auto* stream = static_cast<std::FILE*>(opaque);
-    return std::fwrite(bytes, 1, size_t(size), stream) == size_t(size) ? size : AVERROR(EIO);
+    errno = 0;
+    if (std::fwrite(bytes, 1, size_t(size), stream) == size_t(size)) return size;
+    // The cause travels: a full disk is ENOSPC, not a generic I/O error.
+    return AVERROR(errno != 0 ? errno : EIO);
+}
+
+// A write of the output failed: the message names the system's cause when one is known.
+[[noreturn]] void writeFailed(const Output& output, int error = 0) {
+    if (error == 0 && output.io && output.io->error < 0) error = AVUNERROR(output.io->error);
+    if (error == 0) fail("The converted file could not be written.");
+    fail(std::string("The converted file could not be written: ") + std::strerror(error) + ".");
 }
 
 // The container muxers go back to fill in sizes once the data is written.
@@ -162,8 +174,14 @@ bool cutShort(const std::string& path) {
     // libsndfile's MP3 decoder prints its notes on standard error, where only our line belongs.
     const QuietStandardError quiet;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return false;
+    // libsndfile refuses paths beyond 1024 bytes; the file is opened here and handed over.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     const bool cut = soundFileEndsEarly(file);
     sf_close(file);
     return cut;
@@ -360,7 +378,7 @@ class Encoding {
                      " file can hold.");
             av_packet_rescale_ts(packet, encoder->time_base, output.stream->time_base);
             packet->stream_index = output.stream->index;
-            if (av_write_frame(output.format, packet) < 0) fail("The converted file could not be written.");
+            if (av_write_frame(output.format, packet) < 0) writeFailed(output);
             av_packet_unref(packet);
         }
     }
@@ -398,6 +416,9 @@ double soxrPrecision(int quality) {
 
 void convertAudio(const ConvertRequest& request) {
     av_log_set_level(AV_LOG_QUIET);
+    // Writing the output would replace the audio being read, however the two paths are spelt.
+    if (files::sameFile(request.input.c_str(), request.output.c_str()))
+        fail("The converted file could not be written: the output is the input file.");
     Input input;
     openInput(request.input, input);
     AVCodecContext* decoder = input.decoder;
@@ -485,7 +506,8 @@ void convertAudio(const ConvertRequest& request) {
     output.stream->time_base = encoder->time_base;
 
     AtomicOutput file(request.output);
-    if (!file.create("wb")) fail("The converted file could not be written.");
+    errno = 0;
+    if (!file.create("wb")) writeFailed(output, errno);
     {
         constexpr int kBufferBytes = 65536;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
@@ -507,7 +529,7 @@ void convertAudio(const ConvertRequest& request) {
         av_dict_set_int(&muxerOptions, "movie_timescale", outRate, 0);
     const int headerWritten = avformat_write_header(output.format, &muxerOptions);
     av_dict_free(&muxerOptions);
-    if (headerWritten < 0) fail("The converted file could not be written.");
+    if (headerWritten < 0) writeFailed(output);
 
     // Every source format becomes planar double (exact for 32-bit float and all integer depths up
     // to 32), at the output rate when that differs.
@@ -596,9 +618,11 @@ void convertAudio(const ConvertRequest& request) {
     }
     encoding.finish();
 
-    if (av_write_trailer(output.format) < 0) fail("The converted file could not be written.");
+    if (av_write_trailer(output.format) < 0) writeFailed(output);
     avio_flush(output.io);
-    if (output.io->error < 0 || !file.commit()) fail("The converted file could not be written.");
+    if (output.io->error < 0) writeFailed(output);
+    errno = 0;
+    if (!file.commit()) writeFailed(output, errno);
 }
 
 } // namespace tq

@@ -190,6 +190,32 @@ TEST(LoudnessModes, FixturePinnedNearFullScaleCannotReachLoudTargets) {
     }
 }
 
+// Report names are taken as given, up to the file system's limit: quotes and all, 244 to 255 bytes
+// (the temporary name beside the report never outgrows the limit), a character never split.
+TEST(LoudnessModes, LongAndQuotedReportNamesAreWritten) {
+    tqtest::Scratch scratch;
+    const auto fixture = writeFixture(scratch, "music-like-stereo-48000hz-1s.wav", musicLike(2, 48000, 1));
+    std::string euros;
+    for (int i = 0; i < 83; ++i)
+        euros += "\xE2\x82\xAC";
+    for (const std::string& name : {std::string("say \"hi\".json"), std::string(244, 'r'), std::string(250, 'r'),
+                                    std::string(255, 'r'), euros + ".json"}) {
+        const auto reportPath = scratch / name;
+        const tqtest::ToolResult run =
+            tqtest::runTool({kProgram, "--evaluate-audio-for-qa", fixture.string(), reportPath.string()});
+        EXPECT_EQ(run.status, 0) << name.size() << " bytes: " << run.output;
+        std::ifstream in(reportPath);
+        EXPECT_TRUE(in.good()) << name.size() << " bytes";
+        if (in.good()) EXPECT_EQ(nlohmann::json::parse(in)["channels"], 2);
+        std::filesystem::remove(reportPath);
+    }
+    // Nothing but the fixture is left.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"music-like-stereo-48000hz-1s.wav"});
+}
+
 TEST(LoudnessModes, RefusedFixturesEndWithTheErrorAndLeaveTheReportAlone) {
     tqtest::Scratch scratch;
     const auto reportPath = scratch / "report.json";

@@ -2,6 +2,9 @@
 #include "main/export/ExportNaming.hpp"
 #include "export/ExportTestSupport.hpp"
 
+#include <QString>
+
+#include <climits>
 #include <ctime>
 #include <locale>
 
@@ -307,6 +310,66 @@ TEST_F(ExportNaming, BatchOutputFailuresLeaveNoHiddenFile) {
               }),
               "Choose 32, 44.1 or 48 kHz for MP3/AAC export.");
     EXPECT_TRUE(std::filesystem::is_empty(empty));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+} // namespace
+
+namespace {
+
+bool validUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8() ==
+           QByteArray(text.data(), qsizetype(text.size()));
+}
+
+TEST_F(ExportNaming, LongNamesAreShortenedToFitTheFileSystemAndQuotesStay) {
+    AudioExportOptions options;
+    options.format = AudioExportFormat::mp3;
+    options.bitrate = 192;
+    const std::string tail = "_192kbps_44.1kHz_2025-03-07_14-05.mp3";
+    const struct {
+        std::string name;
+        std::string base; // empty: cut to fit
+    } cases[] = {
+        {"say \"hi\".wav", "say \"hi\""},
+        {std::string(244, 'a') + ".wav", ""},
+        {std::string(255, 'b'), ""},
+        // Three-byte characters: the cut never falls inside one.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 85; ++i)
+                 s += "\xE2\x82\xAC"; // €
+             return s + ".wav";
+         }(),
+         ""},
+    };
+    for (const auto& c : cases) {
+        for (int index : {1, 2, 10000}) {
+            const std::string name = tq::exportFilename(c.name, options, 44100, kDate, index);
+            SCOPED_TRACE(c.name.substr(0, 20) + " index " + std::to_string(index));
+            EXPECT_LE(name.size(), size_t(NAME_MAX));
+            EXPECT_TRUE(validUtf8(name));
+            const std::string indexed = (index == 1 ? "" : "_" + std::to_string(index)) + tail;
+            ASSERT_GE(name.size(), indexed.size());
+            EXPECT_EQ(name.substr(name.size() - indexed.size()), indexed);
+            if (!c.base.empty()) EXPECT_EQ(name, c.base + indexed);
+            else EXPECT_GT(name.size(), size_t(NAME_MAX) - 3); // cut no more than one character's worth
+        }
+    }
+}
+
+TEST_F(ExportNaming, BatchOutputTakesLongAndQuotedNames) {
+    AudioExportOptions options;
+    options.format = AudioExportFormat::wav;
+    options.bits = 16;
+    const tq::AudioClip clip = tqtest::sineClip(1, 44100, 0.2);
+    for (const std::string source : {std::string("say \"hi\".wav"), std::string(255, 'x')}) {
+        const auto written =
+            tq::exportBatchOutput(clip, SpatialFormat::discrete, options, scratch.dir, source, kDate);
+        EXPECT_TRUE(std::filesystem::is_regular_file(written)) << written;
+        EXPECT_EQ(written.filename().string(), tq::exportFilename(source, options, 44100, kDate, 1));
+    }
+    EXPECT_TRUE(std::filesystem::exists(scratch.dir / "say \"hi\"_16bit_44.1kHz_2025-03-07_14-05.wav"));
     EXPECT_TRUE(leftovers().empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +15,10 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -216,7 +220,9 @@ TEST_F(AudioToolTest, ScratchDirectoryIsFreshPrivateAndNamedByUUID) {
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(info.st_mode & 07777, 0700u);
-        EXPECT_TRUE(fs::is_empty(path));
+        // Nothing but the lock that marks the folder as this running program's.
+        EXPECT_EQ(std::distance(fs::directory_iterator(path), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::is_regular_file(fs::path(path) / "owner.lock"));
     }
 
     std::string blocker = work_ + "/a-file";
@@ -272,6 +278,87 @@ TEST_F(AudioToolTest, BundledToolFindsOnlyExecutableFilesInTheToolFolder) {
     ::unsetenv("TQ_TOOL_DIR");
     fs::path self = fs::read_symlink("/proc/self/exe");
     EXPECT_EQ(tq::bundledTool(self.filename()), self.string());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioToolTest, TheSweepRemovesOnlyFoldersNoRunningCopyHolds) {
+    const auto folderNamed = [this](const std::string& name, bool withLock) {
+        fs::create_directories(tmp_ + "/" + name + "/deep");
+        std::ofstream(tmp_ + "/" + name + "/deep/input.wav") << "left behind";
+        if (withLock) std::ofstream(tmp_ + "/" + name + "/owner.lock");
+        return name;
+    };
+    tq::ScratchFolder mine;
+    const std::string own = fs::path(mine.path()).filename();
+    // A copy that was killed: its lock is there, and nobody holds it.
+    folderNamed("Tonquill-00000000-0000-4000-8000-000000000001", true);
+    // A folder of a build that made no locks.
+    folderNamed("Tonquill-00000000-0000-4000-8000-000000000002", false);
+    // A folder another copy is just making (hidden until its lock is held): kept.
+    const std::string making = folderNamed(".Tonquill-00000000-0000-4000-8000-000000000003", true);
+    // Not the program's: kept whatever they hold.
+    const std::string other = folderNamed("Tonquill-not-a-uuid", true);
+    // A running copy (another process) holding its folder's lock.
+    const std::string held = folderNamed("Tonquill-00000000-0000-4000-8000-000000000004", true);
+    const std::string lock = tmp_ + "/" + held + "/owner.lock";
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // The lock stays with the open file, which the shell hands on to what it becomes.
+        ::execl("/bin/sh", "sh", "-c", "exec 9<\"$0\"; flock 9; exec sleep 60", lock.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the other process holds it.
+    for (int i = 0; i < 500; ++i) {
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);
+        if (taken) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    EXPECT_EQ(tq::sweepAbandonedScratchFolders(), 2);
+    auto left = leftovers();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{making, held, own, other};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+
+    // Once that copy has ended, its folder goes too; this process's stays while it is in use.
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_EQ(tq::sweepAbandonedScratchFolders(), 1);
+    EXPECT_TRUE(fs::exists(mine.path()));
+    EXPECT_FALSE(fs::exists(tmp_ + "/" + held));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioToolTest, AStartedHelperWritesItsLogAndAMissingOneIsTheSystemsError) {
+    const std::string tool = script("talks", "read line; echo \"out ${line:-none} $1\"; echo err >&2; exit 4");
+    const std::string log = work_ + "/helper.log";
+    const int pid = tq::startHelperProcess(tool, {"with space"}, log);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    // Standard input is /dev/null; both outputs go to the log.
+    EXPECT_EQ(readFile(log), "out none with space\nerr\n");
+
+    try {
+        tq::startHelperProcess(work_ + "/no-such-helper", {}, log);
+        ADD_FAILURE() << "started a missing program";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+    }
 }
 
 } // namespace

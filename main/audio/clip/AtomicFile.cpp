@@ -2,6 +2,8 @@
 
 #include "main/audio/clip/PluginError.hpp"
 
+#include "encoders/common/FileWrites.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,9 +12,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,36 +48,6 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t processUmask() {
-    // umask() can only be read by setting it, which races with other threads: ask the kernel.
-    FILE* status = std::fopen("/proc/self/status", "re");
-    mode_t mask = 022;
-    if (status) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return mask;
-}
-
 // Flushes the finished temporary file and gives it the permissions the target would have had
 // from a plain write: those of the file it replaces, else the user's defaults. (The temporary
 // file itself is made private by mkstemp.)
@@ -83,7 +56,7 @@ void finishFile(const std::string& path, const std::string& target) {
     if (fd < 0) return;
     struct stat existing {};
     mode_t mode =
-        ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~processUmask());
+        ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : files::defaultFileMode();
     ::fchmod(fd, mode);
     ::fsync(fd);
     ::close(fd);
@@ -92,8 +65,10 @@ void finishFile(const std::string& path, const std::string& target) {
 } // namespace
 
 void removeStaleTemporaries(const std::string& path) {
-    const std::string prefix = "." + nameOf(path) + kTemporaryMark;
-    DIR* folder = ::opendir(folderOf(path).c_str());
+    // The pattern siblingTemporaryPath uses, without its random tail.
+    std::string prefix = files::temporaryPattern(path, kTemporaryMark);
+    prefix = files::nameOf(prefix.substr(0, prefix.size() - kTemporaryTail));
+    DIR* folder = ::opendir(files::folderOf(path).c_str());
     if (!folder) return;
     const int descriptor = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
@@ -113,16 +88,14 @@ void removeStaleTemporaries(const std::string& path) {
 
 std::string siblingTemporaryPath(const std::string& path) {
     removeStaleTemporaries(path);
-    std::string pattern = folderOf(path) + "/." + nameOf(path) + kTemporaryMark + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int fd = ::mkstemp(buffer.data());
+    std::string pattern = files::temporaryPattern(path, kTemporaryMark);
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
         throw pluginError("Could not write " + path + ": " + std::strerror(error));
     }
     ::close(fd);
-    return std::string(buffer.data());
+    return pattern;
 }
 
 void commitFile(const std::string& from, const std::string& to) {
@@ -143,31 +116,32 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     throw pluginError("Could not write " + to + ": " + std::strerror(error));
 }
 
+std::string folderWriteProblem(const std::string& folder, unsigned long long needed) {
+    struct statvfs room {};
+    if (folder.empty() || ::statvfs(folder.c_str(), &room) != 0) return {};
+    const auto cause = [&](int error, const std::string& more = {}) {
+        return "The folder " + folder + " cannot be written: " + std::strerror(error) + more + ".";
+    };
+    if (room.f_flag & ST_RDONLY) return cause(EROFS);
+    if (::access(folder.c_str(), W_OK) != 0 && errno != ENOENT) return cause(errno);
+    const unsigned long long free = (unsigned long long)room.f_bavail * room.f_frsize;
+    if (free < std::max(needed, 65536ull) || (room.f_files > 0 && room.f_favail == 0)) {
+        char left[64];
+        // Integer arithmetic: the text must not follow the locale's decimal mark.
+        const unsigned long long tenths = free * 10 / (1024 * 1024);
+        if (free >= 1024 * 1024)
+            std::snprintf(left, sizeof left, " (%llu.%llu MB free)", tenths / 10, tenths % 10);
+        else
+            std::snprintf(left, sizeof left, " (%llu KB free)", free / 1024);
+        return cause(ENOSPC, left);
+    }
+    return {};
+}
+
 void writeFileAtomically(const std::string& path, std::string_view bytes) {
-    std::string temporary = siblingTemporaryPath(path);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0;
-    int error = ok ? 0 : errno;
-    size_t written = 0;
-    while (ok && written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            error = n < 0 ? errno : EIO;
-        } else {
-            written += size_t(n);
-        }
-    }
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    removeStaleTemporaries(path);
+    if (const int error = files::writeBesideThenRename(path, bytes, kTemporaryMark))
         throw pluginError("Could not write " + path + ": " + std::strerror(error));
-    }
-    commitFile(temporary, path);
 }
 
 } // namespace tq

@@ -31,4 +31,10 @@ void commitFile(const std::string& from, const std::string& to);
 // takes the user's default permissions. Throws PluginError on any other failure.
 bool renameNoReplace(const std::string& from, const std::string& to);
 
+// What keeps new files out of `folder`, as a sentence naming the folder and the cause, or empty
+// when nothing can be seen: its file system is read-only, the user may not write into it, or it has
+// less than `needed` bytes (and at least 64 KiB) or no file entries left ("No space left on
+// device", with the room that is left). For telling a user why a helper writing there failed.
+std::string folderWriteProblem(const std::string& folder, unsigned long long needed = 0);
+
 } // namespace tq

@@ -1,6 +1,7 @@
 // The WAV writer of AudioClip: the one place the application turns a clip into WAV bytes, either
 // as one byte vector (wav) or streamed block by block into a file (writeWav). Both share the
 // header and the interleaving below, so they produce the same bytes.
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/AtomicFile.hpp"
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/PluginError.hpp"
@@ -156,15 +157,7 @@ class WavLayout {
 }
 
 void writeAll(int fd, const uint8_t* data, size_t size, const std::string& path) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            writeFailure(path, errno);
-        }
-        data += done;
-        size -= size_t(done);
-    }
+    if (const int error = files::writeAll(fd, data, size)) writeFailure(path, error);
 }
 
 // Streams the file to `path` in blocks of a few hundred kilobytes. Once the file is opened, a

@@ -1,5 +1,6 @@
 #include "main/diagnostics/qa/QASuite.hpp"
 
+#include "encoders/common/FileWrites.hpp"
 #include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/Uuid.hpp"
 #include "main/diagnostics/HardCheck.hpp"
@@ -10,11 +11,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -158,10 +162,11 @@ void qaWaitWhileBusy(Studio& studio, std::chrono::milliseconds limit, std::chron
 }
 
 void qaWriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) throw pluginError("Could not write " + file.string());
+    // The system's cause travels with the failure (a full disk reads "No space left on device").
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int error = fd < 0 ? errno : files::writeAll(fd, bytes.data(), bytes.size());
+    if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
+    if (error) throw pluginError("Could not write " + file.string() + ": " + std::strerror(error));
 }
 
 std::vector<std::uint8_t> qaReadFile(const std::filesystem::path& file) {

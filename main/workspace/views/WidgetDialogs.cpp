@@ -1,12 +1,15 @@
 #include "main/workspace/views/WidgetDialogs.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <climits>
 #include <vector>
 
 namespace tq {
@@ -81,8 +84,39 @@ std::optional<QString> WidgetDialogs::savePanel(const FilePanelRequest& request)
     // A read-only panel has no "New Folder" action.
     dialog.setOption(QFileDialog::ReadOnly, !request.newFolders);
     filter(dialog, request);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+    // The panel reads a name holding quotes as a list of names ("a" "b"), so say "hi".wav would
+    // become hi.wav: such a name is taken as typed, and the replace question the panel would ask
+    // of the name it read is asked here. A name too long for the file system disables the panel's
+    // Save button; the field's label says why.
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString label = dialog.labelText(QFileDialog::FileName);
+    const auto follow = [&dialog, label](const QString& text) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, text.contains(QLatin1Char('"')));
+        const qsizetype bytes = text.mid(text.lastIndexOf(QLatin1Char('/')) + 1).toUtf8().size();
+        dialog.setLabelText(QFileDialog::FileName,
+                            bytes > NAME_MAX ? QStringLiteral("Name too long (%1 bytes; at most %2):")
+                                                   .arg(bytes)
+                                                   .arg(NAME_MAX)
+                                             : label);
+    };
+    if (field) {
+        QObject::connect(field, &QLineEdit::textChanged, &dialog, follow);
+        follow(field->text());
+    }
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString typed = field ? field->text() : QString();
+        if (!typed.contains(QLatin1Char('"'))) return dialog.selectedFiles().front();
+        const QString path = typed.startsWith(QLatin1Char('/')) ? typed : QDir(dialog.directory()).filePath(typed);
+        if (!QFileInfo::exists(path)) return path;
+        QMessageBox box(QApplication::activeWindow());
+        const auto buttons = prepare(box, {QStringLiteral("“%1” already exists. Do you want to replace it?")
+                                               .arg(QFileInfo(path).fileName()),
+                                           QString(),
+                                           {QStringLiteral("Replace"), QStringLiteral("Cancel")}});
+        box.exec();
+        if (pressed(box, buttons) == 0) return path;
+    }
 }
 
 } // namespace tq

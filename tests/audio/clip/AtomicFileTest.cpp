@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -194,6 +195,42 @@ TEST_F(AtomicFileTest, AWriteRemovesTheStaleTemporariesOfEarlierRunsBesideItsFil
     EXPECT_TRUE(fs::exists(path(".session.brdlwk.tmp-Fresh1")));
     // A missing folder is no failure.
     tq::removeStaleTemporaries(path("gone/session.brdlwk"));
+}
+
+} // namespace
+
+namespace {
+
+// A name that fits the file system's limit is written, whatever its length: the temporary name
+// beside it is shortened to fit too (at a character's boundary), and a stale one of an earlier
+// run of that shortened form is still recognised.
+TEST_F(AtomicFileTest, NamesUpToTheLimitAreWrittenAndQuotesStay) {
+    std::string euros;
+    for (int i = 0; i < 85; ++i)
+        euros += "\xE2\x82\xAC";
+    for (const std::string& name : {std::string("say \"hi\".wav"), std::string(244, 'n'), std::string(250, 'n'),
+                                    std::string(255, 'n'), euros}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        const std::string target = path(name);
+        const std::string temporary = tq::siblingTemporaryPath(target);
+        EXPECT_LE(fs::path(temporary).filename().string().size(), size_t(NAME_MAX));
+        fs::remove(temporary);
+        tq::writeFileAtomically(target, "whole");
+        std::ifstream in(target);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "whole");
+        fs::remove(target);
+    }
+    EXPECT_TRUE(fs::is_empty(folder_));
+    // One byte over the limit is the system's refusal, with its words.
+    try {
+        tq::writeFileAtomically(path(std::string(256, 'n')), "x");
+        ADD_FAILURE() << "wrote a name beyond the limit";
+    } catch (const tq::PluginError& error) {
+        EXPECT_NE(std::string(error.what()).find("File name too long"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_empty(folder_));
 }
 
 } // namespace

@@ -114,7 +114,12 @@ TEST(TonquillMP3Arguments, EachFailureHasItsMessageAndLeavesNothingBehind) {
         {"three channels", {three, folder / "out.mp3", "128", "cbr"}, "MP3 requires mono/stereo.\n"},
         {"output in a missing folder", {stereo, missing + "/out.mp3", "128", "cbr"}, ""},
         {"output onto a folder", {stereo, folder / "a-folder", "128", "cbr"}, ""},
+        // The input itself, however the path is spelt: refused before anything is written.
+        {"output that is the input", {stereo, stereo, "128", "cbr"}, ""},
+        {"output that is the input by another path", {stereo, folder.path() + "/./stereo-44100.wav", "128", "cbr"},
+         ""},
     };
+    const std::string source = readFile(stereo);
     const auto before = folder.entries();
     for (const auto& [what, call, message] : cases) {
         const RunResult result = mp3(call);
@@ -123,6 +128,22 @@ TEST(TonquillMP3Arguments, EachFailureHasItsMessageAndLeavesNothingBehind) {
         EXPECT_EQ(result.output, "") << what;
         EXPECT_EQ(folder.entries(), before) << what;
     }
+    EXPECT_EQ(readFile(stereo), source);
+}
+
+// Paths up to the system's limit, not libsndfile's 1024 bytes.
+TEST(TonquillMP3Arguments, LongPathsAreTaken) {
+    ScratchFolder folder;
+    std::string deep = folder.path();
+    while (deep.size() < 1500)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    // Written short and moved there: the suite's own writer is libsndfile too.
+    writeSine(folder / "in.wav", 44100, 2, 4410, 440, 0.5);
+    std::filesystem::rename(folder / "in.wav", deep + "/in.wav");
+    const RunResult result = mp3({deep + "/in.wav", deep + "/out.mp3", "128", "cbr"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(probe(deep + "/out.mp3").codec, "mp3");
 }
 
 TEST(TonquillMP3Encode, OnlyTheExactWordVbrSelectsVariableBitRate) {

@@ -208,11 +208,39 @@ TEST(TonquillOggArguments, FailuresAfterTheArgumentCheckExitOneAndLeaveNothingBe
         {"vorbis below libvorbis's lowest quality",
          {"vorbis", stereo, folder / "out.ogg", "128", "vbr", "-5"}},
         {"vorbis into a missing folder", {"vorbis", stereo, missing + "/out.ogg", "128", "vbr", "6.0"}},
+        // The input itself, however the path is spelt: refused before anything is written.
+        {"decode onto its input", {"decode", opus, opus}},
+        {"opus onto its input", {"opus", stereo, stereo, "128", "vbr", "6.0"}},
+        {"vorbis onto its input by another path",
+         {"vorbis", stereo, folder.path() + "/./stereo-48000.wav", "128", "vbr", "6.0"}},
     };
+    const std::string sources = readFile(stereo) + readFile(opus);
     const auto before = folder.entries();
     for (const auto& [what, call] : cases) {
         expectFailure(ogg(call), 1, what);
         EXPECT_EQ(folder.entries(), before) << what;
+    }
+    EXPECT_EQ(readFile(stereo) + readFile(opus), sources);
+}
+
+// Paths up to the system's limit, not libsndfile's 1024 bytes: every operation.
+TEST(TonquillOggArguments, LongPathsAreTaken) {
+    ScratchFolder folder;
+    std::string deep = folder.path();
+    while (deep.size() < 1500)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    // Written and read at short paths: the suite's own reader and writer are libsndfile too.
+    writeSine(folder / "in.wav", 48000, 2, 4800, 440, 0.5);
+    std::filesystem::rename(folder / "in.wav", deep + "/in.wav");
+    for (const char* codec : {"opus", "vorbis"}) {
+        const std::string out = deep + "/out." + codec;
+        const RunResult encoded = ogg({codec, deep + "/in.wav", out, "128", "vbr", "6.0"});
+        EXPECT_EQ(encoded.exitCode, 0) << codec << encoded.error;
+        const RunResult decoded = ogg({"decode", out, deep + "/decoded-" + codec + ".wav"});
+        EXPECT_EQ(decoded.exitCode, 0) << codec << decoded.error;
+        std::filesystem::rename(deep + "/decoded-" + codec + ".wav", folder / "decoded.wav");
+        EXPECT_EQ(readAudio(folder / "decoded.wav").channels, 2) << codec;
     }
 }
 

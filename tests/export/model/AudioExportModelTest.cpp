@@ -64,19 +64,18 @@ TEST_F(ExportModel, SingleExportProposesAnUnindexedNameAndReplacesTheChosenFile)
     EXPECT_EQ(reopened.options(), options);
 }
 
-TEST_F(ExportModel, SingleExportFailureShowsOnlyInTheToolAndCancellingDoesNothing) {
+TEST_F(ExportModel, SingleExportFailureShowsInTheToolAndTheStatusLineAndCancellingDoesNothing) {
     open({document("Loud.wav", tones(0.5, 48000, 2, 0.9f))});
     model().exportSingle(*studio); // no answer: the panel is cancelled
     EXPECT_FALSE(model().working());
     EXPECT_TRUE(model().message().isEmpty());
 
-    const QString status = studio->status();
     dialogs.saveAnswers.push_back(path("loud.wav"));
     model().exportSingle(*studio);
     settle();
     EXPECT_TRUE(model().message().startsWith(QStringLiteral("Audio exceeds 0 dBFS.")))
         << model().message().toStdString();
-    EXPECT_EQ(studio->status(), status);
+    EXPECT_EQ(studio->status(), model().message());
     EXPECT_FALSE(std::filesystem::exists(scratch / "loud.wav"));
 }
 

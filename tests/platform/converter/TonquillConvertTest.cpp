@@ -185,6 +185,32 @@ TEST(TonquillConvert, FailuresExitWithStatusOneAndLeaveNoFile) {
     EXPECT_EQ(entries, 5u);
 }
 
+// An output that is the input (the same file, however spelt) is refused before anything is
+// written; paths beyond libsndfile's 1024 bytes are taken.
+TEST(TonquillConvert, AnOutputThatIsTheInputIsRefusedAndLongPathsAreTaken) {
+    Scratch scratch;
+    const auto same = scratch / "same.wav";
+    writeFloatWav(same, 48000, 2, 4800, [](int, int i) { return float(0.25 * std::sin(i * 0.05)); });
+    const std::vector<uint8_t> source = tqtest::readBytes(same);
+    for (const std::string& output : {same.string(), scratch.dir.string() + "/./same.wav"}) {
+        auto refused = runTool(convert({"-f", "WAVE", "-d", "LEI16@8000", same.string(), output}));
+        EXPECT_EQ(refused.status, 1) << output;
+        EXPECT_EQ(refused.output, "The converted file could not be written: the output is the input file.\n");
+    }
+    EXPECT_EQ(tqtest::readBytes(same), source);
+
+    std::string deep = scratch.dir.string();
+    while (deep.size() < 1500)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(same, deep + "/in.wav");
+    for (const char* type : {"WAVE", "flac"}) {
+        auto long_ = runTool(convert({"-f", type, "-d", std::string(type) == "flac" ? "flac" : "LEI16",
+                                      deep + "/in.wav", deep + "/out-" + type}));
+        EXPECT_EQ(long_.status, 0) << type << long_.output;
+    }
+}
+
 // A compressed stream that decodes to less than its header promises is a damaged file, not a
 // shorter one: a FLAC header that states 3 s followed by noise, and a whole FLAC cut to half.
 TEST(TonquillConvert, AStreamShortOfItsStatedLengthIsRefused) {
