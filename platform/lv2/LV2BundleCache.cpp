@@ -1,5 +1,7 @@
 #include "platform/lv2/LV2BundleCache.hpp"
 
+#include "encoders/common/FileWrites.hpp"
+
 #include "platform/lv2/trial/LV2TrialRecords.hpp"
 
 #include <algorithm>
@@ -164,20 +166,8 @@ void writeLV2BundleCache(const std::string& path,
     }
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
-    const std::string temporary = path + ".part-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
     // Not synced: a cache lost with the machine's power is only tried again.
-    const bool written = done == text.size();
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+    tq::files::writeBesideThenRename(path, text, ".part-", false);
 }
 
 } // namespace tq

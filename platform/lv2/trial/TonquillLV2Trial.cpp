@@ -18,6 +18,7 @@
 //   ("M"), as the crash that often follows leaves no time to;
 // - it ends with its parent (a parent-death signal, then a check that the parent is still the one
 //   named), leaves no core and cannot be traced by others.
+#include "encoders/common/FileWrites.hpp"
 #include "platform/lv2/LV2BundleCheck.hpp"
 #include "platform/lv2/trial/LV2TrialRecords.hpp"
 
@@ -68,19 +69,8 @@ bool gGuarding = false;
 std::vector<std::string>* gOpened = nullptr;
 std::string* gRefusedFile = nullptr;
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 bool writeRecord(const std::string& text) {
-    return writeAll(gRecords, text.data(), text.size());
+    return tq::files::writeAll(gRecords, text.data(), text.size()) == 0;
 }
 
 // From inside an allocator: nothing here allocates.
@@ -99,7 +89,7 @@ void tellMemoryFailed() {
     while (count)
         line[at++] = digits[--count];
     line[at++] = '\n';
-    writeAll(gRecords, line, at);
+    tq::files::writeAll(gRecords, line, at);
 }
 
 using OpenFile = FILE* (*)(const char*, const char*);
