@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 #include <sys/mman.h>
@@ -144,12 +145,19 @@ std::optional<uint64_t> limitFileValue(const std::string& file) {
 }
 
 // The lowest limit named `limitFile` in the group folder `root` + `group` and the folders above it
-// up to `root`.
-std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string group, const char* limitFile) {
+// up to `root`; with `usageFile`, the lowest room left: each level's limit less its usage.
+std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string group, const char* limitFile,
+                                         const char* usageFile = nullptr) {
     std::optional<uint64_t> lowest;
     while (true) {
-        if (const auto value = limitFileValue(root + group + "/" + limitFile))
+        const std::string folder = root + group + "/";
+        if (auto value = limitFileValue(folder + limitFile)) {
+            if (usageFile) {
+                const uint64_t used = limitFileValue(folder + usageFile).value_or(0);
+                *value = *value > used ? *value - used : 0;
+            }
             lowest = lowest ? std::min(*lowest, *value) : *value;
+        }
         const auto slash = group.rfind('/');
         if (group.empty() || slash == std::string::npos) break;
         group.resize(slash);
@@ -157,9 +165,22 @@ std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string gr
     return lowest;
 }
 
+// The lowest limit (or room, with `room`) of the control groups `groupList` names.
+std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot, bool room);
+
 } // namespace
 
 std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList, const std::string& mountRoot) {
+    return controlGroupMemory(groupList, mountRoot, false);
+}
+
+std::optional<uint64_t> controlGroupMemoryRoom(const std::string& groupList, const std::string& mountRoot) {
+    return controlGroupMemory(groupList, mountRoot, true);
+}
+
+namespace {
+
+std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot, bool room) {
     std::FILE* stream = std::fopen(groupList.c_str(), "re");
     if (!stream) return std::nullopt;
     std::optional<uint64_t> lowest;
@@ -178,21 +199,48 @@ std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList, co
         std::string group = line.substr(second + 1);
         if (group == "/") group.clear();
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            take(lowestGroupLimit(mountRoot, group, "memory.max"));
+            take(lowestGroupLimit(mountRoot, group, "memory.max", room ? "memory.current" : nullptr));
             continue;
         }
         if (("," + controllers + ",").find(",memory,") != std::string::npos)
-            take(lowestGroupLimit(mountRoot + "/memory", group, "memory.limit_in_bytes"));
+            take(lowestGroupLimit(mountRoot + "/memory", group, "memory.limit_in_bytes",
+                                  room ? "memory.usage_in_bytes" : nullptr));
     }
     std::fclose(stream);
     return lowest;
 }
+
+// The memory the system could still give: what it reports available, and the free swap.
+std::optional<uint64_t> availableSystemMemory() {
+    std::FILE* stream = std::fopen("/proc/meminfo", "re");
+    if (!stream) return std::nullopt;
+    std::optional<uint64_t> available;
+    uint64_t swap = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, stream)) {
+        unsigned long long kilobytes = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) available = uint64_t(kilobytes) * 1024;
+        if (std::sscanf(line, "SwapFree: %llu kB", &kilobytes) == 1) swap = uint64_t(kilobytes) * 1024;
+    }
+    std::fclose(stream);
+    if (!available) return std::nullopt;
+    return *available + swap;
+}
+
+} // namespace
 
 uint64_t memoryLimitBytes() {
     uint64_t memory = physicalMemoryBytes();
     for (const auto limit : {addressSpaceRoom(), controlGroupMemoryLimit()})
         if (limit && (memory == 0 || *limit < memory)) memory = *limit;
     return memory;
+}
+
+uint64_t memoryRoomBytes() {
+    uint64_t room = physicalMemoryBytes();
+    for (const auto limit : {addressSpaceRoom(), controlGroupMemoryRoom(), availableSystemMemory()})
+        if (limit && (room == 0 || *limit < room)) room = *limit;
+    return room;
 }
 
 uint64_t importMemoryBudget(uint64_t physicalBytes) {
@@ -360,7 +408,8 @@ AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples
 }
 
 AudioFileShape scanAudioFile(const std::filesystem::path& file) {
-    const uint64_t budget = importMemoryBudget(memoryLimitBytes());
+    // Nothing is kept, so no length is too long for memory: only the shape's other checks apply.
+    const uint64_t budget = std::numeric_limits<uint64_t>::max();
     auto reader = AudioFileReader::open(file);
     checkShape(*reader, budget);
     const int c = reader->channels();
