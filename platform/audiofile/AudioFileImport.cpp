@@ -319,6 +319,63 @@ int64_t readBlocks(AudioFileReader& reader, uint64_t budget, const std::vector<f
     return position;
 }
 
+// How many threads a file read on several takes: every core but one, at least two, at most 16.
+int parallelReadThreads() {
+    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 3u, 17u)) - 1;
+}
+
+// The channels of a file that decodes in parallel, read so; none when it is to be read in order
+// (`storage` then kept for that read). The channels' memory is mapped by several threads first
+// (the kernel clears each new page on its first touch, which one thread would pay for alone), then
+// sized, then filled range by range.
+std::optional<std::vector<Samples>> importInParallel(AudioFileReader& reader, int64_t total,
+                                                     std::vector<Samples>& storage, ImportMemory memory,
+                                                     const std::function<void(int64_t)>& done) {
+    const size_t c = size_t(reader.channels());
+    const int threads = parallelReadThreads();
+    std::vector<Samples> channels;
+    const bool storageFits = storage.size() == c && std::all_of(storage.begin(), storage.end(), [&](const Samples& s) {
+        return s.capacity() >= size_t(total);
+    });
+    if (storageFits) {
+        channels = std::move(storage);
+        for (Samples& channel : channels)
+            channel.clear();
+    } else {
+        for (size_t ch = 0; ch < c; ++ch)
+            channels.push_back(reservedSamples(size_t(total)));
+    }
+    if (memory == ImportMemory::ahead && !storageFits) {
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGE_SIZE));
+        std::vector<std::jthread> mappers;
+        try {
+            for (int k = 0; k < threads; ++k)
+                mappers.emplace_back([&, k] {
+                    for (Samples& channel : channels) {
+                        const uintptr_t base = reinterpret_cast<uintptr_t>(channel.data());
+                        const uintptr_t size = uintptr_t(total) * sizeof(float);
+                        const uintptr_t begin = (base + size * uintptr_t(k) / uintptr_t(threads)) & ~(page - 1);
+                        const uintptr_t end = (base + size * uintptr_t(k + 1) / uintptr_t(threads)) & ~(page - 1);
+                        // Mapping changes no contents; a kernel without it leaves the faults to the sizing.
+                        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+                    }
+                });
+        } catch (const std::system_error&) {
+            // Fewer mappers: the sizing below touches what they left.
+        }
+    }
+    std::vector<float*> targets;
+    for (Samples& channel : channels) {
+        channel.resize(size_t(total));
+        targets.push_back(channel.data());
+    }
+    if (reader.readInParallel(threads, targets.data(), done)) return channels;
+    for (Samples& channel : channels)
+        channel.clear();
+    storage = std::move(channels);
+    return std::nullopt;
+}
+
 AudioClip importInto(const std::filesystem::path& file, const std::function<void(double)>& progress,
                      uint64_t budget, std::vector<Samples> storage,
                      ImportMemory memory = ImportMemory::ahead) {
@@ -331,6 +388,18 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
     std::vector<std::vector<float>> samples(static_cast<size_t>(c));
     std::vector<float*> targets(samples.size());
 
+    if (exact && reader->decodesInParallel()) {
+        // Decoding is the cost (FLAC): ranges of the file on several threads, each straight into
+        // its part of the channels. A file that fails so is read in order below, which refuses it
+        // as such a read does.
+        const int64_t total = reader->frames();
+        if (auto channels = importInParallel(*reader, total, storage, memory, [&](int64_t done) {
+                reporter.report(std::min(double(done) / double(total), 0.99));
+            })) {
+            reporter.finish();
+            return AudioClip::fromSamples(std::move(*channels), rate);
+        }
+    }
     if (exact) {
         // The announced length is the truth: allocate once and append block by block. Blocks
         // pass through a small buffer that stays in the cache, so the channel memory is touched
