@@ -333,6 +333,7 @@ std::optional<std::vector<Samples>> importInParallel(AudioFileReader& reader, in
                                                      const std::function<void(int64_t)>& done) {
     const size_t c = size_t(reader.channels());
     const int threads = parallelReadThreads();
+
     std::vector<Samples> channels;
     const bool storageFits = storage.size() == c && std::all_of(storage.begin(), storage.end(), [&](const Samples& s) {
         return s.capacity() >= size_t(total);
@@ -342,8 +343,13 @@ std::optional<std::vector<Samples>> importInParallel(AudioFileReader& reader, in
         for (Samples& channel : channels)
             channel.clear();
     } else {
-        for (size_t ch = 0; ch < c; ++ch)
-            channels.push_back(reservedSamples(size_t(total)));
+        // Small pages: huge pages for buffers this long come from the large free blocks, which the
+        // host of a virtual machine may have taken back; mapping those again cost ten times as much
+        // now and then, where small pages mapped by several threads cost the same every time.
+        for (size_t ch = 0; ch < c; ++ch) {
+            channels.emplace_back();
+            channels.back().reserve(size_t(total));
+        }
     }
     if (memory == ImportMemory::ahead && !storageFits) {
         const uintptr_t page = uintptr_t(sysconf(_SC_PAGE_SIZE));
