@@ -7,36 +7,66 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tq {
 
 namespace {
 
-// Whether any sample of the channels `edited` holds anew (those not shared with `current`) is NaN
-// or infinite. Eight lanes of exponent bits side by side, which the compiler makes vector
-// operations: an all-ones exponent carries into the top bit.
-bool editHoldsNonFinite(const AudioClip& edited, const AudioClip& current) {
+// Whether any of `count` samples is NaN or infinite. Eight lanes of exponent bits side by side,
+// which the compiler makes vector operations: an all-ones exponent carries into the top bit.
+bool holdsNonFiniteSample(const float* samples, std::size_t count) {
     constexpr std::uint32_t exponent = 0x7F800000u, carry = 0x00800000u;
+    std::uint32_t seen[8] = {};
+    const std::size_t whole = count - count % 8;
+    for (std::size_t i = 0; i < whole; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            seen[k] |= (std::bit_cast<std::uint32_t>(samples[i + k]) & exponent) + carry;
+    for (std::size_t i = whole; i < count; ++i)
+        seen[0] |= (std::bit_cast<std::uint32_t>(samples[i]) & exponent) + carry;
+    std::uint32_t all = 0;
+    for (std::uint32_t lane : seen)
+        all |= lane;
+    return (all & 0x80000000u) != 0;
+}
+
+// Whether any sample of the channels `edited` holds anew (those not shared with `current`) is NaN
+// or infinite. Long audio is looked at by several threads, a stretch each, so that the commit of
+// an hour of audio stays a moment on the main thread.
+bool editHoldsNonFinite(const AudioClip& edited, const AudioClip& current) {
+    std::vector<std::pair<const float*, std::size_t>> stretches;
+    constexpr std::size_t stretch = std::size_t(1) << 22;
     for (const Channel& channel : edited.channels) {
         if (!channel ||
             std::find(current.channels.begin(), current.channels.end(), channel) != current.channels.end())
             continue;
-        const Samples& samples = *channel;
-        std::uint32_t seen[8] = {};
-        const std::size_t whole = samples.size() - samples.size() % 8;
-        for (std::size_t i = 0; i < whole; i += 8)
-            for (std::size_t k = 0; k < 8; ++k)
-                seen[k] |= (std::bit_cast<std::uint32_t>(samples[i + k]) & exponent) + carry;
-        for (std::size_t i = whole; i < samples.size(); ++i)
-            seen[0] |= (std::bit_cast<std::uint32_t>(samples[i]) & exponent) + carry;
-        std::uint32_t all = 0;
-        for (std::uint32_t lane : seen)
-            all |= lane;
-        if (all & 0x80000000u) return true;
+        for (std::size_t at = 0; at < channel->size(); at += stretch)
+            stretches.emplace_back(channel->data() + at, std::min(stretch, channel->size() - at));
     }
-    return false;
+    const std::size_t threads =
+        std::min<std::size_t>(stretches.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> found = false;
+    const auto look = [&] {
+        for (std::size_t k; !found && (k = next++) < stretches.size();)
+            if (holdsNonFiniteSample(stretches[k].first, stretches[k].second)) found = true;
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                helpers.emplace_back(look);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one looks at the rest.
+        }
+        look();
+    }
+    return found;
 }
 
 } // namespace
