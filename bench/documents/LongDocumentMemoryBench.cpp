@@ -1,6 +1,6 @@
 // The resident memory of a long edited document and what holds it: a 10-minute stereo 44.1 kHz
 // float WAV opened through Studio::load, its peak pyramids built as the waveform asks, then the
-// edits of the report (a fade in, a loudness normalisation, an inverted polarity, a rack Apply of a
+// whole-file edits (a fade in, a loudness normalisation, an inverted polarity, a rack Apply of a
 // compressor), a loudness measurement, and the event loop turned. After each step, in MiB:
 // `rss` (resident), `audio` (the distinct sample buffers the documents hold: the audio as opened,
 // the edited audio, the undo and redo steps), `peaks` (the peak pyramids) and `rest` (rss less
