@@ -1,11 +1,14 @@
 // The resident memory of a long edited document and what holds it: a 10-minute stereo 44.1 kHz
-// float WAV opened through Studio::load, its peak pyramids built as the waveform asks, then the
+// float WAV opened through Studio::load, its peak pyramids built as the waveform asks, then
 // whole-file edits (a fade in, a loudness normalisation, an inverted polarity, a rack Apply of a
-// compressor), a loudness measurement, and the event loop turned. After each step, in MiB:
-// `rss` (resident), `audio` (the distinct sample buffers the documents hold: the audio as opened,
-// the edited audio, the undo and redo steps), `peaks` (the peak pyramids) and `rest` (rss less
-// both and the program before any document); `window:1` shows the main window offscreen too (its
-// waveform, spectrum and meters drawing). Run with private XDG_CONFIG_HOME and XDG_DATA_HOME.
+// compressor) and a loudness measurement; with TQ_BENCH_PLAY=1 (or JACK_DEFAULT_SERVER set) also
+// live playback on the sound server, an undo and a redo, A/B compare and a live rack playing.
+// After each step, on standard error, in MiB: the peak resident size during the step, the
+// resident size split into anonymous, file-backed and shared memory, `audio` (the distinct sample
+// buffers the documents hold: as opened, edited, undo and redo steps), `rest` (resident less
+// `audio` and the program before any document) and malloc's mapped, used and free bytes.
+// `window:1` shows the main window offscreen beside it. Run with private XDG_CONFIG_HOME and
+// XDG_DATA_HOME.
 #include "main/app/AppDelegate.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/studio/Studio.hpp"
