@@ -187,6 +187,7 @@ class SndfileReader final : public AudioFileReader {
         std::mutex lock;
         std::condition_variable finished;
         int running = threads;
+        std::exception_ptr stopped;
         const auto readRange = [&](int64_t begin, int64_t end) {
             try {
                 SF_INFO info{};
@@ -232,11 +233,19 @@ class SndfileReader final : public AudioFileReader {
                 finished.wait_for(guard, std::chrono::milliseconds(20));
                 if (done && !failed) {
                     guard.unlock();
-                    done(read);
+                    try {
+                        done(read);
+                    } catch (...) {
+                        // The caller stops the read (its progress threw): the ranges end at their
+                        // next block, and the exception passes on once they have.
+                        stopped = std::current_exception();
+                        failed = true;
+                    }
                     guard.lock();
                 }
             }
         }
+        if (stopped) std::rethrow_exception(stopped);
         if (failed) return false;
         delivered = frameCount;
         return true;

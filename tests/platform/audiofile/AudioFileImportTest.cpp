@@ -412,6 +412,12 @@ TEST(AudioFileImport, flacReadOnSeveralThreadsEqualsTheReadInOrder) {
         ASSERT_FALSE(fractions.empty());
         EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
         EXPECT_EQ(fractions.back(), 1.0);
+        // A progress that throws stops the read, and what it threw reaches the caller.
+        struct Stop {};
+        EXPECT_THROW(importAudioFile(flac, [](double fraction) {
+                         if (fraction > 0) throw Stop{};
+                     }),
+                     Stop);
         // The same read into memory mapped beforehand, as a helper's output is read.
         const AudioClip again = importAudioFile(flac, mappedChannels(size_t(c.channels), size_t(c.frames)));
         EXPECT_EQ(again.channel(0), clip.channel(0));
