@@ -178,6 +178,13 @@ void BM_LongDocumentMemory(benchmark::State& state) {
             studio->setRack({});
             turn(50);
             report("preview off");
+            // Two edits after playing: the history no longer holds the audio that was played.
+            for (const char* step : {"edit after play", "edit after play"}) {
+                studio->editMore(QStringLiteral("Invert polarity"));
+                waitIdle(*studio);
+                buildPeaks(studio->active().clip);
+                report(step);
+            }
         }
         QThreadPool::globalInstance()->waitForDone();
         turn(100);
