@@ -23,8 +23,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <malloc.h>
 #include <set>
@@ -65,7 +65,8 @@ double audioMiB(const Studio& studio) {
     double bytes = 0;
     const auto count = [&](const AudioClip& clip) {
         for (const Channel& channel : clip.channels)
-            if (channel && seen.insert(channel.get()).second) bytes += double(channel->capacity()) * sizeof(float);
+            if (channel && seen.insert(channel.get()).second)
+                bytes += double(channel->capacity()) * sizeof(float);
     };
     for (const Session& session : studio.sessions()) {
         count(session.original);
@@ -109,14 +110,14 @@ void BM_LongDocumentMemory(benchmark::State& state) {
             std::ofstream("/proc/self/clear_refs") << "5";
             const double rss = statusMiB("VmRSS"), audio = audioMiB(*studio);
             const struct mallinfo2 heap = mallinfo2();
-            std::fprintf(stderr,
-                         "%-16s rss %7.1f (anon %7.1f file %6.1f shared %6.1f)  audio %7.1f  rest %7.1f  malloc: "
-                         "mapped %7.1f in use %7.1f free %7.1f  (history %zu, status: %s)\n",
-                         step, rss, statusMiB("RssAnon"), statusMiB("RssFile"), statusMiB("RssShmem"), audio,
-                         rss - audio - empty, double(heap.hblkhd) / 1048576,
-                         double(heap.uordblks) / 1048576, double(heap.fordblks) / 1048576,
-                         studio->hasFile() ? studio->active().history.size() : 0,
-                         studio->status().left(40).toUtf8().constData());
+            std::fprintf(
+                stderr,
+                "%-16s rss %7.1f (anon %7.1f file %6.1f shared %6.1f)  audio %7.1f  rest %7.1f  malloc: "
+                "mapped %7.1f in use %7.1f free %7.1f  (history %zu, status: %s)\n",
+                step, rss, statusMiB("RssAnon"), statusMiB("RssFile"), statusMiB("RssShmem"), audio,
+                rss - audio - empty, double(heap.hblkhd) / 1048576, double(heap.uordblks) / 1048576,
+                double(heap.fordblks) / 1048576, studio->hasFile() ? studio->active().history.size() : 0,
+                studio->status().left(40).toUtf8().constData());
         };
         studio->load({QUrl::fromLocalFile(QString::fromStdString(file))});
         waitIdle(*studio);
@@ -195,6 +196,11 @@ void BM_LongDocumentMemory(benchmark::State& state) {
         state.counters["peakMiB"] = statusMiB("VmHWM");
     }
 }
-BENCHMARK(BM_LongDocumentMemory)->Arg(0)->Arg(1)->ArgNames({"window"})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LongDocumentMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"window"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -131,7 +131,8 @@ std::optional<std::string> nonFiniteNumber(plist_t node, const std::string& path
     }
     case PLIST_ARRAY:
         for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i)
-            if (auto found = nonFiniteNumber(plist_array_get_item(node, i), path + "[" + std::to_string(i) + "]"))
+            if (auto found =
+                    nonFiniteNumber(plist_array_get_item(node, i), path + "[" + std::to_string(i) + "]"))
                 return found;
         return std::nullopt;
     default:
@@ -145,7 +146,8 @@ std::optional<std::string> sourceFormatProblem(const SourceAudioFormat& format) 
     if (!(format.rate >= 0 && format.rate <= kMaxAudioFileRate)) return "sourceFormat.rate";
     if (format.channels < 0 || format.channels > 65535) return "sourceFormat.channels";
     if (format.bits < 0 || format.bits > 64) return "sourceFormat.bits";
-    if (format.bitrate && !(*format.bitrate >= 0 && std::isfinite(*format.bitrate))) return "sourceFormat.bitrate";
+    if (format.bitrate && !(*format.bitrate >= 0 && std::isfinite(*format.bitrate)))
+        return "sourceFormat.bitrate";
     return std::nullopt;
 }
 

@@ -56,7 +56,8 @@ uint64_t normaliseWorkingBytes(const AudioClip& input, const std::optional<TimeR
     const uint64_t sampleBytes = uint64_t(input.channelCount()) * sizeof(float);
     const uint64_t regionBytes = uint64_t(frames.count()) * sampleBytes;
     uint64_t bytes = regionBytes * (limiter ? 2 : 1);
-    if (frames.start != 0 || frames.end != input.frames()) bytes += regionBytes + uint64_t(input.frames()) * sampleBytes;
+    if (frames.start != 0 || frames.end != input.frames())
+        bytes += regionBytes + uint64_t(input.frames()) * sampleBytes;
     return bytes;
 }
 

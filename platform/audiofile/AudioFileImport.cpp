@@ -11,8 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <sys/resource.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -166,7 +166,8 @@ std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string gr
 }
 
 // The lowest limit (or room, with `room`) of the control groups `groupList` names.
-std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot, bool room);
+std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot,
+                                           bool room);
 
 } // namespace
 
@@ -180,7 +181,8 @@ std::optional<uint64_t> controlGroupMemoryRoom(const std::string& groupList, con
 
 namespace {
 
-std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot, bool room) {
+std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot,
+                                           bool room) {
     std::FILE* stream = std::fopen(groupList.c_str(), "re");
     if (!stream) return std::nullopt;
     std::optional<uint64_t> lowest;
@@ -219,7 +221,8 @@ std::optional<uint64_t> availableSystemMemory() {
     char line[256];
     while (std::fgets(line, sizeof line, stream)) {
         unsigned long long kilobytes = 0;
-        if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) available = uint64_t(kilobytes) * 1024;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1)
+            available = uint64_t(kilobytes) * 1024;
         if (std::sscanf(line, "SwapFree: %llu kB", &kilobytes) == 1) swap = uint64_t(kilobytes) * 1024;
     }
     std::fclose(stream);
@@ -335,9 +338,9 @@ std::optional<std::vector<Samples>> importInParallel(AudioFileReader& reader, in
     const int threads = parallelReadThreads();
 
     std::vector<Samples> channels;
-    const bool storageFits = storage.size() == c && std::all_of(storage.begin(), storage.end(), [&](const Samples& s) {
-        return s.capacity() >= size_t(total);
-    });
+    const bool storageFits =
+        storage.size() == c && std::all_of(storage.begin(), storage.end(),
+                                           [&](const Samples& s) { return s.capacity() >= size_t(total); });
     if (storageFits) {
         channels = std::move(storage);
         for (Samples& channel : channels)
@@ -360,10 +363,13 @@ std::optional<std::vector<Samples>> importInParallel(AudioFileReader& reader, in
                     for (Samples& channel : channels) {
                         const uintptr_t base = reinterpret_cast<uintptr_t>(channel.data());
                         const uintptr_t size = uintptr_t(total) * sizeof(float);
-                        const uintptr_t begin = (base + size * uintptr_t(k) / uintptr_t(threads)) & ~(page - 1);
-                        const uintptr_t end = (base + size * uintptr_t(k + 1) / uintptr_t(threads)) & ~(page - 1);
+                        const uintptr_t begin =
+                            (base + size * uintptr_t(k) / uintptr_t(threads)) & ~(page - 1);
+                        const uintptr_t end =
+                            (base + size * uintptr_t(k + 1) / uintptr_t(threads)) & ~(page - 1);
                         // Mapping changes no contents; a kernel without it leaves the faults to the sizing.
-                        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+                        if (end > begin)
+                            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
                     }
                 });
         } catch (const std::system_error&) {

@@ -227,20 +227,39 @@ TEST(ProjectCodec, ANumberThatIsNoneOrOutOfItsRangeIsRefusedWithItsField) {
     };
     const json inf = json{{"$real", "inf"}};
     const std::vector<Case> cases = {
-        {"fadeDuration", [&](json& s) { s["fadeDuration"] = json{{"$real", "nan"}}; }},
-        {"envelope[1].time", [&](json& s) { s["envelope"][1]["time"] = json{{"$real", "nan"}}; }},
+        {"fadeDuration",
+         [&](json& s) {
+             s["fadeDuration"] = json{{"$real", "nan"}};
+         }},
+        {"envelope[1].time",
+         [&](json& s) {
+             s["envelope"][1]["time"] = json{{"$real", "nan"}};
+         }},
         {"envelope[2].gain", [&](json& s) { s["envelope"][2]["gain"] = inf; }},
         {"sourceFormat.channels", [&](json& s) { s["sourceFormat"]["channels"] = -5; }},
-        {"sourceFormat.rate", [&](json& s) { s["sourceFormat"]["rate"] = json{{"$real", "nan"}}; }},
+        {"sourceFormat.rate",
+         [&](json& s) {
+             s["sourceFormat"]["rate"] = json{{"$real", "nan"}};
+         }},
         {"sourceFormat.rate", [&](json& s) { s["sourceFormat"]["rate"] = real(1e308); }},
         {"sourceFormat.bitrate", [&](json& s) { s["sourceFormat"]["bitrate"] = real(-1); }},
-        {"rack[0].values.ratio", [&](json& s) { s["rack"][0]["values"]["ratio"] = json{{"$real", "-inf"}}; }},
+        {"rack[0].values.ratio",
+         [&](json& s) {
+             s["rack"][0]["values"]["ratio"] = json{{"$real", "-inf"}};
+         }},
         {"rack[1].plugin.parameters.3",
-         [&](json& s) { s["rack"][1]["plugin"]["parameters"]["3"] = json{{"$real", "nan"}}; }},
-        {"markers[0].time", [&](json& s) { s["markers"][0]["time"] = json{{"$real", "nan"}}; }},
+         [&](json& s) {
+             s["rack"][1]["plugin"]["parameters"]["3"] = json{{"$real", "nan"}};
+         }},
+        {"markers[0].time",
+         [&](json& s) {
+             s["markers"][0]["time"] = json{{"$real", "nan"}};
+         }},
         {"music.bpm", [&](json& s) { s["music"]["bpm"] = inf; }},
         {"bench[0].effects[0].values.mix",
-         [&](json& s) { s["bench"][0]["effects"][0]["values"]["mix"] = json{{"$real", "nan"}}; }},
+         [&](json& s) {
+             s["bench"][0]["effects"][0]["values"]["mix"] = json{{"$real", "nan"}};
+         }},
     };
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.field);
@@ -249,7 +268,8 @@ TEST(ProjectCodec, ANumberThatIsNoneOrOutOfItsRangeIsRefusedWithItsField) {
         const std::string file = folder.file("bad.brdlwk");
         writeWithPlistlib(file, contents, folder);
         EXPECT_EQ(message([&] { Project::read(file); }),
-                  std::string("The data couldn\u2019t be read because it isn\u2019t in the correct format (\u201c") +
+                  std::string(
+                      "The data couldn\u2019t be read because it isn\u2019t in the correct format (\u201c") +
                       bad.field + "\u201d).");
     }
     // The same file with its numbers intact opens; a huge but finite fade length is limited.

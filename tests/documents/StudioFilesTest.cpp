@@ -237,13 +237,15 @@ TEST_F(StudioFiles, ASessionWithANumberThatIsNoNumberIsRefusedNamingItsField) {
     ASSERT_NE(at, std::string::npos) << contents.substr(0, 400);
     contents.replace(at, needle.size(), "\"fadeDuration\": {\"$real\": \"nan\"}");
     writeFile(folder.file("contents.json"), contents);
-    ASSERT_EQ(runProcess({"python3", tool, "write", folder.file("nan.brdlwk"), folder.file("contents.json")}).exitCode,
+    ASSERT_EQ(runProcess({"python3", tool, "write", folder.file("nan.brdlwk"), folder.file("contents.json")})
+                  .exitCode,
               0);
     const size_t open = studio->sessions().size();
     const size_t recent = recents->items().size();
     openAndWait(path("nan.brdlwk"));
-    EXPECT_EQ(studio->status().toStdString(), "Could not open session: The data couldn\u2019t be read because it "
-                                              "isn\u2019t in the correct format (\u201cfadeDuration\u201d).");
+    EXPECT_EQ(studio->status().toStdString(),
+              "Could not open session: The data couldn\u2019t be read because it "
+              "isn\u2019t in the correct format (\u201cfadeDuration\u201d).");
     EXPECT_EQ(studio->sessions().size(), open);
     EXPECT_EQ(recents->items().size(), recent);
 }

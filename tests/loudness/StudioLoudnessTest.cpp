@@ -230,7 +230,8 @@ std::uint64_t mappedBytes() {
 // address-space limit (a child process of this test) too small for the copy of a long file it is
 // refused at once, in words, with the document as it was; with the limit lifted it runs.
 TEST_F(StudioLoudness, ANormalisationTheRoomLeftCannotHoldIsRefusedBeforeItStarts) {
-    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (TQ_ADDRESS_SANITIZED)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     if (!std::getenv(kUnderLimitChild)) {
         ::setenv(kUnderLimitChild, "1", 1);
         const testsupport::ProcessResult child = testsupport::runProcess(
@@ -262,6 +263,7 @@ TEST_F(StudioLoudness, ANormalisationTheRoomLeftCannotHoldIsRefusedBeforeItStart
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &lifted), 0);
     studio.normalizeLoudness();
     awaitIdle();
-    EXPECT_TRUE(studio.status().startsWith(QStringLiteral("Achieved -1.00 dBFS"))) << studio.status().toStdString();
+    EXPECT_TRUE(studio.status().startsWith(QStringLiteral("Achieved -1.00 dBFS")))
+        << studio.status().toStdString();
     ASSERT_EQ(studio.active().history.size(), 1u);
 }

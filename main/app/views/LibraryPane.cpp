@@ -228,7 +228,8 @@ int HistoryRows::rowCount(const QModelIndex& parent) const {
 
 QVariant HistoryRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const QString first = trimmed_ ? QStringLiteral("Earlier steps removed") : QStringLiteral("Opened original");
+    const QString first =
+        trimmed_ ? QStringLiteral("Earlier steps removed") : QStringLiteral("Opened original");
     const QString label = index.row() == 0 ? first : steps_[std::size_t(index.row() - 1)].label;
     if (role == Qt::DisplayRole) return label;
     return {};

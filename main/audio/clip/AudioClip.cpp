@@ -111,7 +111,8 @@ AudioClip AudioClip::processed(const std::optional<TimeRange>& range, const std:
         // The gain is worked out in double: a peak far below full scale (a subnormal one) asks for
         // more gain than a float holds, and an infinite gain turns every zero sample into NaN.
         const double gain = double(0.8912509f) / double(peak);
-        if (!(gain <= double(std::numeric_limits<float>::max()))) throw pluginError(kTooQuietToNormaliseMessage);
+        if (!(gain <= double(std::numeric_limits<float>::max())))
+            throw pluginError(kTooQuietToNormaliseMessage);
         scale = float(gain);
     }
     const float rampDenominator = float(std::max<int64_t>(n - 1, 1));

@@ -150,7 +150,8 @@ TEST(HistoryList, TwoWholeFileEditsOfALongDocumentTellTheOlderStepWent) {
     settleLayout();
     ASSERT_EQ(w.studio->active().history.size(), 1u);
     EXPECT_EQ(w.studio->active().history[0].label, QStringLiteral("LUFS normalisation"));
-    EXPECT_TRUE(w.studio->status().startsWith(QStringLiteral("Achieved "))) << w.studio->status().toStdString();
+    EXPECT_TRUE(w.studio->status().startsWith(QStringLiteral("Achieved ")))
+        << w.studio->status().toStdString();
     EXPECT_EQ(w.studio->status().count(notice), 1) << w.studio->status().toStdString();
     EXPECT_EQ(shownLabels(list), (std::vector<QString>{QStringLiteral("Earlier steps removed"),
                                                        QStringLiteral("LUFS normalisation")}));
@@ -167,7 +168,8 @@ TEST(HistoryList, TwoWholeFileEditsOfALongDocumentTellTheOlderStepWent) {
     w.studio->editMore(QStringLiteral("Invert polarity"));
     ASSERT_TRUE(windowtest::waitUntil(idle, 120));
     QTest::qWait(10);
-    EXPECT_EQ(w.studio->status(), QStringLiteral("Invert polarity applied. Compare A/B or undo to go back. ") + notice);
+    EXPECT_EQ(w.studio->status(),
+              QStringLiteral("Invert polarity applied. Compare A/B or undo to go back. ") + notice);
 }
 
 // What one step added, undone and redone, and a switch to the other document and back, touch in

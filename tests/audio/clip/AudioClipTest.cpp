@@ -132,7 +132,9 @@ TEST(AudioClipProcessed, normaliseRefusesAPeakTooSmallForAnyGain) {
         const AudioClip clip = AudioClip::fromSamples({Samples{0, peak, -peak / 2}}, 44100);
         const AudioClip normalised = clip.processed(std::nullopt, "Normalise", 0);
         EXPECT_EQ(normalised.channel(0)[1], float(double(0.8912509f) / double(peak)) * peak);
-        if (peak >= 1.2e-38f) EXPECT_EQ(normalised.channel(0)[1], (0.8912509f / peak) * peak);
+        if (peak >= 1.2e-38f) {
+            EXPECT_EQ(normalised.channel(0)[1], (0.8912509f / peak) * peak);
+        }
         for (float x : normalised.channel(0))
             EXPECT_TRUE(std::isfinite(x));
     }

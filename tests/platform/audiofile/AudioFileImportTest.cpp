@@ -369,9 +369,9 @@ TEST(AudioFileImport, flacReadOnSeveralThreadsEqualsTheReadInOrder) {
         int64_t frames;
         const char* blockSize;
     };
-    for (const Case& c : {Case{1, 16, 524287, "4096"}, Case{1, 16, 524295, "4096"}, Case{2, 24, 1000003, "1152"},
-                          Case{2, 16, 3 * 48000 * 10 + 17, "4608"}, Case{6, 16, 2100001, "4096"},
-                          Case{3, 24, 800000, "576"}}) {
+    for (const Case& c : {Case{1, 16, 524287, "4096"}, Case{1, 16, 524295, "4096"},
+                          Case{2, 24, 1000003, "1152"}, Case{2, 16, 3 * 48000 * 10 + 17, "4608"},
+                          Case{6, 16, 2100001, "4096"}, Case{3, 24, 800000, "576"}}) {
         const std::string name = std::to_string(c.channels) + "ch-" + std::to_string(c.bits) + "bit-" +
                                  std::to_string(c.frames) + "-b" + c.blockSize;
         SCOPED_TRACE(name);
@@ -382,8 +382,8 @@ TEST(AudioFileImport, flacReadOnSeveralThreadsEqualsTheReadInOrder) {
                            "whitenoise", "sine", "300", "gain", "-3"})
                       .status,
                   0);
-        ASSERT_EQ(runTool({"flac", "-s", "-f", "--channel-map=none", "--blocksize=" + std::string(c.blockSize), wav.string(), "-o",
-                           flac.string()})
+        ASSERT_EQ(runTool({"flac", "-s", "-f", "--channel-map=none",
+                           "--blocksize=" + std::string(c.blockSize), wav.string(), "-o", flac.string()})
                       .status,
                   0);
         ASSERT_STREQ(AudioFileReader::open(flac)->backend(), "sndfile");
@@ -414,9 +414,10 @@ TEST(AudioFileImport, flacReadOnSeveralThreadsEqualsTheReadInOrder) {
         EXPECT_EQ(fractions.back(), 1.0);
         // A progress that throws stops the read, and what it threw reaches the caller.
         struct Stop {};
-        EXPECT_THROW(importAudioFile(flac, [](double fraction) {
-                         if (fraction > 0) throw Stop{};
-                     }),
+        EXPECT_THROW(importAudioFile(flac,
+                                     [](double fraction) {
+                                         if (fraction > 0) throw Stop{};
+                                     }),
                      Stop);
         // The same read into memory mapped beforehand, as a helper's output is read.
         const AudioClip again = importAudioFile(flac, mappedChannels(size_t(c.channels), size_t(c.frames)));

@@ -77,7 +77,8 @@ TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
 // Reading a written file back to check it keeps no samples: under the same limit, a file far over
 // the import budget is read through to its last frame, and the room left follows the limit.
 TEST(MemoryLimit, AReadBackThatKeepsNoSamplesNeedsNoImportBudget) {
-    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (TQ_ADDRESS_SANITIZED)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     tqtest::Scratch scratch;
     const std::string file = (scratch / "long.wav").string();
     constexpr uint32_t frames = 87'500'000;
