@@ -1181,8 +1181,9 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         const unsigned refSize = refSize_;
         bool finite = true;
         // Long runs (a progress report and a chance to stop after each), their references read
-        // and decoded on a few threads, a stretch apiece.
-        const std::uint64_t runCount = std::max<std::uint64_t>(1, (std::uint64_t(1) << 24) / refSize);
+        // and decoded on a few threads, a stretch apiece. Each run waits for its slowest thread:
+        // runs of 64 MB of references wait less often on a loaded machine than runs of 16 MB did.
+        const std::uint64_t runCount = std::max<std::uint64_t>(1, (std::uint64_t(1) << 26) / refSize);
         for (std::uint64_t first = 0; first < inner.count; first += runCount) {
             const std::uint64_t count = std::min(runCount, inner.count - first);
             float* const out = samples.data() + first;

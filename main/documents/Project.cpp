@@ -9,6 +9,7 @@
 #include "main/documents/BinaryPlist.hpp"
 #include "main/sections/SectionCoding.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
+#include "platform/audiofile/AudioFileLength.hpp"
 
 #include <plist/plist.h>
 
@@ -102,6 +103,59 @@ nlohmann::ordered_json jsonFromPlist(plist_t node) {
     }
 }
 
+// Where a tree of settings holds a number that is not finite (a NaN or an infinity), as the path
+// the decoders name a wrong value by ("rack[0].values.mix"); none when every number is finite.
+// The rate and the direct modules are left to their own checks, which have their own words.
+std::optional<std::string> nonFiniteNumber(plist_t node, const std::string& path) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        if (!std::isfinite(value)) return path;
+        return std::nullopt;
+    }
+    case PLIST_DICT: {
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        const std::unique_ptr<void, void (*)(void*)> owned(iterator, free);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iterator, &key, &item);
+            if (!key) break;
+            const std::string name(key);
+            free(key);
+            if (path.empty() && (name == "rate" || name == "directEffects")) continue;
+            if (auto found = nonFiniteNumber(item, path.empty() ? name : path + "." + name)) return found;
+        }
+        return std::nullopt;
+    }
+    case PLIST_ARRAY:
+        for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i)
+            if (auto found =
+                    nonFiniteNumber(plist_array_get_item(node, i), path + "[" + std::to_string(i) + "]"))
+                return found;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Which number of a source format no file has: a rate beyond any file's (0 stands for a rate that
+// could not be read), a negative channel count or bit depth, a negative bit rate.
+std::optional<std::string> sourceFormatProblem(const SourceAudioFormat& format) {
+    if (!(format.rate >= 0 && format.rate <= kMaxAudioFileRate)) return "sourceFormat.rate";
+    if (format.channels < 0 || format.channels > 65535) return "sourceFormat.channels";
+    if (format.bits < 0 || format.bits > 64) return "sourceFormat.bits";
+    if (format.bitrate && !(*format.bitrate >= 0 && std::isfinite(*format.bitrate)))
+        return "sourceFormat.bitrate";
+    return std::nullopt;
+}
+
+std::string notANumberProblem(const std::string& path) {
+    return "The setting \u201c" + path + "\u201d does not hold a usable number.";
+}
+
 // The dictionary of every key but the sample arrays, in the file's key order.
 plist_t settingsOf(const Project& project, BinaryPlistWriter::Splices& splices) {
     plist_t settings = plist_new_dict();
@@ -165,6 +219,9 @@ void checkEncodedSize(std::uint64_t size) {
 Encoding checkedEncoding(const Project& project) {
     if (auto problem = project.problem()) throw pluginError(*problem);
     Encoding encoding(project);
+    // A file the reader would refuse is never written: a setting that is no number (a plug-in's
+    // parameter reading NaN) is named now rather than when the session is opened.
+    if (auto path = nonFiniteNumber(encoding.settings.node, "")) throw pluginError(notANumberProblem(*path));
     checkEncodedSize(encoding.writer->leastSize());
     return encoding;
 }
@@ -240,6 +297,8 @@ void checkSize(std::uint64_t size) {
 
 std::optional<std::string> Project::problem() const {
     if (auto problem = contentProblem(*this)) return problem;
+    if (sourceFormat)
+        if (auto path = sourceFormatProblem(*sourceFormat)) return notANumberProblem(*path);
     if (sections) {
         try {
             sections->validated();
@@ -361,6 +420,7 @@ Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudg
             plist_dict_set_item(settings.node, key.c_str(), static_cast<plist_t>(reader.node(object)));
     }
     const PlistContainer c(settings.node, false);
+    if (auto path = nonFiniteNumber(settings.node, "")) KeyedContainer::throwWrongKindAt(*path);
     Project project;
     project.name = QString::fromStdString(c.getString("name"));
     project.rate = c.getNumber("rate");
@@ -390,6 +450,7 @@ Project Project::decode(const BinaryPlistReader& reader, std::uint64_t audioBudg
         plist_t node = plist_dict_get_item(settings.node, "sourceFormat");
         if (plist_get_node_type(node) != PLIST_DICT) c.throwWrongKind("sourceFormat");
         project.sourceFormat = SourceAudioFormat::fromJson(jsonFromPlist(node));
+        if (auto path = sourceFormatProblem(*project.sourceFormat)) KeyedContainer::throwWrongKindAt(*path);
     }
     if (c.has("spatialFormat")) {
         project.spatialFormat = spatialFormatFromRawValue(c.getString("spatialFormat"));

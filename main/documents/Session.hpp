@@ -30,6 +30,9 @@ struct Session {
     AudioClip clip;
     std::vector<EditState> history;
     std::vector<EditState> redo;
+    // The history's bounds have removed its oldest steps: its first state is no longer the audio
+    // as opened, and undoing everything cannot reach that.
+    bool historyTrimmed = false;
     bool demo = false;
     // The format of the file the audio came from; none for audio that never came from a file or
     // whose format could not be read.

@@ -39,11 +39,16 @@ int EditHistory::audioSteps(const std::vector<EditState>& history) {
     return count;
 }
 
-void EditHistory::bound(std::vector<EditState>& history) {
+EditHistory::Removal EditHistory::bound(std::vector<EditState>& history) {
+    Removal removal;
     while (history.size() >= 2) {
-        if (audioSteps(history) <= maxAudioSteps && sampleMemory(history) <= maxSampleBytes) return;
+        const bool overMemory = sampleMemory(history) > maxSampleBytes;
+        if (audioSteps(history) <= maxAudioSteps && !overMemory) break;
         history.erase(history.begin());
+        ++removal.entries;
+        removal.forMemory = removal.forMemory || overMemory;
     }
+    return removal;
 }
 
 void EditHistory::appendSettings(std::vector<EditState>& history, std::vector<EditState>& redo,

@@ -46,15 +46,25 @@ struct EditState {
     int64_t sampleBytes() const;
 };
 
+// What the status line adds when a commit has removed older steps to keep within the memory bound.
+inline constexpr const char* kHistoryTrimmedMessage =
+    "Older undo steps were removed to keep the history within 256 MB.";
+
 // The bounds of a document's undo list.
 struct EditHistory {
     static constexpr int maxAudioSteps = 12;
     static constexpr int64_t maxSampleBytes = 268435456; // 256 MiB, inclusive
     static constexpr size_t maxEntries = 200;            // applied when a settings step is appended
 
+    // What bounding a list removed: how many entries, and whether any went for the memory bound
+    // (rather than for the count of audio steps).
+    struct Removal {
+        size_t entries = 0;
+        bool forMemory = false;
+    };
     // Removes entries from the oldest end, whatever their kind, until at most 12 audio steps and
     // at most 256 MiB of samples remain, but never the last remaining entry.
-    static void bound(std::vector<EditState>& history);
+    static Removal bound(std::vector<EditState>& history);
 
     // Appends a settings step, discards the redo list and drops the one oldest entry when the
     // list then holds more than 200.

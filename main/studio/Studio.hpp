@@ -956,6 +956,8 @@ class Studio : public QObject {
     }
     void documentsEdited();
     void undoOrRedo(bool undoing);
+    // Says in the status line that a commit removed older undo steps for the memory bound.
+    void tellHistoryTrimmed();
 
     DocumentList documents_;
     SelectionState selection_;

@@ -23,8 +23,15 @@ inline void endJobOutOfMemory(Studio& studio) {
     studio.setStatus(QString::fromUtf8(kMemoryRanOutMessage));
 }
 
-// An allocation that fails in `work` or `done` ends the job with the memory message; the program
-// goes on.
+// A job whose work refused (an operation's own error), on the main thread: it ends with the
+// error's words, nothing committed.
+inline void endJobRefused(Studio& studio, const std::string& message) {
+    studio.setBusy(false);
+    studio.setStatus(QString::fromStdString(message));
+}
+
+// An allocation that fails in `work` or `done` ends the job with the memory message, an error
+// `work` throws with its own message; the program goes on.
 template <class Result>
 void runJob(Studio* studio, std::function<Result()> work, std::function<void(Studio&, Result&)> done) {
     QPointer<Studio> self(studio);
@@ -32,11 +39,11 @@ void runJob(Studio* studio, std::function<Result()> work, std::function<void(Stu
         std::shared_ptr<Result> result;
         try {
             result = std::make_shared<Result>(work());
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception& error) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self]() {
-                    if (self) endJobOutOfMemory(*self);
+                [self, message = failureMessage(error)]() {
+                    if (self) endJobRefused(*self, message);
                 },
                 Qt::QueuedConnection);
             return;

@@ -9,6 +9,7 @@
 #include "main/loudness/TruePeakMeter.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -47,6 +48,19 @@ struct JobContext {
     }
 };
 
+// The samples a normalisation holds besides the document while it runs: the processed copy of the
+// region (the DC removal or the gain writes new buffers), the limiter's output beside it, and for
+// part of the audio the region cut out and the spliced whole.
+uint64_t normaliseWorkingBytes(const AudioClip& input, const std::optional<TimeRange>& region, bool limiter) {
+    const FrameRange frames = input.bounds(region);
+    const uint64_t sampleBytes = uint64_t(input.channelCount()) * sizeof(float);
+    const uint64_t regionBytes = uint64_t(frames.count()) * sampleBytes;
+    uint64_t bytes = regionBytes * (limiter ? 2 : 1);
+    if (frames.start != 0 || frames.end != input.frames())
+        bytes += regionBytes + uint64_t(input.frames()) * sampleBytes;
+    return bytes;
+}
+
 CancelTest testOf(const std::shared_ptr<DirectCancellation>& token) {
     return [token] { return token->isRequested(); };
 }
@@ -83,6 +97,12 @@ void Studio::normalizeLoudness() {
     const std::string mode = loudnessMode().toStdString();
     const bool limit = limitPeaks(), dc = removeDC(), protect = protectLoudnessTruePeak();
     const JobContext context = JobContext::of(*this);
+    // The job's own working memory is known before it starts: refused now rather than left for the
+    // kernel to end the program halfway through.
+    if (normaliseWorkingBytes(input, region, limit && mode != "Peak") > memoryRoomBytes()) {
+        setStatus(QString::fromUtf8(kMemoryRanOutMessage));
+        return;
+    }
 
     auto token = std::make_shared<DirectCancellation>();
     loudnessCancellation_ = token;
@@ -118,10 +138,15 @@ void Studio::normalizeLoudness() {
                 return;
             }
             NormalisedAudio& result = std::get<NormalisedAudio>(outcome);
-            // Splice the processed region back into the captured input, channel by channel.
+            // Splice the processed region back into the captured input, channel by channel; a
+            // region that is the whole input is the result itself, with no copy.
             const FrameRange frames = input.bounds(region);
             std::vector<Channel> channels;
-            for (size_t c = 0; c < input.channelCount(); ++c) {
+            const bool whole = frames.start == 0 && frames.end == input.frames() &&
+                               result.audio.channelCount() == input.channelCount() &&
+                               result.audio.frames() == input.frames();
+            if (whole) channels = result.audio.channels;
+            for (size_t c = 0; c < input.channelCount() && !whole; ++c) {
                 const Samples& original = input.channel(c);
                 const Samples& processed = result.audio.channel(c);
                 Samples spliced = reservedSamples(original.size());

@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
-#include <sys/resource.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -144,12 +145,19 @@ std::optional<uint64_t> limitFileValue(const std::string& file) {
 }
 
 // The lowest limit named `limitFile` in the group folder `root` + `group` and the folders above it
-// up to `root`.
-std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string group, const char* limitFile) {
+// up to `root`; with `usageFile`, the lowest room left: each level's limit less its usage.
+std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string group, const char* limitFile,
+                                         const char* usageFile = nullptr) {
     std::optional<uint64_t> lowest;
     while (true) {
-        if (const auto value = limitFileValue(root + group + "/" + limitFile))
+        const std::string folder = root + group + "/";
+        if (auto value = limitFileValue(folder + limitFile)) {
+            if (usageFile) {
+                const uint64_t used = limitFileValue(folder + usageFile).value_or(0);
+                *value = *value > used ? *value - used : 0;
+            }
             lowest = lowest ? std::min(*lowest, *value) : *value;
+        }
         const auto slash = group.rfind('/');
         if (group.empty() || slash == std::string::npos) break;
         group.resize(slash);
@@ -157,9 +165,24 @@ std::optional<uint64_t> lowestGroupLimit(const std::string& root, std::string gr
     return lowest;
 }
 
+// The lowest limit (or room, with `room`) of the control groups `groupList` names.
+std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot,
+                                           bool room);
+
 } // namespace
 
 std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList, const std::string& mountRoot) {
+    return controlGroupMemory(groupList, mountRoot, false);
+}
+
+std::optional<uint64_t> controlGroupMemoryRoom(const std::string& groupList, const std::string& mountRoot) {
+    return controlGroupMemory(groupList, mountRoot, true);
+}
+
+namespace {
+
+std::optional<uint64_t> controlGroupMemory(const std::string& groupList, const std::string& mountRoot,
+                                           bool room) {
     std::FILE* stream = std::fopen(groupList.c_str(), "re");
     if (!stream) return std::nullopt;
     std::optional<uint64_t> lowest;
@@ -178,21 +201,49 @@ std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList, co
         std::string group = line.substr(second + 1);
         if (group == "/") group.clear();
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            take(lowestGroupLimit(mountRoot, group, "memory.max"));
+            take(lowestGroupLimit(mountRoot, group, "memory.max", room ? "memory.current" : nullptr));
             continue;
         }
         if (("," + controllers + ",").find(",memory,") != std::string::npos)
-            take(lowestGroupLimit(mountRoot + "/memory", group, "memory.limit_in_bytes"));
+            take(lowestGroupLimit(mountRoot + "/memory", group, "memory.limit_in_bytes",
+                                  room ? "memory.usage_in_bytes" : nullptr));
     }
     std::fclose(stream);
     return lowest;
 }
+
+// The memory the system could still give: what it reports available, and the free swap.
+std::optional<uint64_t> availableSystemMemory() {
+    std::FILE* stream = std::fopen("/proc/meminfo", "re");
+    if (!stream) return std::nullopt;
+    std::optional<uint64_t> available;
+    uint64_t swap = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, stream)) {
+        unsigned long long kilobytes = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1)
+            available = uint64_t(kilobytes) * 1024;
+        if (std::sscanf(line, "SwapFree: %llu kB", &kilobytes) == 1) swap = uint64_t(kilobytes) * 1024;
+    }
+    std::fclose(stream);
+    if (!available) return std::nullopt;
+    return *available + swap;
+}
+
+} // namespace
 
 uint64_t memoryLimitBytes() {
     uint64_t memory = physicalMemoryBytes();
     for (const auto limit : {addressSpaceRoom(), controlGroupMemoryLimit()})
         if (limit && (memory == 0 || *limit < memory)) memory = *limit;
     return memory;
+}
+
+uint64_t memoryRoomBytes() {
+    uint64_t room = physicalMemoryBytes();
+    for (const auto limit : {addressSpaceRoom(), controlGroupMemoryRoom(), availableSystemMemory()})
+        if (limit && (room == 0 || *limit < room)) room = *limit;
+    return room;
 }
 
 uint64_t importMemoryBudget(uint64_t physicalBytes) {
@@ -271,6 +322,72 @@ int64_t readBlocks(AudioFileReader& reader, uint64_t budget, const std::vector<f
     return position;
 }
 
+// How many threads a file read on several takes: every core but one, at least two, at most 16.
+int parallelReadThreads() {
+    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 3u, 17u)) - 1;
+}
+
+// The channels of a file that decodes in parallel, read so; none when it is to be read in order
+// (`storage` then kept for that read). The channels' memory is mapped by several threads first
+// (the kernel clears each new page on its first touch, which one thread would pay for alone), then
+// sized, then filled range by range.
+std::optional<std::vector<Samples>> importInParallel(AudioFileReader& reader, int64_t total,
+                                                     std::vector<Samples>& storage, ImportMemory memory,
+                                                     const std::function<void(int64_t)>& done) {
+    const size_t c = size_t(reader.channels());
+    const int threads = parallelReadThreads();
+
+    std::vector<Samples> channels;
+    const bool storageFits =
+        storage.size() == c && std::all_of(storage.begin(), storage.end(),
+                                           [&](const Samples& s) { return s.capacity() >= size_t(total); });
+    if (storageFits) {
+        channels = std::move(storage);
+        for (Samples& channel : channels)
+            channel.clear();
+    } else {
+        // Small pages: huge pages for buffers this long come from the large free blocks, which the
+        // host of a virtual machine may have taken back; mapping those again cost ten times as much
+        // now and then, where small pages mapped by several threads cost the same every time.
+        for (size_t ch = 0; ch < c; ++ch) {
+            channels.emplace_back();
+            channels.back().reserve(size_t(total));
+        }
+    }
+    if (memory == ImportMemory::ahead && !storageFits) {
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGE_SIZE));
+        std::vector<std::jthread> mappers;
+        try {
+            for (int k = 0; k < threads; ++k)
+                mappers.emplace_back([&, k] {
+                    for (Samples& channel : channels) {
+                        const uintptr_t base = reinterpret_cast<uintptr_t>(channel.data());
+                        const uintptr_t size = uintptr_t(total) * sizeof(float);
+                        const uintptr_t begin =
+                            (base + size * uintptr_t(k) / uintptr_t(threads)) & ~(page - 1);
+                        const uintptr_t end =
+                            (base + size * uintptr_t(k + 1) / uintptr_t(threads)) & ~(page - 1);
+                        // Mapping changes no contents; a kernel without it leaves the faults to the sizing.
+                        if (end > begin)
+                            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+                    }
+                });
+        } catch (const std::system_error&) {
+            // Fewer mappers: the sizing below touches what they left.
+        }
+    }
+    std::vector<float*> targets;
+    for (Samples& channel : channels) {
+        channel.resize(size_t(total));
+        targets.push_back(channel.data());
+    }
+    if (reader.readInParallel(threads, targets.data(), done)) return channels;
+    for (Samples& channel : channels)
+        channel.clear();
+    storage = std::move(channels);
+    return std::nullopt;
+}
+
 AudioClip importInto(const std::filesystem::path& file, const std::function<void(double)>& progress,
                      uint64_t budget, std::vector<Samples> storage,
                      ImportMemory memory = ImportMemory::ahead) {
@@ -283,6 +400,18 @@ AudioClip importInto(const std::filesystem::path& file, const std::function<void
     std::vector<std::vector<float>> samples(static_cast<size_t>(c));
     std::vector<float*> targets(samples.size());
 
+    if (exact && reader->decodesInParallel()) {
+        // Decoding is the cost (FLAC): ranges of the file on several threads, each straight into
+        // its part of the channels. A file that fails so is read in order below, which refuses it
+        // as such a read does.
+        const int64_t total = reader->frames();
+        if (auto channels = importInParallel(*reader, total, storage, memory, [&](int64_t done) {
+                reporter.report(std::min(double(done) / double(total), 0.99));
+            })) {
+            reporter.finish();
+            return AudioClip::fromSamples(std::move(*channels), rate);
+        }
+    }
     if (exact) {
         // The announced length is the truth: allocate once and append block by block. Blocks
         // pass through a small buffer that stays in the cache, so the channel memory is touched
@@ -360,7 +489,8 @@ AudioClip importAudioFile(const std::filesystem::path& file, std::vector<Samples
 }
 
 AudioFileShape scanAudioFile(const std::filesystem::path& file) {
-    const uint64_t budget = importMemoryBudget(memoryLimitBytes());
+    // Nothing is kept, so no length is too long for memory: only the shape's other checks apply.
+    const uint64_t budget = std::numeric_limits<uint64_t>::max();
     auto reader = AudioFileReader::open(file);
     checkShape(*reader, budget);
     const int c = reader->channels();

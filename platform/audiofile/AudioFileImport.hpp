@@ -32,6 +32,15 @@ uint64_t memoryLimitBytes();
 // where no group sets one.
 std::optional<uint64_t> controlGroupMemoryLimit(const std::string& groupList = "/proc/self/cgroup",
                                                 const std::string& mountRoot = "/sys/fs/cgroup");
+// As controlGroupMemoryLimit, the lowest room left in those groups: each group's limit less what it
+// uses (memory.current, memory.usage_in_bytes).
+std::optional<uint64_t> controlGroupMemoryRoom(const std::string& groupList = "/proc/self/cgroup",
+                                               const std::string& mountRoot = "/sys/fs/cgroup");
+// The memory this process could still take now, in bytes: the least of the room left under its
+// address-space limit, in its control groups, and in the system (available memory and free swap).
+// What an operation compares its own working memory with before it starts, so that no limit lets
+// the kernel end the program halfway through.
+uint64_t memoryRoomBytes();
 // Half the physical memory; 256 MiB on machines with less than 512 MiB.
 uint64_t importMemoryBudget(uint64_t physicalBytes);
 // Whether a file of this shape may be imported under `budget` bytes.
@@ -66,9 +75,9 @@ struct AudioFileShape {
     double rate = 0;
     int64_t frames = 0;
 };
-// Reads the whole file as importAudioFile does, with the same checks and the same errors (the
-// machine's own budget), but keeps no samples: one block of working memory whatever the length.
-// For reading a written file back to check it.
+// Reads the whole file as importAudioFile does, with the same checks and the same errors, but keeps
+// no samples: one block of working memory whatever the length, so no memory budget applies (a file
+// longer than the import budget is read through). For reading a written file back to check it.
 AudioFileShape scanAudioFile(const std::filesystem::path& file);
 
 // Reads the whole file in order as importAudioFile does, with the same checks and the same errors

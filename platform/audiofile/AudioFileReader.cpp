@@ -13,6 +13,8 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -21,6 +23,7 @@ extern "C" {
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -115,7 +118,8 @@ class SndfileReader final : public AudioFileReader {
   public:
     SndfileReader(SNDFILE* handle, const SF_INFO& info, std::shared_ptr<const OpenedFile> opened)
         : handle(handle), opened(std::move(opened)), file(this->opened->path()),
-          splittable(seeksExactly(info.format)), integerSamples(holdsIntegers(info.format)) {
+          splittable(seeksExactly(info.format)), integerSamples(holdsIntegers(info.format)),
+          flac((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
         channelCount = info.channels;
         sampleRate = info.samplerate;
         frameCount = info.frames;
@@ -170,6 +174,83 @@ class SndfileReader final : public AudioFileReader {
         return frameCount;
     }
 
+    bool decodesInParallel() const override { return flac && exactLength && !truncated; }
+
+    // As readThrough, the ranges written straight into the caller's channels. Each range takes at
+    // least kParallelRange frames, so a short file is read in order.
+    bool readInParallel(int threads, float* const* out, const std::function<void(int64_t)>& done) override {
+        constexpr int64_t kParallelRange = int64_t(1) << 18;
+        threads = int(std::min<int64_t>(threads, frameCount / kParallelRange));
+        if (threads < 2 || !decodesInParallel() || delivered > 0) return false;
+        std::atomic<bool> failed = false;
+        std::atomic<int64_t> read = 0;
+        std::mutex lock;
+        std::condition_variable finished;
+        int running = threads;
+        std::exception_ptr stopped;
+        const auto readRange = [&](int64_t begin, int64_t end) {
+            try {
+                SF_INFO info{};
+                SNDFILE* part = sf_open(file.c_str(), SFM_READ, &info);
+                if (!part) throw corruptFileError();
+                SndfileReader reader(part, info, opened);
+                if (reader.frames() != frameCount || reader.channels() != channelCount ||
+                    sf_seek(part, begin, SEEK_SET) != begin)
+                    throw corruptFileError();
+                std::vector<float*> targets(static_cast<size_t>(channelCount));
+                for (int64_t at = begin; at < end && !failed;) {
+                    for (int ch = 0; ch < channelCount; ++ch)
+                        targets[size_t(ch)] = out[ch] + at;
+                    const int64_t got = reader.read(targets.data(), std::min(end - at, kInterleavedBlock));
+                    if (got <= 0) throw corruptFileError();
+                    if (!integerSamples)
+                        for (float* samples : targets)
+                            for (int64_t i = 0; i < got; ++i)
+                                if (!std::isfinite(samples[i])) throw corruptFileError();
+                    at += got;
+                    read += got;
+                }
+            } catch (...) {
+                failed = true;
+            }
+            const std::lock_guard guard(lock);
+            --running;
+            finished.notify_all();
+        };
+        {
+            std::vector<std::jthread> workers;
+            try {
+                for (int k = 0; k < threads; ++k)
+                    workers.emplace_back(readRange, frameCount * k / threads, frameCount * (k + 1) / threads);
+            } catch (const std::system_error&) {
+                // No thread to be had: the ones started finish, and the file is read in order.
+                failed = true;
+                const std::lock_guard guard(lock);
+                running -= threads - int(workers.size());
+            }
+            std::unique_lock guard(lock);
+            while (running > 0) {
+                finished.wait_for(guard, std::chrono::milliseconds(20));
+                if (done && !failed) {
+                    guard.unlock();
+                    try {
+                        done(read);
+                    } catch (...) {
+                        // The caller stops the read (its progress threw): the ranges end at their
+                        // next block, and the exception passes on once they have.
+                        stopped = std::current_exception();
+                        failed = true;
+                    }
+                    guard.lock();
+                }
+            }
+        }
+        if (stopped) std::rethrow_exception(stopped);
+        if (failed) return false;
+        delivered = frameCount;
+        return true;
+    }
+
     int64_t read(float* const* out, int64_t count) override {
         const int c = channelCount;
         int64_t total = 0;
@@ -215,6 +296,7 @@ class SndfileReader final : public AudioFileReader {
     std::filesystem::path file;
     bool splittable;
     bool integerSamples;
+    bool flac;
     int64_t delivered = 0;
     std::vector<float> interleaved;
 };

@@ -54,6 +54,21 @@ class AudioFileReader {
         return std::nullopt;
     }
 
+    // Whether readInParallel may read this file: one of exact length whose decoding is what costs
+    // the time (FLAC read by libsndfile, which seeks in it to the exact frame).
+    virtual bool decodesInParallel() const { return false; }
+    // Reads the whole file into out[0 .. channels()-1], each with room for frames() samples, on up
+    // to `threads` threads: consecutive ranges, each through a handle of its own, together exactly
+    // the frames and samples of one read from the start, non-finite samples refused as read()'s
+    // callers refuse them. `done` is told the frames read so far now and then, on the calling
+    // thread; what it throws stops the read and passes on to the caller. False when the file is to be read in
+    // order instead: a file decodesInParallel() refuses, or a range that failed (the read in order then fails
+    // as such a read does); what was written to `out` is then to be discarded, and the reader has not moved.
+    virtual bool readInParallel(int threads, float* const* out, const std::function<void(int64_t)>& done) {
+        (void)threads, (void)out, (void)done;
+        return false;
+    }
+
   protected:
     int channelCount = 0;
     double sampleRate = 0;

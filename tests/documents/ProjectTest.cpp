@@ -202,6 +202,97 @@ TEST(ProjectCodec, EveryKeyRoundTripsAndIndependentReadersAgree) {
     EXPECT_EQ(dump(xml), value);
 }
 
+// Every number a session holds is checked as its other values are: a NaN, an infinity or a source
+// format no file has is refused on opening with the field named, and never written. Finite values
+// out of a setting's range keep the rules of opening (a fade length limited to 30 s).
+TEST(ProjectCodec, ANumberThatIsNoneOrOutOfItsRangeIsRefusedWithItsField) {
+    ScratchFolder folder;
+    Project project = everything();
+    RackEffect plugin(EffectKind::audioUnit);
+    RackPluginDescriptor descriptor;
+    descriptor.name = "Band EQ";
+    descriptor.type = 0x61756678;
+    descriptor.parameters = {{"3", 0.5f}};
+    descriptor.uri = "urn:brindlewick:test";
+    plugin.plugin = descriptor;
+    project.rack->push_back(plugin);
+    const std::string written = folder.file("all.brdlwk");
+    project.write(written);
+    const json stored = dump(written);
+    ASSERT_TRUE(stored["rack"][1]["plugin"]["parameters"].contains("3")) << stored["rack"].dump();
+
+    struct Case {
+        const char* field;
+        std::function<void(json&)> change;
+    };
+    const json inf = json{{"$real", "inf"}};
+    const std::vector<Case> cases = {
+        {"fadeDuration",
+         [&](json& s) {
+             s["fadeDuration"] = json{{"$real", "nan"}};
+         }},
+        {"envelope[1].time",
+         [&](json& s) {
+             s["envelope"][1]["time"] = json{{"$real", "nan"}};
+         }},
+        {"envelope[2].gain", [&](json& s) { s["envelope"][2]["gain"] = inf; }},
+        {"sourceFormat.channels", [&](json& s) { s["sourceFormat"]["channels"] = -5; }},
+        {"sourceFormat.rate",
+         [&](json& s) {
+             s["sourceFormat"]["rate"] = json{{"$real", "nan"}};
+         }},
+        {"sourceFormat.rate", [&](json& s) { s["sourceFormat"]["rate"] = real(1e308); }},
+        {"sourceFormat.bitrate", [&](json& s) { s["sourceFormat"]["bitrate"] = real(-1); }},
+        {"rack[0].values.ratio",
+         [&](json& s) {
+             s["rack"][0]["values"]["ratio"] = json{{"$real", "-inf"}};
+         }},
+        {"rack[1].plugin.parameters.3",
+         [&](json& s) {
+             s["rack"][1]["plugin"]["parameters"]["3"] = json{{"$real", "nan"}};
+         }},
+        {"markers[0].time",
+         [&](json& s) {
+             s["markers"][0]["time"] = json{{"$real", "nan"}};
+         }},
+        {"music.bpm", [&](json& s) { s["music"]["bpm"] = inf; }},
+        {"bench[0].effects[0].values.mix",
+         [&](json& s) {
+             s["bench"][0]["effects"][0]["values"]["mix"] = json{{"$real", "nan"}};
+         }},
+    };
+    for (const Case& bad : cases) {
+        SCOPED_TRACE(bad.field);
+        json contents = stored;
+        bad.change(contents);
+        const std::string file = folder.file("bad.brdlwk");
+        writeWithPlistlib(file, contents, folder);
+        EXPECT_EQ(message([&] { Project::read(file); }),
+                  std::string(
+                      "The data couldn\u2019t be read because it isn\u2019t in the correct format (\u201c") +
+                      bad.field + "\u201d).");
+    }
+    // The same file with its numbers intact opens; a huge but finite fade length is limited.
+    json contents = stored;
+    contents["fadeDuration"] = real(1e308);
+    writeWithPlistlib(folder.file("long-fade.brdlwk"), contents, folder);
+    const Project read = Project::read(folder.file("long-fade.brdlwk"));
+    EXPECT_EQ(read.fadeSeconds(), 30);
+    EXPECT_EQ(read.rack->at(1).plugin->parameters.at("3"), 0.5f);
+
+    // A plug-in parameter reading NaN is named when saving, and nothing is written.
+    Project unsaved = project;
+    unsaved.rack->at(1).plugin->parameters["3"] = std::numeric_limits<float>::quiet_NaN();
+    const std::string target = folder.file("unsaved.brdlwk");
+    EXPECT_EQ(message([&] { unsaved.write(target); }),
+              "The setting \u201crack[1].plugin.parameters.3\u201d does not hold a usable number.");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    unsaved = project;
+    unsaved.sourceFormat->channels = -5;
+    EXPECT_EQ(message([&] { unsaved.write(target); }),
+              "The setting \u201csourceFormat.channels\u201d does not hold a usable number.");
+}
+
 TEST(ProjectCodec, EqualSamplesShareOneFourByteReal) {
     Project project;
     project.name = QStringLiteral("Tone");

@@ -6,6 +6,7 @@
 #include "main/workspace/Dialogs.hpp"
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/support/DescriptorsTaken.hpp"
+#include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <QSettings>
@@ -215,6 +216,38 @@ TEST_F(StudioFiles, ProjectRackSlotsNamesAndDefaults) {
     EXPECT_TRUE(studio->status().startsWith("Could not open session: "));
     EXPECT_EQ(studio->sessions().size(), open);
     EXPECT_EQ(recents->items().size(), 2u);
+}
+
+// A session whose settings hold a number that is no number (written by another program, here
+// python's plistlib) is refused as every other wrong value is: the field named, no tab, no recent
+// entry.
+TEST_F(StudioFiles, ASessionWithANumberThatIsNoNumberIsRefusedNamingItsField) {
+    Project project;
+    project.name = "p";
+    project.rate = 8000;
+    project.original = project.edited = {std::make_shared<const Samples>(Samples(800, 0.5f))};
+    project.fadeDuration = 2;
+    project.write(folder.file("good.brdlwk"));
+    const std::string tool = sourceDir() + "/tests/documents/plist_tool.py";
+    const ProcessResult dumped = runProcess({"python3", tool, "dump", folder.file("good.brdlwk")});
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.error;
+    const std::string needle = "\"fadeDuration\": {\"$real\": 2.0}";
+    std::string contents = dumped.output;
+    const auto at = contents.find(needle);
+    ASSERT_NE(at, std::string::npos) << contents.substr(0, 400);
+    contents.replace(at, needle.size(), "\"fadeDuration\": {\"$real\": \"nan\"}");
+    writeFile(folder.file("contents.json"), contents);
+    ASSERT_EQ(runProcess({"python3", tool, "write", folder.file("nan.brdlwk"), folder.file("contents.json")})
+                  .exitCode,
+              0);
+    const size_t open = studio->sessions().size();
+    const size_t recent = recents->items().size();
+    openAndWait(path("nan.brdlwk"));
+    EXPECT_EQ(studio->status().toStdString(),
+              "Could not open session: The data couldn\u2019t be read because it "
+              "isn\u2019t in the correct format (\u201cfadeDuration\u201d).");
+    EXPECT_EQ(studio->sessions().size(), open);
+    EXPECT_EQ(recents->items().size(), recent);
 }
 
 TEST_F(StudioFiles, SavingAtRatesTheReaderRefusesKeepsTheTarget) {

@@ -1,13 +1,21 @@
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/loudness/DirectCancellation.hpp"
 #include "main/studio/Studio.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 #include "tests/loudness/LoudnessTestSupport.hpp"
+#include "tests/support/Sanitized.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace tq;
 
@@ -201,4 +209,61 @@ TEST_F(StudioLoudness, RefusedNormalisationReportsItsMessage) {
     studio.normalizeLoudness();
     awaitIdle();
     EXPECT_EQ(studio.status(), "Cannot normalise silence. LUFS needs at least 400 ms of measurable audio.");
+}
+
+namespace {
+
+constexpr const char* kUnderLimitChild = "TQ_NORMALISE_UNDER_ADDRESS_LIMIT";
+
+std::uint64_t mappedBytes() {
+    unsigned long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGE_SIZE));
+}
+
+} // namespace
+
+// A normalisation's working memory is compared with the room left before it starts: under an
+// address-space limit (a child process of this test) too small for the copy of a long file it is
+// refused at once, in words, with the document as it was; with the limit lifted it runs.
+TEST_F(StudioLoudness, ANormalisationTheRoomLeftCannotHoldIsRefusedBeforeItStarts) {
+    if (TQ_ADDRESS_SANITIZED)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (!std::getenv(kUnderLimitChild)) {
+        ::setenv(kUnderLimitChild, "1", 1);
+        const testsupport::ProcessResult child = testsupport::runProcess(
+            {"/proc/self/exe",
+             "--gtest_filter=StudioLoudness.ANormalisationTheRoomLeftCannotHoldIsRefusedBeforeItStarts"},
+            testsupport::ErrorStream::merged);
+        ::unsetenv(kUnderLimitChild);
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+        return;
+    }
+    // 40 million frames: 160 MB of samples, with 96 MB of address space left beside them.
+    open(AudioClip::fromSamples({Samples(40'000'000, 0.25f)}, 48000));
+    studio.setLoudnessMode(QStringLiteral("Peak"));
+    studio.setLoudnessTarget(-1);
+    studio.setRemoveDC(false);
+    const Channel before = studio.active().clip.channels[0];
+    const rlimit limited{rlim_t(mappedBytes() + (std::uint64_t(96) << 20)), RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    EXPECT_LT(memoryRoomBytes(), std::uint64_t(100) << 20);
+    studio.normalizeLoudness();
+    // Refused there and then: nothing was started.
+    EXPECT_FALSE(studio.busy());
+    EXPECT_EQ(studio.status().toStdString(), kMemoryRanOutMessage);
+    EXPECT_EQ(studio.active().clip.channels[0], before);
+    EXPECT_TRUE(studio.active().history.empty());
+
+    const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lifted), 0);
+    studio.normalizeLoudness();
+    awaitIdle();
+    EXPECT_TRUE(studio.status().startsWith(QStringLiteral("Achieved -1.00 dBFS")))
+        << studio.status().toStdString();
+    ASSERT_EQ(studio.active().history.size(), 1u);
 }

@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 using tq::InputEventType;
 using tq::TimeRange;
@@ -234,6 +236,59 @@ TEST_F(StudioHistory, WithoutADocumentStepsGoToTheGlobalSettingsHistory) {
     EXPECT_TRUE(studio->canRedo());
     studio->redo();
     EXPECT_EQ(studio->gain(), -3);
+}
+
+// No edit stores a sample that is no number and calls it applied: the peak normalisation of audio
+// too quiet for any float gain refuses in words, and a result holding NaN or infinity (a gain on
+// samples near the float's limit) is refused by the commit, whatever made it.
+TEST_F(StudioHistory, NoEditStoresANonFiniteSampleAndReportsSuccess) {
+    const auto idle = [&] {
+        for (int turn = 0; turn < 2000 && studio->busy(); ++turn) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        QCoreApplication::processEvents();
+        return !studio->busy();
+    };
+    std::vector<tq::Samples> silent(2, tq::Samples(48000, 0.0f));
+    silent[0][100] = 1e-40f;
+    silent[1][200] = -1e-40f;
+    const tq::AudioClip quiet = tq::AudioClip::fromSamples(std::move(silent), 48000);
+    open(quiet);
+    studio->apply("Normalise");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(studio->status(), "The selection is too quiet to normalise.");
+    EXPECT_TRUE(studio->active().history.empty());
+    EXPECT_EQ(studio->active().clip.channels[0], quiet.channels[0]);
+    EXPECT_TRUE(studio->canEdit());
+
+    struct Case {
+        const char* name;
+        float value;
+    };
+    for (const Case& bad : {Case{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                            Case{"infinity", -std::numeric_limits<float>::infinity()}}) {
+        SCOPED_TRACE(bad.name);
+        std::vector<tq::Samples> samples{quiet.channel(0), quiet.channel(1)};
+        samples[1][7] = bad.value;
+        studio->commit("Spectral gain", tq::AudioClip::fromSamples(std::move(samples), 48000));
+        EXPECT_EQ(studio->status(), "Spectral gain not applied: the result holds samples that are not finite "
+                                    "numbers. The audio is unchanged.");
+        EXPECT_TRUE(studio->active().history.empty());
+        EXPECT_EQ(studio->active().clip.channels[1], quiet.channels[1]);
+    }
+
+    // +20 dB on samples at 1e38 overflows the float: refused; the same gain on ordinary audio is not.
+    open(clip(1, 1000, 1e38f));
+    studio->setGain(20);
+    studio->apply("Gain");
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(studio->active().history.empty());
+    EXPECT_TRUE(studio->status().contains("not applied")) << studio->status().toStdString();
+    open(clip(1, 1000, 0.01f));
+    studio->apply("Gain");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(studio->active().history.size(), 1u);
 }
 
 TEST_F(StudioHistory, CanEditNeedsAFileIdleAndNeitherCompareNorPreview) {

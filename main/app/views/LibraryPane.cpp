@@ -174,8 +174,12 @@ HistoryRows::Step HistoryRows::stepOf(const EditState& state) {
     return {state.label, identity};
 }
 
-void HistoryRows::follow(const std::vector<EditState>& history) {
+void HistoryRows::follow(const std::vector<EditState>& history, bool trimmed) {
     setOpen(true);
+    if (trimmed != trimmed_) {
+        trimmed_ = trimmed;
+        emit dataChanged(index(0), index(0));
+    }
     std::vector<Step> next;
     next.reserve(history.size());
     for (const EditState& state : history)
@@ -224,8 +228,9 @@ int HistoryRows::rowCount(const QModelIndex& parent) const {
 
 QVariant HistoryRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const QString label =
-        index.row() == 0 ? QStringLiteral("Opened original") : steps_[std::size_t(index.row() - 1)].label;
+    const QString first =
+        trimmed_ ? QStringLiteral("Earlier steps removed") : QStringLiteral("Opened original");
+    const QString label = index.row() == 0 ? first : steps_[std::size_t(index.row() - 1)].label;
     if (role == Qt::DisplayRole) return label;
     return {};
 }
@@ -655,7 +660,7 @@ void LibraryPane::followHistory() {
         HistoryRows*& rows = historyRows_[document.id];
         if (!rows) rows = new HistoryRows(this);
         const int before = rows->rowCount();
-        rows->follow(document.history);
+        rows->follow(document.history, document.historyTrimmed);
         moved = rows->rowCount() != before;
         shown = rows;
     }

@@ -74,16 +74,18 @@ class EmptyWorkspace : public QWidget {
 
 struct EditState;
 
-// The rows of one document's history list: "Opened original", then one row per undo step, oldest
-// first. `follow` brings them to a list of steps by what changed: steps dropped at the oldest end,
-// steps undone or replaced at the newest end, steps added there.
+// The rows of one document's history list: "Opened original" (or "Earlier steps removed" once
+// the history's bounds have removed its oldest steps, so that its first state is no longer the
+// audio as opened), then one row per undo step, oldest first. `follow` brings them to a list of
+// steps by what changed: steps dropped at the oldest end, steps undone or replaced at the newest
+// end, steps added there.
 class HistoryRows : public QAbstractListModel {
     Q_OBJECT
   public:
     using QAbstractListModel::QAbstractListModel;
     // Whether the rows show a document (the list of no document has no rows at all).
     void setOpen(bool open);
-    void follow(const std::vector<EditState>& history);
+    void follow(const std::vector<EditState>& history, bool trimmed = false);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -99,6 +101,7 @@ class HistoryRows : public QAbstractListModel {
     void lastChanged(int previousLast);
 
     bool open_ = false;
+    bool trimmed_ = false;
     std::vector<Step> steps_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "main/audio/clip/EnvelopePoint.hpp"
 #include "main/audio/clip/FadeShape.hpp"
+#include "main/audio/clip/PluginError.hpp"
 
 #include <algorithm>
 #include <array>
@@ -107,7 +108,12 @@ AudioClip AudioClip::processed(const std::optional<TimeRange>& range, const std:
                 peak = std::max(peak, std::fabs(data[k]));
         }
         if (!(peak > 0)) return *this;
-        scale = 0.8912509f / peak;
+        // The gain is worked out in double: a peak far below full scale (a subnormal one) asks for
+        // more gain than a float holds, and an infinite gain turns every zero sample into NaN.
+        const double gain = double(0.8912509f) / double(peak);
+        if (!(gain <= double(std::numeric_limits<float>::max())))
+            throw pluginError(kTooQuietToNormaliseMessage);
+        scale = float(gain);
     }
     const float rampDenominator = float(std::max<int64_t>(n - 1, 1));
 

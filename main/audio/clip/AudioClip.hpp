@@ -16,6 +16,9 @@ namespace tq {
 struct EnvelopePoint;
 enum class FadeShape;
 
+// What a peak normalisation says of audio too quiet for any gain to bring up.
+inline constexpr const char* kTooQuietToNormaliseMessage = "The selection is too quiet to normalise.";
+
 using Samples = std::vector<float>;
 using Channel = std::shared_ptr<const Samples>;
 
@@ -55,6 +58,10 @@ class AudioClip {
     const Samples& channel(size_t index) const { return *channels[index]; }
 
     FrameRange bounds(const std::optional<TimeRange>& range) const;
+    // One of the basic operations ("Gain", "Fade in", "Fade out", "Normalise", "Silence",
+    // "Reverse") over the range; an unknown name gives the clip unchanged. "Normalise" of a range
+    // whose peak is too small for any float gain to reach -1 dBFS throws PluginError with
+    // kTooQuietToNormaliseMessage; a silent range is left unchanged.
     AudioClip processed(const std::optional<TimeRange>& range, const std::string& operation,
                         double amount) const;
     AudioClip trim(const TimeRange& range) const;

@@ -6,6 +6,7 @@
 #include "tests/app/views/GeometryChecks.hpp"
 
 #include "main/app/views/LibraryPane.hpp"
+#include "main/history/EditState.hpp"
 #include "main/history/ParameterUndoContext.hpp"
 
 #include <QAbstractItemModel>
@@ -34,7 +35,8 @@ std::vector<QString> shownLabels(QListView* list) {
 }
 
 std::vector<QString> expectedLabels(const Studio& studio) {
-    std::vector<QString> labels{QStringLiteral("Opened original")};
+    std::vector<QString> labels{studio.active().historyTrimmed ? QStringLiteral("Earlier steps removed")
+                                                               : QStringLiteral("Opened original")};
     for (const EditState& step : studio.active().history)
         labels.push_back(step.label);
     return labels;
@@ -111,6 +113,7 @@ TEST(HistoryList, ShowsTheDocumentAsOpenedThenEachStepTheCurrentOneLast) {
     }
     settleLayout();
     EXPECT_EQ(shownLabels(list), expectedLabels(*w.studio));
+    EXPECT_EQ(shownLabels(list).front(), QStringLiteral("Earlier steps removed"));
 
     // The other document shows its own rows; with every document closed none show.
     w.studio->choose(1, true);
@@ -119,6 +122,54 @@ TEST(HistoryList, ShowsTheDocumentAsOpenedThenEachStepTheCurrentOneLast) {
     w.studio->setSessions({});
     settleLayout();
     EXPECT_EQ(list->model()->rowCount(), 0);
+}
+
+// A 10-minute stereo float document: one whole-file step holds 212 MB, so the 256 MB bound keeps
+// one. The second edit says the older step went, and the list shows where the history now begins.
+TEST(HistoryList, TwoWholeFileEditsOfALongDocumentTellTheOlderStepWent) {
+    windowtest::SharedModelsWindow w;
+    w.studio->setSessions({windowtest::stereoDocument("Long take.wav", 10 * 60 * 44100, 44100)});
+    w.studio->choose(0, true);
+    settleLayout();
+    QListView* list = historyOf(w);
+    const QString notice = QString::fromUtf8(kHistoryTrimmedMessage);
+    const auto idle = [&] { return !w.studio->busy(); };
+
+    w.studio->applyFade(true);
+    ASSERT_TRUE(windowtest::waitUntil(idle, 120));
+    settleLayout();
+    ASSERT_EQ(w.studio->active().history.size(), 1u);
+    const QString fade = w.studio->active().history[0].label;
+    EXPECT_FALSE(w.studio->status().contains(notice)) << w.studio->status().toStdString();
+    EXPECT_EQ(shownLabels(list), (std::vector<QString>{QStringLiteral("Opened original"), fade}));
+
+    // The normalisation puts its own outcome in the status line after its commit: the notice
+    // follows it.
+    w.studio->normalizeLoudness();
+    ASSERT_TRUE(windowtest::waitUntil(idle, 180));
+    settleLayout();
+    ASSERT_EQ(w.studio->active().history.size(), 1u);
+    EXPECT_EQ(w.studio->active().history[0].label, QStringLiteral("LUFS normalisation"));
+    EXPECT_TRUE(w.studio->status().startsWith(QStringLiteral("Achieved ")))
+        << w.studio->status().toStdString();
+    EXPECT_EQ(w.studio->status().count(notice), 1) << w.studio->status().toStdString();
+    EXPECT_EQ(shownLabels(list), (std::vector<QString>{QStringLiteral("Earlier steps removed"),
+                                                       QStringLiteral("LUFS normalisation")}));
+
+    // Undoing everything ends where the history now begins, not on the audio as opened.
+    w.studio->undo();
+    settleLayout();
+    EXPECT_TRUE(w.studio->active().history.empty());
+    EXPECT_EQ(shownLabels(list), std::vector<QString>{QStringLiteral("Earlier steps removed")});
+    EXPECT_NE(w.studio->active().clip.channels[0], w.studio->active().original.channels[0]);
+
+    // A plain edit that removes a step says so in its own status line, once.
+    w.studio->redo();
+    w.studio->editMore(QStringLiteral("Invert polarity"));
+    ASSERT_TRUE(windowtest::waitUntil(idle, 120));
+    QTest::qWait(10);
+    EXPECT_EQ(w.studio->status(),
+              QStringLiteral("Invert polarity applied. Compare A/B or undo to go back. ") + notice);
 }
 
 // What one step added, undone and redone, and a switch to the other document and back, touch in

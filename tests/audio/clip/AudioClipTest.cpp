@@ -3,6 +3,7 @@
 #include "main/audio/clip/AudioClip.hpp"
 #include "main/audio/clip/EnvelopePoint.hpp"
 #include "main/audio/clip/FadeShape.hpp"
+#include "main/audio/clip/PluginError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,32 @@ TEST(AudioClipProcessed, normaliseToMinusOneDecibel) {
     const AudioClip silent = constant(8, 0);
     EXPECT_EQ(silent.processed(std::nullopt, "Normalise", 0).channels[0].get(), silent.channels[0].get());
     EXPECT_TRUE(AudioClip().processed(std::nullopt, "Normalise", 0).channels.empty());
+}
+
+// The gain is worked out in double: the same float gain as before wherever a float holds it, and a
+// refusal, never an infinite gain (whose product with a zero sample is NaN), below that.
+TEST(AudioClipProcessed, normaliseRefusesAPeakTooSmallForAnyGain) {
+    for (const float peak : {0.5f, 1e-3f, 3e-20f, 1.2e-38f, 3e-39f}) {
+        SCOPED_TRACE(peak);
+        const AudioClip clip = AudioClip::fromSamples({Samples{0, peak, -peak / 2}}, 44100);
+        const AudioClip normalised = clip.processed(std::nullopt, "Normalise", 0);
+        EXPECT_EQ(normalised.channel(0)[1], float(double(0.8912509f) / double(peak)) * peak);
+        if (peak >= 1.2e-38f) {
+            EXPECT_EQ(normalised.channel(0)[1], (0.8912509f / peak) * peak);
+        }
+        for (float x : normalised.channel(0))
+            EXPECT_TRUE(std::isfinite(x));
+    }
+    for (const float peak : {1e-40f, 2e-39f, std::numeric_limits<float>::denorm_min()}) {
+        SCOPED_TRACE(peak);
+        const AudioClip clip = AudioClip::fromSamples({Samples{0, peak, 0}, Samples{0, 0, -peak}}, 44100);
+        try {
+            clip.processed(std::nullopt, "Normalise", 0);
+            ADD_FAILURE() << "normalised";
+        } catch (const PluginError& error) {
+            EXPECT_STREQ(error.what(), "The selection is too quiet to normalise.");
+        }
+    }
 }
 
 TEST(AudioClipEdits, editsShareNothingWithTheirInputAndKeepTheRate) {

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 using namespace tq;
@@ -330,6 +332,117 @@ TEST(AudioFileImport, readThroughMatchesTheImport) {
             EXPECT_EQ(outcome([&] { return scanAudioFile(broken).frames; }),
                       outcome([&] { return importAudioFile(broken).frames(); }))
                 << broken.filename();
+        }
+    }
+}
+
+// The samples of a file read in order through the reader, block by block, as the import read them
+// before FLAC was read on several threads; none when that read fails or ends short.
+std::optional<std::vector<Samples>> readInOrder(const std::filesystem::path& file) {
+    try {
+        auto reader = AudioFileReader::open(file);
+        const int64_t total = reader->frames();
+        std::vector<Samples> channels(size_t(reader->channels()), Samples(size_t(total)));
+        std::vector<float*> targets(channels.size());
+        int64_t at = 0;
+        while (at < total) {
+            for (size_t c = 0; c < channels.size(); ++c)
+                targets[c] = channels[c].data() + at;
+            const int64_t got = reader->read(targets.data(), std::min<int64_t>(65536, total - at));
+            if (got <= 0) return std::nullopt;
+            at += got;
+        }
+        return channels;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// FLAC is decoded on several threads, a range of the file each: the samples are those of the read
+// in order, bit for bit, at lengths on both sides of the shortest read so and with several channel
+// counts, depths and block sizes; a file damaged in its middle or cut short is refused as before.
+TEST(AudioFileImport, flacReadOnSeveralThreadsEqualsTheReadInOrder) {
+    Scratch scratch;
+    struct Case {
+        int channels;
+        int bits;
+        int64_t frames;
+        const char* blockSize;
+    };
+    for (const Case& c : {Case{1, 16, 524287, "4096"}, Case{1, 16, 524295, "4096"},
+                          Case{2, 24, 1000003, "1152"}, Case{2, 16, 3 * 48000 * 10 + 17, "4608"},
+                          Case{6, 16, 2100001, "4096"}, Case{3, 24, 800000, "576"}}) {
+        const std::string name = std::to_string(c.channels) + "ch-" + std::to_string(c.bits) + "bit-" +
+                                 std::to_string(c.frames) + "-b" + c.blockSize;
+        SCOPED_TRACE(name);
+        const auto wav = scratch / (name + ".wav");
+        const auto flac = scratch / (name + ".flac");
+        ASSERT_EQ(runTool({"sox", "-n", "-r", "48000", "-c", std::to_string(c.channels), "-b",
+                           std::to_string(c.bits), wav.string(), "synth", std::to_string(c.frames) + "s",
+                           "whitenoise", "sine", "300", "gain", "-3"})
+                      .status,
+                  0);
+        ASSERT_EQ(runTool({"flac", "-s", "-f", "--channel-map=none",
+                           "--blocksize=" + std::string(c.blockSize), wav.string(), "-o", flac.string()})
+                      .status,
+                  0);
+        ASSERT_STREQ(AudioFileReader::open(flac)->backend(), "sndfile");
+        const auto expected = readInOrder(flac);
+        ASSERT_TRUE(expected);
+        {
+            // Read so indeed from two ranges of 2^18 frames on; a shorter file is read in order.
+            auto reader = AudioFileReader::open(flac);
+            std::vector<Samples> out(size_t(c.channels), Samples(size_t(c.frames)));
+            std::vector<float*> targets;
+            for (Samples& channel : out)
+                targets.push_back(channel.data());
+            ASSERT_EQ(reader->readInParallel(4, targets.data(), {}), c.frames >= 2 * 262144);
+            if (c.frames >= 2 * 262144) {
+                EXPECT_EQ(out, *expected);
+            }
+        }
+        std::vector<double> fractions;
+        const AudioClip clip = importAudioFile(flac, [&](double f) { fractions.push_back(f); });
+        ASSERT_EQ(clip.channelCount(), size_t(c.channels));
+        EXPECT_EQ(clip.frames(), c.frames);
+        for (size_t ch = 0; ch < clip.channelCount(); ++ch)
+            EXPECT_TRUE(std::memcmp(clip.channel(ch).data(), (*expected)[ch].data(),
+                                    size_t(c.frames) * sizeof(float)) == 0)
+                << "channel " << ch;
+        ASSERT_FALSE(fractions.empty());
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        EXPECT_EQ(fractions.back(), 1.0);
+        // A progress that throws stops the read, and what it threw reaches the caller.
+        struct Stop {};
+        EXPECT_THROW(importAudioFile(flac,
+                                     [](double fraction) {
+                                         if (fraction > 0) throw Stop{};
+                                     }),
+                     Stop);
+        // The same read into memory mapped beforehand, as a helper's output is read.
+        const AudioClip again = importAudioFile(flac, mappedChannels(size_t(c.channels), size_t(c.frames)));
+        EXPECT_EQ(again.channel(0), clip.channel(0));
+        EXPECT_EQ(again.channel(size_t(c.channels) - 1), clip.channel(size_t(c.channels) - 1));
+
+        if (c.frames < 1000000) continue;
+        const auto whole = tqtest::readBytes(flac);
+        auto damaged = whole;
+        for (size_t i = whole.size() * 3 / 4; i < whole.size() * 3 / 4 + 3000; ++i)
+            damaged[i] = uint8_t(i * 151);
+        auto cut = whole;
+        cut.resize(whole.size() * 6 / 10);
+        for (const auto& [prefix, bytes] : {std::pair{"damaged-", damaged}, std::pair{"cut-", cut}}) {
+            const auto broken = scratch / (prefix + name + ".flac");
+            tqtest::writeBytes(broken, bytes);
+            const auto inOrder = readInOrder(broken);
+            try {
+                const AudioClip read = importAudioFile(broken);
+                ASSERT_TRUE(inOrder) << broken.filename() << " read, where the read in order fails";
+                for (size_t ch = 0; ch < read.channelCount(); ++ch)
+                    EXPECT_EQ(read.channel(ch), (*inOrder)[ch]) << broken.filename();
+            } catch (const std::exception& error) {
+                EXPECT_FALSE(inOrder) << broken.filename() << " refused: " << error.what();
+            }
         }
     }
 }

@@ -74,6 +74,40 @@ TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
     EXPECT_GT(memoryLimitBytes(), room);
 }
 
+// Reading a written file back to check it keeps no samples: under the same limit, a file far over
+// the import budget is read through to its last frame, and the room left follows the limit.
+TEST(MemoryLimit, AReadBackThatKeepsNoSamplesNeedsNoImportBudget) {
+    if (TQ_ADDRESS_SANITIZED)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    tqtest::Scratch scratch;
+    const std::string file = (scratch / "long.wav").string();
+    constexpr uint32_t frames = 87'500'000;
+    ASSERT_TRUE(testsupport::writeSparseWav(file, frames));
+    constexpr uint64_t room = uint64_t(400) << 20;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{rlim_t(mappedBytes() + room), rlim_t(mappedBytes() + room)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(otherError);
+        if (memoryRoomBytes() > room || memoryLimitBytes() > room) ::_exit(limitNotSeen);
+        try {
+            const AudioFileShape shape = scanAudioFile(file);
+            ::_exit(shape.frames == frames && shape.channels == 2 && shape.rate == 48000 ? read : otherError);
+        } catch (const std::bad_alloc&) {
+            ::_exit(ranOut);
+        } catch (const PluginError& error) {
+            ::_exit(std::strcmp(error.what(), kImportBudgetMessage) == 0 ? refusedWithBudget : otherError);
+        } catch (...) {
+            ::_exit(otherError);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), read);
+}
+
 // A container's limit: the lowest memory limit of the process's own control group and of those
 // above it, v2 or v1, "max" and absent files setting none.
 TEST(MemoryLimit, TheControlGroupLimitIsTheLowestOfTheGroupAndThoseAboveIt) {
@@ -113,6 +147,22 @@ TEST(MemoryLimit, TheControlGroupLimitIsTheLowestOfTheGroupAndThoseAboveIt) {
         EXPECT_EQ(controlGroupMemoryLimit(root + "/self", root), c.limit) << c.groups;
     }
     EXPECT_EQ(controlGroupMemoryLimit(root + "/missing", root), std::nullopt);
+
+    // The room left: each group's limit less what it uses, the least of them.
+    put("/user.slice/memory.current", "1610612736\n");
+    put("/boxed/memory.current", "4000000000\n");
+    put("/boxed/inner/memory.current", "1073741825\n");
+    put("/memory/jobs/one/memory.usage_in_bytes", "536870912\n");
+    for (const Case& c : std::vector<Case>{
+             {"0::/user.slice/app.scope\n", 536870912},
+             {"0::/boxed/inner\n", 0},
+             {"0::/\n", std::nullopt},
+             {"4:memory:/jobs/one\n0::/\n", 268435456},
+         }) {
+        put("/self", c.groups);
+        EXPECT_EQ(controlGroupMemoryRoom(root + "/self", root), c.limit) << c.groups;
+    }
+    EXPECT_LE(memoryRoomBytes(), memoryLimitBytes());
 }
 
 } // namespace
