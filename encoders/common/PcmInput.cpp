@@ -41,11 +41,9 @@ bool PcmInput::open(const std::string& path) {
     // refuses a longer one, though the system takes paths up to PATH_MAX.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // libsndfile closes the descriptor with the handle, and also when it refuses the file.
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (!file) {
-        ::close(fd);
-        return false;
-    }
+    if (!file) return false;
     const int container = info.format & SF_FORMAT_TYPEMASK;
     if (info.channels < 1 || info.samplerate < 1 || info.samplerate > kMaxAudioFileRate ||
         soundFileEndsEarly(file) || (container == SF_FORMAT_OGG && oggHasSeveralStreams(path)) ||

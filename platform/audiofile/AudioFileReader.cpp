@@ -32,6 +32,15 @@ namespace tq {
 
 namespace {
 
+// libsndfile copies the path it is given into a buffer of 1024 bytes and refuses a longer one, so
+// the file is opened here and handed over by its descriptor. libsndfile closes it with the
+// handle, and also when it refuses the file.
+SNDFILE* openForReading(const std::filesystem::path& file, SF_INFO& info) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+}
+
 constexpr int64_t kInterleavedBlock = 65536;
 
 // What a path names when it is not a regular file, for the refusal.
@@ -144,7 +153,7 @@ class SndfileReader final : public AudioFileReader {
         const auto readRange = [&](int64_t begin, int64_t end) {
             try {
                 SF_INFO info{};
-                SNDFILE* part = sf_open(file.c_str(), SFM_READ, &info);
+                SNDFILE* part = openForReading(file, info);
                 if (!part) throw corruptFileError();
                 SndfileReader reader(part, info, opened);
                 if (reader.frames() != frameCount || reader.channels() != channelCount ||
@@ -191,7 +200,7 @@ class SndfileReader final : public AudioFileReader {
         const auto readRange = [&](int64_t begin, int64_t end) {
             try {
                 SF_INFO info{};
-                SNDFILE* part = sf_open(file.c_str(), SFM_READ, &info);
+                SNDFILE* part = openForReading(file, info);
                 if (!part) throw corruptFileError();
                 SndfileReader reader(part, info, opened);
                 if (reader.frames() != frameCount || reader.channels() != channelCount ||
@@ -717,7 +726,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::pa
     // Cut inside the headers before the samples: libsndfile can take such a file for an empty one.
     if (containerEndsEarly(file.c_str())) throw corruptFileError();
     SF_INFO info{};
-    if (SNDFILE* handle = sf_open(file.c_str(), SFM_READ, &info)) {
+    if (SNDFILE* handle = openForReading(file, info)) {
         // libsndfile takes an MPEG stream's length from its bit rate when no Xing/LAME header
         // states it, and stops reading there: a VBR file would be cut short. FFmpeg decodes to the
         // real end, with the same gapless trimming.

@@ -177,11 +177,9 @@ bool cutShort(const std::string& path) {
     // libsndfile refuses paths beyond 1024 bytes; the file is opened here and handed over.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // libsndfile closes the descriptor with the handle, and also when it refuses the file.
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (!file) {
-        ::close(fd);
-        return false;
-    }
+    if (!file) return false;
     const bool cut = soundFileEndsEarly(file);
     sf_close(file);
     return cut;

@@ -185,7 +185,7 @@ TEST_F(StudioPlayback, RackChangesWhilePlaying) {
     EXPECT_EQ(studio->livePlayer()->state()->steps().front()->id(), tremolo.id);
 }
 
-TEST_F(StudioPlayback, ANonFiniteSettingFromAProjectIsNoEditWhenPlayed) {
+TEST_F(StudioPlayback, ANonFiniteSettingFromAProjectIsRefusedBeforeItCanPlay) {
     // A project whose rack slot holds a NaN setting: written with a marked value, then that value's
     // eight bytes turned into a NaN (the writer itself never stores one).
     Project project;
@@ -213,20 +213,12 @@ TEST_F(StudioPlayback, ANonFiniteSettingFromAProjectIsNoEditWhenPlayed) {
 
     studio->openProject(QUrl::fromLocalFile(QString::fromStdString(file)));
     ASSERT_TRUE(awaitIdle(*studio, std::chrono::seconds(60), std::chrono::milliseconds(10)));
-    ASSERT_TRUE(studio->hasFile()) << studio->status().toStdString();
-    ASSERT_EQ(studio->rack().size(), 1u);
-    // Read as its default, once.
-    EXPECT_EQ(studio->rack()[0].values.at("width"), 100);
-    EXPECT_TRUE(studio->rack() == studio->rack());
-    play();
-    // What the Play key's handling does with the rack: its slots published again as they are (a
-    // capture of editor states). A rack unequal to itself recorded a step there.
-    ParameterUndoContext::beginEvent(InputEventType::keyDown);
-    studio->setRack(std::vector<RackEffect>(studio->rack()));
-    QCoreApplication::processEvents();
-    studio->stop();
-    EXPECT_TRUE(studio->active().history.empty());
-    EXPECT_FALSE(studio->active().edited());
+    // Refused at open with its field named, so nothing unequal to itself ever reaches the live rack.
+    EXPECT_FALSE(studio->hasFile());
+    EXPECT_NE(studio->status().toStdString().find("rack[0].values.width"), std::string::npos)
+        << studio->status().toStdString();
+    studio->togglePlay();
+    EXPECT_FALSE(studio->playing());
 }
 
 TEST_F(StudioPlayback, FailingEffectStopsPlayback) {

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -463,6 +465,31 @@ TEST(AudioFileImport, refusesWhatIsNotAudio) {
     std::ofstream(scratch / "list.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.1,\n"
                                          << (scratch / "part.wav").string() << "\n#EXT-X-ENDLIST\n";
     EXPECT_THROW(importAudioFile(scratch / "list.m3u8"), PluginError);
+}
+
+// Paths beyond libsndfile's own 1024 bytes, up to what the system takes, are read; a refused file
+// gives its descriptor back exactly once (the next one opened is the same number, still open).
+TEST(AudioFileImport, readsLongPathsAndGivesBackWhatItRefuses) {
+    Scratch scratch;
+    std::filesystem::path folder = scratch.dir;
+    while (folder.string().size() < 1200)
+        folder /= std::string(200, 'd');
+    std::filesystem::create_directories(folder);
+    const AudioClip clip = ramp(2, 44100, 44100);
+    writeClip(folder / "long.wav", clip, true);
+    const AudioClip read = importAudioFile(folder / "long.wav");
+    EXPECT_EQ(read.frames(), clip.frames());
+    EXPECT_EQ(read.channel(1), clip.channel(1));
+
+    tqtest::writeBytes(folder / "text.wav", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', '\n'});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW(importAudioFile(folder / "text.wav"), FileError);
+    const int first = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int second = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(first, 0);
+    EXPECT_EQ(second, first + 1) << "a descriptor was left open or closed twice";
+    ::close(second);
+    ::close(first);
 }
 
 TEST(AudioFileImport, memoryBudget) {
