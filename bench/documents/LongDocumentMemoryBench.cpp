@@ -9,6 +9,7 @@
 // `audio` and the program before any document) and malloc's mapped, used and free bytes.
 // `window:1` shows the main window offscreen beside it. Run with private XDG_CONFIG_HOME and
 // XDG_DATA_HOME.
+#include "bench/support/StudioBenchSteps.hpp"
 #include "main/app/AppDelegate.hpp"
 #include "main/app/views/RootView.hpp"
 #include "main/studio/Studio.hpp"
@@ -34,22 +35,11 @@ namespace {
 
 using namespace tq;
 
-double statusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
-    return 0;
-}
-
-void turn(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using benchsteps::statusMiB;
+using benchsteps::turn;
 
 void waitIdle(Studio& studio) {
-    while (studio.busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    benchsteps::waitIdle(studio);
     turn();
 }
 

@@ -4,6 +4,7 @@
 // memory: the program before any document (`emptyMiB`), the session's peak (`peakMiB`), right after
 // the last close while the freed buffers are still the allocator's (`closedHeldMiB`), and once the
 // event loop has turned and the close's trim has handed the free pages back (`closedMiB`).
+#include "bench/support/StudioBenchSteps.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/waveform/WaveIndexStore.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -21,23 +22,9 @@ namespace {
 
 using namespace tq;
 
-double statusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024;
-    return 0;
-}
-
-void turn(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void waitIdle(Studio& studio) {
-    while (studio.busy())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
+using benchsteps::statusMiB;
+using benchsteps::turn;
+using benchsteps::waitIdle;
 
 void buildPeaks(const AudioClip& clip) {
     bool ready = false;

@@ -141,6 +141,19 @@ class SndfileReader final : public AudioFileReader {
     const char* backend() const override { return "sndfile"; }
     bool samplesAreFinite() const override { return integerSamples; }
 
+    // A handle of its own on this file, placed at `begin`, for one range of a read on several
+    // threads; a file that no longer opens or seeks as this one did is refused as damaged.
+    std::unique_ptr<SndfileReader> rangeAt(int64_t begin) const {
+        SF_INFO info{};
+        SNDFILE* part = openForReading(file, info);
+        if (!part) throw corruptFileError();
+        auto reader = std::make_unique<SndfileReader>(part, info, opened);
+        if (reader->frames() != frameCount || reader->channels() != channelCount ||
+            sf_seek(part, begin, SEEK_SET) != begin)
+            throw corruptFileError();
+        return reader;
+    }
+
     // A file of known length in a format that seeks exactly is read as consecutive ranges, each
     // through a handle of its own on its own thread: together exactly the frames of one read
     // from the start. When any range fails, the file goes back to the caller's read in order,
@@ -152,13 +165,8 @@ class SndfileReader final : public AudioFileReader {
         std::atomic<bool> failed = false;
         const auto readRange = [&](int64_t begin, int64_t end) {
             try {
-                SF_INFO info{};
-                SNDFILE* part = openForReading(file, info);
-                if (!part) throw corruptFileError();
-                SndfileReader reader(part, info, opened);
-                if (reader.frames() != frameCount || reader.channels() != channelCount ||
-                    sf_seek(part, begin, SEEK_SET) != begin)
-                    throw corruptFileError();
+                const std::unique_ptr<SndfileReader> range = rangeAt(begin);
+                SndfileReader& reader = *range;
                 std::vector<float> block(size_t(kInterleavedBlock) * size_t(channelCount));
                 std::vector<float*> targets(static_cast<size_t>(channelCount));
                 for (int ch = 0; ch < channelCount; ++ch)
@@ -199,13 +207,8 @@ class SndfileReader final : public AudioFileReader {
         std::exception_ptr stopped;
         const auto readRange = [&](int64_t begin, int64_t end) {
             try {
-                SF_INFO info{};
-                SNDFILE* part = openForReading(file, info);
-                if (!part) throw corruptFileError();
-                SndfileReader reader(part, info, opened);
-                if (reader.frames() != frameCount || reader.channels() != channelCount ||
-                    sf_seek(part, begin, SEEK_SET) != begin)
-                    throw corruptFileError();
+                const std::unique_ptr<SndfileReader> range = rangeAt(begin);
+                SndfileReader& reader = *range;
                 std::vector<float*> targets(static_cast<size_t>(channelCount));
                 for (int64_t at = begin; at < end && !failed;) {
                     for (int ch = 0; ch < channelCount; ++ch)
