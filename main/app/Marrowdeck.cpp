@@ -11,6 +11,7 @@
 #include "main/multiband/views/MultibandViews.hpp"
 #include "main/rackwindows/views/EffectGraphicsViews.hpp"
 #include "main/plugins/views/PluginViews.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
 
 #include <QApplication>
@@ -85,9 +86,11 @@ int startInteractive(int argc, char** argv) {
 
 // Ends the sound system's session before the process ends; a session that does not end in time (a
 // stalled sound server) is left behind, and the process exits at once rather than run the
-// libraries' own ends under a thread still inside them.
+// libraries' own ends under a thread still inside them. The same for a plug-in's thread.
 int leave(int code) {
-    if (!tq::PortAudioSystem::shared().end()) {
+    // A plug-in thread given up at its deadline (or still ending a plug-in) may be inside code the
+    // libraries' ends would pull away: past a moment's wait the process does not run them.
+    if (!tq::PortAudioSystem::shared().end() || !tq::waitForPluginThreads(std::chrono::milliseconds(1000))) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -84,7 +84,8 @@ LiveRackStep::LiveRackStep(const RackEffect& effect, const PcmFormat& format,
             unit_->reset();
             pull_ = std::make_unique<UnitPull>(input_);
         } else if (vst_) {
-            if (tq_vst_configure(vst_->handle(), int(std::min<std::uint32_t>(channels_, 2)), rate_) != 1)
+            // The start's worker has configured it already; this only catches a change since.
+            if (!vst_->configure(int(std::min<std::uint32_t>(channels_, 2)), rate_))
                 throw pluginError(tq_vst_error());
         } else {
             const std::optional<int> type = liveBuiltinType(effect.kind);

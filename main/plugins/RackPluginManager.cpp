@@ -212,6 +212,9 @@ void RackPluginManager::reconcile(const std::vector<RackEffect>& rack) {
     }
     std::erase_if(units, [&](const auto& entry) { return !isUnitSlot(entry.first); });
     std::erase_if(hidden, [&](const Uuid& id) { return !isUnitSlot(id); });
+    std::erase_if(failed, [&](const auto& entry) {
+        return std::none_of(rack.begin(), rack.end(), [&](const RackEffect& slot) { return slot.id == entry.first; });
+    });
 }
 
 RackPluginPresenter& RackPluginManager::presenter() {
@@ -345,6 +348,14 @@ QSize RackPluginManager::editorWindowSize(QSizeF size, std::optional<QSize> visi
 
 QString RackPluginManager::editorTitle(const Uuid& id) {
     return QStringLiteral("Rack plug-in · ") + QString::fromStdString(id.text()).toUpper();
+}
+
+QString RackPluginManager::slotLabel(std::size_t index, const RackEffect& effect) {
+    return QStringLiteral("Slot ") + QString::number(index + 1) + QStringLiteral(", ") + displayName(effect);
+}
+
+void RackPluginManager::clearFailure(const Uuid& id) {
+    if (failed.erase(id)) emit changed();
 }
 
 QString RackPluginManager::displayName(const RackEffect& effect) {

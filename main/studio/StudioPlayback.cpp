@@ -1,5 +1,6 @@
-// Studio: live playback through the rack. Starting it (the LV2 units and the stream's rate
-// converter are made on a worker thread, the start's one wait), keeping a running playback in step
+// Studio: live playback through the rack. Starting it (the plug-ins are made and put into the
+// start's format, and the stream's rate converter made, on a plug-in thread with a deadline per
+// plug-in call: the start's one wait), keeping a running playback in step
 // with the rack, the selection gain preview, and the live VST3 instances' editors and states.
 #include "main/studio/Studio.hpp"
 
@@ -10,10 +11,12 @@
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Manager.hpp"
 #include "main/restoration/RepairAudio.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +49,13 @@ struct Studio::LiveStart {
     float volume = 1;
     std::unique_ptr<RateConverter> converter;
     std::optional<std::string> error;
+    // The live VST3 instances of the start's slots, those of the store and those its worker made.
+    std::unordered_map<Uuid, std::shared_ptr<LiveVSTInstance>> vsts;
+    // The plug-in calls of the worker, and the slot (index into effects) it is on.
+    PluginWatch watch;
+    std::atomic<int> slot{-1};
 };
+
 
 void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     // A take holds busy, which would refuse silently; the user is told why instead.
@@ -106,27 +115,61 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
 
     // The units the editors work on play live, so a knob turned while playing is heard; only the
     // slots without one get a unit made for this start.
-    for (const RackEffect& effect : start->effects)
-        if (effect.kind == EffectKind::audioUnit)
+    for (const RackEffect& effect : start->effects) {
+        if (effect.kind == EffectKind::audioUnit) {
             if (auto unit = rackPlugins_->units.find(effect.id);
                 unit != rackPlugins_->units.end() && !unit->second->attached())
                 start->units[effect.id] = unit->second;
+        } else if (effect.kind == EffectKind::vst3) {
+            if (auto instance = liveVSTs_.find(effect.id)) start->vsts[effect.id] = instance;
+        }
+    }
+    // Every plug-in of the start is made, restored and put into the start's format on a thread of
+    // its own: a plug-in may take long or never return.
+    const auto prepare = [](LiveStart& start, const std::map<Uuid, std::string>& failed) {
+        const double rate = start.audio.rate;
+        const auto channels = std::uint32_t(start.audio.channelCount());
+        PluginWatchScope watching(&start.watch);
+        for (std::size_t index = 0; index < start.effects.size(); ++index) {
+            const RackEffect& effect = start.effects[index];
+            if (!effect.kind.isPlugin()) continue;
+            start.slot = int(index);
+            try {
+                if (auto refused = failed.find(effect.id); refused != failed.end())
+                    throw pluginError(refused->second);
+                if (effect.kind == EffectKind::vst3) {
+                    std::shared_ptr<LiveVSTInstance>& instance = start.vsts[effect.id];
+                    if (!instance) {
+                        if (!effect.vst3) throw pluginError("Missing VST3 state.");
+                        instance = LiveVSTInstance::make(*effect.vst3);
+                    }
+                    PluginCall call(effect.vst3 ? effect.vst3->name : std::string("VST3"), pluginDeadlines().load);
+                    if (!instance->configure(int(std::min<std::uint32_t>(channels, 2)), rate))
+                        throw pluginError(tq_vst_error());
+                    continue;
+                }
+                std::shared_ptr<EffectUnit>& unit = start.units[effect.id];
+                if (!unit) {
+                    if (!effect.plugin) throw pluginError("Missing plug-in identity in rack slot.");
+                    unit = instantiateRackUnit(*effect.plugin);
+                    restore(*effect.plugin, *unit);
+                }
+                if (unit->sampleRate() != rate || unit->channelCount() != channels) {
+                    PluginCall call(unit->name(), pluginDeadlines().load);
+                    unit->setFormat(rate, channels);
+                }
+            } catch (const std::exception& error) {
+                start.error = RackPluginManager::slotLabel(index, effect).toStdString() + ": " + error.what();
+                return;
+            }
+        }
+        start.slot = -1;
+    };
     QPointer<Studio> self(this);
-    QThreadPool::globalInstance()->start([self, start] {
+    startPluginThread([self, start, prepare, failed = rackPlugins_->failed] {
+        prepare(*start, failed);
         const double rate = start->audio.rate;
         const auto channels = std::uint32_t(start->audio.channelCount());
-        try {
-            for (const RackEffect& effect : start->effects) {
-                if (effect.kind != EffectKind::audioUnit || start->units.count(effect.id)) continue;
-                if (!effect.plugin) throw pluginError("Missing plug-in identity in rack slot.");
-                std::shared_ptr<EffectUnit> unit = instantiateRackUnit(*effect.plugin);
-                restore(*effect.plugin, *unit);
-                unit->setFormat(rate, channels);
-                start->units[effect.id] = std::move(unit);
-            }
-        } catch (const std::exception& error) {
-            start->error = error.what();
-        }
         // Priming the converter is the costliest part of opening the stream; the main thread
         // gives it its source.
         if (!start->error && start->output) {
@@ -138,6 +181,7 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
                 // The stream makes it again and reports the refusal.
             }
         }
+        if (start->watch.abandoned) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, start] {
@@ -145,6 +189,32 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
             },
             Qt::QueuedConnection);
     });
+    // A plug-in call past its deadline ends the start here; the worker is left to the plug-in.
+    auto* deadline = new QTimer(this);
+    deadline->setInterval(100);
+    connect(deadline, &QTimer::timeout, this, [this, deadline, start] {
+        if (transport_.liveStartID != start->id || livePlayer_) {
+            deadline->deleteLater();
+            return;
+        }
+        const std::optional<std::string> overdue = start->watch.overdue();
+        const int index = start->slot;
+        if (!overdue || index < 0 || std::size_t(index) >= start->effects.size()) return;
+        deadline->deleteLater();
+        start->watch.abandoned = true;
+        const RackEffect& effect = start->effects[std::size_t(index)];
+        rackPlugins_->failed[effect.id] = *overdue;
+        // Nothing the worker still sends belongs to a start.
+        transport_.liveStartID = Uuid::random();
+        busyStart_.reset();
+        setBusy(false);
+        setPlaying(false);
+        idleSpectra();
+        setStatus(QStringLiteral("Live rack could not start: ") +
+                  RackPluginManager::slotLabel(std::size_t(index), effect) + QStringLiteral(": ") +
+                  QString::fromStdString(*overdue));
+    });
+    deadline->start();
 }
 
 AudioClip Studio::repairSource() const {
@@ -163,13 +233,20 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
         const PcmFormat format =
             PcmFormat::standard(start->audio.rate, std::uint32_t(start->audio.channelCount()));
         std::vector<std::unique_ptr<LiveRackStep>> steps;
-        for (const RackEffect& effect : start->effects) {
+        for (std::size_t index = 0; index < start->effects.size(); ++index) {
+            const RackEffect& effect = start->effects[index];
+            try {
             const auto current = std::find_if(rack().begin(), rack().end(),
                                               [&](const RackEffect& slot) { return slot.id == effect.id; });
             const RackEffect& slot = current != rack().end() ? *current : effect;
             std::unique_ptr<LiveRackStep> step;
             if (effect.kind == EffectKind::vst3) {
-                step = std::make_unique<LiveRackStep>(effect, format, nullptr, liveVSTs_.ready(slot));
+                // The worker made or configured the instance; the store keeps it for the slot.
+                std::shared_ptr<LiveVSTInstance> instance;
+                if (auto made = start->vsts.find(effect.id); made != start->vsts.end()) instance = made->second;
+                if (instance && current != rack().end()) liveVSTs_.adopt(effect.id, instance);
+                if (!instance) instance = liveVSTs_.ready(slot);
+                step = std::make_unique<LiveRackStep>(effect, format, nullptr, instance);
             } else if (effect.kind == EffectKind::audioUnit) {
                 std::shared_ptr<EffectUnit> unit;
                 if (auto made = start->units.find(effect.id); made != start->units.end()) unit = made->second;
@@ -186,6 +263,9 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
             }
             step->update(slot, rackPreview_.rackBypassed);
             steps.push_back(std::move(step));
+            } catch (const PluginError& error) {
+                throw pluginError(RackPluginManager::slotLabel(index, effect).toStdString() + ": " + error.what());
+            }
         }
         const double tail = rackPreview_.rackTail && !selection() ? 3.0 : 0.0;
         // The repair preview's stage, never during compare; it starts at the range's first frame.
@@ -272,7 +352,7 @@ void Studio::openLiveVST(const RackEffect& effect) {
         if (!livePlayer_) {
             const double rate = hasFile() ? clip().rate : 48000;
             const int channels = selectedChannel() || clip().channelCount() < 2 ? 1 : 2;
-            if (tq_vst_configure(instance->handle(), channels, rate) != 1) throw pluginError(tq_vst_error());
+            if (!instance->configure(channels, rate)) throw pluginError(tq_vst_error());
         }
         if (tq_vst_show(instance->handle()) != 1) throw pluginError(tq_vst_error());
         setStatus(QStringLiteral("Adjust the plug-in while playing to hear the live rack."));

@@ -94,7 +94,7 @@ void PluginWatch::end(Call outer) {
 std::optional<std::string> PluginWatch::overdue() const {
     std::lock_guard lock(mutex_);
     if (!call_.deadline || Clock::now() < *call_.deadline) return std::nullopt;
-    return call_.name + " did not answer within " + deadlineText(call_.seconds) + ".";
+    return "did not answer within " + deadlineText(call_.seconds) + ".";
 }
 
 std::string PluginWatch::plugin() const {

@@ -54,7 +54,8 @@ class PluginWatch {
     // within (if any), which end() restores.
     Call begin(const std::string& name, double seconds);
     void end(Call outer);
-    // "NAME did not answer within N seconds." once the call under way is past its deadline.
+    // "did not answer within N seconds." once the call under way is past its deadline (plugin()
+    // names it).
     std::optional<std::string> overdue() const;
     // The plug-in of the call under way (empty between calls).
     std::string plugin() const;
