@@ -1,0 +1,195 @@
+// Plug-ins that take long, never return or crash, met by the live start, Preview and Apply: the
+// window keeps answering while a slow plug-in is made, a call past its deadline is given up with
+// its slot named and the slot refused until it is turned on again, busy ends so that quitting is
+// possible, and a VST3 effect that crashes in its helper is told as a crash and marked failed.
+// The LV2 fixture is slowed through its own tq_stall_set(), so that no other process (the trial
+// helper) meets a slow plug-in.
+// Before Qt: the LV2 unit has a member that Qt's keyword macros would rename.
+#include "platform/lv2/LV2Unit.hpp"
+
+#include "GainRackFixture.hpp"
+#include "HostTestSupport.hpp"
+#include "main/plugins/RackPluginManager.hpp"
+#include "main/plugins/RackPluginUnit.hpp"
+#include "main/plugins/VST3Scan.hpp"
+#include "platform/lv2/LV2Fixtures.hpp"
+#include "platform/lv2/PluginCalls.hpp"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+using namespace tq;
+using racktest::tones;
+using racktest::waitUntil;
+
+namespace {
+
+const std::string kStall = "http://brindlewick.test/lv2/stall";
+
+// The fixture's switch, found in the library the program loaded.
+void stallSet(long instantiateMs, long runMs, bool hang) {
+    void* library = dlopen((tq::testsupport::lv2FixtureDir() + "/stall.lv2/stall.so").c_str(), RTLD_NOW);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto set = reinterpret_cast<void (*)(long, long, int)>(dlsym(library, "tq_stall_set"));
+    ASSERT_NE(set, nullptr);
+    set(instantiateMs, runMs, hang ? 1 : 0);
+}
+
+class PluginStall : public racktest::GainRackFixture {
+  protected:
+    void SetUp() override {
+        racktest::GainRackFixture::SetUp();
+        stallSet(0, 0, false);
+        saved = pluginDeadlines();
+    }
+    void TearDown() override {
+        // Threads given up on a hanging run() may end now.
+        stallSet(0, 0, false);
+        pluginDeadlines() = saved;
+        racktest::GainRackFixture::TearDown();
+        EXPECT_TRUE(waitForPluginThreads(std::chrono::seconds(5)));
+    }
+    static RackEffect stallSlot() {
+        auto unit = LV2Unit::instantiate(kStall);
+        EXPECT_NE(unit, nullptr);
+        RackEffect slot(EffectKind::audioUnit);
+        if (unit) slot.plugin = describeRackUnit(*unit);
+        return slot;
+    }
+    // Runs the event loop until `done`, noting the longest time between two turns of a 10 ms timer.
+    template <class Condition> double longestGap(Condition done, double seconds = 20) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer beat;
+        beat.setInterval(10);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        beat.start();
+        EXPECT_TRUE(waitUntil(done, seconds)) << studio->status().toStdString();
+        longest = std::max(longest, clock.elapsed() - last);
+        return double(longest) / 1000;
+    }
+    void setSlotEnabled(std::size_t index, bool enabled) {
+        auto rack = studio->rack();
+        rack[index].enabled = enabled;
+        studio->setRack(rack);
+    }
+
+    PluginDeadlines saved;
+};
+
+TEST_F(PluginStall, PlayWithASlowPluginKeepsTheWindowAnsweringAndStarts) {
+    // A mono plug-in on stereo audio: two instances, made at the audio's rate on the worker.
+    stallSet(700, 0, false);
+    open(tones(2, 44100));
+    studio->setRack({stallSlot()});
+    studio->togglePlay();
+    EXPECT_TRUE(studio->busy());
+    EXPECT_EQ(studio->status(), QStringLiteral("Starting live rack…"));
+    const double gap = longestGap([&] { return !studio->busy(); });
+    EXPECT_LT(gap, 0.2);
+    EXPECT_TRUE(studio->playing()) << studio->status().toStdString();
+    EXPECT_EQ(studio->status(), QStringLiteral("LIVE RACK · Adjust effects while playing. Apply commits the sound."));
+    studio->stop();
+}
+
+TEST_F(PluginStall, AStartPastTheDeadlineNamesTheSlotAndTheSlotWaitsToBeTurnedOnAgain) {
+    pluginDeadlines().load = 0.4;
+    open(tones(1, 48000, 1));
+    studio->setRack({RackEffect(EffectKind::highpass), stallSlot()});
+    stallSet(3000, 0, false);
+    QElapsedTimer clock;
+    clock.start();
+    studio->togglePlay();
+    const double gap = longestGap([&] { return !studio->busy(); });
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(gap, 0.2);
+    EXPECT_FALSE(studio->playing());
+    const QString refused =
+        QStringLiteral("Live rack could not start: Slot 2, Fixture Stall: did not answer within 1 second.");
+    EXPECT_EQ(studio->status(), refused);
+
+    // Refused at once from now on: nothing waits for that plug-in again.
+    clock.restart();
+    studio->togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy(); }));
+    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_EQ(studio->status(), refused);
+
+    // Turned off and on again, the slot is tried again.
+    stallSet(0, 0, false);
+    setSlotEnabled(1, false);
+    setSlotEnabled(1, true);
+    studio->togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy(); }));
+    EXPECT_TRUE(studio->playing()) << studio->status().toStdString();
+    studio->stop();
+}
+
+TEST_F(PluginStall, APreviewWhosePluginNeverReturnsIsGivenUpAndQuittingIsAllowed) {
+    pluginDeadlines().block = 0.4;
+    open(tones(1, 48000, 1));
+    studio->setRack({stallSlot()});
+    stallSet(0, 0, true);
+    QElapsedTimer clock;
+    clock.start();
+    studio->renderRack(false);
+    EXPECT_TRUE(studio->busy());
+    ASSERT_TRUE(waitUntil([&] { return !studio->busy(); }, 5));
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_EQ(studio->status(),
+              QStringLiteral("Rack unchanged: Slot 1, Fixture Stall: did not answer within 1 second."));
+    EXPECT_FALSE(studio->previewClip());
+    EXPECT_GE(pluginThreadsRunning(), 1);
+    EXPECT_FALSE(studio->rackPlugins().units.count(studio->rack()[0].id));
+
+    // Busy is over, so the quit guard's refusal for a running operation no longer stands.
+
+    // Apply refuses the slot at once too.
+    studio->renderRack(true);
+    EXPECT_FALSE(studio->busy());
+    EXPECT_EQ(studio->status(),
+              QStringLiteral("Rack unchanged: Slot 1, Fixture Stall: did not answer within 1 second."));
+}
+
+TEST_F(PluginStall, AVST3EffectThatCrashesInItsHelperIsToldAsACrashAndMarkedFailed) {
+    tq::hosttest::copyTree(tq::hosttest::probeBundle(), folder + "/TqProbe.vst3");
+    ASSERT_EQ(scanVST3Bundles({}, false).catalogue.size(), 2u);
+    // The probe's own state, as adding it stores one.
+    const std::string statePath = scratch.path() + "/probe.state";
+    runAudioTool(tq::hosttest::helperPath(),
+                 {"state", folder + "/TqProbe.vst3", tq::hosttest::kProbeClass, statePath}, 30);
+    const std::string state = tq::hosttest::readFile(statePath);
+    RackEffect probe(EffectKind::vst3);
+    probe.vst3 = VST3Descriptor{folder + "/TqProbe.vst3", tq::hosttest::kProbeClass, "Probe Effect",
+                                Bytes(state.begin(), state.end())};
+    open(tones(1, 48000, 1));
+    studio->setRack({gainSlot(0.5), probe});
+    {
+        tq::hosttest::EnvGuard crash("TQ_PROBE_CRASH", std::string("1"));
+        studio->renderRack(false);
+        settle();
+    }
+    EXPECT_EQ(studio->status().toStdString(), "Rack unchanged: Probe Effect crashed (signal 11).");
+    const Uuid id = studio->rack()[1].id;
+    ASSERT_TRUE(studio->rackPlugins().failed.count(id));
+    EXPECT_EQ(studio->rackPlugins().failed.at(id), "Probe Effect crashed (signal 11).");
+
+    // Not played live until it is turned on again; the live instance was never made.
+    studio->togglePlay();
+    settle();
+    EXPECT_FALSE(studio->playing());
+    EXPECT_EQ(studio->status().toStdString(),
+              "Live rack could not start: Slot 2, Probe Effect: Probe Effect crashed (signal 11).");
+    EXPECT_FALSE(studio->liveVSTs().instances().count(id));
+    setSlotEnabled(1, false);
+    setSlotEnabled(1, true);
+    EXPECT_FALSE(studio->rackPlugins().failed.count(id));
+}
+
+} // namespace
