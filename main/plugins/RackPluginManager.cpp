@@ -350,6 +350,14 @@ QString RackPluginManager::editorTitle(const Uuid& id) {
     return QStringLiteral("Rack plug-in · ") + QString::fromStdString(id.text()).toUpper();
 }
 
+std::optional<QString> RackPluginManager::savedStateProblem(const std::vector<RackEffect>& rack) {
+    for (std::size_t index = 0; index < rack.size(); ++index)
+        if (rack[index].kind == EffectKind::audioUnit && rack[index].plugin &&
+            tq::savedStateProblem(*rack[index].plugin))
+            return slotLabel(index, rack[index]) + QStringLiteral(": its saved state is invalid.");
+    return std::nullopt;
+}
+
 QString RackPluginManager::slotLabel(std::size_t index, const RackEffect& effect) {
     return QStringLiteral("Slot ") + QString::number(index + 1) + QStringLiteral(", ") + displayName(effect);
 }

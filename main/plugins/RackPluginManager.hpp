@@ -136,6 +136,9 @@ class RackPluginManager : public QObject {
     static QString editorTitle(const Uuid& id);
     // The slot's display name: its VST3 or LV2 descriptor's name, else its kind's.
     static QString displayName(const RackEffect& effect);
+    // "Slot N, NAME: its saved state is invalid." for the first LV2 slot of `rack` whose stored
+    // state its plug-in would refuse (savedStateProblem), so that opening a file tells it.
+    static std::optional<QString> savedStateProblem(const std::vector<RackEffect>& rack);
     // "Slot N, NAME" for the slot at `index` (from 0) of the rack, as failures name it.
     static QString slotLabel(std::size_t index, const RackEffect& effect);
     static constexpr const char* browserTitle = "Add rack plug-in";

@@ -21,6 +21,16 @@ void validate(const RackPluginDescriptor& descriptor) {
         if (!std::isfinite(value)) fail();
 }
 
+std::optional<std::string> savedStateProblem(const RackPluginDescriptor& descriptor) {
+    try {
+        validate(descriptor);
+    } catch (const PluginError& error) {
+        return std::string(error.what());
+    }
+    if (!descriptor.state || !descriptor.uri) return std::nullopt;
+    return LV2Unit::stateProblem(*descriptor.uri, *descriptor.state);
+}
+
 RackPluginDescriptor describeRackUnit(EffectUnit& unit) {
     RackPluginDescriptor descriptor;
     descriptor.name = unit.name();

@@ -184,7 +184,11 @@ void Studio::loadRack() {
         setRackName(QString::fromStdString(preset.name));
         setRackBypassed(false);
     }
-    setStatus(QStringLiteral("Effects preset loaded."));
+    // A plug-in state the plug-in would refuse is told now, not first at Play.
+    if (auto refused = RackPluginManager::savedStateProblem(preset.effects))
+        setStatus(QStringLiteral("Effects preset loaded. ") + *refused);
+    else
+        setStatus(QStringLiteral("Effects preset loaded."));
 }
 
 void Studio::renderRack(bool apply) {

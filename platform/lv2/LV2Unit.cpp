@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <variant>
 
 namespace tq {
 
@@ -542,12 +543,17 @@ std::optional<std::vector<std::uint8_t>> LV2Unit::fullState() {
     return bytes;
 }
 
-void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
+namespace {
+
+// The Turtle text of a full state of the plug-in `uri`, or the message of its refusal.
+std::variant<std::string, std::string> stateText(const std::string& uri, const std::vector<std::uint8_t>& bytes) {
+    using Result = std::variant<std::string, std::string>;
+    const auto refused = [](const char* message) { return Result(std::in_place_index<1>, message); };
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max() || !plistNestingWithin(bytes))
-        throw pluginError(kPlistError);
+        return refused(kPlistError);
     plist_t root = nullptr;
     plist_from_bin(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &root);
-    if (!root) throw pluginError(kPlistError);
+    if (!root) return refused(kPlistError);
     std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
     auto text = [&](const char* key) -> std::optional<std::string> {
         plist_t item = plist_dict_get_item(root, key);
@@ -559,11 +565,26 @@ void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
         std::free(value);
         return result;
     };
-    if (plist_get_node_type(root) != PLIST_DICT) throw pluginError("Invalid plug-in preset state.");
+    if (plist_get_node_type(root) != PLIST_DICT) return refused("Invalid plug-in preset state.");
     auto plugin = text("plugin"), turtle = text("lv2-state");
-    if (plugin != uri_ || !turtle) throw pluginError("Invalid plug-in preset state.");
+    if (plugin != uri || !turtle) return refused("Invalid plug-in preset state.");
     // lilv's reader recurses once per nesting level on this thread's stack.
-    if (lv2TurtleTextProblem(*turtle)) throw pluginError("Invalid plug-in preset state.");
+    if (lv2TurtleTextProblem(*turtle)) return refused("Invalid plug-in preset state.");
+    return Result(std::in_place_index<0>, std::move(*turtle));
+}
+
+} // namespace
+
+std::optional<std::string> LV2Unit::stateProblem(const std::string& uri, const std::vector<std::uint8_t>& bytes) {
+    auto text = stateText(uri, bytes);
+    if (text.index() == 1) return std::get<1>(std::move(text));
+    return std::nullopt;
+}
+
+void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
+    auto text = stateText(uri_, bytes);
+    if (text.index() == 1) throw pluginError(std::get<1>(text));
+    const std::string* turtle = &std::get<0>(text);
 
     auto& world = LV2World::shared();
     std::lock_guard lock(world.mutex());
