@@ -6,6 +6,7 @@
 #include "main/devices/LiveVSTStore.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,7 @@ LiveRackStep::LiveRackStep(const RackEffect& effect, const PcmFormat& format,
                            std::shared_ptr<EffectUnit> unit, std::shared_ptr<LiveVSTInstance> vst)
     : id_(effect.id), control_(tq_control()), dry_(format, kMaxFrames), input_(format, kMaxFrames),
       channels_(format.channels), rate_(format.rate), vst_(std::move(vst)), unit_(std::move(unit)) {
+    name_ = effect.plugin ? effect.plugin->name : effect.vst3 ? effect.vst3->name : std::string(effect.kind.title());
     try {
         if (unit_) {
             if (unit_->inputBusCount() != 1 || unit_->outputBusCount() != 1)
@@ -128,6 +130,22 @@ bool LiveRackStep::process(PcmBuffer& buffer, std::uint32_t frames) {
 
     float* first = buffer.channel(0);
     float* last = buffer.channel(count - 1);
+    // The processor's time against the time the slice plays for (a vDSO clock read, no lock).
+    const auto began = std::chrono::steady_clock::now();
+    struct Timing {
+        LiveRackStep& step;
+        std::chrono::steady_clock::time_point began;
+        std::uint32_t frames;
+        ~Timing() {
+            const double processed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            const double played = 1000.0 * frames / step.rate_;
+            if (frames == 0 || !(played > 0) || processed <= played) return;
+            step.overrunMs_.store(float(processed), std::memory_order_relaxed);
+            step.overrunBlockMs_.store(float(played), std::memory_order_relaxed);
+            step.overruns_.fetch_add(1, std::memory_order_release);
+        }
+    } timing{*this, began, frames};
     if (builtin_) {
         tq_builtin_process(builtin_, first, last, int(frames));
     } else if (vst_) {

@@ -16,6 +16,7 @@
 #include "platform/lv2/PluginCalls.hpp"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <dlfcn.h>
@@ -155,6 +156,41 @@ TEST_F(PluginStall, APreviewWhosePluginNeverReturnsIsGivenUpAndQuittingIsAllowed
     EXPECT_FALSE(studio->busy());
     EXPECT_EQ(studio->status(),
               QStringLiteral("Rack unchanged: Slot 1, Fixture Stall: did not answer within 1 second."));
+}
+
+// Ticks as the window's timer does until the status matches or `seconds` pass.
+bool tickUntil(Studio& studio, const QRegularExpression& status, double seconds) {
+    return waitUntil(
+        [&] {
+            studio.tick();
+            QTest::qWait(30);
+            return status.match(studio.status()).hasMatch();
+        },
+        seconds);
+}
+
+TEST_F(PluginStall, AChainTooSlowForRealTimeIsToldWhilePlaying) {
+    const QRegularExpression warning(
+        QStringLiteral("^Playback cannot keep up: Fixture Stall takes (\\d+) ms of each (\\d+) ms block\\.$"));
+    open(tones(6, 48000, 1));
+    studio->setRack({stallSlot()});
+    // At 2 ms a slice it keeps up: nothing is said.
+    stallSet(0, 2, false);
+    studio->togglePlay();
+    settle();
+    ASSERT_TRUE(studio->playing()) << studio->status().toStdString();
+    EXPECT_FALSE(tickUntil(*studio, warning, 1.5));
+    studio->stop();
+
+    stallSet(0, 40, false);
+    studio->togglePlay();
+    settle();
+    ASSERT_TRUE(studio->playing()) << studio->status().toStdString();
+    ASSERT_TRUE(tickUntil(*studio, warning, 4)) << studio->status().toStdString();
+    const QRegularExpressionMatch match = warning.match(studio->status());
+    EXPECT_GE(match.captured(1).toInt(), 40);
+    EXPECT_LT(match.captured(2).toInt(), match.captured(1).toInt());
+    studio->stop();
 }
 
 TEST_F(PluginStall, AVST3EffectThatCrashesInItsHelperIsToldAsACrashAndMarkedFailed) {
