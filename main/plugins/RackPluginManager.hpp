@@ -7,8 +7,9 @@
 // which saving, per-document racks and Apply write every live plug-in's state (live VST3
 // instances, VST3 editor sessions, then LV2 units) into the rack.
 //
-// Main thread: every method and field; add() makes its unit on the global thread pool and
-// returns in one queued call.
+// Main thread: every method and field; add() and open() make their unit on a plug-in thread and
+// return in one queued call, or give the plug-in up once a call of it is past its deadline
+// (PluginCalls).
 #include "platform/lv2/LV2World.hpp"
 
 #include <QObject>
