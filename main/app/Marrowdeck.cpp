@@ -90,10 +90,11 @@ int startInteractive(int argc, char** argv) {
 int leave(int code) {
     // A plug-in thread given up at its deadline (or still ending a plug-in) may be inside code the
     // libraries' ends would pull away: past a moment's wait the process does not run them.
-    if (!tq::PortAudioSystem::shared().end() || !tq::waitForPluginThreads(std::chrono::milliseconds(1000))) {
+    if (!tq::PortAudioSystem::shared().end()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
+    tq::leaveWithoutPluginThreads(code);
     return code;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -68,6 +70,12 @@ bool waitForPluginThreads(std::chrono::milliseconds limit) {
     PluginThreadCount& count = threadCount();
     std::unique_lock lock(count.mutex);
     return count.ended.wait_for(lock, limit, [&] { return count.running == 0; });
+}
+
+void leaveWithoutPluginThreads(int code, std::chrono::milliseconds limit) {
+    if (waitForPluginThreads(limit)) return;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 std::string deadlineText(double seconds) {

@@ -37,6 +37,11 @@ int pluginThreadsRunning();
 // Waits up to `limit` for every plug-in thread to return; true when none is left.
 bool waitForPluginThreads(std::chrono::milliseconds limit);
 
+// The program's last step: waits up to `limit` for the plug-in threads and, when one is still
+// inside a plug-in, ends the process at once with `code` (output flushed) rather than run the
+// libraries' ends under it. Returns when none is left.
+void leaveWithoutPluginThreads(int code, std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+
 // "N second" / "N seconds" for a deadline.
 std::string deadlineText(double seconds);
 

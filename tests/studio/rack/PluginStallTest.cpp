@@ -20,6 +20,10 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 
 using namespace tq;
 using racktest::tones;
@@ -158,6 +162,20 @@ TEST_F(PluginStall, APreviewWhosePluginNeverReturnsIsGivenUpAndQuittingIsAllowed
               QStringLiteral("Rack unchanged: Slot 1, Fixture Stall: did not answer within 1 second."));
 }
 
+// The program ends within 2 s of a quit while a plug-in's thread is still stuck in it.
+TEST_F(PluginStall, QuittingWhileAGivenUpPluginThreadIsStuckEndsTheProgramAtOnce) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const auto result = tq::testsupport::runProcess({self, "--quit-after-abandoned-preview"});
+    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    const std::string marker = "abandoned at ";
+    const std::size_t at = result.output.find(marker);
+    ASSERT_NE(at, std::string::npos) << result.output << result.error;
+    const std::chrono::nanoseconds abandoned(std::stoll(result.output.substr(at + marker.size())));
+    EXPECT_LT(std::chrono::duration<double>(ended - abandoned).count(), 2.0);
+}
+
 // Ticks as the window's timer does until the status matches or `seconds` pass.
 bool tickUntil(Studio& studio, const QRegularExpression& status, double seconds) {
     return waitUntil(
@@ -229,3 +247,32 @@ TEST_F(PluginStall, AVST3EffectThatCrashesInItsHelperIsToldAsACrashAndMarkedFail
 }
 
 } // namespace
+
+// The child of the test above: a Preview given up at its deadline, then the end as the program's
+// Quit takes it (the event loop left, the application object gone, the program's last step).
+int quitAfterAbandonedPreview() {
+    tq::Studio studio;
+    studio.timer()->stop();
+    tq::Session session;
+    session.name = QStringLiteral("stall.wav");
+    session.original = session.clip = tones(1, 48000, 1);
+    studio.setSessions({session});
+    if (!studio.choose(0, true)) return 3;
+    auto unit = LV2Unit::instantiate(kStall);
+    if (!unit) return 4;
+    RackEffect slot(EffectKind::audioUnit);
+    slot.plugin = describeRackUnit(*unit);
+    unit.reset();
+    studio.setRack({slot});
+    pluginDeadlines().block = 0.4;
+    stallSet(0, 0, true);
+    studio.renderRack(false);
+    if (!waitUntil([&] { return !studio.busy(); }, 5) || pluginThreadsRunning() == 0) return 5;
+    std::printf("abandoned at %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count()));
+    std::fflush(stdout);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    return QCoreApplication::exec();
+}
