@@ -71,6 +71,13 @@ std::optional<std::string> LiveRackPlayer::keepUpWarning() {
     return std::nullopt;
 }
 
+std::optional<std::size_t> LiveRackPlayer::stuckStep(double seconds) const {
+    const auto& steps = state_->steps();
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (const std::optional<double> running = steps[i]->callRunning(); running && *running > seconds) return i;
+    return std::nullopt;
+}
+
 void LiveRackPlayer::setSpeed(double speed) {
     if (stream_) stream_->setSpeed(speed);
 }

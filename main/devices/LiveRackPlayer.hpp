@@ -46,6 +46,10 @@ class LiveRackPlayer {
     // playback's regular look (the tick).
     std::optional<std::string> keepUpWarning();
 
+    // The first step whose processor call has run longer than `seconds` (a plug-in that does not
+    // return from its processing), by its index.
+    std::optional<std::size_t> stuckStep(double seconds) const;
+
     void setSpeed(double speed);
     void setVolume(double volume);
 

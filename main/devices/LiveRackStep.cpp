@@ -117,6 +117,13 @@ void LiveRackStep::update(const RackEffect& effect, bool bypassed) {
     tq_builtin_set(builtin_, words.data(), int(words.size()));
 }
 
+std::optional<double> LiveRackStep::callRunning() const {
+    const std::int64_t started = callStarted_.load(std::memory_order_acquire);
+    if (started == 0) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::duration(now - started)).count();
+}
+
 bool LiveRackStep::process(PcmBuffer& buffer, std::uint32_t frames) {
     frames = std::min(frames, kMaxFrames);
     const bool enabled = tq_enabled(control_);
@@ -132,11 +139,13 @@ bool LiveRackStep::process(PcmBuffer& buffer, std::uint32_t frames) {
     float* last = buffer.channel(count - 1);
     // The processor's time against the time the slice plays for (a vDSO clock read, no lock).
     const auto began = std::chrono::steady_clock::now();
+    callStarted_.store(std::max<std::int64_t>(1, began.time_since_epoch().count()), std::memory_order_release);
     struct Timing {
         LiveRackStep& step;
         std::chrono::steady_clock::time_point began;
         std::uint32_t frames;
         ~Timing() {
+            step.callStarted_.store(0, std::memory_order_release);
             const double processed =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
             const double played = 1000.0 * frames / step.rate_;

@@ -67,6 +67,9 @@ class LiveRackStep {
         float processedMs = 0;
         float blockMs = 0;
     };
+    // Seconds the processor call under way has taken so far; nothing between calls. Read on any
+    // thread: a plug-in that never returns shows here.
+    std::optional<double> callRunning() const;
     Overruns overruns() const {
         return {overruns_.load(std::memory_order_acquire), overrunMs_.load(std::memory_order_relaxed),
                 overrunBlockMs_.load(std::memory_order_relaxed)};
@@ -108,6 +111,8 @@ class LiveRackStep {
     std::string name_;
     std::atomic<float> overrunMs_{0}, overrunBlockMs_{0};
     std::atomic<std::uint32_t> overruns_{0};
+    // steady_clock nanoseconds when the processor call under way began; 0 between calls.
+    std::atomic<std::int64_t> callStarted_{0};
     float blend_ = 1;
     double time_ = 0;
 };

@@ -337,21 +337,21 @@ void LV2Unit::setFormat(double rate, std::uint32_t channels) {
             optionRate_ = float(rate_);
             throw pluginError("The plug-in cannot process this audio format.");
         }
-        auto& world = LV2World::shared();
-        LilvState* state = nullptr;
         {
+            // Under the world's lock, as every capture of the state is: the settings go over
+            // from the old instances to the new ones while nobody reads either.
+            auto& world = LV2World::shared();
             std::lock_guard lock(world.mutex());
-            state = captureLocked();
-        }
-        {
-            std::lock_guard swap(instancesMutex_);
-            instances_.swap(made);
-            rate_ = rate;
-        }
-        if (state) {
-            std::lock_guard lock(world.mutex());
-            restoreLocked(state);
-            lilv_state_free(state);
+            LilvState* state = captureLocked();
+            {
+                std::lock_guard swap(instancesMutex_);
+                instances_.swap(made);
+                rate_ = rate;
+            }
+            if (state) {
+                restoreLocked(state);
+                lilv_state_free(state);
+            }
         }
         destroyInstances(made);
         measureLatency();
