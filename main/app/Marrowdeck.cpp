@@ -9,10 +9,10 @@
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/multiband/views/MultibandViews.hpp"
-#include "main/rackwindows/views/EffectGraphicsViews.hpp"
 #include "main/plugins/views/PluginViews.hpp"
-#include "platform/lv2/PluginCalls.hpp"
+#include "main/rackwindows/views/EffectGraphicsViews.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -74,7 +74,8 @@ std::optional<std::string> LiveRackPlayer::keepUpWarning() {
 std::optional<std::size_t> LiveRackPlayer::stuckStep(double seconds) const {
     const auto& steps = state_->steps();
     for (std::size_t i = 0; i < steps.size(); ++i)
-        if (const std::optional<double> running = steps[i]->callRunning(); running && *running > seconds) return i;
+        if (const std::optional<double> running = steps[i]->callRunning(); running && *running > seconds)
+            return i;
     return std::nullopt;
 }
 

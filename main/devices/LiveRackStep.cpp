@@ -73,7 +73,9 @@ LiveRackStep::LiveRackStep(const RackEffect& effect, const PcmFormat& format,
                            std::shared_ptr<EffectUnit> unit, std::shared_ptr<LiveVSTInstance> vst)
     : id_(effect.id), control_(tq_control()), dry_(format, kMaxFrames), input_(format, kMaxFrames),
       channels_(format.channels), rate_(format.rate), vst_(std::move(vst)), unit_(std::move(unit)) {
-    name_ = effect.plugin ? effect.plugin->name : effect.vst3 ? effect.vst3->name : std::string(effect.kind.title());
+    name_ = effect.plugin ? effect.plugin->name
+            : effect.vst3 ? effect.vst3->name
+                          : std::string(effect.kind.title());
     try {
         if (unit_) {
             if (unit_->inputBusCount() != 1 || unit_->outputBusCount() != 1)
@@ -139,7 +141,8 @@ bool LiveRackStep::process(PcmBuffer& buffer, std::uint32_t frames) {
     float* last = buffer.channel(count - 1);
     // The processor's time against the time the slice plays for (a vDSO clock read, no lock).
     const auto began = std::chrono::steady_clock::now();
-    callStarted_.store(std::max<std::int64_t>(1, began.time_since_epoch().count()), std::memory_order_release);
+    callStarted_.store(std::max<std::int64_t>(1, began.time_since_epoch().count()),
+                       std::memory_order_release);
     struct Timing {
         LiveRackStep& step;
         std::chrono::steady_clock::time_point began;

@@ -51,9 +51,8 @@ LiveVSTInstance::~LiveVSTInstance() {
 std::shared_ptr<LiveVSTInstance> LiveVSTInstance::make(const VST3Descriptor& descriptor) {
     PluginCall call(descriptor.name, pluginDeadlines().load);
     auto* made = new LiveVSTInstance(descriptor);
-    return std::shared_ptr<LiveVSTInstance>(made, [](LiveVSTInstance* gone) {
-        startPluginThread([gone] { delete gone; });
-    });
+    return std::shared_ptr<LiveVSTInstance>(
+        made, [](LiveVSTInstance* gone) { startPluginThread([gone] { delete gone; }); });
 }
 
 bool LiveVSTInstance::configure(int channels, double rate) {

@@ -19,9 +19,9 @@
 
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct TqLiveVST;

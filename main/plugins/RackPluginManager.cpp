@@ -213,8 +213,8 @@ void RackPluginManager::add(Studio& studio) {
         [self, owner, name = wanted.name](const std::string& reason) {
             if (!self || !owner) return;
             owner->setBusy(false);
-            self->message = QStringLiteral("Could not load ") + QString::fromStdString(name) + QStringLiteral(": ") +
-                            QString::fromStdString(reason);
+            self->message = QStringLiteral("Could not load ") + QString::fromStdString(name) +
+                            QStringLiteral(": ") + QString::fromStdString(reason);
             emit self->changed();
         });
 }
@@ -271,7 +271,8 @@ void RackPluginManager::reconcile(const std::vector<RackEffect>& rack) {
     std::erase_if(units, [&](const auto& entry) { return !isUnitSlot(entry.first); });
     std::erase_if(hidden, [&](const Uuid& id) { return !isUnitSlot(id); });
     std::erase_if(failed, [&](const auto& entry) {
-        return std::none_of(rack.begin(), rack.end(), [&](const RackEffect& slot) { return slot.id == entry.first; });
+        return std::none_of(rack.begin(), rack.end(),
+                            [&](const RackEffect& slot) { return slot.id == entry.first; });
     });
 }
 

@@ -91,9 +91,8 @@ std::shared_ptr<EffectUnit> instantiateRackUnit(const RackPluginDescriptor& desc
         if (std::unique_ptr<LV2Unit> made = LV2Unit::instantiate(*uri, &failure))
             // The plug-in's end runs on a thread of its own, whoever lets the unit go last: a
             // plug-in slow to clean up never holds the window.
-            unit = std::shared_ptr<EffectUnit>(made.release(), [](EffectUnit* gone) {
-                startPluginThread([gone] { delete gone; });
-            });
+            unit = std::shared_ptr<EffectUnit>(
+                made.release(), [](EffectUnit* gone) { startPluginThread([gone] { delete gone; }); });
     } else if (descriptor.uri) {
         // Installed, but not offered: say what it lacks rather than that it is missing.
         LV2World& world = LV2World::shared();

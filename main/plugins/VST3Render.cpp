@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <system_error>
 
 namespace tq {

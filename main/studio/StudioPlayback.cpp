@@ -56,7 +56,6 @@ struct Studio::LiveStart {
     std::atomic<int> slot{-1};
 };
 
-
 void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     // A take holds busy, which would refuse silently; the user is told why instead.
     if (hasFile() && AudioHardware::shared().captureActive()) {
@@ -143,7 +142,8 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
                         if (!effect.vst3) throw pluginError("Missing VST3 state.");
                         instance = LiveVSTInstance::make(*effect.vst3);
                     }
-                    PluginCall call(effect.vst3 ? effect.vst3->name : std::string("VST3"), pluginDeadlines().load);
+                    PluginCall call(effect.vst3 ? effect.vst3->name : std::string("VST3"),
+                                    pluginDeadlines().load);
                     if (!instance->configure(int(std::min<std::uint32_t>(channels, 2)), rate))
                         throw pluginError(tq_vst_error());
                     continue;
@@ -236,35 +236,39 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
         for (std::size_t index = 0; index < start->effects.size(); ++index) {
             const RackEffect& effect = start->effects[index];
             try {
-            const auto current = std::find_if(rack().begin(), rack().end(),
-                                              [&](const RackEffect& slot) { return slot.id == effect.id; });
-            const RackEffect& slot = current != rack().end() ? *current : effect;
-            std::unique_ptr<LiveRackStep> step;
-            if (effect.kind == EffectKind::vst3) {
-                // The worker made or configured the instance; the store keeps it for the slot.
-                std::shared_ptr<LiveVSTInstance> instance;
-                if (auto made = start->vsts.find(effect.id); made != start->vsts.end()) instance = made->second;
-                if (instance && current != rack().end()) liveVSTs_.adopt(effect.id, instance);
-                if (!instance) instance = liveVSTs_.ready(slot);
-                step = std::make_unique<LiveRackStep>(effect, format, nullptr, instance);
-            } else if (effect.kind == EffectKind::audioUnit) {
-                std::shared_ptr<EffectUnit> unit;
-                if (auto made = start->units.find(effect.id); made != start->units.end()) unit = made->second;
-                // A unit an editor opened meanwhile is the one its knobs act on; a unit made here
-                // serves the editor and the next render of a slot still in the rack.
-                if (auto held = rackPlugins_->units.find(effect.id); held != rackPlugins_->units.end()) {
-                    if (!held->second->attached()) unit = held->second;
-                } else if (unit && current != rack().end()) {
-                    rackPlugins_->registerUnit(unit, effect.id);
+                const auto current = std::find_if(rack().begin(), rack().end(), [&](const RackEffect& slot) {
+                    return slot.id == effect.id;
+                });
+                const RackEffect& slot = current != rack().end() ? *current : effect;
+                std::unique_ptr<LiveRackStep> step;
+                if (effect.kind == EffectKind::vst3) {
+                    // The worker made or configured the instance; the store keeps it for the slot.
+                    std::shared_ptr<LiveVSTInstance> instance;
+                    if (auto made = start->vsts.find(effect.id); made != start->vsts.end())
+                        instance = made->second;
+                    if (instance && current != rack().end()) liveVSTs_.adopt(effect.id, instance);
+                    if (!instance) instance = liveVSTs_.ready(slot);
+                    step = std::make_unique<LiveRackStep>(effect, format, nullptr, instance);
+                } else if (effect.kind == EffectKind::audioUnit) {
+                    std::shared_ptr<EffectUnit> unit;
+                    if (auto made = start->units.find(effect.id); made != start->units.end())
+                        unit = made->second;
+                    // A unit an editor opened meanwhile is the one its knobs act on; a unit made here
+                    // serves the editor and the next render of a slot still in the rack.
+                    if (auto held = rackPlugins_->units.find(effect.id); held != rackPlugins_->units.end()) {
+                        if (!held->second->attached()) unit = held->second;
+                    } else if (unit && current != rack().end()) {
+                        rackPlugins_->registerUnit(unit, effect.id);
+                    }
+                    step = std::make_unique<LiveRackStep>(effect, format, unit, nullptr);
+                } else {
+                    step = std::make_unique<LiveRackStep>(effect, format, nullptr, nullptr);
                 }
-                step = std::make_unique<LiveRackStep>(effect, format, unit, nullptr);
-            } else {
-                step = std::make_unique<LiveRackStep>(effect, format, nullptr, nullptr);
-            }
-            step->update(slot, rackPreview_.rackBypassed);
-            steps.push_back(std::move(step));
+                step->update(slot, rackPreview_.rackBypassed);
+                steps.push_back(std::move(step));
             } catch (const PluginError& error) {
-                throw pluginError(RackPluginManager::slotLabel(index, effect).toStdString() + ": " + error.what());
+                throw pluginError(RackPluginManager::slotLabel(index, effect).toStdString() + ": " +
+                                  error.what());
             }
         }
         const double tail = rackPreview_.rackTail && !selection() ? 3.0 : 0.0;

@@ -219,8 +219,8 @@ void Studio::renderRack(bool apply) {
     for (std::size_t index = 0; index < effects.size(); ++index)
         if (auto refused = rackPlugins_->failed.find(effects[index].id);
             effects[index].enabled && refused != rackPlugins_->failed.end()) {
-            setStatus(kRackUnchanged + RackPluginManager::slotLabel(index, effects[index]) + QStringLiteral(": ") +
-                      QString::fromStdString(refused->second));
+            setStatus(kRackUnchanged + RackPluginManager::slotLabel(index, effects[index]) +
+                      QStringLiteral(": ") + QString::fromStdString(refused->second));
             return;
         }
     // Units already running for LV2 slots are lent to the render; missing ones are made there.
@@ -260,8 +260,9 @@ void Studio::renderRack(bool apply) {
                     break;
                 }
         if (studio.rackRevision() != revisionAtStart) {
-            studio.setStatus(kRackUnchanged +
-                             QStringLiteral("The rack changed while it was rendering. Preview or apply again."));
+            studio.setStatus(
+                kRackUnchanged +
+                QStringLiteral("The rack changed while it was rendering. Preview or apply again."));
             return;
         }
         if (const auto* error = std::get_if<std::string>(&outcome.result)) {
@@ -271,8 +272,8 @@ void Studio::renderRack(bool apply) {
         const AudioClip& result = std::get<AudioClip>(outcome.result);
         if (apply) {
             studio.rackPlugins().hidden.clear();
-            const int count =
-                int(std::count_if(effects.begin(), effects.end(), [](const RackEffect& e) { return e.enabled; }));
+            const int count = int(
+                std::count_if(effects.begin(), effects.end(), [](const RackEffect& e) { return e.enabled; }));
             studio.finishRackApply(result, count);
             return;
         }
@@ -281,7 +282,8 @@ void Studio::renderRack(bool apply) {
         studio.setRevision(studio.revision() + 1);
         studio.analyse();
         studio.setPlayhead(studio.selection() ? studio.selection()->lower : 0.0);
-        studio.setStatus(QStringLiteral("PREVIEW · Press Play. Apply commits the chain and clears the rack."));
+        studio.setStatus(
+            QStringLiteral("PREVIEW · Press Play. Apply commits the chain and clears the rack."));
     };
     QPointer<Studio> self(this);
     startPluginThread([self, job, done, input, chosen, effects, tail, units = std::move(lent)]() mutable {

@@ -63,7 +63,8 @@ void Studio::tick() {
         return;
     }
     setPlayhead(std::min(liveTime(), transport_.playbackEnd));
-    if (std::optional<std::string> slow = livePlayer_->keepUpWarning()) setStatus(QString::fromStdString(*slow));
+    if (std::optional<std::string> slow = livePlayer_->keepUpWarning())
+        setStatus(QString::fromStdString(*slow));
     // The loudest sample since the last step: a short burst between two steps still shows.
     transport_.meter = float(double(state->takePeakSinceRead()) * transport_.listeningVolume);
     if (transport_.followPlayhead) revealPlayhead();

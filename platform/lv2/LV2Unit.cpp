@@ -2,8 +2,8 @@
 #include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
-#include "platform/lv2/LV2Libraries.hpp"
 #include "platform/lv2/LV2BundleCheck.hpp"
+#include "platform/lv2/LV2Libraries.hpp"
 #include "platform/lv2/LV2World.hpp"
 #include "platform/lv2/PluginCalls.hpp"
 
@@ -546,7 +546,8 @@ std::optional<std::vector<std::uint8_t>> LV2Unit::fullState() {
 namespace {
 
 // The Turtle text of a full state of the plug-in `uri`, or the message of its refusal.
-std::variant<std::string, std::string> stateText(const std::string& uri, const std::vector<std::uint8_t>& bytes) {
+std::variant<std::string, std::string> stateText(const std::string& uri,
+                                                 const std::vector<std::uint8_t>& bytes) {
     using Result = std::variant<std::string, std::string>;
     const auto refused = [](const char* message) { return Result(std::in_place_index<1>, message); };
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max() || !plistNestingWithin(bytes))
@@ -575,7 +576,8 @@ std::variant<std::string, std::string> stateText(const std::string& uri, const s
 
 } // namespace
 
-std::optional<std::string> LV2Unit::stateProblem(const std::string& uri, const std::vector<std::uint8_t>& bytes) {
+std::optional<std::string> LV2Unit::stateProblem(const std::string& uri,
+                                                 const std::vector<std::uint8_t>& bytes) {
     auto text = stateText(uri, bytes);
     if (text.index() == 1) return std::get<1>(std::move(text));
     return std::nullopt;

@@ -66,7 +66,8 @@ class LV2Unit final : public EffectUnit {
     // Why setFullState() of a unit of the plug-in `uri` would refuse these bytes before reading
     // the plug-in's own properties ("Invalid plug-in preset state.", the property-list message);
     // nothing when it would go on. Needs no unit: a stored state is judged when it is opened.
-    static std::optional<std::string> stateProblem(const std::string& uri, const std::vector<std::uint8_t>& bytes);
+    static std::optional<std::string> stateProblem(const std::string& uri,
+                                                   const std::vector<std::uint8_t>& bytes);
     // True when the plug-in implements the LV2 State interface (and so supplies a full state).
     bool hasState() const { return hasStateInterface_; }
 

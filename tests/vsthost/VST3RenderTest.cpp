@@ -204,8 +204,7 @@ TEST_F(VST3Render, FailuresBeforeAndInTheHelper) {
          "TqGain is unavailable: it is not a scanned effect of the VST3 folders.", false},
         {"601 s", slot("TqGain", kGainClass), testClip(1, 60100, 100),
          "VST3 source exceeds mono/stereo or 10 minute limit.", true},
-        {"NaN output", slot("TqNaN", kNaNClass), testClip(1, 100), "Effect returned invalid samples.",
-         true},
+        {"NaN output", slot("TqNaN", kNaNClass), testClip(1, 100), "Effect returned invalid samples.", true},
         {"damaged state", slot("TqGain", kGainClass, "garbage"), testClip(1, 100),
          "Invalid VST3 saved state.", true},
     };

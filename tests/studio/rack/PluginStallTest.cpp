@@ -99,7 +99,8 @@ TEST_F(PluginStall, PlayWithASlowPluginKeepsTheWindowAnsweringAndStarts) {
     const double gap = longestGap([&] { return !studio->busy(); });
     EXPECT_LT(gap, 0.2);
     EXPECT_TRUE(studio->playing()) << studio->status().toStdString();
-    EXPECT_EQ(studio->status(), QStringLiteral("LIVE RACK · Adjust effects while playing. Apply commits the sound."));
+    EXPECT_EQ(studio->status(),
+              QStringLiteral("LIVE RACK · Adjust effects while playing. Apply commits the sound."));
     studio->stop();
 }
 
@@ -188,8 +189,8 @@ bool tickUntil(Studio& studio, const QRegularExpression& status, double seconds)
 }
 
 TEST_F(PluginStall, AChainTooSlowForRealTimeIsToldWhilePlaying) {
-    const QRegularExpression warning(
-        QStringLiteral("^Playback cannot keep up: Fixture Stall takes (\\d+) ms of each (\\d+) ms block\\.$"));
+    const QRegularExpression warning(QStringLiteral(
+        "^Playback cannot keep up: Fixture Stall takes (\\d+) ms of each (\\d+) ms block\\.$"));
     open(tones(6, 48000, 1));
     studio->setRack({stallSlot()});
     // At 2 ms a slice it keeps up: nothing is said.
