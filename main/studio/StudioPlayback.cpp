@@ -54,6 +54,8 @@ struct Studio::LiveStart {
     // The plug-in calls of the worker, and the slot (index into effects) it is on.
     PluginWatch watch;
     std::atomic<int> slot{-1};
+    // Set on the main thread once the start ended, whichever way.
+    bool finished = false;
 };
 
 void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
@@ -193,7 +195,7 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     auto* deadline = new QTimer(this);
     deadline->setInterval(100);
     connect(deadline, &QTimer::timeout, this, [this, deadline, start] {
-        if (transport_.liveStartID != start->id || livePlayer_) {
+        if (transport_.liveStartID != start->id || start->finished) {
             deadline->deleteLater();
             return;
         }
@@ -201,6 +203,7 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
         const int index = start->slot;
         if (!overdue || index < 0 || std::size_t(index) >= start->effects.size()) return;
         deadline->deleteLater();
+        start->finished = true;
         start->watch.abandoned = true;
         const RackEffect& effect = start->effects[std::size_t(index)];
         rackPlugins_->failed[effect.id] = *overdue;
@@ -226,6 +229,7 @@ AudioClip Studio::repairSource() const {
 }
 
 void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
+    start->finished = true;
     // A stop or a newer start came first: this one is no longer wanted.
     if (transport_.liveStartID != start->id) return;
     try {
