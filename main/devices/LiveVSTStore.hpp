@@ -45,6 +45,10 @@ class LiveVSTInstance {
     // has them. False with the library's message in tq_vst_error() when the plug-in refuses.
     // One thread at a time, never while a render uses the plug-in.
     bool configure(int channels, double rate);
+    // Whether the last configure() set exactly these.
+    bool configuredAs(int channels, double rate) const {
+        return configured_ && configured_->first == channels && configured_->second == rate;
+    }
     const std::string& directory() const { return directory_; }
     std::string statePath() const { return directory_ + "/state"; }
     // Saves the plug-in's current state and returns the file's bytes. Throws PluginError with the

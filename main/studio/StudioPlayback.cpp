@@ -352,21 +352,91 @@ void Studio::openLiveVST(const RackEffect& effect) {
     try {
         // An out-of-process editor of the slot hands its state over before the live one opens.
         vstPlugins_->capture(*this);
-        const auto current = std::find_if(rack().begin(), rack().end(),
-                                          [&](const RackEffect& slot) { return slot.id == effect.id; });
-        const std::shared_ptr<LiveVSTInstance> instance =
-            liveVSTs_.ready(current != rack().end() ? *current : effect);
-        // A playing step keeps the format it configured.
-        if (!livePlayer_) {
-            const double rate = hasFile() ? clip().rate : 48000;
-            const int channels = selectedChannel() || clip().channelCount() < 2 ? 1 : 2;
-            if (!instance->configure(channels, rate)) throw pluginError(tq_vst_error());
-        }
-        if (tq_vst_show(instance->handle()) != 1) throw pluginError(tq_vst_error());
-        setStatus(QStringLiteral("Adjust the plug-in while playing to hear the live rack."));
     } catch (const std::exception& error) {
         setStatus(QString::fromStdString(error.what()));
+        return;
     }
+    const auto current =
+        std::find_if(rack().begin(), rack().end(), [&](const RackEffect& slot) { return slot.id == effect.id; });
+    const RackEffect slot = current != rack().end() ? *current : effect;
+    // A playing step keeps the format it configured.
+    std::optional<std::pair<int, double>> format;
+    if (!livePlayer_)
+        format = std::pair(selectedChannel() || clip().channelCount() < 2 ? 1 : 2, hasFile() ? clip().rate : 48000.0);
+    const auto show = [this](const std::shared_ptr<LiveVSTInstance>& instance) {
+        if (tq_vst_show(instance->handle()) != 1)
+            setStatus(QString::fromStdString(tq_vst_error()));
+        else
+            setStatus(QStringLiteral("Adjust the plug-in while playing to hear the live rack."));
+    };
+    std::shared_ptr<LiveVSTInstance> instance = liveVSTs_.find(slot.id);
+    if (instance && (!format || instance->configuredAs(format->first, format->second))) {
+        show(instance);
+        return;
+    }
+    // Loading and setting up the plug-in run on a plug-in thread with a deadline: the window goes
+    // on answering, and a plug-in that does not answer is given up.
+    struct Opening {
+        PluginWatch watch;
+        std::shared_ptr<LiveVSTInstance> instance;
+        std::string error;
+        bool settled = false; // main thread
+    };
+    auto opening = std::make_shared<Opening>();
+    opening->instance = std::move(instance);
+    const std::string name = slot.vst3 ? slot.vst3->name : std::string("VST3");
+    setBusy(true);
+    QPointer<Studio> self(this);
+    startPluginThread([self, opening, slot, format, name, show] {
+        {
+            PluginWatchScope watching(&opening->watch);
+            try {
+                if (!opening->instance) {
+                    if (!slot.vst3) throw pluginError("Missing VST3 state.");
+                    opening->instance = LiveVSTInstance::make(*slot.vst3);
+                }
+                PluginCall call(name, pluginDeadlines().load);
+                if (format && !opening->instance->configure(format->first, format->second))
+                    throw pluginError(tq_vst_error());
+            } catch (const std::exception& error) {
+                opening->error = error.what();
+            }
+        }
+        if (opening->watch.abandoned) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, opening, slot, show] {
+                if (!self || opening->settled) return;
+                opening->settled = true;
+                self->setBusy(false);
+                if (!opening->error.empty()) {
+                    self->setStatus(QString::fromStdString(opening->error));
+                    return;
+                }
+                if (std::any_of(self->rack().begin(), self->rack().end(),
+                                [&](const RackEffect& held) { return held.id == slot.id; }))
+                    self->liveVSTs_.adopt(slot.id, opening->instance);
+                show(opening->instance);
+            },
+            Qt::QueuedConnection);
+    });
+    auto* deadline = new QTimer(this);
+    deadline->setInterval(100);
+    connect(deadline, &QTimer::timeout, this, [this, deadline, opening, slot, name] {
+        if (opening->settled) {
+            deadline->deleteLater();
+            return;
+        }
+        const std::optional<std::string> overdue = opening->watch.overdue();
+        if (!overdue) return;
+        deadline->deleteLater();
+        opening->settled = true;
+        opening->watch.abandoned = true;
+        rackPlugins_->failed[slot.id] = *overdue;
+        setBusy(false);
+        setStatus(QString::fromStdString(name + ": " + *overdue));
+    });
+    deadline->start();
 }
 
 void Studio::captureLiveVSTs() {

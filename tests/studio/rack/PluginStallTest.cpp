@@ -163,6 +163,24 @@ TEST_F(PluginStall, APreviewWhosePluginNeverReturnsIsGivenUpAndQuittingIsAllowed
               QStringLiteral("Rack unchanged: Slot 1, Fixture Stall: did not answer within 1 second."));
 }
 
+// A live VST3 editor's plug-in is loaded and set up on a plug-in thread: the window answers
+// meanwhile, and the store keeps the instance for the slot.
+TEST_F(PluginStall, OpeningALiveVST3EditorLoadsThePluginOffTheWindowsThread) {
+    open(tones(1, 44100, 1));
+    studio->setRack({gainSlot(0.5)});
+    const Uuid id = studio->rack()[0].id;
+    studio->openLiveVST(studio->rack()[0]);
+    EXPECT_TRUE(studio->busy());
+    EXPECT_FALSE(studio->liveVSTs().instances().count(id));
+    settle();
+    EXPECT_TRUE(studio->liveVSTs().instances().count(id)) << studio->status().toStdString();
+    const QString shown = studio->status();
+    // Open again: the instance is ready, nothing more is loaded.
+    studio->openLiveVST(studio->rack()[0]);
+    EXPECT_FALSE(studio->busy());
+    EXPECT_EQ(studio->status(), shown);
+}
+
 // The program ends within 2 s of a quit while a plug-in's thread is still stuck in it.
 TEST_F(PluginStall, QuittingWhileAGivenUpPluginThreadIsStuckEndsTheProgramAtOnce) {
     char self[4096] = {};
