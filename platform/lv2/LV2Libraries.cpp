@@ -44,17 +44,6 @@ bool keepLoaded(const std::string& path) {
     return true;
 }
 
-bool keepPluginLibrary(const LilvPlugin* plugin) {
-    if (!plugin) return false;
-    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
-    if (!library || !lilv_node_is_uri(library)) return false;
-    char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
-    if (!path) return false;
-    const bool kept = keepLoaded(path);
-    lilv_free(path);
-    return kept;
-}
-
 std::string suilWrapperPath(const std::string& containerType, const std::string& uiType) {
     if (containerType == uiType) return {};
     const char* ui = suilToolkit(uiType);
