@@ -105,7 +105,10 @@ AudioClip renderAudioUnit(const AudioClip& clip, EffectUnit& unit, std::optional
 
     const std::int64_t total = latency + wanted;
     std::int64_t done = 0;
+    // A job given up (cancelled, or past a deadline) stops at the next block.
+    const PluginWatch* watch = currentPluginWatch();
     while (done < total) {
+        if (watch && watch->abandoned) throw pluginError("The render was cancelled.");
         const std::uint32_t chunk = std::uint32_t(std::min<std::int64_t>(kChunk, total - done));
         int retries = 0;
         for (;;) {

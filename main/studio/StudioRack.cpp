@@ -285,6 +285,18 @@ void Studio::renderRack(bool apply) {
         studio.setStatus(
             QStringLiteral("PREVIEW · Press Play. Apply commits the chain and clears the rack."));
     };
+    // The status line's Cancel gives the render up; a plug-in's render stops at its next block.
+    setBusyCancel([this, job, apply] {
+        if (job->settled) return;
+        job->settled = true;
+        job->watch.abandoned = true;
+        setBusy(false);
+        if (apply) rackPlugins_->restoreEditors();
+        setStatus(kRackUnchanged + QStringLiteral("The render was cancelled."));
+        // Last: this function goes with it.
+        Studio* studio = this;
+        studio->setBusyCancel({});
+    });
     QPointer<Studio> self(this);
     startPluginThread([self, job, done, input, chosen, effects, tail, units = std::move(lent)]() mutable {
         auto outcome = std::make_shared<RackRenderOutcome>();
@@ -314,6 +326,7 @@ void Studio::renderRack(bool apply) {
             [self, job, done, outcome] {
                 if (!self || job->settled) return;
                 job->settled = true;
+                self->setBusyCancel({});
                 try {
                     done(*self, *outcome);
                 } catch (const std::bad_alloc&) {
@@ -334,6 +347,7 @@ void Studio::renderRack(bool apply) {
         deadline->deleteLater();
         job->settled = true;
         job->watch.abandoned = true;
+        setBusyCancel({});
         setBusy(false);
         if (apply) rackPlugins_->restoreEditors();
         // The slot whose plug-in is stuck: its unit stays with the render's thread, and the slot

@@ -163,6 +163,29 @@ TEST_F(PluginStall, APreviewWhosePluginNeverReturnsIsGivenUpAndQuittingIsAllowed
               QStringLiteral("Rack unchanged: Slot 1, Fixture Stall: did not answer within 1 second."));
 }
 
+// A slow but working Preview can be cancelled from the status line: busy ends at once, nothing is
+// shown, and the render's thread stops at its next block.
+TEST_F(PluginStall, ASlowPreviewCanBeCancelled) {
+    open(tones(4, 48000, 1));
+    studio->setRack({stallSlot()});
+    stallSet(0, 50, false);
+    studio->renderRack(false);
+    ASSERT_TRUE(studio->busy());
+    ASSERT_TRUE(studio->canCancelBusy());
+    QTest::qWait(200);
+    studio->cancelBusy();
+    EXPECT_FALSE(studio->busy());
+    EXPECT_FALSE(studio->canCancelBusy());
+    EXPECT_EQ(studio->status(), QStringLiteral("Rack unchanged: The render was cancelled."));
+    EXPECT_TRUE(waitForPluginThreads(std::chrono::seconds(2)));
+    EXPECT_FALSE(studio->previewClip());
+    // The slot is not refused: a cancel is the user's, not the plug-in's failure.
+    stallSet(0, 0, false);
+    studio->renderRack(false);
+    settle();
+    EXPECT_TRUE(studio->previewClip()) << studio->status().toStdString();
+}
+
 // A live VST3 editor's plug-in is loaded and set up on a plug-in thread: the window answers
 // meanwhile, and the store keeps the instance for the slot.
 TEST_F(PluginStall, OpeningALiveVST3EditorLoadsThePluginOffTheWindowsThread) {
