@@ -97,7 +97,7 @@ TEST_F(PluginStall, PlayWithASlowPluginKeepsTheWindowAnsweringAndStarts) {
     EXPECT_TRUE(studio->busy());
     EXPECT_EQ(studio->status(), QStringLiteral("Starting live rack…"));
     const double gap = longestGap([&] { return !studio->busy(); });
-    EXPECT_LT(gap, 0.2);
+    EXPECT_LT(gap, 0.2) << "longest gap " << gap;
     EXPECT_TRUE(studio->playing()) << studio->status().toStdString();
     EXPECT_EQ(studio->status(),
               QStringLiteral("LIVE RACK · Adjust effects while playing. Apply commits the sound."));
@@ -114,7 +114,7 @@ TEST_F(PluginStall, AStartPastTheDeadlineNamesTheSlotAndTheSlotWaitsToBeTurnedOn
     studio->togglePlay();
     const double gap = longestGap([&] { return !studio->busy(); });
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_LT(gap, 0.2);
+    EXPECT_LT(gap, 0.2) << "longest gap " << gap;
     EXPECT_FALSE(studio->playing());
     const QString refused =
         QStringLiteral("Live rack could not start: Slot 2, Fixture Stall: did not answer within 1 second.");
