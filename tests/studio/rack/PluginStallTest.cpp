@@ -20,10 +20,14 @@
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 using namespace tq;
 using racktest::tones;
@@ -218,6 +222,52 @@ TEST_F(PluginStall, QuittingWhileAGivenUpPluginThreadIsStuckEndsTheProgramAtOnce
     EXPECT_LT(std::chrono::duration<double>(ended - abandoned).count(), 2.0);
 }
 
+// A `jackd -d dummy` of this test alone, the default server of this process while it lives: a
+// chain too slow for real time holds up every client of the server it plays on.
+class PrivateJack {
+  public:
+    PrivateJack() : name_("tq-stall-chain-" + std::to_string(getpid())), logs_("tq-stall-jackd.") {
+        pid_ = tq::testsupport::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
+                                              "-p", "1024", "-C", "2", "-P", "2"},
+                                             logs_.path(), tq::testsupport::ErrorStream::merged);
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        up_ = pid_ > 0 && waitUntil(
+                              [] {
+                                  jack_client_t* probe = jack_client_open("tq-stall-probe", JackNoStartServer, nullptr);
+                                  if (probe) jack_client_close(probe);
+                                  return probe != nullptr;
+                              },
+                              30);
+    }
+    ~PrivateJack() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool up() const { return up_; }
+    // Whether a client other than the server's own has ports on it.
+    bool played() const {
+        jack_client_t* probe = jack_client_open("tq-stall-look", JackNoStartServer, nullptr);
+        if (!probe) return false;
+        bool found = false;
+        if (const char** ports = jack_get_ports(probe, nullptr, nullptr, 0)) {
+            for (const char** port = ports; *port; ++port)
+                if (std::strncmp(*port, "system:", 7) != 0 && std::strncmp(*port, "tq-stall-look:", 14) != 0)
+                    found = true;
+            jack_free(ports);
+        }
+        jack_client_close(probe);
+        return found;
+    }
+
+  private:
+    std::string name_;
+    tq::testsupport::ScratchFolder logs_;
+    pid_t pid_ = -1;
+    bool up_ = false;
+};
+
 // Ticks as the window's timer does until the status matches or `seconds` pass.
 bool tickUntil(Studio& studio, const QRegularExpression& status, double seconds) {
     return waitUntil(
@@ -230,6 +280,9 @@ bool tickUntil(Studio& studio, const QRegularExpression& status, double seconds)
 }
 
 TEST_F(PluginStall, AChainTooSlowForRealTimeIsToldWhilePlaying) {
+    // Before anything of this process talks to a sound server.
+    PrivateJack jack;
+    ASSERT_TRUE(jack.up());
     const QRegularExpression warning(QStringLiteral(
         "^Playback cannot keep up: Fixture Stall takes (\\d+) ms of each (\\d+) ms block\\.$"));
     open(tones(6, 48000, 1));
@@ -239,6 +292,7 @@ TEST_F(PluginStall, AChainTooSlowForRealTimeIsToldWhilePlaying) {
     studio->togglePlay();
     settle();
     ASSERT_TRUE(studio->playing()) << studio->status().toStdString();
+    EXPECT_TRUE(jack.played());
     EXPECT_FALSE(tickUntil(*studio, warning, 1.5));
     studio->stop();
 
