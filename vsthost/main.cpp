@@ -7,17 +7,58 @@
 //   render BUNDLE CLASSID STATE INPUT OUTPUT
 //
 // Exit status 0 when the operation completed; 1 after a failure, whose one-line message is the
-// last thing written to standard error. Nothing is written to standard output.
+// last thing written to standard error. Nothing is written to standard output. A plug-in that
+// crashes the helper (a fatal signal) leaves "The plug-in crashed (signal N)." as that last line
+// before the helper ends by the same signal.
 #include "live/VSTHost/Plugin.hpp"
 #include "live/VSTHost/VSTFailure.hpp"
 #include "vsthost/HostOperations.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
+
+// Async-signal-safe: the line is built in a fixed buffer and written with write(2); then the
+// default action ends the helper by the signal, so that its parent sees how it ended.
+extern "C" void crashed(int signal) {
+    char line[64] = "\nThe plug-in crashed (signal ";
+    std::size_t length = std::strlen(line);
+    char digits[8];
+    int count = 0;
+    for (int value = signal; value > 0 && count < 7; value /= 10)
+        digits[count++] = char('0' + value % 10);
+    while (count > 0)
+        line[length++] = digits[--count];
+    line[length++] = ')';
+    line[length++] = '.';
+    line[length++] = '\n';
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, length);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void reportCrashes() {
+    // A plug-in that overflows its stack still gets its line written.
+    static char alternate[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternate;
+    stack.ss_size = sizeof alternate;
+    sigaltstack(&stack, nullptr);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+        struct sigaction action {};
+        action.sa_handler = crashed;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 using tq::vst::VSTFailure;
 
@@ -53,6 +94,7 @@ int run(int& argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    reportCrashes();
     try {
         return run(argc, argv);
     } catch (const std::exception& failure) {

@@ -9,9 +9,10 @@
 #include "main/bench/views/ComparisonBenchView.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/multiband/views/MultibandViews.hpp"
-#include "main/rackwindows/views/EffectGraphicsViews.hpp"
 #include "main/plugins/views/PluginViews.hpp"
+#include "main/rackwindows/views/EffectGraphicsViews.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -85,12 +86,15 @@ int startInteractive(int argc, char** argv) {
 
 // Ends the sound system's session before the process ends; a session that does not end in time (a
 // stalled sound server) is left behind, and the process exits at once rather than run the
-// libraries' own ends under a thread still inside them.
+// libraries' own ends under a thread still inside them. The same for a plug-in's thread.
 int leave(int code) {
+    // A plug-in thread given up at its deadline (or still ending a plug-in) may be inside code the
+    // libraries' ends would pull away: past a moment's wait the process does not run them.
     if (!tq::PortAudioSystem::shared().end()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
+    tq::leaveWithoutPluginThreads(code);
     return code;
 }
 

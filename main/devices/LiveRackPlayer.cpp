@@ -3,6 +3,7 @@
 #include "live/TonquillLive.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tq {
 
@@ -40,6 +41,42 @@ void LiveRackPlayer::stop() {
     if (stopped_) return;
     stopped_ = true;
     if (stream_) stream_->stop();
+}
+
+std::optional<std::string> LiveRackPlayer::keepUpWarning() {
+    // A single late slice (a page fault, a busy machine) is not the chain's fault: a few within a
+    // second are.
+    constexpr std::uint32_t kSlices = 3;
+    constexpr auto kWindow = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    const auto& steps = state_->steps();
+    if (overrunsSeen_.size() != steps.size() || now - windowStart_ > kWindow) {
+        overrunsSeen_.resize(steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            overrunsSeen_[i] = steps[i]->overruns().count;
+        windowStart_ = now;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const LiveRackStep::Overruns overruns = steps[i]->overruns();
+        if (overruns.count - overrunsSeen_[i] < kSlices) continue;
+        // The next warning needs slices of its own.
+        for (std::size_t j = 0; j < steps.size(); ++j)
+            overrunsSeen_[j] = steps[j]->overruns().count;
+        windowStart_ = now;
+        return "Playback cannot keep up: " + steps[i]->name() + " takes " +
+               std::to_string(std::lround(overruns.processedMs)) + " ms of each " +
+               std::to_string(std::lround(overruns.blockMs)) + " ms block.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> LiveRackPlayer::stuckStep(double seconds) const {
+    const auto& steps = state_->steps();
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (const std::optional<double> running = steps[i]->callRunning(); running && *running > seconds)
+            return i;
+    return std::nullopt;
 }
 
 void LiveRackPlayer::setSpeed(double speed) {

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tq {
 
@@ -39,6 +41,15 @@ class LiveRackPlayer {
     // call acts.
     void stop();
 
+    // "Playback cannot keep up: NAME takes N ms of each M ms block." when a step took longer than
+    // real time for several slices within about a second; nothing otherwise. Call it from the
+    // playback's regular look (the tick).
+    std::optional<std::string> keepUpWarning();
+
+    // The first step whose processor call has run longer than `seconds` (a plug-in that does not
+    // return from its processing), by its index.
+    std::optional<std::size_t> stuckStep(double seconds) const;
+
     void setSpeed(double speed);
     void setVolume(double volume);
 
@@ -51,6 +62,9 @@ class LiveRackPlayer {
     std::unique_ptr<OutputStream> stream_;
     std::optional<std::chrono::steady_clock::time_point> endedAt_;
     bool stopped_ = false;
+    // Each step's overrun count when the current second of looks began.
+    std::vector<std::uint32_t> overrunsSeen_;
+    std::chrono::steady_clock::time_point windowStart_;
 };
 
 } // namespace tq

@@ -6,6 +6,7 @@
 #include "main/devices/LiveVSTStore.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,9 @@ LiveRackStep::LiveRackStep(const RackEffect& effect, const PcmFormat& format,
                            std::shared_ptr<EffectUnit> unit, std::shared_ptr<LiveVSTInstance> vst)
     : id_(effect.id), control_(tq_control()), dry_(format, kMaxFrames), input_(format, kMaxFrames),
       channels_(format.channels), rate_(format.rate), vst_(std::move(vst)), unit_(std::move(unit)) {
+    name_ = effect.plugin ? effect.plugin->name
+            : effect.vst3 ? effect.vst3->name
+                          : std::string(effect.kind.title());
     try {
         if (unit_) {
             if (unit_->inputBusCount() != 1 || unit_->outputBusCount() != 1)
@@ -84,7 +88,8 @@ LiveRackStep::LiveRackStep(const RackEffect& effect, const PcmFormat& format,
             unit_->reset();
             pull_ = std::make_unique<UnitPull>(input_);
         } else if (vst_) {
-            if (tq_vst_configure(vst_->handle(), int(std::min<std::uint32_t>(channels_, 2)), rate_) != 1)
+            // The start's worker has configured it already; this only catches a change since.
+            if (!vst_->configure(int(std::min<std::uint32_t>(channels_, 2)), rate_))
                 throw pluginError(tq_vst_error());
         } else {
             const std::optional<int> type = liveBuiltinType(effect.kind);
@@ -114,6 +119,13 @@ void LiveRackStep::update(const RackEffect& effect, bool bypassed) {
     tq_builtin_set(builtin_, words.data(), int(words.size()));
 }
 
+std::optional<double> LiveRackStep::callRunning() const {
+    const std::int64_t started = callStarted_.load(std::memory_order_acquire);
+    if (started == 0) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::duration(now - started)).count();
+}
+
 bool LiveRackStep::process(PcmBuffer& buffer, std::uint32_t frames) {
     frames = std::min(frames, kMaxFrames);
     const bool enabled = tq_enabled(control_);
@@ -127,6 +139,25 @@ bool LiveRackStep::process(PcmBuffer& buffer, std::uint32_t frames) {
 
     float* first = buffer.channel(0);
     float* last = buffer.channel(count - 1);
+    // The processor's time against the time the slice plays for (a vDSO clock read, no lock).
+    const auto began = std::chrono::steady_clock::now();
+    callStarted_.store(std::max<std::int64_t>(1, began.time_since_epoch().count()),
+                       std::memory_order_release);
+    struct Timing {
+        LiveRackStep& step;
+        std::chrono::steady_clock::time_point began;
+        std::uint32_t frames;
+        ~Timing() {
+            step.callStarted_.store(0, std::memory_order_release);
+            const double processed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            const double played = 1000.0 * frames / step.rate_;
+            if (frames == 0 || !(played > 0) || processed <= played) return;
+            step.overrunMs_.store(float(processed), std::memory_order_relaxed);
+            step.overrunBlockMs_.store(float(played), std::memory_order_relaxed);
+            step.overruns_.fetch_add(1, std::memory_order_release);
+        }
+    } timing{*this, began, frames};
     if (builtin_) {
         tq_builtin_process(builtin_, first, last, int(frames));
     } else if (vst_) {

@@ -20,8 +20,10 @@
 #include "platform/lv2/EffectUnit.hpp"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct TqControlBlock;
@@ -56,6 +58,22 @@ class LiveRackStep {
     LiveRackStep& operator=(const LiveRackStep&) = delete;
 
     const Uuid& id() const { return id_; }
+    // The slot's plug-in or effect name, as the keep-up warning names it.
+    const std::string& name() const { return name_; }
+    // What process() measured: slices whose processing took longer than the time they play for,
+    // and the last of them, in milliseconds processed and played. Read on any thread.
+    struct Overruns {
+        std::uint32_t count = 0;
+        float processedMs = 0;
+        float blockMs = 0;
+    };
+    // Seconds the processor call under way has taken so far; nothing between calls. Read on any
+    // thread: a plug-in that never returns shows here.
+    std::optional<double> callRunning() const;
+    Overruns overruns() const {
+        return {overruns_.load(std::memory_order_acquire), overrunMs_.load(std::memory_order_relaxed),
+                overrunBlockMs_.load(std::memory_order_relaxed)};
+    }
     std::uint32_t channels() const { return channels_; }
     float blend() const { return blend_; }
     const std::shared_ptr<LiveVSTInstance>& vst() const { return vst_; }
@@ -90,6 +108,11 @@ class LiveRackStep {
     std::shared_ptr<EffectUnit> unit_;
     std::unique_ptr<UnitPull> pull_;
     bool unitAttached_ = false;
+    std::string name_;
+    std::atomic<float> overrunMs_{0}, overrunBlockMs_{0};
+    std::atomic<std::uint32_t> overruns_{0};
+    // steady_clock nanoseconds when the processor call under way began; 0 between calls.
+    std::atomic<std::int64_t> callStarted_{0};
     float blend_ = 1;
     double time_ = 0;
 };

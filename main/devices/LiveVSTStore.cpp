@@ -6,6 +6,7 @@
 #include "main/plugins/AudioTool.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
 #include "main/plugins/VST3Folders.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,21 @@ LiveVSTInstance::~LiveVSTInstance() {
     removeScratchDirectory(directory_);
 }
 
+std::shared_ptr<LiveVSTInstance> LiveVSTInstance::make(const VST3Descriptor& descriptor) {
+    PluginCall call(descriptor.name, pluginDeadlines().load);
+    auto* made = new LiveVSTInstance(descriptor);
+    return std::shared_ptr<LiveVSTInstance>(
+        made, [](LiveVSTInstance* gone) { startPluginThread([gone] { delete gone; }); });
+}
+
+bool LiveVSTInstance::configure(int channels, double rate) {
+    if (configured_ && configured_->first == channels && configured_->second == rate) return true;
+    configured_.reset();
+    if (tq_vst_configure(handle_, channels, rate) != 1) return false;
+    configured_ = std::pair(channels, rate);
+    return true;
+}
+
 Bytes LiveVSTInstance::saveState() {
     if (tq_vst_save(handle_, statePath().c_str()) != 1) throw pluginError(tq_vst_error());
     return readBytes(statePath());
@@ -54,9 +70,18 @@ Bytes LiveVSTInstance::saveState() {
 std::shared_ptr<LiveVSTInstance> LiveVSTStore::ready(const RackEffect& effect) {
     if (auto found = instances_.find(effect.id); found != instances_.end()) return found->second;
     if (!effect.vst3) throw pluginError("Missing VST3 state.");
-    auto instance = std::make_shared<LiveVSTInstance>(*effect.vst3);
+    auto instance = LiveVSTInstance::make(*effect.vst3);
     instances_[effect.id] = instance;
     return instance;
+}
+
+std::shared_ptr<LiveVSTInstance> LiveVSTStore::find(const Uuid& id) const {
+    const auto found = instances_.find(id);
+    return found == instances_.end() ? nullptr : found->second;
+}
+
+void LiveVSTStore::adopt(const Uuid& id, std::shared_ptr<LiveVSTInstance> instance) {
+    if (instance) instances_.emplace(id, std::move(instance));
 }
 
 std::optional<std::vector<RackEffect>> LiveVSTStore::captured(const std::vector<RackEffect>& rack) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct TqLiveVST;
@@ -36,7 +37,18 @@ class LiveVSTInstance {
     LiveVSTInstance(const LiveVSTInstance&) = delete;
     LiveVSTInstance& operator=(const LiveVSTInstance&) = delete;
 
+    // Made on a plug-in thread, its end runs on one too (see PluginCalls).
+    static std::shared_ptr<LiveVSTInstance> make(const VST3Descriptor& descriptor);
+
     TqLiveVST* handle() const { return handle_; }
+    // Sets the channel count (1 or 2) and rate the plug-in processes; nothing when it already
+    // has them. False with the library's message in tq_vst_error() when the plug-in refuses.
+    // One thread at a time, never while a render uses the plug-in.
+    bool configure(int channels, double rate);
+    // Whether the last configure() set exactly these.
+    bool configuredAs(int channels, double rate) const {
+        return configured_ && configured_->first == channels && configured_->second == rate;
+    }
     const std::string& directory() const { return directory_; }
     std::string statePath() const { return directory_ + "/state"; }
     // Saves the plug-in's current state and returns the file's bytes. Throws PluginError with the
@@ -46,6 +58,7 @@ class LiveVSTInstance {
   private:
     std::string directory_;
     TqLiveVST* handle_ = nullptr;
+    std::optional<std::pair<int, double>> configured_;
 };
 
 class LiveVSTStore {
@@ -54,6 +67,10 @@ class LiveVSTStore {
     // The slot's instance, made when missing. Throws "Missing VST3 state." for a slot without a
     // descriptor, else as LiveVSTInstance does.
     std::shared_ptr<LiveVSTInstance> ready(const RackEffect& effect);
+    // The slot's instance when there is one.
+    std::shared_ptr<LiveVSTInstance> find(const Uuid& id) const;
+    // Keeps an instance made elsewhere (a start's worker) for the slot, unless it has one.
+    void adopt(const Uuid& id, std::shared_ptr<LiveVSTInstance> instance);
     // The rack with every live instance's current state in its slot's descriptor; nothing when
     // no slot changed. Throws on the first failure (nothing is changed then). The caller stops
     // live playback first, so no render thread uses a plug-in while its state is read.

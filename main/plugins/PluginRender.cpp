@@ -1,6 +1,7 @@
 #include "main/plugins/PluginRender.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,11 @@ AudioClip renderAudioUnit(const AudioClip& clip, EffectUnit& unit, std::optional
                           "instruments need separate routing.");
     if (!unit.attach()) throw pluginError("Effect is in use elsewhere.");
     Attachment attachment{unit};
-    unit.setFormat(clip.rate, std::uint32_t(channels));
+    const std::string name = unit.name();
+    {
+        PluginCall call(name, pluginDeadlines().load);
+        unit.setFormat(clip.rate, std::uint32_t(channels));
+    }
 
     const std::int64_t wanted = outputFrames.value_or(clip.frames());
     std::vector<std::vector<float>> output, result;
@@ -84,7 +89,10 @@ AudioClip renderAudioUnit(const AudioClip& clip, EffectUnit& unit, std::optional
     for (auto& row : output)
         rows.push_back(row.data());
 
-    unit.reset();
+    {
+        PluginCall call(name, pluginDeadlines().load);
+        unit.reset();
+    }
     ClipPlayer player(clip);
 
     double seconds = unit.latency();
@@ -97,12 +105,19 @@ AudioClip renderAudioUnit(const AudioClip& clip, EffectUnit& unit, std::optional
 
     const std::int64_t total = latency + wanted;
     std::int64_t done = 0;
+    // A job given up (cancelled, or past a deadline) stops at the next block.
+    const PluginWatch* watch = currentPluginWatch();
     while (done < total) {
+        if (watch && watch->abandoned) throw pluginError("The render was cancelled.");
         const std::uint32_t chunk = std::uint32_t(std::min<std::int64_t>(kChunk, total - done));
         int retries = 0;
         for (;;) {
             std::uint32_t produced = 0;
-            const UnitRenderStatus status = unit.render(chunk, rows.data(), player, produced);
+            UnitRenderStatus status;
+            {
+                PluginCall call(name, pluginDeadlines().block);
+                status = unit.render(chunk, rows.data(), player, produced);
+            }
             if (status == UnitRenderStatus::cannotDoInCurrentContext) {
                 if (++retries >= kAttempts)
                     throw pluginError("Effect repeatedly declined offline rendering.");

@@ -6,13 +6,16 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/NaturalOrder.hpp"
 #include "platform/lv2/LV2Trial.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <variant>
 
@@ -20,7 +23,51 @@ namespace tq {
 
 namespace {
 constexpr std::size_t kRackSlotLimit = 12;
+
+// Runs `work` (which makes a plug-in) on a plug-in thread and then `finish` on the main thread;
+// when a plug-in call of `work` runs past its deadline, `late` gets the reason on the main thread
+// instead and the thread is left to the plug-in. `context` going away drops both.
+void runWatched(QObject* context, std::function<void()> work, std::function<void()> finish,
+                std::function<void(const std::string&)> late) {
+    struct Job {
+        PluginWatch watch;
+        bool settled = false; // main thread
+    };
+    auto job = std::make_shared<Job>();
+    QPointer<QObject> guard(context);
+    startPluginThread([job, guard, work = std::move(work), finish]() mutable {
+        {
+            PluginWatchScope watching(&job->watch);
+            work();
+        }
+        if (job->watch.abandoned) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [job, guard, finish] {
+                if (!guard || job->settled) return;
+                job->settled = true;
+                finish();
+            },
+            Qt::QueuedConnection);
+    });
+    auto* deadline = new QTimer(context);
+    deadline->setInterval(100);
+    QObject::connect(deadline, &QTimer::timeout, context, [job, deadline, late = std::move(late)] {
+        if (job->settled) {
+            deadline->deleteLater();
+            return;
+        }
+        const std::optional<std::string> overdue = job->watch.overdue();
+        if (!overdue) return;
+        job->settled = true;
+        job->watch.abandoned = true;
+        deadline->deleteLater();
+        late(*overdue);
+    });
+    deadline->start();
 }
+
+} // namespace
 
 RackPluginManager::RackPluginManager(QObject* parent) : QObject(parent) {
     // A quit does not wait for a look at the installed bundles: its helper ends at once.
@@ -120,45 +167,56 @@ void RackPluginManager::add(Studio& studio) {
     wanted.subtype = component.component.subtype;
     wanted.manufacturer = component.component.manufacturer;
     wanted.uri = component.uri;
-    QThreadPool::globalInstance()->start([self, owner, wanted] {
+    struct Made {
         std::shared_ptr<EffectUnit> unit;
         std::string failure;
-        try {
-            unit = instantiateRackUnit(wanted);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, owner, unit, failure] {
-                if (!self || !owner) return;
-                RackPluginManager& manager = *self;
-                Studio& studio = *owner;
-                studio.setBusy(false);
-                try {
-                    if (!unit) throw pluginError(failure.empty() ? "Plug-in could not load." : failure);
-                    RackEffect slot(EffectKind::audioUnit);
-                    slot.plugin = describeRackUnit(*unit);
-                    std::vector<RackEffect> rack = studio.rack();
-                    rack.push_back(slot);
-                    // Registered first, so the reconcile of the assignment keeps the unit.
-                    manager.registerUnit(unit, slot.id);
-                    studio.setRack(rack);
-                    studio.setRackName(QStringLiteral("Custom rack"));
-                    studio.setInspectorTab(QStringLiteral("Effects"));
-                    manager.message = QStringLiteral("Added ") + QString::fromStdString(unit->name()) +
-                                      QStringLiteral(" to the rack.");
-                    emit manager.changed();
-                    if (presenter().closeBrowser) presenter().closeBrowser();
-                    manager.openWhenIdle(slot, studio);
-                    return;
-                } catch (const std::exception& error) {
-                    manager.message = QString::fromStdString(error.what());
-                }
+    };
+    auto made = std::make_shared<Made>();
+    runWatched(
+        this,
+        [made, wanted] {
+            try {
+                made->unit = instantiateRackUnit(wanted);
+            } catch (const std::exception& error) {
+                made->failure = error.what();
+            }
+        },
+        [self, owner, made] {
+            const std::shared_ptr<EffectUnit> unit = made->unit;
+            const std::string failure = made->failure;
+            if (!self || !owner) return;
+            RackPluginManager& manager = *self;
+            Studio& studio = *owner;
+            studio.setBusy(false);
+            try {
+                if (!unit) throw pluginError(failure.empty() ? "Plug-in could not load." : failure);
+                RackEffect slot(EffectKind::audioUnit);
+                slot.plugin = describeRackUnit(*unit);
+                std::vector<RackEffect> rack = studio.rack();
+                rack.push_back(slot);
+                // Registered first, so the reconcile of the assignment keeps the unit.
+                manager.registerUnit(unit, slot.id);
+                studio.setRack(rack);
+                studio.setRackName(QStringLiteral("Custom rack"));
+                studio.setInspectorTab(QStringLiteral("Effects"));
+                manager.message = QStringLiteral("Added ") + QString::fromStdString(unit->name()) +
+                                  QStringLiteral(" to the rack.");
                 emit manager.changed();
-            },
-            Qt::QueuedConnection);
-    });
+                if (presenter().closeBrowser) presenter().closeBrowser();
+                manager.openWhenIdle(slot, studio);
+                return;
+            } catch (const std::exception& error) {
+                manager.message = QString::fromStdString(error.what());
+            }
+            emit manager.changed();
+        },
+        [self, owner, name = wanted.name](const std::string& reason) {
+            if (!self || !owner) return;
+            owner->setBusy(false);
+            self->message = QStringLiteral("Could not load ") + QString::fromStdString(name) +
+                            QStringLiteral(": ") + QString::fromStdString(reason);
+            emit self->changed();
+        });
 }
 
 std::shared_ptr<EffectUnit> RackPluginManager::ready(const RackEffect& effect, Studio&) {
@@ -212,6 +270,10 @@ void RackPluginManager::reconcile(const std::vector<RackEffect>& rack) {
     }
     std::erase_if(units, [&](const auto& entry) { return !isUnitSlot(entry.first); });
     std::erase_if(hidden, [&](const Uuid& id) { return !isUnitSlot(id); });
+    std::erase_if(failed, [&](const auto& entry) {
+        return std::none_of(rack.begin(), rack.end(),
+                            [&](const RackEffect& slot) { return slot.id == entry.first; });
+    });
 }
 
 RackPluginPresenter& RackPluginManager::presenter() {
@@ -260,28 +322,39 @@ void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
     studio.setBusy(true);
     QPointer<RackPluginManager> self(this);
     QPointer<Studio> owner(&studio);
-    QThreadPool::globalInstance()->start([self, owner, effect, opened] {
+    struct Made {
         std::shared_ptr<EffectUnit> unit;
         std::string failure;
-        try {
-            unit = instantiateRackUnit(*effect.plugin);
-            restore(*effect.plugin, *unit);
-        } catch (const std::exception& error) {
-            unit.reset();
-            failure = error.what();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, owner, effect, opened, unit, failure] {
-                if (!owner) return;
-                if (!self) {
-                    owner->setBusy(false);
-                    return;
-                }
-                opened(*self, *owner, effect, unit, failure);
-            },
-            Qt::QueuedConnection);
-    });
+    };
+    auto made = std::make_shared<Made>();
+    runWatched(
+        this,
+        [made, effect] {
+            try {
+                made->unit = instantiateRackUnit(*effect.plugin);
+                restore(*effect.plugin, *made->unit);
+            } catch (const std::exception& error) {
+                made->unit.reset();
+                made->failure = error.what();
+            }
+        },
+        [self, owner, effect, opened, made] {
+            if (!owner) return;
+            if (!self) {
+                owner->setBusy(false);
+                return;
+            }
+            opened(*self, *owner, effect, made->unit, made->failure);
+        },
+        [self, owner, effect, opened](const std::string& reason) {
+            if (!owner) return;
+            if (!self) {
+                owner->setBusy(false);
+                return;
+            }
+            self->failed[effect.id] = reason;
+            opened(*self, *owner, effect, nullptr, reason);
+        });
 }
 
 void RackPluginManager::openWhenIdle(const RackEffect& effect, Studio& studio) {
@@ -345,6 +418,22 @@ QSize RackPluginManager::editorWindowSize(QSizeF size, std::optional<QSize> visi
 
 QString RackPluginManager::editorTitle(const Uuid& id) {
     return QStringLiteral("Rack plug-in · ") + QString::fromStdString(id.text()).toUpper();
+}
+
+std::optional<QString> RackPluginManager::savedStateProblem(const std::vector<RackEffect>& rack) {
+    for (std::size_t index = 0; index < rack.size(); ++index)
+        if (rack[index].kind == EffectKind::audioUnit && rack[index].plugin &&
+            tq::savedStateProblem(*rack[index].plugin))
+            return slotLabel(index, rack[index]) + QStringLiteral(": its saved state is invalid.");
+    return std::nullopt;
+}
+
+QString RackPluginManager::slotLabel(std::size_t index, const RackEffect& effect) {
+    return QStringLiteral("Slot ") + QString::number(index + 1) + QStringLiteral(", ") + displayName(effect);
+}
+
+void RackPluginManager::clearFailure(const Uuid& id) {
+    if (failed.erase(id)) emit changed();
 }
 
 QString RackPluginManager::displayName(const RackEffect& effect) {

@@ -7,8 +7,9 @@
 // which saving, per-document racks and Apply write every live plug-in's state (live VST3
 // instances, VST3 editor sessions, then LV2 units) into the rack.
 //
-// Main thread: every method and field; add() makes its unit on the global thread pool and
-// returns in one queued call.
+// Main thread: every method and field; add() and open() make their unit on a plug-in thread and
+// return in one queued call, or give the plug-in up once a call of it is past its deadline
+// (PluginCalls).
 #include "platform/lv2/LV2World.hpp"
 
 #include <QObject>
@@ -82,6 +83,11 @@ class RackPluginManager : public QObject {
     std::map<Uuid, std::shared_ptr<EffectUnit>> units;
     std::map<Uuid, RackPluginEditorModel> editors;
     std::vector<Uuid> hidden;
+    // Plug-in slots (LV2 and VST3) refused after a failure of their plug-in (a call past its
+    // deadline, a crash in the helper), with the reason: not played live nor rendered until the
+    // user turns the slot on again (clearFailure()).
+    std::map<Uuid, std::string> failed;
+    void clearFailure(const Uuid& id);
 
     // Looks at the installed LV2 effects afresh and publishes them, sorted by name. Blocks for
     // the look (the trial of new bundles takes seconds): never on the main thread of the window.
@@ -131,6 +137,11 @@ class RackPluginManager : public QObject {
     static QString editorTitle(const Uuid& id);
     // The slot's display name: its VST3 or LV2 descriptor's name, else its kind's.
     static QString displayName(const RackEffect& effect);
+    // "Slot N, NAME: its saved state is invalid." for the first LV2 slot of `rack` whose stored
+    // state its plug-in would refuse (savedStateProblem), so that opening a file tells it.
+    static std::optional<QString> savedStateProblem(const std::vector<RackEffect>& rack);
+    // "Slot N, NAME" for the slot at `index` (from 0) of the rack, as failures name it.
+    static QString slotLabel(std::size_t index, const RackEffect& effect);
     static constexpr const char* browserTitle = "Add rack plug-in";
     static constexpr const char* idleMessage = "Choose an installed LV2 effect to add to the rack.";
     // Whether `message` tells of a load or an add (it is neither the idle line nor the count of

@@ -1,4 +1,5 @@
 #include "main/plugins/RackPluginUnit.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
 #include "platform/lv2/LV2Unit.hpp"
@@ -18,6 +19,16 @@ void validate(const RackPluginDescriptor& descriptor) {
     if (descriptor.parameters.size() > kRackPluginParameterLimit) fail();
     for (const auto& [key, value] : descriptor.parameters)
         if (!std::isfinite(value)) fail();
+}
+
+std::optional<std::string> savedStateProblem(const RackPluginDescriptor& descriptor) {
+    try {
+        validate(descriptor);
+    } catch (const PluginError& error) {
+        return std::string(error.what());
+    }
+    if (!descriptor.state || !descriptor.uri) return std::nullopt;
+    return LV2Unit::stateProblem(*descriptor.uri, *descriptor.state);
 }
 
 RackPluginDescriptor describeRackUnit(EffectUnit& unit) {
@@ -76,7 +87,12 @@ std::shared_ptr<EffectUnit> instantiateRackUnit(const RackPluginDescriptor& desc
     std::shared_ptr<EffectUnit> unit;
     std::string failure;
     if (auto uri = rackPluginURI(descriptor)) {
-        unit = LV2Unit::instantiate(*uri, &failure);
+        PluginCall call(descriptor.name, pluginDeadlines().load);
+        if (std::unique_ptr<LV2Unit> made = LV2Unit::instantiate(*uri, &failure))
+            // The plug-in's end runs on a thread of its own, whoever lets the unit go last: a
+            // plug-in slow to clean up never holds the window.
+            unit = std::shared_ptr<EffectUnit>(
+                made.release(), [](EffectUnit* gone) { startPluginThread([gone] { delete gone; }); });
     } else if (descriptor.uri) {
         // Installed, but not offered: say what it lacks rather than that it is missing.
         LV2World& world = LV2World::shared();

@@ -26,6 +26,11 @@ inline constexpr std::size_t kRackPluginParameterLimit = 99999;
 // holds at most 32 MiB, there are at most 99,999 parameters and every value is finite.
 void validate(const RackPluginDescriptor& descriptor);
 
+// Why restore() would refuse the descriptor's stored state, judged without a unit (validate(), and
+// for an LV2 plug-in's full state its form, see LV2Unit::stateProblem); nothing when it would go on
+// or cannot be told before the plug-in reads it.
+std::optional<std::string> savedStateProblem(const RackPluginDescriptor& descriptor);
+
 // A new descriptor for a running unit: its name and codes, then capture().
 RackPluginDescriptor describeRackUnit(EffectUnit& unit);
 

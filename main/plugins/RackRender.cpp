@@ -96,7 +96,11 @@ AudioClip renderRackAudio(const AudioClip& clip, const std::vector<RackEffect>& 
         asClip();
         if (effect->kind == EffectKind::vst3) {
             if (!effect->vst3) throw pluginError("Missing VST3 state.");
-            audio = renderVST3(*effect->vst3, audio);
+            try {
+                audio = renderVST3(*effect->vst3, audio);
+            } catch (const PluginFault& fault) {
+                throw RackSlotFault(effect->id, fault.what());
+            }
         } else if (effect->kind == EffectKind::audioUnit) {
             auto unit = units.find(effect->id);
             if (unit == units.end() || !unit->second)

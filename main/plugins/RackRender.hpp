@@ -8,6 +8,7 @@
 // must not be used elsewhere during the call. The input clip is never changed, and nothing partial
 // comes back: the first failing slot ends the render.
 #include "main/audio/clip/AudioClip.hpp"
+#include "main/audio/clip/PluginError.hpp"
 #include "main/audio/clip/Uuid.hpp"
 #include "main/audio/model/RackEffect.hpp"
 #include "platform/lv2/EffectUnit.hpp"
@@ -21,6 +22,14 @@ namespace tq {
 
 // Running units of Audio Unit slots, by slot identity. Owned by the caller.
 using RackUnits = std::map<Uuid, std::shared_ptr<EffectUnit>>;
+
+// The plug-in of one slot failed in its helper (see PluginFault): the slot is named so that the
+// rack can mark it.
+class RackSlotFault : public PluginError {
+  public:
+    RackSlotFault(const Uuid& slot, const std::string& message) : PluginError(message), slot(slot) {}
+    Uuid slot;
+};
 
 inline constexpr double kRackTailLimit = 3.0;
 inline constexpr double kRackSecondsLimit = 600.0;

@@ -3,6 +3,7 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/plugins/AudioTool.hpp"
 #include "main/plugins/VST3Folders.hpp"
+#include "main/plugins/VST3Render.hpp"
 #include "main/plugins/VST3Scan.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
@@ -128,8 +129,13 @@ void VST3Manager::add(Studio& studio) {
             // Only a scanned effect of the VST3 folders is ever started.
             const std::string bundle = checkInstalledVST3(wanted, installed);
             ScratchFolder folder;
-            runAudioTool(bundledTool("TonquillVSTHost"),
-                         {"state", bundle, wanted.classID, folder.file("state")}, 30);
+            const std::string tool = bundledTool("TonquillVSTHost");
+            try {
+                runAudioTool(tool, {"state", bundle, wanted.classID, folder.file("state")}, 30);
+            } catch (const PluginError& error) {
+                // The status line shows the helper's last line, or that the plug-in crashed.
+                throw pluginError(helperFailureText(wanted.name, error.what()));
+            }
             std::ifstream file(folder.file("state"), std::ios::binary);
             if (!file) throw pluginError("The VST3 state could not be read.");
             wanted.state = Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -1,5 +1,6 @@
-// Studio: live playback through the rack. Starting it (the LV2 units and the stream's rate
-// converter are made on a worker thread, the start's one wait), keeping a running playback in step
+// Studio: live playback through the rack. Starting it (the plug-ins are made and put into the
+// start's format, and the stream's rate converter made, on a plug-in thread with a deadline per
+// plug-in call: the start's one wait), keeping a running playback in step
 // with the rack, the selection gain preview, and the live VST3 instances' editors and states.
 #include "main/studio/Studio.hpp"
 
@@ -10,10 +11,12 @@
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Manager.hpp"
 #include "main/restoration/RepairAudio.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,13 @@ struct Studio::LiveStart {
     float volume = 1;
     std::unique_ptr<RateConverter> converter;
     std::optional<std::string> error;
+    // The live VST3 instances of the start's slots, those of the store and those its worker made.
+    std::unordered_map<Uuid, std::shared_ptr<LiveVSTInstance>> vsts;
+    // The plug-in calls of the worker, and the slot (index into effects) it is on.
+    PluginWatch watch;
+    std::atomic<int> slot{-1};
+    // Set on the main thread once the start ended, whichever way.
+    bool finished = false;
 };
 
 void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
@@ -106,27 +116,62 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
 
     // The units the editors work on play live, so a knob turned while playing is heard; only the
     // slots without one get a unit made for this start.
-    for (const RackEffect& effect : start->effects)
-        if (effect.kind == EffectKind::audioUnit)
+    for (const RackEffect& effect : start->effects) {
+        if (effect.kind == EffectKind::audioUnit) {
             if (auto unit = rackPlugins_->units.find(effect.id);
                 unit != rackPlugins_->units.end() && !unit->second->attached())
                 start->units[effect.id] = unit->second;
+        } else if (effect.kind == EffectKind::vst3) {
+            if (auto instance = liveVSTs_.find(effect.id)) start->vsts[effect.id] = instance;
+        }
+    }
+    // Every plug-in of the start is made, restored and put into the start's format on a thread of
+    // its own: a plug-in may take long or never return.
+    const auto prepare = [](LiveStart& start, const std::map<Uuid, std::string>& failed) {
+        const double rate = start.audio.rate;
+        const auto channels = std::uint32_t(start.audio.channelCount());
+        PluginWatchScope watching(&start.watch);
+        for (std::size_t index = 0; index < start.effects.size(); ++index) {
+            const RackEffect& effect = start.effects[index];
+            if (!effect.kind.isPlugin()) continue;
+            start.slot = int(index);
+            try {
+                if (auto refused = failed.find(effect.id); refused != failed.end())
+                    throw pluginError(refused->second);
+                if (effect.kind == EffectKind::vst3) {
+                    std::shared_ptr<LiveVSTInstance>& instance = start.vsts[effect.id];
+                    if (!instance) {
+                        if (!effect.vst3) throw pluginError("Missing VST3 state.");
+                        instance = LiveVSTInstance::make(*effect.vst3);
+                    }
+                    PluginCall call(effect.vst3 ? effect.vst3->name : std::string("VST3"),
+                                    pluginDeadlines().load);
+                    if (!instance->configure(int(std::min<std::uint32_t>(channels, 2)), rate))
+                        throw pluginError(tq_vst_error());
+                    continue;
+                }
+                std::shared_ptr<EffectUnit>& unit = start.units[effect.id];
+                if (!unit) {
+                    if (!effect.plugin) throw pluginError("Missing plug-in identity in rack slot.");
+                    unit = instantiateRackUnit(*effect.plugin);
+                    restore(*effect.plugin, *unit);
+                }
+                if (unit->sampleRate() != rate || unit->channelCount() != channels) {
+                    PluginCall call(unit->name(), pluginDeadlines().load);
+                    unit->setFormat(rate, channels);
+                }
+            } catch (const std::exception& error) {
+                start.error = RackPluginManager::slotLabel(index, effect).toStdString() + ": " + error.what();
+                return;
+            }
+        }
+        start.slot = -1;
+    };
     QPointer<Studio> self(this);
-    QThreadPool::globalInstance()->start([self, start] {
+    startPluginThread([self, start, prepare, failed = rackPlugins_->failed] {
+        prepare(*start, failed);
         const double rate = start->audio.rate;
         const auto channels = std::uint32_t(start->audio.channelCount());
-        try {
-            for (const RackEffect& effect : start->effects) {
-                if (effect.kind != EffectKind::audioUnit || start->units.count(effect.id)) continue;
-                if (!effect.plugin) throw pluginError("Missing plug-in identity in rack slot.");
-                std::shared_ptr<EffectUnit> unit = instantiateRackUnit(*effect.plugin);
-                restore(*effect.plugin, *unit);
-                unit->setFormat(rate, channels);
-                start->units[effect.id] = std::move(unit);
-            }
-        } catch (const std::exception& error) {
-            start->error = error.what();
-        }
         // Priming the converter is the costliest part of opening the stream; the main thread
         // gives it its source.
         if (!start->error && start->output) {
@@ -138,6 +183,7 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
                 // The stream makes it again and reports the refusal.
             }
         }
+        if (start->watch.abandoned) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, start] {
@@ -145,6 +191,33 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
             },
             Qt::QueuedConnection);
     });
+    // A plug-in call past its deadline ends the start here; the worker is left to the plug-in.
+    auto* deadline = new QTimer(this);
+    deadline->setInterval(100);
+    connect(deadline, &QTimer::timeout, this, [this, deadline, start] {
+        if (transport_.liveStartID != start->id || start->finished) {
+            deadline->deleteLater();
+            return;
+        }
+        const std::optional<std::string> overdue = start->watch.overdue();
+        const int index = start->slot;
+        if (!overdue || index < 0 || std::size_t(index) >= start->effects.size()) return;
+        deadline->deleteLater();
+        start->finished = true;
+        start->watch.abandoned = true;
+        const RackEffect& effect = start->effects[std::size_t(index)];
+        rackPlugins_->failed[effect.id] = *overdue;
+        // Nothing the worker still sends belongs to a start.
+        transport_.liveStartID = Uuid::random();
+        busyStart_.reset();
+        setBusy(false);
+        setPlaying(false);
+        idleSpectra();
+        setStatus(QStringLiteral("Live rack could not start: ") +
+                  RackPluginManager::slotLabel(std::size_t(index), effect) + QStringLiteral(": ") +
+                  QString::fromStdString(*overdue));
+    });
+    deadline->start();
 }
 
 AudioClip Studio::repairSource() const {
@@ -156,6 +229,7 @@ AudioClip Studio::repairSource() const {
 }
 
 void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
+    start->finished = true;
     // A stop or a newer start came first: this one is no longer wanted.
     if (transport_.liveStartID != start->id) return;
     try {
@@ -163,29 +237,43 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
         const PcmFormat format =
             PcmFormat::standard(start->audio.rate, std::uint32_t(start->audio.channelCount()));
         std::vector<std::unique_ptr<LiveRackStep>> steps;
-        for (const RackEffect& effect : start->effects) {
-            const auto current = std::find_if(rack().begin(), rack().end(),
-                                              [&](const RackEffect& slot) { return slot.id == effect.id; });
-            const RackEffect& slot = current != rack().end() ? *current : effect;
-            std::unique_ptr<LiveRackStep> step;
-            if (effect.kind == EffectKind::vst3) {
-                step = std::make_unique<LiveRackStep>(effect, format, nullptr, liveVSTs_.ready(slot));
-            } else if (effect.kind == EffectKind::audioUnit) {
-                std::shared_ptr<EffectUnit> unit;
-                if (auto made = start->units.find(effect.id); made != start->units.end()) unit = made->second;
-                // A unit an editor opened meanwhile is the one its knobs act on; a unit made here
-                // serves the editor and the next render of a slot still in the rack.
-                if (auto held = rackPlugins_->units.find(effect.id); held != rackPlugins_->units.end()) {
-                    if (!held->second->attached()) unit = held->second;
-                } else if (unit && current != rack().end()) {
-                    rackPlugins_->registerUnit(unit, effect.id);
+        for (std::size_t index = 0; index < start->effects.size(); ++index) {
+            const RackEffect& effect = start->effects[index];
+            try {
+                const auto current = std::find_if(rack().begin(), rack().end(), [&](const RackEffect& slot) {
+                    return slot.id == effect.id;
+                });
+                const RackEffect& slot = current != rack().end() ? *current : effect;
+                std::unique_ptr<LiveRackStep> step;
+                if (effect.kind == EffectKind::vst3) {
+                    // The worker made or configured the instance; the store keeps it for the slot.
+                    std::shared_ptr<LiveVSTInstance> instance;
+                    if (auto made = start->vsts.find(effect.id); made != start->vsts.end())
+                        instance = made->second;
+                    if (instance && current != rack().end()) liveVSTs_.adopt(effect.id, instance);
+                    if (!instance) instance = liveVSTs_.ready(slot);
+                    step = std::make_unique<LiveRackStep>(effect, format, nullptr, instance);
+                } else if (effect.kind == EffectKind::audioUnit) {
+                    std::shared_ptr<EffectUnit> unit;
+                    if (auto made = start->units.find(effect.id); made != start->units.end())
+                        unit = made->second;
+                    // A unit an editor opened meanwhile is the one its knobs act on; a unit made here
+                    // serves the editor and the next render of a slot still in the rack.
+                    if (auto held = rackPlugins_->units.find(effect.id); held != rackPlugins_->units.end()) {
+                        if (!held->second->attached()) unit = held->second;
+                    } else if (unit && current != rack().end()) {
+                        rackPlugins_->registerUnit(unit, effect.id);
+                    }
+                    step = std::make_unique<LiveRackStep>(effect, format, unit, nullptr);
+                } else {
+                    step = std::make_unique<LiveRackStep>(effect, format, nullptr, nullptr);
                 }
-                step = std::make_unique<LiveRackStep>(effect, format, unit, nullptr);
-            } else {
-                step = std::make_unique<LiveRackStep>(effect, format, nullptr, nullptr);
+                step->update(slot, rackPreview_.rackBypassed);
+                steps.push_back(std::move(step));
+            } catch (const PluginError& error) {
+                throw pluginError(RackPluginManager::slotLabel(index, effect).toStdString() + ": " +
+                                  error.what());
             }
-            step->update(slot, rackPreview_.rackBypassed);
-            steps.push_back(std::move(step));
         }
         const double tail = rackPreview_.rackTail && !selection() ? 3.0 : 0.0;
         // The repair preview's stage, never during compare; it starts at the range's first frame.
@@ -264,21 +352,91 @@ void Studio::openLiveVST(const RackEffect& effect) {
     try {
         // An out-of-process editor of the slot hands its state over before the live one opens.
         vstPlugins_->capture(*this);
-        const auto current = std::find_if(rack().begin(), rack().end(),
-                                          [&](const RackEffect& slot) { return slot.id == effect.id; });
-        const std::shared_ptr<LiveVSTInstance> instance =
-            liveVSTs_.ready(current != rack().end() ? *current : effect);
-        // A playing step keeps the format it configured.
-        if (!livePlayer_) {
-            const double rate = hasFile() ? clip().rate : 48000;
-            const int channels = selectedChannel() || clip().channelCount() < 2 ? 1 : 2;
-            if (tq_vst_configure(instance->handle(), channels, rate) != 1) throw pluginError(tq_vst_error());
-        }
-        if (tq_vst_show(instance->handle()) != 1) throw pluginError(tq_vst_error());
-        setStatus(QStringLiteral("Adjust the plug-in while playing to hear the live rack."));
     } catch (const std::exception& error) {
         setStatus(QString::fromStdString(error.what()));
+        return;
     }
+    const auto current =
+        std::find_if(rack().begin(), rack().end(), [&](const RackEffect& slot) { return slot.id == effect.id; });
+    const RackEffect slot = current != rack().end() ? *current : effect;
+    // A playing step keeps the format it configured.
+    std::optional<std::pair<int, double>> format;
+    if (!livePlayer_)
+        format = std::pair(selectedChannel() || clip().channelCount() < 2 ? 1 : 2, hasFile() ? clip().rate : 48000.0);
+    const auto show = [this](const std::shared_ptr<LiveVSTInstance>& instance) {
+        if (tq_vst_show(instance->handle()) != 1)
+            setStatus(QString::fromStdString(tq_vst_error()));
+        else
+            setStatus(QStringLiteral("Adjust the plug-in while playing to hear the live rack."));
+    };
+    std::shared_ptr<LiveVSTInstance> instance = liveVSTs_.find(slot.id);
+    if (instance && (!format || instance->configuredAs(format->first, format->second))) {
+        show(instance);
+        return;
+    }
+    // Loading and setting up the plug-in run on a plug-in thread with a deadline: the window goes
+    // on answering, and a plug-in that does not answer is given up.
+    struct Opening {
+        PluginWatch watch;
+        std::shared_ptr<LiveVSTInstance> instance;
+        std::string error;
+        bool settled = false; // main thread
+    };
+    auto opening = std::make_shared<Opening>();
+    opening->instance = std::move(instance);
+    const std::string name = slot.vst3 ? slot.vst3->name : std::string("VST3");
+    setBusy(true);
+    QPointer<Studio> self(this);
+    startPluginThread([self, opening, slot, format, name, show] {
+        {
+            PluginWatchScope watching(&opening->watch);
+            try {
+                if (!opening->instance) {
+                    if (!slot.vst3) throw pluginError("Missing VST3 state.");
+                    opening->instance = LiveVSTInstance::make(*slot.vst3);
+                }
+                PluginCall call(name, pluginDeadlines().load);
+                if (format && !opening->instance->configure(format->first, format->second))
+                    throw pluginError(tq_vst_error());
+            } catch (const std::exception& error) {
+                opening->error = error.what();
+            }
+        }
+        if (opening->watch.abandoned) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, opening, slot, show] {
+                if (!self || opening->settled) return;
+                opening->settled = true;
+                self->setBusy(false);
+                if (!opening->error.empty()) {
+                    self->setStatus(QString::fromStdString(opening->error));
+                    return;
+                }
+                if (std::any_of(self->rack().begin(), self->rack().end(),
+                                [&](const RackEffect& held) { return held.id == slot.id; }))
+                    self->liveVSTs_.adopt(slot.id, opening->instance);
+                show(opening->instance);
+            },
+            Qt::QueuedConnection);
+    });
+    auto* deadline = new QTimer(this);
+    deadline->setInterval(100);
+    connect(deadline, &QTimer::timeout, this, [this, deadline, opening, slot, name] {
+        if (opening->settled) {
+            deadline->deleteLater();
+            return;
+        }
+        const std::optional<std::string> overdue = opening->watch.overdue();
+        if (!overdue) return;
+        deadline->deleteLater();
+        opening->settled = true;
+        opening->watch.abandoned = true;
+        rackPlugins_->failed[slot.id] = *overdue;
+        setBusy(false);
+        setStatus(QString::fromStdString(name + ": " + *overdue));
+    });
+    deadline->start();
 }
 
 void Studio::captureLiveVSTs() {

@@ -200,6 +200,9 @@ void Studio::addOpenedProject(const QUrl& url, const Project& project) {
             "Opened without editable sections: the stored arrangement did not match the audio."));
     else
         setStatus(QStringLiteral("Saved session and processing settings opened."));
+    // A plug-in state the plug-in would refuse is told at open, not first at Play.
+    if (auto refused = RackPluginManager::savedStateProblem(rack()))
+        setStatus(status() + QStringLiteral(" ") + *refused);
 }
 
 void Studio::saveProject() {

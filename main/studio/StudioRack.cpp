@@ -13,6 +13,9 @@
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/StudioJob.hpp"
 #include "main/workspace/Dialogs.hpp"
+#include "platform/lv2/PluginCalls.hpp"
+
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,6 +86,8 @@ std::string readRackFile(const std::string& path) {
 struct RackRenderOutcome {
     std::variant<AudioClip, std::string> result;
     RackUnits created;
+    // The slot whose plug-in failed in its helper, with the message.
+    std::optional<std::pair<Uuid, std::string>> fault;
 };
 
 } // namespace
@@ -179,7 +184,11 @@ void Studio::loadRack() {
         setRackName(QString::fromStdString(preset.name));
         setRackBypassed(false);
     }
-    setStatus(QStringLiteral("Effects preset loaded."));
+    // A plug-in state the plug-in would refuse is told now, not first at Play.
+    if (auto refused = RackPluginManager::savedStateProblem(preset.effects))
+        setStatus(QStringLiteral("Effects preset loaded. ") + *refused);
+    else
+        setStatus(QStringLiteral("Effects preset loaded."));
 }
 
 void Studio::renderRack(bool apply) {
@@ -206,6 +215,14 @@ void Studio::renderRack(bool apply) {
         setStatus(QStringLiteral("Rack plug-ins support mono/stereo. Select one channel first."));
         return;
     }
+    // A plug-in refused after a failure stays out until its slot is turned on again.
+    for (std::size_t index = 0; index < effects.size(); ++index)
+        if (auto refused = rackPlugins_->failed.find(effects[index].id);
+            effects[index].enabled && refused != rackPlugins_->failed.end()) {
+            setStatus(kRackUnchanged + RackPluginManager::slotLabel(index, effects[index]) +
+                      QStringLiteral(": ") + QString::fromStdString(refused->second));
+            return;
+        }
     // Units already running for LV2 slots are lent to the render; missing ones are made there.
     RackUnits lent;
     for (const RackEffect& effect : effects)
@@ -218,10 +235,73 @@ void Studio::renderRack(bool apply) {
     setBusy(true);
     setStatus(apply ? QStringLiteral("Applying rack…") : QStringLiteral("Rendering rack preview…"));
 
-    runJob<RackRenderOutcome>(
-        this,
-        [input, chosen, effects, tail, units = std::move(lent)]() mutable {
-            RackRenderOutcome outcome;
+    // The render runs on a plug-in thread with a deadline per plug-in call: a plug-in call past it
+    // gives the render up here (its thread left to the plug-in), refuses the slot and clears busy.
+    struct RackJob {
+        PluginWatch watch;
+        // Set on the main thread once the render's outcome or its abandonment was taken.
+        bool settled = false;
+    };
+    auto job = std::make_shared<RackJob>();
+    const auto done = [apply, effects, revisionAtStart](Studio& studio, RackRenderOutcome& outcome) {
+        studio.setBusy(false);
+        if (apply) studio.rackPlugins().restoreEditors();
+        // Units made for slots still in the rack serve the next render and the editors.
+        for (auto& [id, unit] : outcome.created)
+            if (std::any_of(studio.rack().begin(), studio.rack().end(),
+                            [&slotId = id](const RackEffect& slot) { return slot.id == slotId; }))
+                studio.rackPlugins().registerUnit(unit, id);
+        // A plug-in that failed in its helper is marked in the rack and kept from playing.
+        if (outcome.fault)
+            for (std::size_t index = 0; index < studio.rack().size(); ++index)
+                if (studio.rack()[index].id == outcome.fault->first) {
+                    studio.rackPlugins().failed[outcome.fault->first] = outcome.fault->second;
+                    emit studio.rackPlugins().changed();
+                    break;
+                }
+        if (studio.rackRevision() != revisionAtStart) {
+            studio.setStatus(
+                kRackUnchanged +
+                QStringLiteral("The rack changed while it was rendering. Preview or apply again."));
+            return;
+        }
+        if (const auto* error = std::get_if<std::string>(&outcome.result)) {
+            studio.setStatus(kRackUnchanged + QString::fromStdString(*error));
+            return;
+        }
+        const AudioClip& result = std::get<AudioClip>(outcome.result);
+        if (apply) {
+            studio.rackPlugins().hidden.clear();
+            const int count = int(
+                std::count_if(effects.begin(), effects.end(), [](const RackEffect& e) { return e.enabled; }));
+            studio.finishRackApply(result, count);
+            return;
+        }
+        studio.setPreviewClip(studio.mergeChannel(result));
+        studio.setPreviewEnabled(true);
+        studio.setRevision(studio.revision() + 1);
+        studio.analyse();
+        studio.setPlayhead(studio.selection() ? studio.selection()->lower : 0.0);
+        studio.setStatus(
+            QStringLiteral("PREVIEW · Press Play. Apply commits the chain and clears the rack."));
+    };
+    // The status line's Cancel gives the render up; a plug-in's render stops at its next block.
+    setBusyCancel([this, job, apply] {
+        if (job->settled) return;
+        job->settled = true;
+        job->watch.abandoned = true;
+        setBusy(false);
+        if (apply) rackPlugins_->restoreEditors();
+        setStatus(kRackUnchanged + QStringLiteral("The render was cancelled."));
+        // Last: this function goes with it.
+        Studio* studio = this;
+        studio->setBusyCancel({});
+    });
+    QPointer<Studio> self(this);
+    startPluginThread([self, job, done, input, chosen, effects, tail, units = std::move(lent)]() mutable {
+        auto outcome = std::make_shared<RackRenderOutcome>();
+        {
+            PluginWatchScope watching(&job->watch);
             try {
                 for (const RackEffect& effect : effects) {
                     if (!effect.enabled || effect.kind != EffectKind::audioUnit || units.count(effect.id))
@@ -230,48 +310,64 @@ void Studio::renderRack(bool apply) {
                     std::shared_ptr<EffectUnit> unit = instantiateRackUnit(*effect.plugin);
                     restore(*effect.plugin, *unit);
                     units[effect.id] = unit;
-                    outcome.created[effect.id] = unit;
+                    outcome->created[effect.id] = unit;
                 }
-                outcome.result = renderRackAudio(input, effects, chosen, tail, units);
+                outcome->result = renderRackAudio(input, effects, chosen, tail, units);
+            } catch (const RackSlotFault& fault) {
+                outcome->result = std::string(fault.what());
+                outcome->fault = std::pair(fault.slot, std::string(fault.what()));
             } catch (const std::exception& error) {
-                outcome.result = failureMessage(error);
+                outcome->result = failureMessage(error);
             }
-            return outcome;
-        },
-        [apply, effects, revisionAtStart](Studio& studio, RackRenderOutcome& outcome) {
-            studio.setBusy(false);
-            if (apply) studio.rackPlugins().restoreEditors();
-            // Units made for slots still in the rack serve the next render and the editors.
-            for (auto& [id, unit] : outcome.created)
-                if (std::any_of(studio.rack().begin(), studio.rack().end(),
-                                [&slotId = id](const RackEffect& slot) { return slot.id == slotId; }))
-                    studio.rackPlugins().registerUnit(unit, id);
-            if (studio.rackRevision() != revisionAtStart) {
-                studio.setStatus(
-                    kRackUnchanged +
-                    QStringLiteral("The rack changed while it was rendering. Preview or apply again."));
-                return;
-            }
-            if (const auto* error = std::get_if<std::string>(&outcome.result)) {
-                studio.setStatus(kRackUnchanged + QString::fromStdString(*error));
-                return;
-            }
-            const AudioClip& result = std::get<AudioClip>(outcome.result);
-            if (apply) {
-                studio.rackPlugins().hidden.clear();
-                const int count = int(std::count_if(effects.begin(), effects.end(),
-                                                    [](const RackEffect& e) { return e.enabled; }));
-                studio.finishRackApply(result, count);
-                return;
-            }
-            studio.setPreviewClip(studio.mergeChannel(result));
-            studio.setPreviewEnabled(true);
-            studio.setRevision(studio.revision() + 1);
-            studio.analyse();
-            studio.setPlayhead(studio.selection() ? studio.selection()->lower : 0.0);
-            studio.setStatus(
-                QStringLiteral("PREVIEW · Press Play. Apply commits the chain and clears the rack."));
-        });
+        }
+        if (job->watch.abandoned) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, job, done, outcome] {
+                if (!self || job->settled) return;
+                job->settled = true;
+                self->setBusyCancel({});
+                try {
+                    done(*self, *outcome);
+                } catch (const std::bad_alloc&) {
+                    endJobOutOfMemory(*self);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    auto* deadline = new QTimer(this);
+    deadline->setInterval(100);
+    connect(deadline, &QTimer::timeout, this, [this, deadline, job, apply, effects] {
+        if (job->settled) {
+            deadline->deleteLater();
+            return;
+        }
+        const std::optional<std::string> overdue = job->watch.overdue();
+        if (!overdue) return;
+        deadline->deleteLater();
+        job->settled = true;
+        job->watch.abandoned = true;
+        setBusyCancel({});
+        setBusy(false);
+        if (apply) rackPlugins_->restoreEditors();
+        // The slot whose plug-in is stuck: its unit stays with the render's thread, and the slot
+        // is refused until it is turned on again.
+        const std::string plugin = job->watch.plugin();
+        QString label = QString::fromStdString(plugin);
+        for (std::size_t index = 0; index < rack().size(); ++index) {
+            const RackEffect& slot = rack()[index];
+            if (!slot.enabled || !slot.kind.isPlugin() ||
+                RackPluginManager::displayName(slot).toStdString() != plugin)
+                continue;
+            rackPlugins_->failed[slot.id] = *overdue;
+            rackPlugins_->units.erase(slot.id);
+            label = RackPluginManager::slotLabel(index, slot);
+            emit rackPlugins_->changed();
+            break;
+        }
+        setStatus(kRackUnchanged + label + QStringLiteral(": ") + QString::fromStdString(*overdue));
+    });
+    deadline->start();
 }
 
 void Studio::finishRackApply(const AudioClip& clip, int count) {

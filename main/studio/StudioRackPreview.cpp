@@ -1,11 +1,19 @@
 // Studio: the rack and its rendered preview.
 #include "main/studio/Studio.hpp"
 
+#include "main/plugins/RackPluginManager.hpp"
+
 #include <algorithm>
 
 namespace tq {
 
 void Studio::setRack(const std::vector<RackEffect>& value) {
+    // A plug-in refused after a failure is tried again once the user turns its slot on again.
+    if (!rackPlugins_->failed.empty())
+        for (const RackEffect& slot : value)
+            if (slot.enabled)
+                for (const RackEffect& before : rackPreview_.rack)
+                    if (before.id == slot.id && !before.enabled) rackPlugins_->clearFailure(slot.id);
     rackEdited();
     publish(rackPreview_.rack, value, &Studio::rackSlotsChanged);
     invalidatePreview();

@@ -4,9 +4,12 @@
 #include "main/audio/dsp/AnalyserPixels.hpp"
 #include "main/bench/ComparisonBench.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
+#include "main/plugins/RackPluginManager.hpp"
 #include "main/spectrum/views/AnalyserImage.hpp"
 #include "main/studio/Studio.hpp"
+
 #include "main/studio/StudioJob.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include "live/TonquillLive.h"
 
@@ -35,6 +38,19 @@ void Studio::tick() {
     // The spectra take what the render path collected before the position is read.
     feedSpectra();
     const auto& state = livePlayer_->state();
+    // A plug-in that does not return from a block is refused until its slot is turned on again.
+    if (const std::optional<std::size_t> stuck = livePlayer_->stuckStep(pluginDeadlines().block)) {
+        const LiveRackStep& step = *state->steps()[*stuck];
+        const std::string reason = "did not answer within " + deadlineText(pluginDeadlines().block) + ".";
+        QString label = QString::fromStdString(step.name());
+        for (std::size_t index = 0; index < rack().size(); ++index)
+            if (rack()[index].id == step.id()) label = RackPluginManager::slotLabel(index, rack()[index]);
+        rackPlugins_->failed[step.id()] = reason;
+        stop();
+        setStatus(QStringLiteral("Live effect failed. Playback stopped. ") + label + QStringLiteral(": ") +
+                  QString::fromStdString(reason));
+        return;
+    }
     if (tq_position(state->control()) < 0) {
         stop();
         setStatus(QStringLiteral("Live effect failed. Playback stopped."));
@@ -47,6 +63,8 @@ void Studio::tick() {
         return;
     }
     setPlayhead(std::min(liveTime(), transport_.playbackEnd));
+    if (std::optional<std::string> slow = livePlayer_->keepUpWarning())
+        setStatus(QString::fromStdString(*slow));
     // The loudest sample since the last step: a short burst between two steps still shows.
     transport_.meter = float(double(state->takePeakSinceRead()) * transport_.listeningVolume);
     if (transport_.followPlayhead) revealPlayhead();

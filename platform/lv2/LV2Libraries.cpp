@@ -33,26 +33,19 @@ const char* suilToolkit(const std::string& type) {
 
 bool keepLoaded(const std::string& path) {
     if (path.empty()) return false;
-    std::lock_guard lock(keptMutex());
     static std::set<std::string> kept;
-    if (kept.count(path)) return true;
+    {
+        std::lock_guard lock(keptMutex());
+        if (kept.count(path)) return true;
+    }
     // dlopen would wait on a FIFO named as a plug-in's binary.
     if (!isRegularFile(path)) return false;
-    // The handle is never closed: the library stays for the process in any case.
+    // Outside the lock: a library whose constructors take long holds up only its own caller. The
+    // handle is never closed: the library stays for the process in any case.
     if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return false;
+    std::lock_guard lock(keptMutex());
     kept.insert(path);
     return true;
-}
-
-bool keepPluginLibrary(const LilvPlugin* plugin) {
-    if (!plugin) return false;
-    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
-    if (!library || !lilv_node_is_uri(library)) return false;
-    char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
-    if (!path) return false;
-    const bool kept = keepLoaded(path);
-    lilv_free(path);
-    return kept;
 }
 
 std::string suilWrapperPath(const std::string& containerType, const std::string& uiType) {

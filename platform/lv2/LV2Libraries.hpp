@@ -4,8 +4,8 @@
 // toolkit. Unloading them is not safe: a UI library pulls in toolkit libraries (GLib, Pango, GL
 // drivers) whose registrations outlive the code, so loading them again hangs or crashes, and a UI
 // or a late instance may still call into a DSP library whose last instance went. Each library is
-// opened once with RTLD_NODELETE before lilv or suil opens it; their own dlclose then leaves it in
-// place. Safe from any thread.
+// opened once with RTLD_NODELETE: the LV2 units take a plug-in's entry points from it themselves,
+// and suil's own dlclose of a UI library then leaves it in place. Safe from any thread.
 #include <lilv/lilv.h>
 
 #include <string>
@@ -15,8 +15,6 @@ namespace tq {
 // Loads the shared library at `path` (once) so that no dlclose unloads it. False when it cannot be
 // loaded; the caller's own loader then fails and reports as it would have.
 bool keepLoaded(const std::string& path);
-// The plug-in's own library (its lv2:binary). Use under the LV2 world's mutex.
-bool keepPluginLibrary(const LilvPlugin* plugin);
 // The module suil loads to put a UI of `uiType` into a parent of `containerType` (two LV2 UI type
 // URIs); nothing when the two are the same type, which suil hosts without a module.
 void keepSuilWrapper(const std::string& containerType, const std::string& uiType);

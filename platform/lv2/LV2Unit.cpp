@@ -2,9 +2,12 @@
 #include "main/audio/model/NestingLimit.hpp"
 
 #include "main/audio/clip/PluginError.hpp"
-#include "platform/lv2/LV2Libraries.hpp"
 #include "platform/lv2/LV2BundleCheck.hpp"
+#include "platform/lv2/LV2Libraries.hpp"
 #include "platform/lv2/LV2World.hpp"
+#include "platform/lv2/PluginCalls.hpp"
+
+#include <dlfcn.h>
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/parameters/parameters.h>
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <variant>
 
 namespace tq {
 
@@ -62,8 +66,11 @@ std::unique_ptr<LV2Unit> LV2Unit::instantiate(const std::string& uri, std::strin
     unit->channels_ = std::uint32_t(std::clamp<std::size_t>(unit->mainOuts_.size(), 1, 2));
     // Input rows exist before the first render, which may run on the audio thread.
     unit->input_.assign(unit->channels_, std::vector<float>(maxFramesPerRender, 0.0f));
-    std::lock_guard lock(world.mutex());
-    if (!unit->createInstances(unit->instanceCountFor(unit->channels_), unit->rate_)) return nullptr;
+    // The plug-in's own code runs without the world's lock: a plug-in that takes long (or never
+    // returns) holds up only its own caller.
+    std::vector<Instance> made;
+    if (!unit->createInstances(made, unit->instanceCountFor(unit->channels_), unit->rate_)) return nullptr;
+    unit->instances_ = std::move(made);
     unit->measureLatency();
     return unit;
 }
@@ -72,6 +79,17 @@ LV2Unit::LV2Unit(const LilvPlugin* plugin) : plugin_(plugin) {
     auto& world = LV2World::shared();
     uri_ = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
     name_ = nodeText(lilv_plugin_get_name(plugin), uri_);
+    if (const LilvNode* library = lilv_plugin_get_library_uri(plugin); library && lilv_node_is_uri(library))
+        if (char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr)) {
+            libraryPath_ = path;
+            lilv_free(path);
+        }
+    if (const LilvNode* bundle = lilv_plugin_get_bundle_uri(plugin); bundle && lilv_node_is_uri(bundle))
+        if (char* path = lilv_file_uri_parse(lilv_node_as_uri(bundle), nullptr)) {
+            bundlePath_ = path;
+            lilv_free(path);
+            if (bundlePath_.empty() || bundlePath_.back() != '/') bundlePath_ += '/';
+        }
     Node stateInterface(world.worldLocked(), LV2_STATE__interface);
     hasStateInterface_ = lilv_plugin_has_extension_data(plugin, stateInterface);
 
@@ -96,8 +114,7 @@ LV2Unit::LV2Unit(const LilvPlugin* plugin) : plugin_(plugin) {
 }
 
 LV2Unit::~LV2Unit() {
-    std::lock_guard lock(LV2World::shared().mutex());
-    destroyInstances();
+    destroyInstances(instances_);
 }
 
 bool LV2Unit::describePorts() {
@@ -173,18 +190,57 @@ std::size_t LV2Unit::instanceCountFor(std::uint32_t channels) const {
     return mainIns_.size() == 1 && mainOuts_.size() == 1 && channels == 2 ? 2 : 1;
 }
 
-bool LV2Unit::createInstances(std::size_t count, double rate) {
+const LV2_Descriptor* LV2Unit::descriptor() {
+    if (descriptor_) return descriptor_;
+    // Loaded once for the process (see LV2Libraries); lilv's own loader is not used, so that no
+    // bookkeeping of the world is held while the plug-in's code runs.
+    PluginCall call(name_, pluginDeadlines().load);
+    if (!keepLoaded(libraryPath_)) return nullptr;
+    void* library = dlopen(libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    using Entry = const LV2_Descriptor* (*)(std::uint32_t);
+    using LibraryEntry = const LV2_Lib_Descriptor* (*)(const char*, const LV2_Feature* const*);
+    if (auto entry = reinterpret_cast<Entry>(dlsym(library, "lv2_descriptor"))) {
+        for (std::uint32_t i = 0; i < 100000; ++i) {
+            const LV2_Descriptor* candidate = entry(i);
+            if (!candidate) break;
+            if (candidate->URI && uri_ == candidate->URI) {
+                descriptor_ = candidate;
+                break;
+            }
+        }
+    } else if (auto entry = reinterpret_cast<LibraryEntry>(dlsym(library, "lv2_lib_descriptor"))) {
+        if (const LV2_Lib_Descriptor* libraryDescriptor = entry(bundlePath_.c_str(), features_.data()))
+            for (std::uint32_t i = 0; i < 100000; ++i) {
+                const LV2_Descriptor* candidate = libraryDescriptor->get_plugin(libraryDescriptor->handle, i);
+                if (!candidate) break;
+                if (candidate->URI && uri_ == candidate->URI) {
+                    descriptor_ = candidate;
+                    break;
+                }
+            }
+    }
+    return descriptor_;
+}
+
+bool LV2Unit::createInstances(std::vector<Instance>& made, std::size_t count, double rate) {
     optionRate_ = float(rate);
-    // Before lilv opens it: freeing the last instance must not unload the library. A library that
-    // cannot be kept (missing, or not a regular file, which dlopen would wait on) cannot run.
-    if (!keepPluginLibrary(plugin_)) return false;
+    // A library that cannot be kept (missing, or not a regular file, which dlopen would wait on)
+    // cannot run.
+    const LV2_Descriptor* entry = descriptor();
+    if (!entry || !entry->instantiate || !entry->run || !entry->connect_port) return false;
     for (std::size_t k = 0; k < count; ++k) {
         Instance instance;
-        instance.handle = lilv_plugin_instantiate(plugin_, rate, features_.data());
-        if (!instance.handle) {
-            destroyInstances();
+        LV2_Handle handle = nullptr;
+        {
+            PluginCall call(name_, pluginDeadlines().load);
+            handle = entry->instantiate(entry, rate, bundlePath_.c_str(), features_.data());
+        }
+        if (!handle) {
+            destroyInstances(made);
             return false;
         }
+        instance.handle = new LilvInstance{entry, handle, nullptr};
         instance.controls.assign(ports_.size(), 0.0f);
         instance.portSignals.resize(ports_.size());
         instance.atoms.resize(ports_.size());
@@ -214,20 +270,22 @@ bool LV2Unit::createInstances(std::size_t count, double rate) {
             }
             lilv_instance_connect_port(instance.handle, std::uint32_t(p), buffer);
         }
-        instances_.push_back(std::move(instance));
-        prepareControls(instances_.back());
-        lilv_instance_activate(instances_.back().handle);
+        made.push_back(std::move(instance));
+        prepareControls(made.back());
+        PluginCall call(name_, pluginDeadlines().load);
+        lilv_instance_activate(made.back().handle);
     }
-    rate_ = rate;
     return true;
 }
 
-void LV2Unit::destroyInstances() {
-    for (auto& instance : instances_) {
+void LV2Unit::destroyInstances(std::vector<Instance>& instances) {
+    for (auto& instance : instances) {
         lilv_instance_deactivate(instance.handle);
-        lilv_instance_free(instance.handle);
+        if (instance.handle->lv2_descriptor->cleanup)
+            instance.handle->lv2_descriptor->cleanup(instance.handle->lv2_handle);
+        delete instance.handle;
     }
-    instances_.clear();
+    instances.clear();
 }
 
 void LV2Unit::prepareControls(Instance& instance) {
@@ -271,19 +329,32 @@ void LV2Unit::setFormat(double rate, std::uint32_t channels) {
         throw pluginError("The plug-in cannot process this audio format.");
     const std::size_t count = instanceCountFor(channels);
     if (rate != rate_ || count != instances_.size()) {
-        auto& world = LV2World::shared();
-        std::lock_guard lock(world.mutex());
-        LilvState* state = captureLocked();
-        destroyInstances();
-        const bool made = createInstances(count, rate);
-        // On failure keep a working unit at the old format, with its settings, rather than none.
-        if (!made) createInstances(instanceCountFor(channels_), rate_);
-        if (state) {
-            restoreLocked(state);
-            lilv_state_free(state);
+        // The new instances are made beside the old ones, which stay in use (an editor reads their
+        // controls) until the new ones take their place; on failure the unit keeps the old format
+        // with its settings.
+        std::vector<Instance> made;
+        if (!createInstances(made, count, rate)) {
+            optionRate_ = float(rate_);
+            throw pluginError("The plug-in cannot process this audio format.");
         }
+        {
+            // Under the world's lock, as every capture of the state is: the settings go over
+            // from the old instances to the new ones while nobody reads either.
+            auto& world = LV2World::shared();
+            std::lock_guard lock(world.mutex());
+            LilvState* state = captureLocked();
+            {
+                std::lock_guard swap(instancesMutex_);
+                instances_.swap(made);
+                rate_ = rate;
+            }
+            if (state) {
+                restoreLocked(state);
+                lilv_state_free(state);
+            }
+        }
+        destroyInstances(made);
         measureLatency();
-        if (!made) throw pluginError("The plug-in cannot process this audio format.");
     }
     channels_ = channels;
     input_.assign(channels, std::vector<float>(maxFramesPerRender, 0.0f));
@@ -294,6 +365,7 @@ void LV2Unit::reset() {
 }
 
 void LV2Unit::measureLatency() {
+    PluginCall call(name_, pluginDeadlines().load);
     for (auto& instance : instances_) {
         lilv_instance_deactivate(instance.handle);
         lilv_instance_activate(instance.handle);
@@ -471,12 +543,18 @@ std::optional<std::vector<std::uint8_t>> LV2Unit::fullState() {
     return bytes;
 }
 
-void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
+namespace {
+
+// The Turtle text of a full state of the plug-in `uri`, or the message of its refusal.
+std::variant<std::string, std::string> stateText(const std::string& uri,
+                                                 const std::vector<std::uint8_t>& bytes) {
+    using Result = std::variant<std::string, std::string>;
+    const auto refused = [](const char* message) { return Result(std::in_place_index<1>, message); };
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max() || !plistNestingWithin(bytes))
-        throw pluginError(kPlistError);
+        return refused(kPlistError);
     plist_t root = nullptr;
     plist_from_bin(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &root);
-    if (!root) throw pluginError(kPlistError);
+    if (!root) return refused(kPlistError);
     std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
     auto text = [&](const char* key) -> std::optional<std::string> {
         plist_t item = plist_dict_get_item(root, key);
@@ -488,11 +566,27 @@ void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
         std::free(value);
         return result;
     };
-    if (plist_get_node_type(root) != PLIST_DICT) throw pluginError("Invalid plug-in preset state.");
+    if (plist_get_node_type(root) != PLIST_DICT) return refused("Invalid plug-in preset state.");
     auto plugin = text("plugin"), turtle = text("lv2-state");
-    if (plugin != uri_ || !turtle) throw pluginError("Invalid plug-in preset state.");
+    if (plugin != uri || !turtle) return refused("Invalid plug-in preset state.");
     // lilv's reader recurses once per nesting level on this thread's stack.
-    if (lv2TurtleTextProblem(*turtle)) throw pluginError("Invalid plug-in preset state.");
+    if (lv2TurtleTextProblem(*turtle)) return refused("Invalid plug-in preset state.");
+    return Result(std::in_place_index<0>, std::move(*turtle));
+}
+
+} // namespace
+
+std::optional<std::string> LV2Unit::stateProblem(const std::string& uri,
+                                                 const std::vector<std::uint8_t>& bytes) {
+    auto text = stateText(uri, bytes);
+    if (text.index() == 1) return std::get<1>(std::move(text));
+    return std::nullopt;
+}
+
+void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
+    auto text = stateText(uri_, bytes);
+    if (text.index() == 1) throw pluginError(std::get<1>(text));
+    const std::string* turtle = &std::get<0>(text);
 
     auto& world = LV2World::shared();
     std::lock_guard lock(world.mutex());
@@ -509,6 +603,7 @@ void LV2Unit::setFullState(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<UnitParameter> LV2Unit::parameters() const {
+    std::lock_guard swap(instancesMutex_);
     std::vector<UnitParameter> result;
     for (std::size_t p = 0; p < ports_.size(); ++p) {
         const Port& port = ports_[p];

@@ -30,8 +30,10 @@
 // latency); otherwise the unit copies input to output and reports no latency.
 //
 // Threads: one thread at a time per unit (see EffectUnit::attach), except setParameter(), which
-// may run while another thread renders. Instantiation and destruction
-// take the world's lock; rendering takes no lock and does not allocate.
+// may run while another thread renders. The plug-in's own code (its load, instantiation,
+// activation and processing) runs without the world's lock, so a plug-in that takes long holds up
+// only its caller; a caller with a PluginWatch has each of those calls marked on it (PluginCalls).
+// Rendering takes no lock and does not allocate.
 #include "platform/lv2/EffectUnit.hpp"
 
 #include <lilv/lilv.h>
@@ -42,6 +44,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,11 @@ class LV2Unit final : public EffectUnit {
     LV2Unit& operator=(const LV2Unit&) = delete;
 
     const std::string& uri() const { return uri_; }
+    // Why setFullState() of a unit of the plug-in `uri` would refuse these bytes before reading
+    // the plug-in's own properties ("Invalid plug-in preset state.", the property-list message);
+    // nothing when it would go on. Needs no unit: a stored state is judged when it is opened.
+    static std::optional<std::string> stateProblem(const std::string& uri,
+                                                   const std::vector<std::uint8_t>& bytes);
     // True when the plug-in implements the LV2 State interface (and so supplies a full state).
     bool hasState() const { return hasStateInterface_; }
 
@@ -110,8 +119,12 @@ class LV2Unit final : public EffectUnit {
 
     explicit LV2Unit(const LilvPlugin* plugin);
     bool describePorts();
-    bool createInstances(std::size_t count, double rate);
-    void destroyInstances();
+    // The plug-in's entry in its library (loaded on first use); null when it cannot be had.
+    const LV2_Descriptor* descriptor();
+    // Appends `count` activated instances at `rate` to `made`; false (nothing left in `made`)
+    // when the plug-in refuses.
+    bool createInstances(std::vector<Instance>& made, std::size_t count, double rate);
+    static void destroyInstances(std::vector<Instance>& instances);
     void prepareControls(Instance& instance);
     void prepareAtoms(Instance& instance);
     // Activates every instance afresh and, with a latency port, measures latencyFrames_ through
@@ -139,6 +152,10 @@ class LV2Unit final : public EffectUnit {
     std::unique_ptr<std::atomic<float>[]> controlValues_;
     std::vector<float> portScratch_;
     std::vector<Instance> instances_;
+    // Held while a format change puts new instances in place and while parameters() reads them.
+    mutable std::mutex instancesMutex_;
+    std::string libraryPath_, bundlePath_;
+    const LV2_Descriptor* descriptor_ = nullptr;
     double rate_ = 44100;
     std::uint32_t channels_ = 2;
     bool bypassed_ = false;

@@ -10,6 +10,7 @@
 
 #include "main/app/ToolWindows.hpp"
 #include "main/diagnostics/BandEQUnit.hpp"
+#include "main/plugins/RackPluginManager.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/rackwindows/views/DetachedRackView.hpp"
@@ -223,6 +224,29 @@ TEST_F(Dock, RowsActOnTheirSlotByIdentity) {
     ASSERT_TRUE(dock->currentPage());
     EXPECT_EQ(named(dock->currentPage(), "Fade & envelope")->text(), "Fade & envelope");
     for (EffectChainRow* row : dock->rows()) EXPECT_FALSE(row->expanded());
+}
+
+// A plug-in slot that failed (crashed in its helper, did not answer) says so in its row until its
+// power is switched off and on again.
+TEST_F(Dock, AFailedPluginSlotSaysSoUntilItIsTurnedOnAgain) {
+    open(stereoDocument("Take.wav", 96000));
+    RackEffect vst(EffectKind::vst3);
+    vst.vst3 = VST3Descriptor{"/none.vst3", "00000000000000000000000000000000", "Fixture Gain", {}};
+    studio->setRack({vst});
+    make();
+    ASSERT_EQ(dock->rows().size(), 1u);
+    EffectChainRow* row = dock->rows()[0];
+    EXPECT_EQ(row->statusText(), "On");
+    studio->rackPlugins().failed[vst.id] = "Fixture Gain crashed (signal 11).";
+    studio->setStatus(QStringLiteral("Rack unchanged: Fixture Gain crashed (signal 11)."));
+    settle();
+    EXPECT_EQ(row->statusText(), "Failed");
+    click(row->powerButton());
+    EXPECT_EQ(row->statusText(), "Failed");
+    click(row->powerButton());
+    EXPECT_TRUE(studio->rack()[0].enabled);
+    EXPECT_TRUE(studio->rackPlugins().failed.empty());
+    EXPECT_EQ(row->statusText(), "On");
 }
 
 TEST_F(Dock, PagesFollowTheStudiosPageAndTheChangeReactions) {

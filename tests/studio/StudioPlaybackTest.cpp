@@ -412,7 +412,8 @@ TEST_F(StudioPlayback, UnscannedBundleLoadsNothing) {
     EXPECT_FALSE(studio->playing());
     EXPECT_EQ(
         studio->status(),
-        "Live rack could not start: TqGain is unavailable: it is not a scanned effect of the VST3 folders.");
+        "Live rack could not start: Slot 1, TqGain: TqGain is unavailable: it is not a scanned effect of the "
+        "VST3 folders.");
     EXPECT_EQ(log.count("TqGain entry"), 0);
 }
 

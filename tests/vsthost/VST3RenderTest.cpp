@@ -203,11 +203,10 @@ TEST_F(VST3Render, FailuresBeforeAndInTheHelper) {
         {"class not scanned", slot("TqGain", kLatencyClass, gainState(0.5)), testClip(2, 100),
          "TqGain is unavailable: it is not a scanned effect of the VST3 folders.", false},
         {"601 s", slot("TqGain", kGainClass), testClip(1, 60100, 100),
-         "VST3 source exceeds mono/stereo or 10 minute limit.\n", true},
-        {"NaN output", slot("TqNaN", kNaNClass), testClip(1, 100), "Effect returned invalid samples.\n",
-         true},
+         "VST3 source exceeds mono/stereo or 10 minute limit.", true},
+        {"NaN output", slot("TqNaN", kNaNClass), testClip(1, 100), "Effect returned invalid samples.", true},
         {"damaged state", slot("TqGain", kGainClass, "garbage"), testClip(1, 100),
-         "Invalid VST3 saved state.\n", true},
+         "Invalid VST3 saved state.", true},
     };
     for (const Case& c : cases) {
         fs::remove(scratch.file("fixture.log"));
@@ -219,6 +218,42 @@ TEST_F(VST3Render, FailuresBeforeAndInTheHelper) {
     EnvGuard noTools("TQ_TOOL_DIR", scratch.file("nothing"));
     EXPECT_EQ(failure([&] { renderVST3(slot("TqGain", kGainClass), testClip(1, 10), catalogue); }),
               "A bundled audio component is missing. Reinstall Lorvane Brindlewick.");
+}
+
+// What the status line shows of a failed helper's log: its last line holding text, whole words of
+// it that fit, and a crash said as such.
+TEST(VST3HelperFailure, TheLastLineOfTheLogFitsTheStatusLine) {
+    // What the runner keeps of a helper that wrote one long line: its last 1800 bytes.
+    std::string chatter = "ssertion";
+    while (chatter.size() < 1800)
+        chatter += " failure: \"outparamsptr != nullptr\" in file ../../distrho/plugin.cpp, line 12";
+    chatter.resize(1800);
+    const std::string longest = helperFailureText("Noisy", chatter);
+    struct Case {
+        const char* name;
+        std::string log;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"one line", "Effect returned invalid samples.\n", "Effect returned invalid samples."},
+        {"last of several", "plug-in: debug 1\nplug-in: debug 2\nInvalid VST3 saved state.\n\n  \n",
+         "Invalid VST3 saved state."},
+        {"crash", "probe: outparamsptr != nullptr\n\nThe plug-in crashed (signal 11).\n", "Noisy crashed (signal 11)."},
+        {"not a crash line", "The plug-in crashed (signal eleven).\n", "The plug-in crashed (signal eleven)."},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(helperFailureText("Noisy", c.log), c.shown) << c.name;
+    // A log that is one long line, cut by the runner inside a word: whole words from its start.
+    const std::string ellipsis = "…";
+    const auto characters = std::count_if(longest.begin(), longest.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    EXPECT_LE(characters, 160);
+    ASSERT_GT(longest.size(), ellipsis.size());
+    EXPECT_EQ(longest.substr(longest.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(longest.rfind("failure: ", 0), 0u) << longest;
+    const std::string words = longest.substr(0, longest.size() - ellipsis.size());
+    EXPECT_NE(chatter.find(words + " "), std::string::npos) << longest;
 }
 
 TEST_F(VST3Render, RemovedBundleIsUnavailable) {

@@ -827,7 +827,10 @@ void EffectChainRow::refresh(const RackEffect& effect, int index) {
         definition(remove_, EffectsDock::removeHelp(effect));
     }
     power_->setTint(EffectsDock::powerOn(effect, bypassed) ? systemColor(SystemColor::green) : muted());
-    name_->present(name, EffectsDock::kindTag(effect), EffectsDock::statusWord(effect, bypassed), colour);
+    // A plug-in that failed (crashed in its helper, did not answer) says so until it is turned on again.
+    const bool failed = s_.rackPlugins().failed.count(effect.id) > 0;
+    name_->present(name, EffectsDock::kindTag(effect),
+                   failed ? QStringLiteral("Failed") : EffectsDock::statusWord(effect, bypassed), colour);
     effect_ = effect;
     if (expanded != expanded_ || colour != colour_) {
         expanded_ = expanded;

@@ -172,13 +172,13 @@ TEST_F(StudioRackApply, ASlotWhoseSavedStateNestsTooDeepIsRefusedAndTheRackKept)
     EXPECT_EQ(studio->rackName(), "Deep");
     EXPECT_TRUE(studio->active().history.empty());
 
-    // The same slot in a saved session: the session opens with its rack, and a preview of the
-    // slot is refused as before.
+    // The same slot, second in a saved session: the session opens with its rack and says at once
+    // which slot's state is refused; a preview and Play are refused as before, naming the slot.
     Project project;
     project.name = QStringLiteral("deep");
     project.rate = 48000;
     project.original = project.edited = studio->clip().channels;
-    project.rack = std::vector<RackEffect>{slot};
+    project.rack = std::vector<RackEffect>{RackEffect(EffectKind::highpass), slot};
     project.rackName = QStringLiteral("Deep");
     const std::string file = scratch.file("deep.brdlwk");
     project.write(file);
@@ -186,10 +186,18 @@ TEST_F(StudioRackApply, ASlotWhoseSavedStateNestsTooDeepIsRefusedAndTheRackKept)
     studio->openProject(QUrl::fromLocalFile(QString::fromStdString(file)));
     settle();
     ASSERT_EQ(studio->sessions().size(), before + 1) << studio->status().toStdString();
-    ASSERT_EQ(studio->rack().size(), 1u);
+    ASSERT_EQ(studio->rack().size(), 2u);
+    const std::string named = "Slot 2, " + slot.plugin->name;
+    EXPECT_EQ(studio->status().toStdString(),
+              "Saved session and processing settings opened. " + named + ": its saved state is invalid.");
     studio->renderRack(false);
     settle();
     EXPECT_NE(studio->status().indexOf("Invalid plug-in preset state."), -1) << studio->status().toStdString();
+    studio->togglePlay();
+    settle();
+    EXPECT_FALSE(studio->playing());
+    EXPECT_EQ(studio->status().toStdString(),
+              "Live rack could not start: " + named + ": Invalid plug-in preset state.");
 }
 
 TEST_F(StudioRackApply, ARackEditedDuringTheRenderInstallsNothing) {
