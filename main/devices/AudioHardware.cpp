@@ -179,7 +179,8 @@ AudioDeviceInfo AudioHardware::playbackDevice() {
     // every sound card of the machine (a quarter of a second, and ALSA's complaints on standard
     // error). It is read afresh when the system reports a change (watchSoundCards), from the
     // devices window, and here only when there is none yet or the device it names fails.
-    if (listState_ != ListState::ready) refresh();
+    // A session whose sound server went is begun anew, with the list of what is there now.
+    if (listState_ != ListState::ready || PortAudioSystem::shared().sessionLost()) refresh();
     if (listState_ != ListState::ready) throw pluginError(PortAudioSystem::kNotResponding);
     const auto live = [this] {
         const AudioDeviceInfo device = selected(false);
@@ -192,8 +193,15 @@ AudioDeviceInfo AudioHardware::playbackDevice() {
     try {
         return live();
     } catch (const PluginError&) {
-        // The device came or went since the list was read: read it again, once.
-        if (std::chrono::steady_clock::now() - refreshed_ <= kFreshList) throw;
+        // The device came or went since the list was read: read it again, once. A list that names
+        // no output at all (a sound server that was not there) is read again however fresh it is.
+        bool listed = true;
+        try {
+            selected(false);
+        } catch (const PluginError&) {
+            listed = false;
+        }
+        if (listed && std::chrono::steady_clock::now() - refreshed_ <= kFreshList) throw;
         refresh();
         if (listState_ != ListState::ready) throw pluginError(PortAudioSystem::kNotResponding);
         return live();

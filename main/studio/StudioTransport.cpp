@@ -4,6 +4,7 @@
 #include "main/audio/dsp/AnalyserPixels.hpp"
 #include "main/bench/ComparisonBench.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/AnalyserImage.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
@@ -39,6 +40,22 @@ void Studio::tick() {
         stop();
         setStatus(QStringLiteral("Live effect failed. Playback stopped."));
         return;
+    }
+    // The sound server went (or the device with it): the stream plays nothing more.
+    if (const OutputStream* stream = livePlayer_->stream(); stream && stream->lost()) {
+        if (livePlayer_) setPlayhead(std::min(liveTime(), transport_.playbackEnd));
+        stop();
+        setStatus(QStringLiteral("The output device disconnected. Choose a connected device in Audio "
+                                 "devices & recording."));
+        return;
+    }
+    // What the output guard did is told once: samples that are not numbers in the status line,
+    // samples held at the safety bound by the clip light.
+    if (OutputStream* stream = livePlayer_->stream()) {
+        const std::uint32_t faults = stream->takeNewFaults();
+        if (faults & RateConverter::kFaultClamped) liveSpectrum_->meters().setClipped(true);
+        if (faults & RateConverter::kFaultNotFinite)
+            setStatus(QStringLiteral("The audio held samples that are not numbers; they play as silence."));
     }
     if (livePlayer_->done()) {
         const double target = auditionPlan_ ? transport_.playbackEnd : transport_.playbackStart;

@@ -1,5 +1,6 @@
 #include "platform/devices/PortAudioSystem.hpp"
 
+#include "platform/devices/JackSessionHooks.hpp"
 #include "platform/devices/RateConverter.hpp"
 
 #include <jack/jack.h>
@@ -231,6 +232,11 @@ void PortAudioSystem::initialise() {
         initialised_ = false;
         return;
     }
+    // The hooks must be in place before the JACK host registers its callbacks (loading the library
+    // first, where it is loaded on first use).
+    (void)Pa_GetVersion();
+    jackhooks::install();
+    jackhooks::clearSessionLost();
     initialised_ = closingOnExec([] { return Pa_Initialize(); }) == paNoError;
     jackServer_.reset();
     const PaHostApiIndex jack = initialised_ ? Pa_HostApiTypeIdToHostApiIndex(paJACK) : -1;
@@ -243,7 +249,22 @@ void PortAudioSystem::initialise() {
 }
 
 void PortAudioSystem::ensureInitialised() {
+    // A session whose server went is ended (its streams with it) and a new one begun, which joins
+    // the server if it is back.
+    if (initialised_ && endsLostSession()) terminate();
     if (!initialised_) initialise();
+}
+
+bool PortAudioSystem::endsLostSession() const {
+    return jackhooks::installed() && jackhooks::sessionLost() && !deviceFree();
+}
+
+bool PortAudioSystem::sessionLost() const {
+    return jackhooks::sessionLost();
+}
+
+bool PortAudioSystem::streamOfSession(std::uint64_t session) const {
+    return initialised_ && session == session_;
 }
 
 bool PortAudioSystem::jackServerGone() const {
@@ -281,7 +302,14 @@ bool PortAudioSystem::streamServerGone(int deviceIndex) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(deviceIndex);
     const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
     if (!api || api->type != paJACK) return false;
-    if (!stranded_ && jackServerGone()) strand();
+    if (!stranded_ && jackServerGone()) {
+        // With the hooks in place the session can end as any other: its stream is closed.
+        if (jackhooks::installed()) {
+            jackhooks::markSessionLost();
+            return false;
+        }
+        strand();
+    }
     return stranded_;
 }
 
@@ -290,9 +318,29 @@ void PortAudioSystem::terminate() {
         initialised_ = false;
         return;
     }
-    if (initialised_ && !stranded_ && jackServerGone()) strand();
+    if (initialised_ && endsLostSession()) {
+        // PortAudio closes the streams still open; their owners learn it from the session's number.
+        {
+            jackhooks::Pump pump;
+            Pa_Terminate();
+        }
+        jackhooks::clearSessionLost();
+        openStreams_ = 0;
+        initialised_ = false;
+        ++session_;
+        return;
+    }
+    if (initialised_ && !stranded_ && jackServerGone()) {
+        if (jackhooks::installed()) {
+            jackhooks::markSessionLost();
+            terminate();
+            return;
+        }
+        strand();
+    }
     if (initialised_ && !stranded_) Pa_Terminate();
     initialised_ = false;
+    ++session_;
 }
 
 DeviceListing PortAudioSystem::readListing() const {
@@ -327,7 +375,7 @@ std::optional<std::vector<DeviceRecord>> PortAudioSystem::refresh() {
 
 std::optional<DeviceListing> PortAudioSystem::refreshListing() {
     return call<std::optional<DeviceListing>>(kListDeadline, [this]() -> std::optional<DeviceListing> {
-        if (openStreams_ > 0) return std::nullopt;
+        if (openStreams_ > 0 && !endsLostSession()) return std::nullopt;
         terminate();
         initialise();
         return listing_;
@@ -336,7 +384,7 @@ std::optional<DeviceListing> PortAudioSystem::refreshListing() {
 
 void PortAudioSystem::refreshInBackground() {
     post([this] {
-        if (openStreams_ > 0) {
+        if (openStreams_ > 0 && !endsLostSession()) {
             // The list in hand stays valid: say so again, so that a waiting caller hears.
             ensureInitialised();
             publish();

@@ -16,10 +16,13 @@
 // came, so a stalled one holds up those behind it, which then meet their own deadlines.
 //
 // PortAudio's JACK host aborts the process when it closes a client whose server has died (an
-// assertion in its terminate step). So a session that joined a JACK server asks that server first;
-// when it no longer answers, the session is left as it is (stranded, its client leaked) and the
-// devices of the JACK host drop out of the list, which the players and the recorder read as those
-// devices gone. A stranded session stays until the program restarts.
+// assertion in its terminate step), and waits for ever on its streams' stops. JackSessionHooks
+// stands in for the dead server there: when the session's server goes, the next request that needs
+// the session ends it (closing the streams still open, whose owners then find them gone) and
+// begins a new one, which joins the server again once it is back. Without those hooks a session
+// that joined a JACK server asks that server first; when it no longer answers, the session is left
+// as it is (stranded, its client leaked) and the devices of the JACK host drop out of the list,
+// which the players and the recorder read as those devices gone, until the program restarts.
 //
 // A process that plays and records nothing (a command-line mode) declares itself device-free
 // before anything asks for a device: then PortAudio is never initialised, no JACK client is ever
@@ -112,6 +115,13 @@ class PortAudioSystem {
     bool initialised() const { return initialised_.load(); }
     // Whether the JACK server this session joined stopped answering (see above).
     bool stranded() const { return stranded_.load(); }
+    // Whether the JACK server of this session's client went (any thread). The next request that
+    // needs the session ends it, closing its streams, and begins a new one.
+    bool sessionLost() const;
+    // Sound thread: the number of the current session, and whether a stream opened in session
+    // `session` is still open (a lost session's end closed its streams for their owners).
+    std::uint64_t session() const { return session_; }
+    bool streamOfSession(std::uint64_t session) const;
 
     // Runs `work` on the sound thread and returns its result, waiting at most `deadline` for it.
     // Past the deadline throws DeviceError(kNotResponding); the work still runs when its turn
@@ -151,6 +161,7 @@ class PortAudioSystem {
 
     bool jackServerGone() const;
     void strand();
+    bool endsLostSession() const;
 
     std::shared_ptr<Queue> queue_;
     std::mutex startMutex_;
@@ -164,6 +175,7 @@ class PortAudioSystem {
     std::optional<std::string> jackServer_;
     DeviceListing listing_;
     std::uint64_t serial_ = 0;
+    std::uint64_t session_ = 1;
 
     std::mutex listenersMutex_;
     std::vector<std::pair<int, Listener>> listeners_;

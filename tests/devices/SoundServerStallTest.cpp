@@ -85,6 +85,13 @@ class StoppableJack {
     ~StoppableJack() { end(); }
     const std::string& name() const { return name_; }
     void stop() { ::kill(pid_, SIGSTOP); }
+    // As a crash would end it: no goodbye to its clients.
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
     void resume() { ::kill(pid_, SIGCONT); }
     bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !ended(); }
     bool ended() const {
@@ -382,4 +389,63 @@ TEST(SoundServerStall, AServerNamedAsTheClientStaysOpenToOthers) {
     EXPECT_TRUE(other) << "the server's socket is gone";
     if (other) jack_client_close(other);
     EXPECT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
+}
+
+// The server killed under a running playback: within a second the transport stops and says the
+// output went; a Play meanwhile is refused with words and returns at once; once a server runs under
+// the name again, the next Play makes a new client on it and is heard, without a restart.
+TEST(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
+    const std::string name = "tq-killed-server-" + std::to_string(getpid());
+    auto jack = std::make_unique<StoppableJack>(name);
+    PortAudioSystem::setJackClientName(ourClient);
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    AudioHardware& hardware = AudioHardware::shared();
+    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
+    Session document;
+    document.name = QStringLiteral("long.wav");
+    document.original = document.clip =
+        AudioClip::fromSamples({Samples(48000 * 30, 0.1f), Samples(48000 * 30, 0.1f)}, 48000);
+    studio.setSessions({document});
+    ASSERT_TRUE(studio.choose(0, true));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The second round kills the server that came back, under the playback heard on it.
+        if (!studio.playing()) studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return studio.playhead() > 0.2; }, 5));
+
+        jack->kill();
+        const Clock::time_point killed = Clock::now();
+        ASSERT_TRUE(waitUntil([&] { return !studio.playing(); }, 5));
+        EXPECT_LT(since(killed), 1.5);
+        EXPECT_EQ(studio.status().toStdString(),
+                  "The output device disconnected. Choose a connected device in Audio devices & recording.");
+
+        // Nothing to play on: told at once, and the program goes on.
+        const Clock::time_point pressed = Clock::now();
+        studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return !studio.busy(); }, 5));
+        EXPECT_LT(since(pressed), 3);
+        EXPECT_FALSE(studio.playing());
+        EXPECT_TRUE(studio.status().startsWith("Playback unavailable: ") ||
+                    studio.status().startsWith("Live rack could not start: "))
+            << studio.status().toStdString();
+
+        jack = std::make_unique<StoppableJack>(name);
+        devicestest::JackCapture capture("tq-killed-capture-" + std::to_string(getpid()), 2, 48000 * 10);
+        studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
+        const size_t from = capture.frames();
+        ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+        const auto recorded = capture.take();
+        const auto [first, last] = audibleSpan(recorded[0], 0.05f);
+        EXPECT_GT(last - first, 4800u) << "playback on the server that came back was not heard";
+        EXPECT_TRUE(std::any_of(hardware.devices().begin(), hardware.devices().end(),
+                                [](const AudioDeviceInfo& d) { return d.uid.startsWith("JACK Audio Connection Kit/"); }));
+    }
+    studio.stop();
 }
