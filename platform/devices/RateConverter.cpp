@@ -73,17 +73,24 @@ RateConverter::~RateConverter() {
 }
 
 void RateConverter::prime() {
-    // libsoxr grows its buffers on first need. Running it here on silence, through glides between
-    // both ends of the speed range and at every request size a device may use, leaves nothing to
-    // grow in the callback. What it holds afterwards is silence, heard as part of its delay.
+    // libsoxr grows its buffers on first need, and how much it needs depends on the io ratio, not
+    // only on its extremes. Running it here on silence, through glides between both ends of the
+    // speed range and then steady (one round each) on a ladder of speeds in between, at every
+    // request size a device may use, leaves nothing to grow in the callback. What it holds
+    // afterwards is silence, heard as part of its delay.
     priming_ = true;
     const auto slew = std::size_t(kSlewSeconds * deviceRate_);
-    for (double speed : {kMaximumSpeed, kMinimumSpeed, kMaximumSpeed, 1.0, appliedSpeed_}) {
-        soxr_set_io_ratio(converter_, ioRatio(sourceRate_, speed, deviceRate_), slew);
-        for (int round = 0; round < 4; ++round)
+    const auto run = [this](double speed, std::size_t glide, int rounds) {
+        soxr_set_io_ratio(converter_, ioRatio(sourceRate_, speed, deviceRate_), glide);
+        for (int round = 0; round < rounds; ++round)
             for (std::uint32_t frames : {1u, 64u, 128u, 256u, 512u, 1024u, 2048u, 4096u, convertedCapacity_})
                 soxr_output(converter_, converted_.data(), frames);
-    }
+    };
+    for (double speed : {kMaximumSpeed, kMinimumSpeed, kMaximumSpeed, 1.0})
+        run(speed, slew, 4);
+    for (double speed : {0.125, 0.25, 0.4, 0.55, 0.7, 0.85, 1.25, 1.6, 2.2, 3.0})
+        run(speed, 0, 1);
+    run(appliedSpeed_, slew, 4);
     soxr_set_io_ratio(converter_, ioRatio(sourceRate_, appliedSpeed_, deviceRate_), 0);
     glideLeft_ = 0;
     priming_ = false;

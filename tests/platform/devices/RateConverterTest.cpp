@@ -2,6 +2,7 @@
 // sample for sample at a matched rate and speed 1, handing over to conversion and back without a
 // jump in time, and the output guard that keeps what reaches a device finite and bounded.
 #include "platform/devices/RateConverter.hpp"
+#include "tests/support/AllocationTrap.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,36 @@ TEST(RateConverter, TheOutputIsFiniteAndBounded) {
             }
         }
     }
+}
+
+// The render thread's rule holds on every path: passing by, gliding to another speed, converting
+// and handing back allocate nothing.
+class RateConverterAllocationTrap : public tq::testsupport::AllocationTrapTest {};
+
+TEST_F(RateConverterAllocationTrap, PassingByAndHandingOver) {
+    namespace trap = tq::testsupport::allocationtrap;
+    FunctionSource noise(2, [](std::uint64_t k, std::uint32_t c) { return float((k * 7919 + c) % 101) / 101 - 0.5f; });
+    RateConverter converter(noise, 48000, 2, 48000, 2, 1, 1.0f);
+    std::vector<float> left(4096), right(4096);
+    float* out[] = {left.data(), right.data()};
+    int allocations = 0;
+    for (const std::uint32_t period : {64u, 256u, 1024u, 4096u}) {
+        for (std::size_t at = 0; at < 48000; at += period) {
+            converter.setSpeed(at >= 12000 && at < 24000 ? 0.7 : at >= 24000 && at < 30000 ? 3.5 : 1);
+            allocations += trap::allocationsDuring([&] { converter.render(out, period); });
+        }
+    }
+    // Steady at speeds between the ends of the range, each for a while.
+    for (const double speed : {0.07, 0.1, 0.2, 0.33, 0.5, 0.6, 0.66, 0.75, 0.8, 0.9, 0.95, 1.05, 1.1, 1.3, 1.5,
+                               1.75, 2.0, 2.5, 3.3, 3.9}) {
+        converter.setSpeed(speed);
+        for (const std::uint32_t period : {256u, 4096u, 1024u})
+            for (std::size_t at = 0; at < 12000; at += period)
+                allocations += trap::allocationsDuring([&] { converter.render(out, period); });
+    }
+    converter.setSpeed(1);
+    for (std::size_t at = 0; at < 12000; at += 256)
+        converter.render(out, 256);
+    EXPECT_TRUE(converter.bypassed());
+    EXPECT_EQ(allocations, 0);
 }
