@@ -8,6 +8,7 @@
 #include <portaudio.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -62,10 +63,6 @@ template <class Work> auto closingOnExec(Work work) {
     return result;
 }
 
-// The descriptors a JACK session needs beside the program's own: its sockets to the server, its
-// shared-memory registry and database files, its semaphores, with room for PortAudio's other hosts.
-constexpr int kSessionDescriptors = 24;
-
 // Whether `count` more descriptors can be had now. Without them libjack fails as if no server
 // were running (and some of its ways out of such a failure do not survive it).
 bool descriptorsFree(int count) {
@@ -86,6 +83,29 @@ bool descriptorsFree(int count) {
 
 bool PortAudioSystem::descriptorsFree() {
     return tq::descriptorsFree(kSessionDescriptors);
+}
+
+bool PortAudioSystem::descriptorsFree(int count) {
+    return tq::descriptorsFree(count);
+}
+
+int PortAudioSystem::descriptorsNeeded() const {
+    return initialised_.load() && !stranded_.load() && !jackhooks::sessionLost() ? kStreamDescriptors
+                                                                                  : kSessionDescriptors;
+}
+
+std::pair<int, int> PortAudioSystem::descriptorsLeft() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return {-1, -1};
+    const int most = int(std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 30));
+    // The listing's own descriptor is among those it lists; with none free it cannot be read.
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) return {0, most};
+    int open = -1;
+    while (const dirent* entry = ::readdir(folder))
+        if (entry->d_name[0] != '.') ++open;
+    ::closedir(folder);
+    return {std::max(0, most - open), most};
 }
 
 void throwNotResponding() {

@@ -41,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -106,10 +107,20 @@ class PortAudioSystem {
     int addListener(Listener listener);
     void removeListener(int key);
 
-    // Whether the file descriptors a sound session and its streams need can be had now. Without
-    // them no session is begun and none is judged gone: the next request, with descriptors back,
-    // decides.
+    // The descriptors a JACK session needs beside the program's own (measured: nine for its sockets
+    // to the server, its shared-memory registry and segments and its semaphores), with room for
+    // PortAudio's other hosts probing their cards one by one; and what a stream on a session that is
+    // up needs (none on JACK, a device node on ALSA).
+    static constexpr int kSessionDescriptors = 12;
+    static constexpr int kStreamDescriptors = 2;
+    // Whether the file descriptors a sound session needs (or `count`) can be had now. Without them
+    // no session is begun and none is judged gone: the next request, with descriptors back, decides.
     static bool descriptorsFree();
+    static bool descriptorsFree(int count);
+    // What a playback start needs now: a stream's share while the session is up, else a session's.
+    int descriptorsNeeded() const;
+    // (descriptors free, the process's limit of open files); (-1, -1) when there is no limit.
+    static std::pair<int, int> descriptorsLeft();
 
     int openStreams() const { return openStreams_.load(); }
     bool initialised() const { return initialised_.load(); }

@@ -79,6 +79,9 @@ class RealTimeAllocationTrap : public testsupport::AllocationTrapTest {
         if (matched) {
             stream->setSpeed(1);
             std::this_thread::sleep_for(600ms);
+            // A loaded machine may run the server's periods late: give the glide its periods.
+            for (int i = 0; i < 100 && !stream->bypassed(); ++i)
+                std::this_thread::sleep_for(30ms);
             EXPECT_TRUE(stream->bypassed());
         }
         EXPECT_GT(stream->callbacks(), 20u);

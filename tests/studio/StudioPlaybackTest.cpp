@@ -25,6 +25,7 @@
 
 #include <bit>
 #include <chrono>
+#include <regex>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -448,21 +449,35 @@ bool outputsConnected() {
     return false;
 }
 
-// With (almost) no file descriptors left a start fails with its reason and nothing plays; the
-// sound session is not given up for it: with descriptors back, playback starts and is connected.
-TEST_F(StudioPlayback, AStartWithoutFreeDescriptorsFailsAndTheNextOnePlays) {
-    open(steady(3));
+// With no file descriptors left a start fails with its reason, how many are free and what to do,
+// and nothing plays; the sound session is not given up for it. Documents hold none, and a start on
+// the running session needs only what its stream uses: with a few free it plays, ten documents
+// open or one.
+TEST_F(StudioPlayback, AStartWithoutFreeDescriptorsFailsAndOneWithAFewPlays) {
+    for (int i = 0; i < 10; ++i)
+        open(steady(3));
     play();
     studio->stop();
-    for (const int spare : {0, 4, 16}) {
+    for (const int spare : {0, 1, 6, 16}) {
         {
             const testsupport::DescriptorsTaken taken(spare);
             studio->togglePlay();
             ASSERT_TRUE(waitUntil([&] { return studio->playing() || !studio->busy(); }));
         }
-        EXPECT_FALSE(studio->playing()) << spare;
-        EXPECT_TRUE(studio->status().contains(QStringLiteral("Too many files are open")))
-            << studio->status().toStdString();
+        if (spare < PortAudioSystem::kStreamDescriptors) {
+            EXPECT_FALSE(studio->playing()) << spare;
+            const std::string status = studio->status().toStdString();
+            EXPECT_NE(status.find("Too few files can be opened for playback"), std::string::npos) << status;
+            // How many are free (another thread may hold one for a moment) and the limit.
+            EXPECT_TRUE(std::regex_search(status, std::regex(": [0-9]+ of this program's limit of [0-9]+ open files "
+                                                             "are free, and playback needs [0-9]+\\. ")))
+                << status;
+            EXPECT_NE(status.find("Raise the limit of open files (ulimit -n) and play again."), std::string::npos)
+                << status;
+            EXPECT_EQ(status.find("Close other documents"), std::string::npos) << status;
+        } else {
+            EXPECT_TRUE(studio->playing()) << spare << ": " << studio->status().toStdString();
+        }
         studio->stop();
     }
     play();

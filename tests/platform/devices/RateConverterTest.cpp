@@ -35,7 +35,7 @@ class FunctionSource : public OutputSource {
 };
 
 // Renders `frames` frames in periods of `period` from the converter into one vector per output.
-std::vector<std::vector<float>> pull(RateConverter& converter, std::uint32_t outputs, std::size_t frames,
+std::vector<std::vector<float>> pullConverter(RateConverter& converter, std::uint32_t outputs, std::size_t frames,
                                      std::uint32_t period = 256,
                                      const std::function<void(std::size_t)>& beforePeriod = {}) {
     std::vector<std::vector<float>> out(outputs, std::vector<float>(frames));
@@ -75,7 +75,7 @@ TEST(RateConverter, MatchedRateAtSpeedOneIsTheSourceSampleForSample) {
     };
     FunctionSource source(2, square);
     RateConverter converter(source, 48000, 2, 48000, 2, 1, 1.0f);
-    const auto out = pull(converter, 2, 48000);
+    const auto out = pullConverter(converter, 2, 48000);
     EXPECT_TRUE(converter.bypassed());
     const long start = firstAbove(out[0], 0.5f);
     ASSERT_GE(start, 0);
@@ -91,7 +91,7 @@ TEST(RateConverter, MatchedRateAtSpeedOneIsTheSourceSampleForSample) {
 TEST(RateConverter, SpeedChangesHandOverWithoutAJump) {
     FunctionSource ramp(1, [](std::uint64_t k, std::uint32_t) { return float(k % 48000) / 48000.0f; });
     RateConverter converter(ramp, 48000, 1, 48000, 1, 1, 1.0f);
-    const auto out = pull(converter, 1, 48000 * 3, 256, [&](std::size_t at) {
+    const auto out = pullConverter(converter, 1, 48000 * 3, 256, [&](std::size_t at) {
         if (at == 48000) converter.setSpeed(1.25);
         if (at == 72000) converter.setSpeed(1.0);
     });
@@ -141,7 +141,7 @@ TEST(RateConverter, TheOutputIsFiniteAndBounded) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(deviceRate)));
             FunctionSource source(1, [&](std::uint64_t k, std::uint32_t) { return c.value(k); });
             RateConverter converter(source, 48000, 1, deviceRate, 2, 1, 1.0f);
-            const auto out = pull(converter, 2, 48000);
+            const auto out = pullConverter(converter, 2, 48000);
             for (const auto& channel : out)
                 for (const float sample : channel) {
                     ASSERT_TRUE(std::isfinite(sample));
