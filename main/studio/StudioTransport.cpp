@@ -32,6 +32,14 @@ double Studio::liveTime() const {
 }
 
 void Studio::tick() {
+    // What the output guard of any player (playback, an audition, a preview) did is told once per
+    // player: samples that are not numbers in the status line, samples held at the safety bound by
+    // the clip light.
+    if (const std::uint32_t faults = RateConverter::takeNewGuardFaults()) {
+        if (faults & RateConverter::kFaultClamped) liveSpectrum_->meters().setClipped(true);
+        if (faults & RateConverter::kFaultNotFinite)
+            setStatus(QStringLiteral("The audio held samples that are not numbers; they play as silence."));
+    }
     if (!transport_.playing || !livePlayer_) return feedAudition();
     // The spectra take what the render path collected before the position is read.
     feedSpectra();
@@ -43,19 +51,11 @@ void Studio::tick() {
     }
     // The sound server went (or the device with it): the stream plays nothing more.
     if (const OutputStream* stream = livePlayer_->stream(); stream && stream->lost()) {
-        if (livePlayer_) setPlayhead(std::min(liveTime(), transport_.playbackEnd));
+        setPlayhead(std::min(liveTime(), transport_.playbackEnd));
         stop();
         setStatus(QStringLiteral("The output device disconnected. Choose a connected device in Audio "
                                  "devices & recording."));
         return;
-    }
-    // What the output guard did is told once: samples that are not numbers in the status line,
-    // samples held at the safety bound by the clip light.
-    if (OutputStream* stream = livePlayer_->stream()) {
-        const std::uint32_t faults = stream->takeNewFaults();
-        if (faults & RateConverter::kFaultClamped) liveSpectrum_->meters().setClipped(true);
-        if (faults & RateConverter::kFaultNotFinite)
-            setStatus(QStringLiteral("The audio held samples that are not numbers; they play as silence."));
     }
     if (livePlayer_->done()) {
         const double target = auditionPlan_ ? transport_.playbackEnd : transport_.playbackStart;

@@ -18,6 +18,9 @@ namespace {
 // A speed change glides in over this much output.
 constexpr double kSlewSeconds = 0.02;
 
+// The guard's faults not yet taken by the application, from every converter.
+std::atomic<std::uint32_t> untoldGuardFaults{0};
+
 double clampedSpeed(double speed) {
     if (!std::isfinite(speed)) return 1;
     return std::clamp(speed, RateConverter::kMinimumSpeed, RateConverter::kMaximumSpeed);
@@ -101,6 +104,15 @@ void RateConverter::setRatio(double speed, std::size_t slew) {
     glideLeft_ = slew;
 }
 
+std::uint32_t RateConverter::takeNewGuardFaults() {
+    return untoldGuardFaults.exchange(0, std::memory_order_relaxed);
+}
+
+void RateConverter::noteFaults(std::uint32_t faults) {
+    const std::uint32_t before = faults_.fetch_or(faults, std::memory_order_relaxed);
+    if (faults & ~before) untoldGuardFaults.fetch_or(faults & ~before, std::memory_order_relaxed);
+}
+
 void RateConverter::guard(float* const* out, std::uint32_t offset, std::uint32_t frames) {
     std::uint32_t faults = 0;
     for (std::uint32_t d = 0; d < outputs_; ++d) {
@@ -116,7 +128,7 @@ void RateConverter::guard(float* const* out, std::uint32_t offset, std::uint32_t
             }
         }
     }
-    if (faults) faults_.fetch_or(faults, std::memory_order_relaxed);
+    if (faults) noteFaults(faults);
 }
 
 std::size_t RateConverter::pullSource(const void** data, std::size_t requested) {
@@ -139,7 +151,7 @@ std::size_t RateConverter::pullSource(const void** data, std::size_t requested) 
                 to[std::size_t(i) * sourceChannels_] = finite ? sample : 0.0f;
             }
         }
-        if (notFinite) faults_.fetch_or(kFaultNotFinite, std::memory_order_relaxed);
+        if (notFinite) noteFaults(kFaultNotFinite);
     }
     if (!history_.empty()) {
         for (std::uint32_t i = 0; i < frames; ++i) {

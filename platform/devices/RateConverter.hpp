@@ -94,6 +94,9 @@ class RateConverter {
     double delay() const { return delay_.load(); }
     // What the output guard had to do so far (kFault... bits; any thread).
     std::uint32_t faults() const { return faults_.load(std::memory_order_relaxed); }
+    // The faults of any converter of the process that no earlier call returned, each kind once per
+    // converter (any thread; the application shows them).
+    static std::uint32_t takeNewGuardFaults();
     // Whether the last period passed the converter by.
     bool bypassed() const { return bypassedFlag_.load(std::memory_order_relaxed); }
 
@@ -106,6 +109,7 @@ class RateConverter {
     void prime();
     void setRatio(double speed, std::size_t slew);
     void guard(float* const* out, std::uint32_t offset, std::uint32_t frames);
+    void noteFaults(std::uint32_t faults);
 
     OutputSource* source_ = nullptr;
     double sourceRate_;

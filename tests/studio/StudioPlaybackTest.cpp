@@ -13,6 +13,7 @@
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/live/VSTHost/VSTTestSupport.hpp"
 #include "tests/support/DescriptorsTaken.hpp"
@@ -132,6 +133,38 @@ TEST_F(StudioPlayback, DoublePlayStartsOneRun) {
     EXPECT_EQ(studio->status(), "Playback stopped.");
     EXPECT_GT(studio->playhead(), 0.1);
     EXPECT_LT(studio->playhead(), 2);
+}
+
+// What the output guard does under playback is told: samples that are not numbers in the status
+// line (once: the line is the user's again afterwards), samples beyond the safety bound by the
+// output meter's clip light.
+TEST_F(StudioPlayback, TheOutputGuardIsToldOnce) {
+    RateConverter::takeNewGuardFaults();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QString told = QStringLiteral("The audio held samples that are not numbers; they play as silence.");
+    Samples holes(48000, 0.1f);
+    std::fill(holes.begin() + 4800, holes.begin() + 9600, nan);
+    open(AudioClip::fromSamples({holes, holes}, 48000));
+    play();
+    ASSERT_TRUE(waitUntil([&] {
+        studio->tick();
+        return studio->status() == told || !studio->playing();
+    }));
+    EXPECT_EQ(studio->status(), told);
+    studio->setStatus(QStringLiteral("mine"));
+    tickUntilStopped();
+    EXPECT_EQ(studio->status(), "mine");
+
+    studio->liveSpectrum().meters().setClipped(false);
+    Samples huge(48000, 1e30f);
+    open(AudioClip::fromSamples({huge, huge}, 48000));
+    play();
+    ASSERT_TRUE(waitUntil([&] {
+        studio->tick();
+        return studio->liveSpectrum().meters().clipped() || !studio->playing();
+    }));
+    EXPECT_TRUE(studio->liveSpectrum().meters().clipped());
+    studio->stop();
 }
 
 TEST_F(StudioPlayback, OneLoudPeriodBetweenTicksReachesTheMeter) {
