@@ -14,8 +14,9 @@
 // without a jump; the source's frames are kept for as long as the converter holds them back, and
 // the frame it is about to put out is known from its delay. Where it does convert, its band limit
 // can raise the peak of a signal that is not band-limited (a full-scale square, a hard-clipped or
-// limited signal) by up to about 2.5 dB (measured on a full-scale square from 44100 to 48000 Hz):
-// that is the headroom a limiter's ceiling needs when the file's rate is not the device's.
+// limited signal) by up to kConversionHeadroomDB (measured on full-scale squares from 32, 44.1 and
+// 96 kHz to 48 kHz: at most 3.9 dB, at the first edge after silence): that is the headroom a
+// limiter's ceiling needs to stay below full scale when the file's rate is not the device's.
 //
 // The device never gets a sample that is not finite or beyond kSafetyBound (+24 dBFS): a source
 // sample that is not finite is silenced before it reaches the converter (so that it cannot spoil
@@ -58,6 +59,8 @@ class RateConverter {
     // Speeds outside this range are held at its ends; a speed that is not finite counts as 1.
     static constexpr double kMinimumSpeed = 0.0625;
     static constexpr double kMaximumSpeed = 4;
+    // How far conversion can lift a signal's peak (see above).
+    static constexpr double kConversionHeadroomDB = 4.0;
     // The largest magnitude handed to a device.
     static constexpr float kSafetyBound = 16.0f;
     // faults(): samples that were not finite were silenced; samples were held at kSafetyBound.

@@ -192,3 +192,20 @@ TEST_F(RateConverterAllocationTrap, PassingByAndHandingOver) {
     EXPECT_TRUE(converter.bypassed());
     EXPECT_EQ(allocations, 0);
 }
+
+// Where it converts, the band limit lifts a signal that is not band-limited above its own peak; the
+// headroom the converter states holds for the worst such signal, a full-scale square, at the
+// common rates.
+TEST(RateConverter, ConversionOvershootStaysWithinTheStatedHeadroom) {
+    const double headroom = std::pow(10.0, RateConverter::kConversionHeadroomDB / 20);
+    for (const double rate : {44100.0, 32000.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        for (const std::uint64_t half : {1u, 2u, 5u, 11u, 24u, 100u, 1000u}) {
+            FunctionSource square(1, [half](std::uint64_t k, std::uint32_t) { return (k / half) % 2 ? -1.0f : 1.0f; });
+            RateConverter converter(square, rate, 1, 48000, 1, 1, 1.0f);
+            const auto out = pullConverter(converter, 1, 48000);
+            EXPECT_LE(peak(out[0]), headroom) << "half period " << half;
+            EXPECT_EQ(converter.faults(), 0u);
+        }
+    }
+}
