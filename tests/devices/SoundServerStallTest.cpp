@@ -449,3 +449,51 @@ TEST(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
     }
     studio.stop();
 }
+
+// The server killed while nothing plays: the devices window's Refresh shows the list without it,
+// and once a server runs under the name again, Refresh lists its ports once more and Play is heard
+// on it.
+TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
+    const std::string name = "tq-killed-idle-" + std::to_string(getpid());
+    auto jack = std::make_unique<StoppableJack>(name);
+    PortAudioSystem::setJackClientName(ourClient);
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    AudioHardware& hardware = AudioHardware::shared();
+    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
+    openSteady(studio);
+    AudioDevicesView view(studio, studio.recorder(), hardware);
+    view.show();
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == "Refresh devices") refresh = button;
+    ASSERT_TRUE(refresh);
+    const auto jackListed = [&] {
+        const auto devices = hardware.devices();
+        return std::any_of(devices.begin(), devices.end(), [](const AudioDeviceInfo& d) {
+            return d.uid.startsWith("JACK Audio Connection Kit/");
+        });
+    };
+    ASSERT_TRUE(jackListed());
+
+    jack->kill();
+    ASSERT_TRUE(waitUntil([] { return PortAudioSystem::shared().sessionLost(); }, 5));
+    refresh->click();
+    EXPECT_TRUE(waitUntil([&] { return !jackListed(); }, 5));
+    EXPECT_FALSE(PortAudioSystem::shared().stranded());
+
+    jack = std::make_unique<StoppableJack>(name);
+    refresh->click();
+    ASSERT_TRUE(waitUntil(jackListed, 5));
+    devicestest::JackCapture capture("tq-killed-idle-capture-" + std::to_string(getpid()), 2, 48000 * 10);
+    studio.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
+    const size_t from = capture.frames();
+    ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+    studio.stop();
+    const auto recorded = capture.take();
+    const auto [first, last] = audibleSpan(recorded[0], 0.05f);
+    EXPECT_GT(last - first, 4800u);
+}
