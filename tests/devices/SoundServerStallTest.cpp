@@ -420,7 +420,7 @@ TEST(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
         jack->kill();
         const Clock::time_point killed = Clock::now();
         ASSERT_TRUE(waitUntil([&] { return !studio.playing(); }, 5));
-        EXPECT_LT(since(killed), 1.5);
+        EXPECT_LT(since(killed), 1.0);
         EXPECT_EQ(studio.status().toStdString(),
                   "The output device disconnected. Choose a connected device in Audio devices & recording.");
 
