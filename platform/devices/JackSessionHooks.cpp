@@ -82,19 +82,23 @@ jack_nframes_t hookFrameTime(const jack_client_t* client) {
     return realJack.frameTime(client);
 }
 
+// PortAudio calls these two only to end its client, and asserts that they succeeded: a client that
+// cannot be deactivated or closed (its server died, or it never fully joined one, as when
+// descriptors ran short while it did) would end the process. What is the client's own is freed
+// either way, so success is reported whatever the server said.
 int hookDeactivate(jack_client_t* client) {
     // The callback must not run once the host starts to take itself apart.
     stopPump();
     processCallback.store(nullptr);
-    const int result = realJack.deactivate(client);
-    return lostFlag.load() ? 0 : result;
+    realJack.deactivate(client);
+    return 0;
 }
 
 int hookClientClose(jack_client_t* client) {
     stopPump();
     processCallback.store(nullptr);
-    const int result = realJack.clientClose(client);
-    return lostFlag.load() ? 0 : result;
+    realJack.clientClose(client);
+    return 0;
 }
 
 int hookPortUnregister(jack_client_t* client, jack_port_t* port) {

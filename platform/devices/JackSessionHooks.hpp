@@ -12,8 +12,9 @@
 //   passes the notice on;
 // - while a Pump lives and the session is lost, a thread of ours runs PortAudio's process callback
 //   in the server's place, onto scratch buffers, so that its stops and closes are acknowledged;
-// - once lost, the calls that would report the dead server's refusal (deactivate, close,
-//   unregister, disconnect) report success, after they have freed what is the client's own.
+// - once lost, the calls that would report the dead server's refusal (unregister, disconnect)
+//   report success, after they have freed what is the client's own; deactivating and closing the
+//   client always do (PortAudio aborts on their failure, and a broken client is gone either way).
 // Nothing changes while the server lives: every hook then only passes the call on.
 //
 // Where the hooks cannot be put in place (no such library loaded, another architecture), install()

@@ -13,6 +13,7 @@
 #include "platform/devices/PortAudioSystem.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/devices/EventLoopWait.hpp"
+#include "tests/support/DescriptorsTaken.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -451,8 +452,8 @@ TEST(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
 }
 
 // The server killed while nothing plays: the devices window's Refresh shows the list without it,
-// and once a server runs under the name again, Refresh lists its ports once more and Play is heard
-// on it.
+// and once a server runs under the name again, Play finds it and is heard on it, and Refresh lists
+// its ports.
 TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
     const std::string name = "tq-killed-idle-" + std::to_string(getpid());
     auto jack = std::make_unique<StoppableJack>(name);
@@ -483,12 +484,17 @@ TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
     EXPECT_TRUE(waitUntil([&] { return !jackListed(); }, 5));
     EXPECT_FALSE(PortAudioSystem::shared().stranded());
 
+    // Play finds the server back by itself, with only a few descriptors free: a new session needs
+    // no more than its own share.
     jack = std::make_unique<StoppableJack>(name);
-    refresh->click();
-    ASSERT_TRUE(waitUntil(jackListed, 5));
     devicestest::JackCapture capture("tq-killed-idle-capture-" + std::to_string(getpid()), 2, 48000 * 10);
-    studio.togglePlay();
-    ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
+    {
+        const testsupport::DescriptorsTaken taken(PortAudioSystem::kSessionDescriptors + 2);
+        studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return studio.playing() || !studio.busy(); }, 5));
+    }
+    ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
+    EXPECT_TRUE(jackListed());
     ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
     const size_t from = capture.frames();
     ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
@@ -496,4 +502,8 @@ TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
     const auto recorded = capture.take();
     const auto [first, last] = audibleSpan(recorded[0], 0.05f);
     EXPECT_GT(last - first, 4800u);
+
+    // The devices window's Refresh lists the server's ports as they are.
+    refresh->click();
+    EXPECT_TRUE(waitUntil(jackListed, 5));
 }
