@@ -23,6 +23,11 @@ bool hasSamples(const AudioClip& audio) {
     return !audio.channels.empty() && !audio.channels.front()->empty();
 }
 
+QString outputDisconnected() {
+    return QStringLiteral("The output device disconnected. Choose a connected device in Audio devices & "
+                          "recording.");
+}
+
 } // namespace
 
 double Studio::liveTime() const {
@@ -40,6 +45,13 @@ void Studio::tick() {
         if (faults & RateConverter::kFaultNotFinite)
             setStatus(QStringLiteral("The audio held samples that are not numbers; they play as silence."));
     }
+    // An audition (the loop builder's, the direct effects', the compare bench's) on a sound server
+    // that went ends as playback does.
+    if (audition_.playing && !livePlayer_ && PortAudioSystem::shared().sessionLost()) {
+        stop();
+        setStatus(outputDisconnected());
+        return;
+    }
     if (!transport_.playing || !livePlayer_) return feedAudition();
     // The spectra take what the render path collected before the position is read.
     feedSpectra();
@@ -53,8 +65,7 @@ void Studio::tick() {
     if (const OutputStream* stream = livePlayer_->stream(); stream && stream->lost()) {
         setPlayhead(std::min(liveTime(), transport_.playbackEnd));
         stop();
-        setStatus(QStringLiteral("The output device disconnected. Choose a connected device in Audio "
-                                 "devices & recording."));
+        setStatus(outputDisconnected());
         return;
     }
     if (livePlayer_->done()) {

@@ -191,7 +191,9 @@ bool PortAudioSystem::end(std::chrono::milliseconds deadline) {
     bool ended = true;
     try {
         call<bool>(deadline, [this] {
-            if (openStreams_ == 0) terminate();
+            // A client whose server went is left to the process's end: libjack's own state may
+            // be gone by now, and ending such a client needs it.
+            if (openStreams_ == 0 && !endsLostSession()) terminate();
             return true;
         });
     } catch (const DeviceError&) {

@@ -507,3 +507,32 @@ TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
     refresh->click();
     EXPECT_TRUE(waitUntil(jackListed, 5));
 }
+
+// An audition (here the direct effects' before/after) on a server that is killed ends as playback
+// does: stopped, with the same words.
+TEST(SoundServerStall, AnAuditionOnAKilledServerStopsAndSaysSo) {
+    const std::string name = "tq-killed-audition-" + std::to_string(getpid());
+    auto jack = std::make_unique<StoppableJack>(name);
+    PortAudioSystem::setJackClientName(ourClient);
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    ASSERT_TRUE(waitUntil(
+        [&] { return AudioHardware::shared().listState() == AudioHardware::ListState::ready; }, 10));
+    openSteady(studio);
+    DirectEffectsModel& direct = DirectEffectsModel::shared();
+    direct.render(studio);
+    ASSERT_TRUE(waitUntil([&] { return !direct.working() && !studio.busy(); }, 30));
+    direct.audition(studio, true);
+    ASSERT_TRUE(waitUntil([&] { return !direct.preparing(); }, 5));
+    ASSERT_TRUE(waitUntil([&] { return studio.auditionPlaying(); }, 5)) << direct.message().toStdString();
+
+    jack->kill();
+    const Clock::time_point killed = Clock::now();
+    ASSERT_TRUE(waitUntil([&] { return !studio.auditionPlaying(); }, 5));
+    EXPECT_LT(since(killed), 1.0);
+    EXPECT_FALSE(direct.playing());
+    EXPECT_EQ(studio.status().toStdString(),
+              "The output device disconnected. Choose a connected device in Audio devices & recording.");
+    jack = std::make_unique<StoppableJack>(name);
+}
