@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace tq::jackhooks {
 namespace {
