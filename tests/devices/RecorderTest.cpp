@@ -335,6 +335,30 @@ TEST_F(Recorder, KilledServerIsADeviceChange) {
     EXPECT_EQ(opened.size(), 1u);
 }
 
+// The server gone under a take (stopped: a killed one would keep its slot among the machine's JACK
+// servers, the next one here being another): the take ends and is offered; with a server running
+// again the next take records on it, without a restart.
+TEST_F(Recorder, AfterTheServerWentTheNextTakeRecordsOnANewOne) {
+    startServer(2);
+    recordFor(0.2, 2);
+    dialogs.saveAnswers.push_back(std::nullopt);
+    jack->stopNow();
+    ASSERT_TRUE(waitUntil([this] { return !recorder->recording(); }, 30));
+    EXPECT_EQ(opened.size(), 1u);
+
+    startServer(2);
+    recordFor(0.3, 2);
+    const QString take = QString::fromStdString(recorder->sink()->url.string());
+    dialogs.saveAnswers.push_back(std::nullopt);
+    recorder->stop();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), take);
+    // A mono take (the recorder's first mode) of the first input's tone.
+    const std::vector<float> levels = peaks(take);
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_NEAR(levels[0], ToneFeeder::amplitude(0), 0.01);
+}
+
 TEST_F(Recorder, TwoStopsOfTheStreamAreSurvivedAndTheThirdEndsTheTake) {
     startServer(2);
     recordFor(0.1, 2);
