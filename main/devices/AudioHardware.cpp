@@ -15,8 +15,17 @@ namespace tq {
 namespace {
 
 const char* kWindowHint = " Choose a connected device in Audio devices & recording.";
-const char* kDescriptorsShort = "Too many files are open for playback to reach the output device (the limit "
-                                "of open files was reached). Close other documents and play again.";
+// Documents hold no descriptors, so closing them would not help: the limit must be raised.
+std::string descriptorsShort(int needed) {
+    const auto [free, limit] = PortAudioSystem::descriptorsLeft();
+    std::string text = "Too few files can be opened for playback to reach the output device: ";
+    if (limit >= 0)
+        text += std::to_string(free) + " of this program's limit of " + std::to_string(limit) +
+                " open files are free, and playback needs " + std::to_string(needed) + ". ";
+    else
+        text += "playback needs " + std::to_string(needed) + " more open files. ";
+    return text + "Raise the limit of open files (ulimit -n) and play again.";
+}
 
 } // namespace
 
@@ -174,12 +183,15 @@ int AudioHardware::channelCount(std::uint32_t id, bool input) {
 
 AudioDeviceInfo AudioHardware::playbackDevice() {
     if (captureActive_) throw pluginError("Stop recording before starting playback.");
-    if (!PortAudioSystem::descriptorsFree()) throw pluginError(kDescriptorsShort);
+    // Only what the start will use: a stream's share while the session is up, a session's else.
+    const int needed = PortAudioSystem::shared().descriptorsNeeded();
+    if (!PortAudioSystem::descriptorsFree(needed)) throw pluginError(descriptorsShort(needed));
     // The list in hand serves every start: re-reading it re-initialises PortAudio, which probes
     // every sound card of the machine (a quarter of a second, and ALSA's complaints on standard
     // error). It is read afresh when the system reports a change (watchSoundCards), from the
     // devices window, and here only when there is none yet or the device it names fails.
-    if (listState_ != ListState::ready) refresh();
+    // A session whose sound server went is begun anew, with the list of what is there now.
+    if (listState_ != ListState::ready || PortAudioSystem::shared().sessionLost()) refresh();
     if (listState_ != ListState::ready) throw pluginError(PortAudioSystem::kNotResponding);
     const auto live = [this] {
         const AudioDeviceInfo device = selected(false);
@@ -192,8 +204,15 @@ AudioDeviceInfo AudioHardware::playbackDevice() {
     try {
         return live();
     } catch (const PluginError&) {
-        // The device came or went since the list was read: read it again, once.
-        if (std::chrono::steady_clock::now() - refreshed_ <= kFreshList) throw;
+        // The device came or went since the list was read: read it again, once. A list that names
+        // no output at all (a sound server that was not there) is read again however fresh it is.
+        bool listed = true;
+        try {
+            selected(false);
+        } catch (const PluginError&) {
+            listed = false;
+        }
+        if (listed && std::chrono::steady_clock::now() - refreshed_ <= kFreshList) throw;
         refresh();
         if (listState_ != ListState::ready) throw pluginError(PortAudioSystem::kNotResponding);
         return live();

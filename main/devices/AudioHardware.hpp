@@ -89,7 +89,8 @@ class AudioHardware : public QObject {
     static constexpr std::chrono::milliseconds kFreshList{1000};
     // The output for playback, from the list in hand, after a liveness check. The list is read
     // first only when there is none; a device that fails the check or is not listed is looked
-    // for once more in a new list (unless the list was read within kFreshList). Throws PluginError.
+    // for once more in a new list (unless the list was read within kFreshList and names the device;
+    // a list without it is read again at once). Throws PluginError.
     AudioDeviceInfo playbackDevice();
     // Reads the list again in the background whenever the entries of `folder` (the sound card
     // device nodes) change. The shared registry watches /dev/snd.

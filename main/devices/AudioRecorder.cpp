@@ -298,11 +298,28 @@ void AudioRecorder::save(const RecordingSink& sink, const std::optional<QString>
             saved(target, reason);
             opened = target;
         } catch (const std::exception& error) {
-            setMessage(heading + QStringLiteral("Could not save at that location: ") + text(error) +
-                       QStringLiteral(". Your take is safely kept at:\n") + take);
+            if (host_.open) host_.open(opened);
+            return saveFailed(reason, text(error), take);
         }
     }
     if (host_.open) host_.open(opened);
+}
+
+void AudioRecorder::saveFailed(const std::optional<QString>& reason, const QString& failure,
+                               const QString& take) {
+    setMessage((reason ? *reason + u'\n' : QString()) + QStringLiteral("Could not save at that location: ") +
+               failure + QStringLiteral(". Your take is safely kept at:\n") + take);
+    // The devices tool may be out of sight by now (the take opens as a tab): the status line and an
+    // alert say it too.
+    if (host_.tell)
+        host_.tell(QStringLiteral("The recording could not be saved: ") + failure +
+                   QStringLiteral(". Your take is safely kept at ") + take);
+    AlertRequest alert;
+    alert.message = QStringLiteral("The recording could not be saved.");
+    alert.informative =
+        failure + QStringLiteral(".\n\nYour take is safely kept in the recording recovery folder:\n") + take;
+    alert.buttons = {QStringLiteral("OK")};
+    Dialogs::current().alert(alert);
 }
 
 void AudioRecorder::saved(const QString& target, const std::optional<QString>& reason) {
@@ -329,16 +346,12 @@ void AudioRecorder::copyInBackground(const QString& take, const QString& target,
             [self, take, target, reason, failure] {
                 if (!self) return;
                 if (self->host_.setBusy) self->host_.setBusy(false);
-                QString opened = take;
-                if (failure.isEmpty()) {
-                    self->saved(target, reason);
-                    opened = target;
-                } else {
-                    self->setMessage((reason ? *reason + u'\n' : QString()) +
-                                     QStringLiteral("Could not save at that location: ") + failure +
-                                     QStringLiteral(". Your take is safely kept at:\n") + take);
+                if (!failure.isEmpty()) {
+                    if (self->host_.open) self->host_.open(take);
+                    return self->saveFailed(reason, failure, take);
                 }
-                if (self->host_.open) self->host_.open(opened);
+                self->saved(target, reason);
+                if (self->host_.open) self->host_.open(target);
             },
             Qt::QueuedConnection);
     });

@@ -40,6 +40,8 @@ struct RecorderHost {
     std::function<void()> stopPlayback;
     // Opens the file as a new tab (Studio::load).
     std::function<void(const QString&)> open;
+    // Puts a word where the user looks while the take opens (the studio's status line).
+    std::function<void(const QString&)> tell;
 };
 
 inline constexpr const char* kRecordingFolderKey = "Tonquill.RecordingFolder";
@@ -102,6 +104,9 @@ class AudioRecorder : public QObject {
     void saved(const QString& target, const std::optional<QString>& reason);
     // Copies the take to a target on another file system off the main thread, busy meanwhile, then
     // says so and opens what was saved (the take itself when the copy failed).
+    // A take that could not be saved where asked: the message, the host's status and an alert all
+    // name the cause and the recovery copy kept.
+    void saveFailed(const std::optional<QString>& reason, const QString& failure, const QString& take);
     void copyInBackground(const QString& take, const QString& target, const std::optional<QString>& reason);
     void begin(const Uuid& id);
     void fail(const QString& text);

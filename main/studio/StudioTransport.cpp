@@ -5,9 +5,9 @@
 #include "main/bench/ComparisonBench.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/plugins/RackPluginManager.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/spectrum/views/AnalyserImage.hpp"
 #include "main/studio/Studio.hpp"
-
 #include "main/studio/StudioJob.hpp"
 #include "platform/lv2/PluginCalls.hpp"
 
@@ -25,6 +25,11 @@ bool hasSamples(const AudioClip& audio) {
     return !audio.channels.empty() && !audio.channels.front()->empty();
 }
 
+QString outputDisconnected() {
+    return QStringLiteral("The output device disconnected. Choose a connected device in Audio devices & "
+                          "recording.");
+}
+
 } // namespace
 
 double Studio::liveTime() const {
@@ -34,6 +39,21 @@ double Studio::liveTime() const {
 }
 
 void Studio::tick() {
+    // What the output guard of any player (playback, an audition, a preview) did is told once per
+    // player: samples that are not numbers in the status line, samples held at the safety bound by
+    // the clip light.
+    if (const std::uint32_t faults = RateConverter::takeNewGuardFaults()) {
+        if (faults & RateConverter::kFaultClamped) liveSpectrum_->meters().setClipped(true);
+        if (faults & RateConverter::kFaultNotFinite)
+            setStatus(QStringLiteral("The audio held samples that are not numbers; they play as silence."));
+    }
+    // An audition (the loop builder's, the direct effects', the compare bench's) on a sound server
+    // that went ends as playback does.
+    if (audition_.playing && !livePlayer_ && PortAudioSystem::shared().sessionLost()) {
+        stop();
+        setStatus(outputDisconnected());
+        return;
+    }
     if (!transport_.playing || !livePlayer_) return feedAudition();
     // The spectra take what the render path collected before the position is read.
     feedSpectra();
@@ -54,6 +74,13 @@ void Studio::tick() {
     if (tq_position(state->control()) < 0) {
         stop();
         setStatus(QStringLiteral("Live effect failed. Playback stopped."));
+        return;
+    }
+    // The sound server went (or the device with it): the stream plays nothing more.
+    if (const OutputStream* stream = livePlayer_->stream(); stream && stream->lost()) {
+        setPlayhead(std::min(liveTime(), transport_.playbackEnd));
+        stop();
+        setStatus(outputDisconnected());
         return;
     }
     if (livePlayer_->done()) {

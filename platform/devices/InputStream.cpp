@@ -1,5 +1,6 @@
 #include "platform/devices/InputStream.hpp"
 
+#include "platform/devices/JackSessionHooks.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
 #include "platform/devices/RateConverter.hpp"
 #include "platform/devices/StreamLink.hpp"
@@ -39,11 +40,15 @@ namespace {
 // Sound thread: aborts and closes a stream. One whose JACK server died is left as it is: closing it
 // would abort the process. Only a stream that ended by itself can have lost its server, so a
 // running one is not asked about (the question opens a client of its own).
-void closeStream(PaStream* stream, int deviceIndex, bool ended,
+void closeStream(PaStream* stream, int deviceIndex, std::uint64_t session, bool ended,
                  const std::shared_ptr<InputStream::Link>& link) {
     PortAudioSystem& system = PortAudioSystem::shared();
+    // A lost session's end closed it already.
+    if (!system.streamOfSession(session)) return;
     const bool running = !ended && Pa_IsStreamActive(stream) == 1;
-    if (running || !system.streamServerGone(deviceIndex)) {
+    if (system.sessionLost() || running || !system.streamServerGone(deviceIndex)) {
+        // A dead server's part is played by the session's hooks.
+        const jackhooks::Pump pump;
         Pa_AbortStream(stream);
         Pa_CloseStream(stream);
     } else {
@@ -64,7 +69,8 @@ InputStream::InputStream(const InputDevice& device, Consumer consumer, std::func
     ring_ = std::make_unique<InputRing>(channels, device.rate, 2.0, 16);
     buffer_ = std::make_unique<PcmBuffer>(PcmFormat::standard(device.rate, channels), InputRing::kSlotFrames);
     link_ = std::make_shared<Link>(this);
-    stream_ = PortAudioSystem::shared().call<PaStream*>(
+    using Opened = std::pair<PaStream*, std::uint64_t>;
+    const Opened opened = PortAudioSystem::shared().call<Opened>(
         PortAudioSystem::kOpenDeadline,
         [device, link = link_] {
             PaStreamParameters input{};
@@ -82,9 +88,11 @@ InputStream::InputStream(const InputDevice& device, Consumer consumer, std::func
             if (opened != paNoError) throw DeviceError(Pa_GetErrorText(opened));
             PortAudioSystem::shared().streamOpened();
             Pa_SetStreamFinishedCallback(stream, &InputStreamCallbacks::finished);
-            return stream;
+            return Opened(stream, PortAudioSystem::shared().session());
         },
-        [device, link = link_](PaStream*& late) { closeStream(late, device.index, true, link); });
+        [device, link = link_](Opened& late) { closeStream(late.first, device.index, late.second, true, link); });
+    stream_ = opened.first;
+    session_ = opened.second;
     worker_ = std::thread([this] { work(); });
 }
 
@@ -96,7 +104,9 @@ void InputStream::start() {
     if (!stream_) throw DeviceError(Pa_GetErrorText(paBadStreamPtr));
     ended_ = false;
     PortAudioSystem::shared().call<bool>(PortAudioSystem::kOpenDeadline,
-                                         [stream = stream_, active = paActive_] {
+                                         [stream = stream_, session = session_, active = paActive_] {
+                                             if (!PortAudioSystem::shared().streamOfSession(session))
+                                                 throw DeviceError(Pa_GetErrorText(paDeviceUnavailable));
                                              if (Pa_IsStreamStopped(stream) == 0) Pa_StopStream(stream);
                                              const PaError started = Pa_StartStream(stream);
                                              if (started != paNoError)
@@ -112,8 +122,12 @@ void InputStream::pause() {
     started_ = false;
     try {
         PortAudioSystem::shared().call<bool>(PortAudioSystem::kStopDeadline,
-                                             [stream = stream_, active = paActive_] {
-                                                 if (Pa_IsStreamStopped(stream) == 0) Pa_StopStream(stream);
+                                             [stream = stream_, session = session_, active = paActive_] {
+                                                 PortAudioSystem& system = PortAudioSystem::shared();
+                                                 // A stream of a lost session is only closed.
+                                                 if (system.streamOfSession(session) && !system.sessionLost() &&
+                                                     Pa_IsStreamStopped(stream) == 0)
+                                                     Pa_StopStream(stream);
                                                  active->active.store(false);
                                                  return true;
                                              });
@@ -126,8 +140,9 @@ bool InputStream::active() const {
     if (!stream_ || !started_ || ended_.load()) return false;
     // The answer to the question asked now comes with a later call; one question at a time.
     if (!paActive_->asked.exchange(true))
-        PortAudioSystem::shared().post([stream = stream_, active = paActive_] {
-            active->active.store(Pa_IsStreamActive(stream) == 1);
+        PortAudioSystem::shared().post([stream = stream_, session = session_, active = paActive_] {
+            active->active.store(PortAudioSystem::shared().streamOfSession(session) &&
+                                 Pa_IsStreamActive(stream) == 1);
             active->asked.store(false);
         });
     return paActive_->active.load();
@@ -140,8 +155,8 @@ void InputStream::close() {
         try {
             PortAudioSystem::shared().call<bool>(
                 PortAudioSystem::kStopDeadline,
-                [stream, index = device_.index, ended = ended_.load(), link = link_] {
-                    closeStream(stream, index, ended, link);
+                [stream, index = device_.index, session = session_, ended = ended_.load(), link = link_] {
+                    closeStream(stream, index, session, ended, link);
                     return true;
                 });
         } catch (const DeviceError&) {

@@ -67,6 +67,7 @@ class InputStream {
     std::unique_ptr<PcmBuffer> buffer_;
     std::shared_ptr<Link> link_;
     PaStream* stream_ = nullptr;
+    std::uint64_t session_ = 0;
     bool started_ = false;
     std::atomic<bool> ended_{false};
     // PortAudio's own word on whether the stream runs, asked for on the sound thread.

@@ -1,5 +1,6 @@
 #include "platform/devices/OutputStream.hpp"
 
+#include "platform/devices/JackSessionHooks.hpp"
 #include "platform/devices/PortAudioSystem.hpp"
 #include "platform/devices/StreamLink.hpp"
 
@@ -35,17 +36,23 @@ namespace {
 struct Opened {
     PaStream* stream = nullptr;
     double latency = 0;
+    std::uint64_t session = 0;
 };
 
-// Sound thread: stops and closes a stream. One whose JACK server died is left as it is: closing it
-// would abort the process. Only a started stream that went inactive by itself can have lost its
-// server, so no other is asked about (the question opens a client of its own).
-void closeOutputStream(PaStream* stream, int deviceIndex, const std::shared_ptr<OutputStream::Link>& link) {
+// Sound thread: stops and closes a stream. One whose session ended meanwhile was closed with it.
+// One whose JACK server died is closed with the server's part played by the session's hooks, or,
+// without them, left as it is: closing it would abort the process. Only a started stream that went
+// inactive by itself can have lost its server, so no other is asked about (the question opens a
+// client of its own).
+void closeOutputStream(PaStream* stream, int deviceIndex, std::uint64_t session,
+                       const std::shared_ptr<OutputStream::Link>& link) {
     PortAudioSystem& system = PortAudioSystem::shared();
+    if (!system.streamOfSession(session)) return;
     const bool stopped = Pa_IsStreamStopped(stream) == 1;
     const bool suspect = !stopped && Pa_IsStreamActive(stream) != 1;
-    if (!suspect || !system.streamServerGone(deviceIndex)) {
-        if (!stopped) Pa_StopStream(stream);
+    if (system.sessionLost() || !suspect || !system.streamServerGone(deviceIndex)) {
+        const jackhooks::Pump pump;
+        if (!stopped) (system.sessionLost() ? Pa_AbortStream : Pa_StopStream)(stream);
         Pa_CloseStream(stream);
     } else {
         // The stranded stream keeps its link for as long as the process runs.
@@ -86,6 +93,7 @@ OutputStream::OutputStream(const OutputDevice& device, std::unique_ptr<RateConve
                                            : nullptr;
             output.suggestedLatency = info ? info->defaultLowOutputLatency : 0;
             Opened made;
+            made.session = PortAudioSystem::shared().session();
             const PaError error =
                 Pa_OpenStream(&made.stream, nullptr, &output, device.rate, paFramesPerBufferUnspecified,
                               paClipOff, &OutputStreamCallbacks::callback, link.get());
@@ -95,9 +103,10 @@ OutputStream::OutputStream(const OutputDevice& device, std::unique_ptr<RateConve
                 made.latency = streamInfo->outputLatency;
             return made;
         },
-        [device, link = link_](Opened& late) { closeOutputStream(late.stream, device.index, link); });
+        [device, link = link_](Opened& late) { closeOutputStream(late.stream, device.index, late.session, link); });
     stream_ = opened.stream;
     latency_ = opened.latency;
+    session_ = opened.session;
 }
 
 OutputStream::~OutputStream() {
@@ -106,7 +115,9 @@ OutputStream::~OutputStream() {
 
 void OutputStream::start() {
     if (!stream_) throw DeviceError(Pa_GetErrorText(paBadStreamPtr));
-    PortAudioSystem::shared().call<bool>(PortAudioSystem::kOpenDeadline, [stream = stream_] {
+    PortAudioSystem::shared().call<bool>(PortAudioSystem::kOpenDeadline, [stream = stream_, session = session_] {
+        if (!PortAudioSystem::shared().streamOfSession(session))
+            throw DeviceError(std::string("The output device disconnected."));
         const PaError started = Pa_StartStream(stream);
         if (started != paNoError) throw DeviceError(Pa_GetErrorText(started));
         return true;
@@ -118,14 +129,28 @@ void OutputStream::stop() {
     PaStream* stream = std::exchange(stream_, nullptr);
     try {
         PortAudioSystem::shared().call<bool>(PortAudioSystem::kStopDeadline,
-                                             [stream, index = device_.index, link = link_] {
-                                                 closeOutputStream(stream, index, link);
+                                             [stream, index = device_.index, session = session_, link = link_] {
+                                                 closeOutputStream(stream, index, session, link);
                                                  return true;
                                              });
     } catch (const DeviceError&) {
         // The server did not answer in time: the close finishes on the sound thread when it does.
     }
     link_->cut();
+}
+
+bool OutputStream::lost() const {
+    if (!stream_) return false;
+    PortAudioSystem& system = PortAudioSystem::shared();
+    if (system.sessionLost()) return true;
+    // The session that held the stream ended (it was closed with it); asked on the sound thread,
+    // answered by a later call.
+    if (!sessionAsked_->exchange(true))
+        system.post([session = session_, ended = sessionEnded_, asked = sessionAsked_] {
+            if (!PortAudioSystem::shared().streamOfSession(session)) ended->store(true);
+            asked->store(false);
+        });
+    return sessionEnded_->load();
 }
 
 std::chrono::steady_clock::time_point OutputStream::firstCallback() const {

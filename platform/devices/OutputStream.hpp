@@ -57,6 +57,17 @@ class OutputStream {
     // Seconds of audio the converter holds back, as of the last period.
     double converterDelay() const { return converter_->delay(); }
     std::uint64_t callbacks() const { return callbacks_.load(); }
+    // What the output guard had to do that no earlier call returned (RateConverter::kFault... bits):
+    // each fault is told once per stream. Main thread.
+    std::uint32_t takeNewFaults() {
+        const std::uint32_t all = converter_->faults(), fresh = all & ~toldFaults_;
+        toldFaults_ = all;
+        return fresh;
+    }
+    bool bypassed() const { return converter_->bypassed(); }
+    // Whether the device went from under the open stream (its sound server's session is lost or
+    // ended); the stream then plays nothing more and is only to be stopped.
+    bool lost() const;
     std::uint64_t underflows() const { return underflows_.load(); }
     // When the first callback ran (the epoch while none has).
     std::chrono::steady_clock::time_point firstCallback() const;
@@ -71,7 +82,11 @@ class OutputStream {
     std::unique_ptr<RateConverter> converter_;
     std::shared_ptr<Link> link_;
     PaStream* stream_ = nullptr;
+    std::uint64_t session_ = 0;
+    std::shared_ptr<std::atomic<bool>> sessionAsked_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> sessionEnded_ = std::make_shared<std::atomic<bool>>(false);
     double latency_ = 0;
+    std::uint32_t toldFaults_ = 0;
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> underflows_{0};
     std::atomic<std::int64_t> firstCallback_{0};

@@ -1,5 +1,6 @@
 #include "platform/devices/PortAudioSystem.hpp"
 
+#include "platform/devices/JackSessionHooks.hpp"
 #include "platform/devices/RateConverter.hpp"
 
 #include <jack/jack.h>
@@ -7,6 +8,7 @@
 #include <portaudio.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -61,10 +63,6 @@ template <class Work> auto closingOnExec(Work work) {
     return result;
 }
 
-// The descriptors a JACK session needs beside the program's own: its sockets to the server, its
-// shared-memory registry and database files, its semaphores, with room for PortAudio's other hosts.
-constexpr int kSessionDescriptors = 24;
-
 // Whether `count` more descriptors can be had now. Without them libjack fails as if no server
 // were running (and some of its ways out of such a failure do not survive it).
 bool descriptorsFree(int count) {
@@ -85,6 +83,29 @@ bool descriptorsFree(int count) {
 
 bool PortAudioSystem::descriptorsFree() {
     return tq::descriptorsFree(kSessionDescriptors);
+}
+
+bool PortAudioSystem::descriptorsFree(int count) {
+    return tq::descriptorsFree(count);
+}
+
+int PortAudioSystem::descriptorsNeeded() const {
+    return initialised_.load() && !stranded_.load() && !jackhooks::sessionLost() ? kStreamDescriptors
+                                                                                  : kSessionDescriptors;
+}
+
+std::pair<int, int> PortAudioSystem::descriptorsLeft() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return {-1, -1};
+    const int most = int(std::min<rlim_t>(limit.rlim_cur, rlim_t(1) << 30));
+    // The listing's own descriptor is among those it lists; with none free it cannot be read.
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder) return {0, most};
+    int open = -1;
+    while (const dirent* entry = ::readdir(folder))
+        if (entry->d_name[0] != '.') ++open;
+    ::closedir(folder);
+    return {std::max(0, most - open), most};
 }
 
 void throwNotResponding() {
@@ -170,7 +191,9 @@ bool PortAudioSystem::end(std::chrono::milliseconds deadline) {
     bool ended = true;
     try {
         call<bool>(deadline, [this] {
-            if (openStreams_ == 0) terminate();
+            // A client whose server went is left to the process's end: libjack's own state may
+            // be gone by now, and ending such a client needs it.
+            if (openStreams_ == 0 && !endsLostSession()) terminate();
             return true;
         });
     } catch (const DeviceError&) {
@@ -231,6 +254,11 @@ void PortAudioSystem::initialise() {
         initialised_ = false;
         return;
     }
+    // The hooks must be in place before the JACK host registers its callbacks (loading the library
+    // first, where it is loaded on first use).
+    (void)Pa_GetVersion();
+    jackhooks::install();
+    jackhooks::clearSessionLost();
     initialised_ = closingOnExec([] { return Pa_Initialize(); }) == paNoError;
     jackServer_.reset();
     const PaHostApiIndex jack = initialised_ ? Pa_HostApiTypeIdToHostApiIndex(paJACK) : -1;
@@ -243,7 +271,22 @@ void PortAudioSystem::initialise() {
 }
 
 void PortAudioSystem::ensureInitialised() {
+    // A session whose server went is ended (its streams with it) and a new one begun, which joins
+    // the server if it is back.
+    if (initialised_ && endsLostSession()) terminate();
     if (!initialised_) initialise();
+}
+
+bool PortAudioSystem::endsLostSession() const {
+    return jackhooks::installed() && jackhooks::sessionLost() && !deviceFree();
+}
+
+bool PortAudioSystem::sessionLost() const {
+    return jackhooks::sessionLost();
+}
+
+bool PortAudioSystem::streamOfSession(std::uint64_t session) const {
+    return initialised_ && session == session_;
 }
 
 bool PortAudioSystem::jackServerGone() const {
@@ -281,7 +324,14 @@ bool PortAudioSystem::streamServerGone(int deviceIndex) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(deviceIndex);
     const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
     if (!api || api->type != paJACK) return false;
-    if (!stranded_ && jackServerGone()) strand();
+    if (!stranded_ && jackServerGone()) {
+        // With the hooks in place the session can end as any other: its stream is closed.
+        if (jackhooks::installed()) {
+            jackhooks::markSessionLost();
+            return false;
+        }
+        strand();
+    }
     return stranded_;
 }
 
@@ -290,9 +340,29 @@ void PortAudioSystem::terminate() {
         initialised_ = false;
         return;
     }
-    if (initialised_ && !stranded_ && jackServerGone()) strand();
+    if (initialised_ && endsLostSession()) {
+        // PortAudio closes the streams still open; their owners learn it from the session's number.
+        {
+            jackhooks::Pump pump;
+            Pa_Terminate();
+        }
+        jackhooks::clearSessionLost();
+        openStreams_ = 0;
+        initialised_ = false;
+        ++session_;
+        return;
+    }
+    if (initialised_ && !stranded_ && jackServerGone()) {
+        if (jackhooks::installed()) {
+            jackhooks::markSessionLost();
+            terminate();
+            return;
+        }
+        strand();
+    }
     if (initialised_ && !stranded_) Pa_Terminate();
     initialised_ = false;
+    ++session_;
 }
 
 DeviceListing PortAudioSystem::readListing() const {
@@ -327,7 +397,7 @@ std::optional<std::vector<DeviceRecord>> PortAudioSystem::refresh() {
 
 std::optional<DeviceListing> PortAudioSystem::refreshListing() {
     return call<std::optional<DeviceListing>>(kListDeadline, [this]() -> std::optional<DeviceListing> {
-        if (openStreams_ > 0) return std::nullopt;
+        if (openStreams_ > 0 && !endsLostSession()) return std::nullopt;
         terminate();
         initialise();
         return listing_;
@@ -336,7 +406,7 @@ std::optional<DeviceListing> PortAudioSystem::refreshListing() {
 
 void PortAudioSystem::refreshInBackground() {
     post([this] {
-        if (openStreams_ > 0) {
+        if (openStreams_ > 0 && !endsLostSession()) {
             // The list in hand stays valid: say so again, so that a waiting caller hears.
             ensureInitialised();
             publish();

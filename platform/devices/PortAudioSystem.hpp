@@ -16,10 +16,13 @@
 // came, so a stalled one holds up those behind it, which then meet their own deadlines.
 //
 // PortAudio's JACK host aborts the process when it closes a client whose server has died (an
-// assertion in its terminate step). So a session that joined a JACK server asks that server first;
-// when it no longer answers, the session is left as it is (stranded, its client leaked) and the
-// devices of the JACK host drop out of the list, which the players and the recorder read as those
-// devices gone. A stranded session stays until the program restarts.
+// assertion in its terminate step), and waits for ever on its streams' stops. JackSessionHooks
+// stands in for the dead server there: when the session's server goes, the next request that needs
+// the session ends it (closing the streams still open, whose owners then find them gone) and
+// begins a new one, which joins the server again once it is back. Without those hooks a session
+// that joined a JACK server asks that server first; when it no longer answers, the session is left
+// as it is (stranded, its client leaked) and the devices of the JACK host drop out of the list,
+// which the players and the recorder read as those devices gone, until the program restarts.
 //
 // A process that plays and records nothing (a command-line mode) declares itself device-free
 // before anything asks for a device: then PortAudio is never initialised, no JACK client is ever
@@ -38,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -103,15 +107,32 @@ class PortAudioSystem {
     int addListener(Listener listener);
     void removeListener(int key);
 
-    // Whether the file descriptors a sound session and its streams need can be had now. Without
-    // them no session is begun and none is judged gone: the next request, with descriptors back,
-    // decides.
+    // The descriptors a JACK session needs beside the program's own (measured: nine for its sockets
+    // to the server, its shared-memory registry and segments and its semaphores), with room for
+    // PortAudio's other hosts probing their cards one by one; and what a stream on a session that is
+    // up needs (none on JACK, a device node on ALSA).
+    static constexpr int kSessionDescriptors = 12;
+    static constexpr int kStreamDescriptors = 2;
+    // Whether the file descriptors a sound session needs (or `count`) can be had now. Without them
+    // no session is begun and none is judged gone: the next request, with descriptors back, decides.
     static bool descriptorsFree();
+    static bool descriptorsFree(int count);
+    // What a playback start needs now: a stream's share while the session is up, else a session's.
+    int descriptorsNeeded() const;
+    // (descriptors free, the process's limit of open files); (-1, -1) when there is no limit.
+    static std::pair<int, int> descriptorsLeft();
 
     int openStreams() const { return openStreams_.load(); }
     bool initialised() const { return initialised_.load(); }
     // Whether the JACK server this session joined stopped answering (see above).
     bool stranded() const { return stranded_.load(); }
+    // Whether the JACK server of this session's client went (any thread). The next request that
+    // needs the session ends it, closing its streams, and begins a new one.
+    bool sessionLost() const;
+    // Sound thread: the number of the current session, and whether a stream opened in session
+    // `session` is still open (a lost session's end closed its streams for their owners).
+    std::uint64_t session() const { return session_; }
+    bool streamOfSession(std::uint64_t session) const;
 
     // Runs `work` on the sound thread and returns its result, waiting at most `deadline` for it.
     // Past the deadline throws DeviceError(kNotResponding); the work still runs when its turn
@@ -151,6 +172,7 @@ class PortAudioSystem {
 
     bool jackServerGone() const;
     void strand();
+    bool endsLostSession() const;
 
     std::shared_ptr<Queue> queue_;
     std::mutex startMutex_;
@@ -164,6 +186,7 @@ class PortAudioSystem {
     std::optional<std::string> jackServer_;
     DeviceListing listing_;
     std::uint64_t serial_ = 0;
+    std::uint64_t session_ = 1;
 
     std::mutex listenersMutex_;
     std::vector<std::pair<int, Listener>> listeners_;

@@ -18,6 +18,9 @@ namespace {
 // A speed change glides in over this much output.
 constexpr double kSlewSeconds = 0.02;
 
+// The guard's faults not yet taken by the application, from every converter.
+std::atomic<std::uint32_t> untoldGuardFaults{0};
+
 double clampedSpeed(double speed) {
     if (!std::isfinite(speed)) return 1;
     return std::clamp(speed, RateConverter::kMinimumSpeed, RateConverter::kMaximumSpeed);
@@ -41,7 +44,8 @@ RateConverter::RateConverter(double sourceRate, std::uint32_t sourceChannels, do
       input_(PcmFormat::standard(sourceRate, std::max<std::uint32_t>(sourceChannels, 1)), kSourceSlice),
       interleavedInput_(std::size_t(kSourceSlice) * sourceChannels, 0.0f),
       converted_(std::size_t(convertedCapacity_) * sourceChannels, 0.0f), appliedSpeed_(clampedSpeed(speed)),
-      speed_(speed), volume_(volume) {
+      speed_(speed), volume_(volume), matchedRate_(sourceRate == deviceRate),
+      history_(matchedRate_ ? std::size_t(kHistoryFrames) * sourceChannels : 0, 0.0f) {
     if (!(deviceRate > 0) || !std::isfinite(deviceRate) || outputs == 0 || sourceChannels == 0 ||
         !(sourceRate > 0) || !std::isfinite(sourceRate))
         throw DeviceError("Invalid output format.");
@@ -72,19 +76,59 @@ RateConverter::~RateConverter() {
 }
 
 void RateConverter::prime() {
-    // libsoxr grows its buffers on first need. Running it here on silence, through glides between
-    // both ends of the speed range and at every request size a device may use, leaves nothing to
-    // grow in the callback. What it holds afterwards is silence, heard as part of its delay.
+    // libsoxr grows its buffers on first need, and how much it needs depends on the io ratio, not
+    // only on its extremes. Running it here on silence, through glides between both ends of the
+    // speed range and then steady (one round each) on a ladder of speeds in between, at every
+    // request size a device may use, leaves nothing to grow in the callback. What it holds
+    // afterwards is silence, heard as part of its delay.
     priming_ = true;
     const auto slew = std::size_t(kSlewSeconds * deviceRate_);
-    for (double speed : {kMaximumSpeed, kMinimumSpeed, kMaximumSpeed, 1.0, appliedSpeed_}) {
-        soxr_set_io_ratio(converter_, ioRatio(sourceRate_, speed, deviceRate_), slew);
-        for (int round = 0; round < 4; ++round)
+    const auto run = [this](double speed, std::size_t glide, int rounds) {
+        soxr_set_io_ratio(converter_, ioRatio(sourceRate_, speed, deviceRate_), glide);
+        for (int round = 0; round < rounds; ++round)
             for (std::uint32_t frames : {1u, 64u, 128u, 256u, 512u, 1024u, 2048u, 4096u, convertedCapacity_})
                 soxr_output(converter_, converted_.data(), frames);
-    }
+    };
+    for (double speed : {kMaximumSpeed, kMinimumSpeed, kMaximumSpeed, 1.0})
+        run(speed, slew, 4);
+    for (double speed : {0.125, 0.25, 0.4, 0.55, 0.7, 0.85, 1.25, 1.6, 2.2, 3.0})
+        run(speed, 0, 1);
+    run(appliedSpeed_, slew, 4);
     soxr_set_io_ratio(converter_, ioRatio(sourceRate_, appliedSpeed_, deviceRate_), 0);
+    glideLeft_ = 0;
     priming_ = false;
+}
+
+void RateConverter::setRatio(double speed, std::size_t slew) {
+    soxr_set_io_ratio(converter_, ioRatio(sourceRate_, speed, deviceRate_), slew);
+    glideLeft_ = slew;
+}
+
+std::uint32_t RateConverter::takeNewGuardFaults() {
+    return untoldGuardFaults.exchange(0, std::memory_order_relaxed);
+}
+
+void RateConverter::noteFaults(std::uint32_t faults) {
+    const std::uint32_t before = faults_.fetch_or(faults, std::memory_order_relaxed);
+    if (faults & ~before) untoldGuardFaults.fetch_or(faults & ~before, std::memory_order_relaxed);
+}
+
+void RateConverter::guard(float* const* out, std::uint32_t offset, std::uint32_t frames) {
+    std::uint32_t faults = 0;
+    for (std::uint32_t d = 0; d < outputs_; ++d) {
+        float* target = out[d] + offset;
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float sample = target[i];
+            if (!std::isfinite(sample)) {
+                target[i] = 0.0f;
+                faults |= kFaultNotFinite;
+            } else if (sample > kSafetyBound || sample < -kSafetyBound) {
+                target[i] = sample > 0 ? kSafetyBound : -kSafetyBound;
+                faults |= kFaultClamped;
+            }
+        }
+    }
+    if (faults) noteFaults(faults);
 }
 
 std::size_t RateConverter::pullSource(const void** data, std::size_t requested) {
@@ -96,13 +140,27 @@ std::size_t RateConverter::pullSource(const void** data, std::size_t requested) 
         std::fill(interleavedInput_.begin(),
                   interleavedInput_.begin() + std::ptrdiff_t(frames * sourceChannels_), 0.0f);
     } else {
+        bool notFinite = false;
         for (std::uint32_t c = 0; c < sourceChannels_; ++c) {
             const float* from = input_.channel(c);
             float* to = interleavedInput_.data() + c;
-            for (std::uint32_t i = 0; i < frames; ++i)
-                to[std::size_t(i) * sourceChannels_] = from[i];
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                const float sample = from[i];
+                const bool finite = std::isfinite(sample);
+                notFinite |= !finite;
+                to[std::size_t(i) * sourceChannels_] = finite ? sample : 0.0f;
+            }
+        }
+        if (notFinite) noteFaults(kFaultNotFinite);
+    }
+    if (!history_.empty()) {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const std::size_t at = std::size_t((pulled_ + i) % kHistoryFrames) * sourceChannels_;
+            std::copy_n(interleavedInput_.data() + std::size_t(i) * sourceChannels_, sourceChannels_,
+                        history_.data() + at);
         }
     }
+    pulled_ += frames;
     *data = interleavedInput_.data();
     return frames;
 }
@@ -110,12 +168,12 @@ std::size_t RateConverter::pullSource(const void** data, std::size_t requested) 
 void RateConverter::render(float* const* out, std::uint32_t frames) {
     const double speed = clampedSpeed(speed_.load(std::memory_order_relaxed));
     if (speed != appliedSpeed_) {
-        soxr_set_io_ratio(converter_, ioRatio(sourceRate_, speed, deviceRate_),
-                          std::size_t(kSlewSeconds * deviceRate_));
+        setRatio(speed, std::size_t(kSlewSeconds * deviceRate_));
         appliedSpeed_ = speed;
     }
     const float volume = volume_.load(std::memory_order_relaxed);
     const std::uint32_t stride = sourceChannels_;
+    bool bypassedAll = true;
 
     for (std::uint32_t offset = 0; offset < frames;) {
         const std::uint32_t n = std::min(frames - offset, convertedCapacity_);
@@ -125,6 +183,24 @@ void RateConverter::render(float* const* out, std::uint32_t frames) {
         std::fill(converted_.begin() + std::ptrdiff_t(done * stride),
                   converted_.begin() + std::ptrdiff_t(std::size_t(n) * stride), 0.0f);
         const float* frame = converted_.data();
+
+        // The converter's next output stands for the input frame it has not yet let out.
+        const bool passBy = matchedRate_ && appliedSpeed_ == 1 && glideLeft_ == 0 && done == n;
+        if (passBy && !bypassing_) {
+            const double held = soxr_delay(converter_);
+            const auto behind = std::uint64_t(std::llround(std::max(0.0, held))) + n;
+            rawCursor_ = pulled_ >= behind ? pulled_ - behind : 0;
+        }
+        bypassing_ = passBy && rawCursor_ + n <= pulled_ && pulled_ - rawCursor_ <= kHistoryFrames;
+        if (bypassing_) {
+            for (std::uint32_t i = 0; i < n; ++i)
+                std::copy_n(history_.data() + std::size_t((rawCursor_ + i) % kHistoryFrames) * stride, stride,
+                            converted_.data() + std::size_t(i) * stride);
+            rawCursor_ += n;
+        } else {
+            bypassedAll = false;
+        }
+        glideLeft_ = glideLeft_ > n ? glideLeft_ - n : 0;
 
         for (std::uint32_t d = 0; d < outputs_; ++d) {
             float* target = out[d] + offset;
@@ -147,8 +223,10 @@ void RateConverter::render(float* const* out, std::uint32_t frames) {
                 std::fill(target, target + n, 0.0f);
             }
         }
+        guard(out, offset, n);
         offset += n;
     }
+    bypassedFlag_.store(bypassedAll && frames > 0, std::memory_order_relaxed);
     delay_.store(soxr_delay(converter_) / deviceRate_, std::memory_order_relaxed);
 }
 

@@ -9,10 +9,12 @@
 #include "main/workspace/Dialogs.hpp"
 #include "main/workspace/ThemeColors.hpp"
 #include "tests/devices/EventLoopWait.hpp"
+#include "tests/support/TestSupport.hpp"
 #include "tests/studio/StudioFixture.hpp"
 #include "tests/workspace/Pictures.hpp"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -302,4 +304,31 @@ TEST_F(AudioDevicesWindow, StudioShowsBothToolsThroughTheToolWindows) {
     studio->showAudioDevices(); // the same window again
     EXPECT_EQ(tools.window("Audio devices & recording"), window);
     window->close();
+}
+
+// A take that cannot be saved where the user asked is told where the user looks, though the take
+// opens as a tab meanwhile: the status line keeps the cause and the recovery copy after the tab's
+// own word, and an alert names them too.
+TEST_F(AudioDevicesWindow, AFailedTakeSaveIsToldInTheStatusLineAndAnAlert) {
+    view->resize(660, 570);
+    view->show();
+    if (view->recordButton()->isEnabled() == false) GTEST_SKIP() << "no input on this server";
+    testsupport::ScratchFolder folder("tq-take-save.");
+    testsupport::writeFile(folder.file("plain"), "x");
+    dialogs.saveAnswers.push_back(QString::fromStdString(folder.file("plain/take.wav")));
+    dialogs.alertAnswers.push_back(0);
+    QTest::mouseClick(view->recordButton(), Qt::LeftButton);
+    AudioRecorder& recorder = studio->recorder();
+    ASSERT_TRUE(waitUntil([&] { return recorder.recording(); })) << recorder.message().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return recorder.sink() && recorder.sink()->state().frames > 4800; }));
+    QTest::mouseClick(view->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return studio->sessions().size() == 1 && !studio->busy(); }));
+    const QString take = recorder.message().section(u'\n', -1);
+    EXPECT_TRUE(QFileInfo::exists(take));
+    EXPECT_TRUE(studio->status().startsWith("The recording could not be saved: ")) << studio->status().toStdString();
+    EXPECT_TRUE(studio->status().endsWith(". Your take is safely kept at " + take)) << studio->status().toStdString();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, "The recording could not be saved.");
+    EXPECT_TRUE(dialogs.alerts[0].informative.endsWith(take)) << dialogs.alerts[0].informative.toStdString();
+    QFile::remove(take);
 }

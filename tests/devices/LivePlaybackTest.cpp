@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <limits>
 #include <regex>
 #include <thread>
 
@@ -161,4 +163,84 @@ TEST_F(LivePlayback, EndOfARun) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(elapsed, 0.9 + 0.15);
     EXPECT_GT(tailed.position(), 0.89);
+}
+
+// Extreme files as the sound server receives them: whatever the clip holds, every sample our ports
+// play is finite and within the safety bound; at the server's own rate and speed 1 the clip arrives
+// sample for sample (a full-scale square at exactly 0 dBFS, not lifted by a band limit).
+TEST_F(LivePlayback, ExtremeClipsReachTheServerFiniteBoundedAndExact) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const size_t lead = 14400, length = 24000;
+    struct Case {
+        const char* name;
+        double rate;
+        std::function<float(size_t)> sample;
+        bool exact;
+    };
+    const std::vector<Case> cases = {
+        {"full-scale square", 48000, [](size_t i) { return (i / 48) % 2 ? -1.0f : 1.0f; }, true},
+        {"quiet noise", 48000, [](size_t i) { return float(int(i * 2654435761u % 2001) - 1000) * 1e-7f; }, true},
+        {"±1e30", 48000, [](size_t i) { return i % 2 ? 1e30f : -1e30f; }, false},
+        {"NaN in a tone", 48000, [&](size_t i) { return i >= 8000 && i < 9000 ? nan : 0.25f * float(std::sin(i * 0.05)); },
+         false},
+        {"±1e30 converted", 44100, [](size_t i) { return i % 2 ? 1e30f : -1e30f; }, false},
+    };
+    std::vector<std::string> unjudged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Samples samples(lead, 0.0f);
+        const size_t scaled = size_t(double(length) * c.rate / 48000);
+        for (size_t i = 0; i < scaled; ++i)
+            samples.push_back(c.sample(i));
+        const AudioClip clip = AudioClip::fromSamples({samples, samples}, c.rate);
+        std::vector<std::vector<float>> recorded;
+        int xruns = 1;
+        std::uint32_t faults = 0;
+        for (int attempt = 0; attempt < 5 && xruns > 0; ++attempt) {
+            devicestest::JackCapture capture("tq-capture-" + std::to_string(getpid()), 2, 48000 * 4);
+            LiveRackPlayer player(clip, 0, false, {}, 1, 1, 0, std::nullopt, 0, *hardware);
+            ASSERT_EQ(capture.connectFrom(ourClient), 2);
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!player.done() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+            const size_t heard = capture.frames();
+            while (capture.frames() < heard + 4800 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+            faults = player.stream()->takeNewFaults();
+            EXPECT_EQ(player.stream()->bypassed(), c.rate == 48000);
+            player.stop();
+            recorded = capture.take();
+            xruns = capture.xruns();
+        }
+        for (const auto& channel : recorded)
+            for (const float s : channel) {
+                ASSERT_TRUE(std::isfinite(s));
+                ASSERT_LE(std::fabs(s), RateConverter::kSafetyBound);
+            }
+        if (std::string(c.name).find("1e30") != std::string::npos) {
+            EXPECT_TRUE(faults & RateConverter::kFaultClamped);
+            EXPECT_EQ(*std::max_element(recorded[0].begin(), recorded[0].end()), RateConverter::kSafetyBound);
+        }
+        if (std::string(c.name).find("NaN") != std::string::npos) EXPECT_TRUE(faults & RateConverter::kFaultNotFinite);
+        if (!c.exact) continue;
+        if (xruns > 0) {
+            unjudged.push_back(c.name);
+            continue;
+        }
+        EXPECT_EQ(faults, 0u);
+        // The first sample of the clip's content, then every one after it.
+        const auto start = std::find_if(recorded[0].begin(), recorded[0].end(), [](float s) { return s != 0; });
+        ASSERT_NE(start, recorded[0].end());
+        const size_t at = size_t(start - recorded[0].begin());
+        ASSERT_GE(recorded[0].size(), at + length);
+        size_t skip = 0;
+        while (c.sample(skip) == 0) ++skip;
+        for (size_t i = 0; i + skip < length; ++i) {
+            ASSERT_EQ(recorded[0][at + i], c.sample(i + skip)) << "frame " << i;
+            ASSERT_EQ(recorded[1][at + i], c.sample(i + skip)) << "frame " << i;
+        }
+    }
+    if (!unjudged.empty())
+        GTEST_SKIP() << "the JACK server did not keep time on this loaded machine; exactness of "
+                     << unjudged.front() << " not judged";
 }

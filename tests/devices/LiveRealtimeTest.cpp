@@ -48,31 +48,42 @@ class RealTimeAllocationTrap : public testsupport::AllocationTrapTest {
     // Plays two seconds of noise through the steps, converting 44.1 kHz to the server's 48 kHz at
     // speed 1.3 with a speed and volume change midway; returns (allocations, locks) on the render
     // thread. `prepared`: the converter is made beforehand on another thread, at speed 1 and full
-    // volume, as a start makes it.
-    std::pair<int, int> play(std::vector<std::unique_ptr<LiveRackStep>> steps, bool prepared = false) {
+    // volume, as a start makes it. `matched`: the clip is at the server's rate and plays at speed 1
+    // (the converter passed by), then at 0.7 and back at 1 (handed over and back).
+    std::pair<int, int> play(std::vector<std::unique_ptr<LiveRackStep>> steps, bool prepared = false,
+                             bool matched = false) {
         QSettings settings(QString::fromStdString(folder.file("settings.ini")), QSettings::IniFormat);
         AudioHardware hardware(&settings);
-        Samples noise = test::sine(440, 44100, 88200, 0.3);
+        const double rate = matched ? 48000 : 44100;
+        Samples noise = test::sine(440, rate, 88200, 0.3);
         for (size_t i = 0; i < noise.size(); i += 7)
             noise[i] *= -0.5f;
-        LiveRenderState state(AudioClip::fromSamples({noise, noise}, 44100), 0, true, std::move(steps), 0);
+        LiveRenderState state(AudioClip::fromSamples({noise, noise}, rate), 0, true, std::move(steps), 0);
         Trapped source(state);
         std::unique_ptr<RateConverter> converter;
         if (prepared) {
             const AudioDeviceInfo output = hardware.playbackDevice();
             std::thread([&] {
-                converter = std::make_unique<RateConverter>(44100, 2, output.rate,
+                converter = std::make_unique<RateConverter>(rate, 2, output.rate,
                                                             std::uint32_t(output.outputs), 1, 1.0f);
             }).join();
         }
         const int allocationsBefore = trap::allocations.load(), locksBefore = trap::locks.load();
-        auto stream = hardware.configureOutput(source, 44100, 2, 1.3, 0.8f, std::move(converter));
+        auto stream = hardware.configureOutput(source, rate, 2, matched ? 1 : 1.3, 0.8f, std::move(converter));
         trap::counting = true;
         stream->start();
         std::this_thread::sleep_for(600ms);
         stream->setSpeed(0.7);
         stream->setVolume(0.4f);
         std::this_thread::sleep_for(600ms);
+        if (matched) {
+            stream->setSpeed(1);
+            std::this_thread::sleep_for(600ms);
+            // A loaded machine may run the server's periods late: give the glide its periods.
+            for (int i = 0; i < 100 && !stream->bypassed(); ++i)
+                std::this_thread::sleep_for(30ms);
+            EXPECT_TRUE(stream->bypassed());
+        }
         EXPECT_GT(stream->callbacks(), 20u);
         EXPECT_GT(state.rendered(), 4410);
         EXPECT_FALSE(state.failed());
@@ -103,6 +114,12 @@ TEST_F(RealTimeAllocationTrap, BuiltinEffects) {
 
 TEST_F(RealTimeAllocationTrap, ConverterPreparedOnAnotherThread) {
     const auto [allocations, locks] = play({}, true);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+}
+
+TEST_F(RealTimeAllocationTrap, MatchedRatePassingTheConverterBy) {
+    const auto [allocations, locks] = play({}, true, true);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0);
 }

@@ -55,6 +55,7 @@ class Recorder : public ::testing::Test {
         host.setBusy = [this](bool value) { busy = value; };
         host.stopPlayback = [this] { ++playbackStops; };
         host.open = [this](const QString& path) { opened.push_back(path); };
+        host.tell = [this](const QString& message) { told.push_back(message); };
         recorder = std::make_unique<AudioRecorder>(std::move(host), *hardware, *settings);
     }
 
@@ -97,6 +98,7 @@ class Recorder : public ::testing::Test {
     bool busy = false;
     int playbackStops = 0;
     std::vector<QString> opened;
+    std::vector<QString> told;
 };
 
 TEST_F(Recorder, ModesMapTheirInputsAndSaveWhereChosen) {
@@ -182,6 +184,12 @@ TEST_F(Recorder, SaveOutcomesKeepTheStopReason) {
     EXPECT_TRUE(recorder->message().endsWith(QStringLiteral(". Your take is safely kept at:\n") + second));
     EXPECT_EQ(opened.back(), second);
     EXPECT_TRUE(QFileInfo::exists(second));
+    // Told beside the tool too: the host's status line and an alert name the kept copy.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The recording could not be saved: "))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral(". Your take is safely kept at ") + second));
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_TRUE(dialogs.alerts[0].informative.endsWith(second));
 
     // Cancelled.
     recordFor(0.2, 2);
@@ -314,8 +322,8 @@ TEST_F(Recorder, StallEdgesOnAnInjectedClock) {
     EXPECT_TRUE(firstLine(recorder->message()).startsWith(QStringLiteral("Input stopped delivering audio.")));
 }
 
-// The session that joined the killed server is stranded rather than terminated (PortAudio's JACK
-// host would abort closing a client whose server died), and the device is gone from the list.
+// The server killed under a take: the take ends as for a device change and is offered for saving;
+// the stream on the dead server is closed without waiting for it (see JackSessionHooks).
 TEST_F(Recorder, KilledServerIsADeviceChange) {
     startServer(2);
     recordFor(0.2, 2);
@@ -325,6 +333,30 @@ TEST_F(Recorder, KilledServerIsADeviceChange) {
     EXPECT_EQ(firstLine(recorder->message()),
               QStringLiteral("Recording stopped because the input device or format changed."));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// The server gone under a take (stopped: a killed one would keep its slot among the machine's JACK
+// servers, the next one here being another): the take ends and is offered; with a server running
+// again the next take records on it, without a restart.
+TEST_F(Recorder, AfterTheServerWentTheNextTakeRecordsOnANewOne) {
+    startServer(2);
+    recordFor(0.2, 2);
+    dialogs.saveAnswers.push_back(std::nullopt);
+    jack->stopNow();
+    ASSERT_TRUE(waitUntil([this] { return !recorder->recording(); }, 30));
+    EXPECT_EQ(opened.size(), 1u);
+
+    startServer(2);
+    recordFor(0.3, 2);
+    const QString take = QString::fromStdString(recorder->sink()->url.string());
+    dialogs.saveAnswers.push_back(std::nullopt);
+    recorder->stop();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), take);
+    // A mono take (the recorder's first mode) of the first input's tone.
+    const std::vector<float> levels = peaks(take);
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_NEAR(levels[0], ToneFeeder::amplitude(0), 0.01);
 }
 
 TEST_F(Recorder, TwoStopsOfTheStreamAreSurvivedAndTheThirdEndsTheTake) {

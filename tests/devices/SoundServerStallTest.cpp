@@ -13,6 +13,7 @@
 #include "platform/devices/PortAudioSystem.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/devices/EventLoopWait.hpp"
+#include "tests/support/DescriptorsTaken.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -85,6 +86,13 @@ class StoppableJack {
     ~StoppableJack() { end(); }
     const std::string& name() const { return name_; }
     void stop() { ::kill(pid_, SIGSTOP); }
+    // As a crash would end it: no goodbye to its clients.
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
     void resume() { ::kill(pid_, SIGCONT); }
     bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0 && !ended(); }
     bool ended() const {
@@ -382,4 +390,144 @@ TEST(SoundServerStall, AServerNamedAsTheClientStaysOpenToOthers) {
     EXPECT_TRUE(other) << "the server's socket is gone";
     if (other) jack_client_close(other);
     EXPECT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
+}
+
+// The server killed under a running playback: within a second the transport stops and says the
+// output went; a Play meanwhile is refused with words and returns at once; once a server runs under
+// the name again, the next Play makes a new client on it and is heard, without a restart.
+TEST(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
+    const std::string name = "tq-killed-server-" + std::to_string(getpid());
+    auto jack = std::make_unique<StoppableJack>(name);
+    PortAudioSystem::setJackClientName(ourClient);
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    AudioHardware& hardware = AudioHardware::shared();
+    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
+    Session document;
+    document.name = QStringLiteral("long.wav");
+    document.original = document.clip =
+        AudioClip::fromSamples({Samples(48000 * 30, 0.1f), Samples(48000 * 30, 0.1f)}, 48000);
+    studio.setSessions({document});
+    ASSERT_TRUE(studio.choose(0, true));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The second round kills the server that came back, under the playback heard on it.
+        if (!studio.playing()) studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return studio.playhead() > 0.2; }, 5));
+
+        jack->kill();
+        const Clock::time_point killed = Clock::now();
+        ASSERT_TRUE(waitUntil([&] { return !studio.playing(); }, 5));
+        EXPECT_LT(since(killed), 1.0);
+        EXPECT_EQ(studio.status().toStdString(),
+                  "The output device disconnected. Choose a connected device in Audio devices & recording.");
+
+        // Nothing to play on: told at once, and the program goes on.
+        const Clock::time_point pressed = Clock::now();
+        studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return !studio.busy(); }, 5));
+        EXPECT_LT(since(pressed), 3);
+        EXPECT_FALSE(studio.playing());
+        EXPECT_TRUE(studio.status().startsWith("Playback unavailable: ") ||
+                    studio.status().startsWith("Live rack could not start: "))
+            << studio.status().toStdString();
+
+        jack = std::make_unique<StoppableJack>(name);
+        devicestest::JackCapture capture("tq-killed-capture-" + std::to_string(getpid()), 2, 48000 * 10);
+        studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
+        const size_t from = capture.frames();
+        ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+        const auto recorded = capture.take();
+        const auto [first, last] = audibleSpan(recorded[0], 0.05f);
+        EXPECT_GT(last - first, 4800u) << "playback on the server that came back was not heard";
+        EXPECT_TRUE(std::any_of(hardware.devices().begin(), hardware.devices().end(),
+                                [](const AudioDeviceInfo& d) { return d.uid.startsWith("JACK Audio Connection Kit/"); }));
+    }
+    studio.stop();
+}
+
+// The server killed while nothing plays: the devices window's Refresh shows the list without it,
+// and once a server runs under the name again, Play finds it (listing its ports) and is heard on it.
+TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
+    const std::string name = "tq-killed-idle-" + std::to_string(getpid());
+    auto jack = std::make_unique<StoppableJack>(name);
+    PortAudioSystem::setJackClientName(ourClient);
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    AudioHardware& hardware = AudioHardware::shared();
+    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
+    openSteady(studio);
+    AudioDevicesView view(studio, studio.recorder(), hardware);
+    view.show();
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == "Refresh devices") refresh = button;
+    ASSERT_TRUE(refresh);
+    const auto jackListed = [&] {
+        const auto devices = hardware.devices();
+        return std::any_of(devices.begin(), devices.end(), [](const AudioDeviceInfo& d) {
+            return d.uid.startsWith("JACK Audio Connection Kit/");
+        });
+    };
+    ASSERT_TRUE(jackListed());
+
+    jack->kill();
+    ASSERT_TRUE(waitUntil([] { return PortAudioSystem::shared().sessionLost(); }, 5));
+    refresh->click();
+    EXPECT_TRUE(waitUntil([&] { return !jackListed(); }, 5));
+    EXPECT_FALSE(PortAudioSystem::shared().stranded());
+
+    // Play finds the server back by itself, with only a few descriptors free: a new session needs
+    // no more than its own share.
+    jack = std::make_unique<StoppableJack>(name);
+    devicestest::JackCapture capture("tq-killed-idle-capture-" + std::to_string(getpid()), 2, 48000 * 10);
+    {
+        const testsupport::DescriptorsTaken taken(PortAudioSystem::kSessionDescriptors + 2);
+        studio.togglePlay();
+        ASSERT_TRUE(waitUntil([&] { return studio.playing() || !studio.busy(); }, 5));
+    }
+    ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
+    EXPECT_TRUE(jackListed());
+    ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
+    const size_t from = capture.frames();
+    ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+    studio.stop();
+    const auto recorded = capture.take();
+    const auto [first, last] = audibleSpan(recorded[0], 0.05f);
+    EXPECT_GT(last - first, 4800u);
+}
+
+// An audition (here the direct effects' before/after) on a server that is killed ends as playback
+// does: stopped, with the same words.
+TEST(SoundServerStall, AnAuditionOnAKilledServerStopsAndSaysSo) {
+    const std::string name = "tq-killed-audition-" + std::to_string(getpid());
+    auto jack = std::make_unique<StoppableJack>(name);
+    PortAudioSystem::setJackClientName(ourClient);
+    AppDelegate delegate;
+    delegate.launch();
+    Studio& studio = *delegate.studio();
+    ASSERT_TRUE(waitUntil(
+        [&] { return AudioHardware::shared().listState() == AudioHardware::ListState::ready; }, 10));
+    openSteady(studio);
+    DirectEffectsModel& direct = DirectEffectsModel::shared();
+    direct.render(studio);
+    ASSERT_TRUE(waitUntil([&] { return !direct.working() && !studio.busy(); }, 30));
+    direct.audition(studio, true);
+    ASSERT_TRUE(waitUntil([&] { return !direct.preparing(); }, 5));
+    ASSERT_TRUE(waitUntil([&] { return studio.auditionPlaying(); }, 5)) << direct.message().toStdString();
+
+    jack->kill();
+    const Clock::time_point killed = Clock::now();
+    ASSERT_TRUE(waitUntil([&] { return !studio.auditionPlaying(); }, 5));
+    EXPECT_LT(since(killed), 1.0);
+    EXPECT_FALSE(direct.playing());
+    EXPECT_EQ(studio.status().toStdString(),
+              "The output device disconnected. Choose a connected device in Audio devices & recording.");
+    jack = std::make_unique<StoppableJack>(name);
 }

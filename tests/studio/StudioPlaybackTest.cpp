@@ -13,6 +13,7 @@
 #include "main/history/ParameterUndoContext.hpp"
 #include "main/plugins/RackPluginUnit.hpp"
 #include "main/plugins/VST3Catalogue.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
 #include "tests/devices/DevicesTestSupport.hpp"
 #include "tests/live/VSTHost/VSTTestSupport.hpp"
 #include "tests/support/DescriptorsTaken.hpp"
@@ -25,6 +26,7 @@
 
 #include <bit>
 #include <chrono>
+#include <regex>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -131,6 +133,38 @@ TEST_F(StudioPlayback, DoublePlayStartsOneRun) {
     EXPECT_EQ(studio->status(), "Playback stopped.");
     EXPECT_GT(studio->playhead(), 0.1);
     EXPECT_LT(studio->playhead(), 2);
+}
+
+// What the output guard does under playback is told: samples that are not numbers in the status
+// line (once: the line is the user's again afterwards), samples beyond the safety bound by the
+// output meter's clip light.
+TEST_F(StudioPlayback, TheOutputGuardIsToldOnce) {
+    RateConverter::takeNewGuardFaults();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QString told = QStringLiteral("The audio held samples that are not numbers; they play as silence.");
+    Samples holes(48000, 0.1f);
+    std::fill(holes.begin() + 4800, holes.begin() + 9600, nan);
+    open(AudioClip::fromSamples({holes, holes}, 48000));
+    play();
+    ASSERT_TRUE(waitUntil([&] {
+        studio->tick();
+        return studio->status() == told || !studio->playing();
+    }));
+    EXPECT_EQ(studio->status(), told);
+    studio->setStatus(QStringLiteral("mine"));
+    tickUntilStopped();
+    EXPECT_EQ(studio->status(), "mine");
+
+    studio->liveSpectrum().meters().setClipped(false);
+    Samples huge(48000, 1e30f);
+    open(AudioClip::fromSamples({huge, huge}, 48000));
+    play();
+    ASSERT_TRUE(waitUntil([&] {
+        studio->tick();
+        return studio->liveSpectrum().meters().clipped() || !studio->playing();
+    }));
+    EXPECT_TRUE(studio->liveSpectrum().meters().clipped());
+    studio->stop();
 }
 
 TEST_F(StudioPlayback, OneLoudPeriodBetweenTicksReachesTheMeter) {
@@ -441,21 +475,35 @@ bool outputsConnected() {
     return false;
 }
 
-// With (almost) no file descriptors left a start fails with its reason and nothing plays; the
-// sound session is not given up for it: with descriptors back, playback starts and is connected.
-TEST_F(StudioPlayback, AStartWithoutFreeDescriptorsFailsAndTheNextOnePlays) {
-    open(steady(3));
+// With no file descriptors left a start fails with its reason, how many are free and what to do,
+// and nothing plays; the sound session is not given up for it. Documents hold none, and a start on
+// the running session needs only what its stream uses: with a few free it plays, ten documents
+// open or one.
+TEST_F(StudioPlayback, AStartWithoutFreeDescriptorsFailsAndOneWithAFewPlays) {
+    for (int i = 0; i < 10; ++i)
+        open(steady(3));
     play();
     studio->stop();
-    for (const int spare : {0, 4, 16}) {
+    for (const int spare : {0, 1, 6, 16}) {
         {
             const testsupport::DescriptorsTaken taken(spare);
             studio->togglePlay();
             ASSERT_TRUE(waitUntil([&] { return studio->playing() || !studio->busy(); }));
         }
-        EXPECT_FALSE(studio->playing()) << spare;
-        EXPECT_TRUE(studio->status().contains(QStringLiteral("Too many files are open")))
-            << studio->status().toStdString();
+        if (spare < PortAudioSystem::kStreamDescriptors) {
+            EXPECT_FALSE(studio->playing()) << spare;
+            const std::string status = studio->status().toStdString();
+            EXPECT_NE(status.find("Too few files can be opened for playback"), std::string::npos) << status;
+            // How many are free (another thread may hold one for a moment) and the limit.
+            EXPECT_TRUE(std::regex_search(status, std::regex(": [0-9]+ of this program's limit of [0-9]+ open files "
+                                                             "are free, and playback needs [0-9]+\\. ")))
+                << status;
+            EXPECT_NE(status.find("Raise the limit of open files (ulimit -n) and play again."), std::string::npos)
+                << status;
+            EXPECT_EQ(status.find("Close other documents"), std::string::npos) << status;
+        } else {
+            EXPECT_TRUE(studio->playing()) << spare << ": " << studio->status().toStdString();
+        }
         studio->stop();
     }
     play();
