@@ -23,12 +23,10 @@ namespace tq {
 
 namespace {
 constexpr std::size_t kRackSlotLimit = 12;
+} // namespace
 
-// Runs `work` (which makes a plug-in) on a plug-in thread and then `finish` on the main thread;
-// when a plug-in call of `work` runs past its deadline, `late` gets the reason on the main thread
-// instead and the thread is left to the plug-in. `context` going away drops both.
-void runWatched(QObject* context, std::function<void()> work, std::function<void()> finish,
-                std::function<void(const std::string&)> late) {
+void runPluginWork(QObject* context, std::function<void()> work, std::function<void()> finish,
+                   std::function<void(const std::string&)> late) {
     struct Job {
         PluginWatch watch;
         bool settled = false; // main thread
@@ -66,8 +64,6 @@ void runWatched(QObject* context, std::function<void()> work, std::function<void
     });
     deadline->start();
 }
-
-} // namespace
 
 RackPluginManager::RackPluginManager(QObject* parent) : QObject(parent) {
     // A quit does not wait for a look at the installed bundles: its helper ends at once.
@@ -172,7 +168,7 @@ void RackPluginManager::add(Studio& studio) {
         std::string failure;
     };
     auto made = std::make_shared<Made>();
-    runWatched(
+    runPluginWork(
         this,
         [made, wanted] {
             try {
@@ -327,7 +323,7 @@ void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
         std::string failure;
     };
     auto made = std::make_shared<Made>();
-    runWatched(
+    runPluginWork(
         this,
         [made, effect] {
             try {

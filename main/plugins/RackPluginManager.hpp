@@ -50,6 +50,12 @@ struct RackPluginEditorModel {
 
 class RackPluginManager;
 
+// Runs `work` (which calls into a plug-in) on a plug-in thread and then `finish` on the main
+// thread; when a plug-in call of `work` runs past its deadline, `late` gets the reason on the main
+// thread instead and the thread is left to the plug-in. `context` going away drops both.
+void runPluginWork(QObject* context, std::function<void()> work, std::function<void()> finish,
+                   std::function<void(const std::string&)> late);
+
 // What the plug-in views do for the manager: the tool windows of the browser and of the slot
 // editors. Set once by the views; while unset (the models alone, command-line modes) nothing is
 // shown and the operations do only their model steps.

@@ -22,14 +22,13 @@
 
 namespace tq {
 
-namespace {
+std::string LV2EditorController::pluginURI(const EffectUnit& unit) {
+    const auto* lv2 = dynamic_cast<const LV2Unit*>(&unit);
+    return lv2 ? lv2->uri() : std::string();
+}
 
-// The X11 UI of the plug-in that suil can host in an X11 parent, with its bundle and binary.
-struct UIChoice {
-    std::string uri, type, bundle, binary;
-};
-
-std::optional<UIChoice> chooseUI(const std::string& pluginURI) {
+std::optional<LV2EditorController::UIChoice> LV2EditorController::chooseUI(const std::string& pluginURI) {
+    if (pluginURI.empty()) return std::nullopt;
     LV2World& world = LV2World::shared();
     std::lock_guard lock(world.mutex());
     const LilvPlugin* plugin = world.pluginLocked(pluginURI);
@@ -56,16 +55,13 @@ std::optional<UIChoice> chooseUI(const std::string& pluginURI) {
     return chosen;
 }
 
-} // namespace
-
 LV2EditorController::Made LV2EditorController::make(RackPluginManager& manager, const Uuid& id,
-                                                    EffectUnit& unit, Studio& studio) {
+                                                    EffectUnit& unit, Studio& studio,
+                                                    const std::optional<UIChoice>& ui) {
     Made made;
     made.message = QString::fromUtf8(RackPluginManager::noEditorMessage);
     const auto* lv2 = dynamic_cast<const LV2Unit*>(&unit);
-    if (!lv2) return made;
-    const std::optional<UIChoice> ui = chooseUI(lv2->uri());
-    if (!ui) return made;
+    if (!lv2 || !ui) return made;
     // An X11 UI needs an X11 window to sit in: not on the offscreen platform, nor on Wayland alone.
     Display* display =
         QGuiApplication::platformName() == QLatin1String("xcb") ? XOpenDisplay(nullptr) : nullptr;

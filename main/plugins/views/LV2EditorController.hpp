@@ -5,7 +5,8 @@
 // survives the view (Qt never reparents a foreign window). The UI's size requests (ui:resize) give
 // the preferred size; while a view shows it a timer drives the UI's idle interface; its port
 // writes go to RackPluginManager::portWritten. URIDs come from the LV2 world, so the UI and the
-// unit speak the same numbers. Made and freed on the main thread; the manager frees it before the
+// unit speak the same numbers. Its UI is chosen off the main thread (chooseUI); made and freed on
+// the main thread; the manager frees it before the
 // unit it edits. Needs an X11 display (the xcb platform): make() says so otherwise.
 #include "main/plugins/RackPluginManager.hpp"
 
@@ -16,6 +17,8 @@
 #include <lv2/ui/ui.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class QTimer;
 struct SuilHostImpl;
@@ -33,8 +36,19 @@ class LV2EditorController final : public RackPluginEditorController {
     };
     static constexpr const char* needsX11 = "The plug-in editor needs an X11 display.";
 
-    // A UI of the slot's plug-in for `unit` (an LV2 unit), its controls set from the unit.
-    static Made make(RackPluginManager& manager, const Uuid& id, EffectUnit& unit, Studio& studio);
+    // The X11 UI of a plug-in that suil can host in an X11 parent, with its bundle and binary.
+    struct UIChoice {
+        std::string uri, type, bundle, binary;
+    };
+    // The plug-in URI of `unit` when it is an LV2 unit (empty otherwise).
+    static std::string pluginURI(const EffectUnit& unit);
+    // The UI to host for the plug-in `pluginURI`, if it has one. Reads the plug-in's description
+    // (which may load its bundle): run off the main thread, any thread will do.
+    static std::optional<UIChoice> chooseUI(const std::string& pluginURI);
+    // The UI `ui` (chosen by chooseUI) of the slot's plug-in for `unit` (an LV2 unit), its
+    // controls set from the unit. Main thread.
+    static Made make(RackPluginManager& manager, const Uuid& id, EffectUnit& unit, Studio& studio,
+                     const std::optional<UIChoice>& ui);
     ~LV2EditorController() override;
 
     // The X window holding the UI.

@@ -13,6 +13,7 @@
 #include "main/studio/Studio.hpp"
 #include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 
 #include <QPointer>
 #include <QScreen>
@@ -36,19 +37,35 @@ void bringForward(QWidget* window, bool onTop) {
     window->activateWindow();
 }
 
-// The unit's own editor for an opened slot, once its window is up. Nothing when the slot's unit
-// is no longer the one the editor was opened for, or the model already has a controller.
-void makeController(QPointer<RackPluginManager> manager, QPointer<Studio> studio, Uuid id,
-                    std::weak_ptr<EffectUnit> asked) {
-    if (!manager || !studio) return;
-    auto unit = manager->units.find(id);
-    if (unit == manager->units.end() || unit->second != asked.lock()) return;
-    auto editor = manager->editors.find(id);
-    if (editor == manager->editors.end() || editor->second.controller) return;
-    RackPluginEditorModel& model = editor->second;
-    LV2EditorController::Made made = LV2EditorController::make(*manager, id, *unit->second, *studio);
+// The editor model of slot `id` while the unit it was opened for is still the slot's and no
+// controller has been made for it yet; otherwise none.
+RackPluginEditorModel* waitingEditor(RackPluginManager& manager, const Uuid& id,
+                                     const std::weak_ptr<EffectUnit>& asked) {
+    auto unit = manager.units.find(id);
+    if (unit == manager.units.end() || unit->second != asked.lock()) return nullptr;
+    auto editor = manager.editors.find(id);
+    if (editor == manager.editors.end() || editor->second.controller) return nullptr;
+    return &editor->second;
+}
+
+void refreshEditor(RackPluginManager& manager, const Uuid& id) {
     QWidget* window = windows().window(RackPluginManager::editorTitle(id));
-    auto* view = window ? window->findChild<RackPluginEditor*>() : nullptr;
+    if (auto* view = window ? window->findChild<RackPluginEditor*>() : nullptr) view->refresh();
+    emit manager.changed();
+}
+
+// The unit's own editor for an opened slot, with the UI chooseUI found for it. Nothing when the
+// slot's unit is no longer the one the editor was opened for, or the model already has a
+// controller.
+void makeController(QPointer<RackPluginManager> manager, QPointer<Studio> studio, Uuid id,
+                    std::weak_ptr<EffectUnit> asked, const std::optional<LV2EditorController::UIChoice>& ui) {
+    if (!manager || !studio) return;
+    RackPluginEditorModel* editor = waitingEditor(*manager, id, asked);
+    if (!editor) return;
+    RackPluginEditorModel& model = *editor;
+    LV2EditorController::Made made =
+        LV2EditorController::make(*manager, id, *manager->units.at(id), *studio, ui);
+    QWidget* window = windows().window(RackPluginManager::editorTitle(id));
     if (!made.controller) {
         model.message = made.message;
     } else {
@@ -59,14 +76,37 @@ void makeController(QPointer<RackPluginManager> manager, QPointer<Studio> studio
         model.controller = std::move(made.controller);
         model.message = QString::fromUtf8(RackPluginManager::readyMessage);
     }
-    if (view) view->refresh();
     if (model.controller && window) {
         std::optional<QSize> visible;
         if (QScreen* screen = window->screen()) visible = screen->availableGeometry().size();
         window->resize(RackPluginManager::editorWindowSize({model.width, model.height}, visible));
         centreOnScreen(window);
     }
-    emit manager->changed();
+    refreshEditor(*manager, id);
+}
+
+// Looks for the plug-in's UI on a plug-in thread (reading its description may load its bundle,
+// which must not hold the window), then makes the editor on the main thread. A look past its
+// deadline leaves the editor saying so.
+void chooseThenMakeController(QPointer<RackPluginManager> manager, QPointer<Studio> studio, Uuid id,
+                              std::weak_ptr<EffectUnit> asked, QString name) {
+    if (!manager || !studio || !waitingEditor(*manager, id, asked)) return;
+    const std::string uri = LV2EditorController::pluginURI(*manager->units.at(id));
+    auto chosen = std::make_shared<std::optional<LV2EditorController::UIChoice>>();
+    runPluginWork(
+        manager.data(),
+        [uri, chosen, plugin = name.toStdString()] {
+            const PluginCall call(plugin, pluginDeadlines().load);
+            *chosen = LV2EditorController::chooseUI(uri);
+        },
+        [manager, studio, id, asked, chosen] { makeController(manager, studio, id, asked, *chosen); },
+        [manager, id, asked, name](const std::string& reason) {
+            if (!manager) return;
+            RackPluginEditorModel* editor = waitingEditor(*manager, id, asked);
+            if (!editor) return;
+            editor->message = name + QStringLiteral(": ") + QString::fromStdString(reason);
+            refreshEditor(*manager, id);
+        });
 }
 
 } // namespace
@@ -112,8 +152,8 @@ void installPluginViews() {
         QTimer::singleShot(0, &manager,
                            [manager = QPointer<RackPluginManager>(&manager),
                             studio = QPointer<Studio>(&studio), id = effect.id,
-                            asked = std::weak_ptr<EffectUnit>(unit->second)] {
-                               makeController(manager, studio, id, asked);
+                            asked = std::weak_ptr<EffectUnit>(unit->second), name] {
+                               chooseThenMakeController(manager, studio, id, asked, name);
                            });
     };
     presenter.closeEditor = [](const Uuid& id) { windows().forget(RackPluginManager::editorTitle(id)); };

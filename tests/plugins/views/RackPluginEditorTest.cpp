@@ -11,6 +11,8 @@
 #include "main/plugins/views/RackPluginViews.hpp"
 #include "main/studio/Studio.hpp"
 #include "platform/lv2/LV2Fixtures.hpp"
+#include "platform/lv2/LV2World.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 #include "tests/studio/rack/StudioRackTestSupport.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -22,7 +24,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 using namespace tq;
 using racktest::waitUntil;
@@ -152,6 +158,51 @@ TEST_F(RackPluginEditorTest, AClickWritesThePortAndDropsAHeldPreviewUnlessBusy) 
     QTest::qWait(100);
     EXPECT_TRUE(studio->previewEnabled());
     studio->setBusy(false);
+}
+
+// The look for the plug-in's UI reads its description under the LV2 world's lock, which a plug-in
+// call elsewhere may hold for as long as that plug-in takes: it runs off the main thread, so the
+// window goes on answering, and past its deadline the editor says so; the late answer is dropped.
+TEST_F(RackPluginEditorTest, ALookForTheUIThatDoesNotAnswerIsGivenUpWhileTheWindowAnswers) {
+    const Uuid id = add(tq::testing::kBandEq);
+    ASSERT_TRUE(controller(id));
+    window(id)->close();
+    // The editor as it is before its first UI: no controller yet.
+    manager().editors.at(id).controller.reset();
+    manager().editors.at(id).message = QStringLiteral("Opening plug-in editor…");
+    const double load = pluginDeadlines().load;
+    pluginDeadlines().load = 0.5;
+    std::mutex& lock = LV2World::shared().mutex();
+    lock.lock();
+    std::atomic<bool> release = false;
+    std::thread holder([&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lock.unlock();
+    });
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, Clock::now() - last);
+        last = Clock::now();
+    });
+    beat.start(10);
+    manager().open(studio->rack().back(), *studio);
+    const bool given = waitUntil(
+        [&] { return manager().editors.at(id).message.contains(QStringLiteral("did not answer within")); }, 10);
+    beat.stop();
+    release = true;
+    holder.join();
+    pluginDeadlines().load = load;
+    ASSERT_TRUE(given) << manager().editors.at(id).message.toStdString();
+    EXPECT_TRUE(manager().editors.at(id).message.startsWith(QStringLiteral("Brindlewick Band EQ: ")))
+        << manager().editors.at(id).message.toStdString();
+    EXPECT_LT(std::chrono::duration<double>(longest).count(), 0.2);
+    ASSERT_TRUE(waitForPluginThreads(std::chrono::seconds(10)));
+    QTest::qWait(50);
+    EXPECT_FALSE(controller(id));
 }
 
 // A click in the main window (its Play, say) must not bury the editor: it is a utility window
