@@ -667,11 +667,12 @@ void PluginLibraryPanel::recompute() {
     if (vst_.message != QLatin1String(idleMessage)) entries.push_back({K::message, -1, vst_.message});
     // An LV2 load or add reports here as a VST3 one does.
     if (au_.messageIsNews()) entries.push_back({K::message, -1, au_.message});
-    // The keyboard's current row stays where it was as the rows are rebuilt.
+    // The keyboard's current row stays where it was as the rows are rebuilt, also while the focus
+    // is elsewhere (an add hands it to the new slot's controls): coming back finds it there.
     const int currentRow = results_->currentIndex().row();
     resultModel_->reload(entries);
     groupModel_->reload();
-    if (currentRow >= 0 && !entries.empty() && results_->hasFocus())
+    if (currentRow >= 0 && !entries.empty())
         results_->setCurrentIndex(resultModel_->index(std::min(currentRow, int(entries.size()) - 1), 0));
 
     if (search_->text() != state_->search()) search_->setText(state_->search());

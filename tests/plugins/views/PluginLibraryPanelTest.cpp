@@ -327,6 +327,9 @@ TEST_F(PluginLibraryPanelTest, TheKeyboardReachesTheListAndAddsTheCurrentRow) {
         return studio->rackPlugins().editors.count(studio->rack().front().id) > 0 && !studio->busy();
     }));
 
+    // The rows are made again while the focus is elsewhere: the list comes back on its row.
+    grouping->setFocus(Qt::TabFocusReason);
+    emit studio->rackPlugins().changed();
     list->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(list->currentIndex().row(), band);
     QTest::keyClick(list, Qt::Key_Space);
