@@ -450,6 +450,52 @@ TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
     EXPECT_EQ(QApplication::focusWidget(), start) << describeStop(QApplication::focusWidget()).toStdString();
 }
 
+// Keys in an open drop-down list act there only: Space, Escape and Return never start playback,
+// the list closes on Escape and Return, and the picker keeps the focus (with its ring) once it has.
+TEST_F(KeyboardFocusMenus, KeysInAnOpenListActThereOnly) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 10)});
+    settleFocus();
+    auto* builtIn = window()->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    for (int i = 0; i < 2; ++i) {
+        auto* compressor = qobject_cast<QAbstractButton*>(control(builtIn, QStringLiteral("Compressor")));
+        ASSERT_TRUE(compressor);
+        compressor->click();
+        ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == size_t(i + 1); }));
+        settleFocus();
+    }
+    for (const Qt::Key press : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(QKeySequence(press).toString().toStdString());
+        auto* picker = qobject_cast<QComboBox*>(control(window(), QStringLiteral("Rack slot")));
+        ASSERT_TRUE(picker);
+        activate(*window());
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        QWidget* list = QApplication::focusWidget();
+        ASSERT_TRUE(list);
+        QTest::keyClick(list, press);
+        settleFocus();
+        QTest::qWait(200);
+        EXPECT_FALSE(studio().playing()) << "the key started playback";
+        if (press == Qt::Key_Escape || press == Qt::Key_Return)
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list stays open";
+        if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+        settleFocus();
+        // The window's focus is the picker's, with the ring, once the window is key again (the
+        // offscreen platform leaves the closed list's window key).
+        picker = qobject_cast<QComboBox*>(control(window(), QStringLiteral("Rack slot")));
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(window()->focusWidget(), picker) << describeStop(window()->focusWidget()).toStdString();
+        activate(*window());
+        settleFocus();
+        EXPECT_EQ(QApplication::focusWidget(), picker) << describeStop(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(FocusRing::shared().ringed(), picker);
+        if (studio().playing()) studio().togglePlay();
+    }
+}
+
 // Every picker of the main window and of the tools the menu bar opens (in the dock or in windows of
 // their own), its list opened with Alt+Down and moved with Down: the current row is drawn apart from
 // the others.
