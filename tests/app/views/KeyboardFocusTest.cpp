@@ -490,7 +490,8 @@ TEST_F(KeyboardFocusMenus, KeysInAnOpenListActThereOnly) {
         EXPECT_EQ(window()->focusWidget(), picker) << describeStop(window()->focusWidget()).toStdString();
         activate(*window());
         settleFocus();
-        EXPECT_EQ(QApplication::focusWidget(), picker) << describeStop(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), picker)
+            << describeStop(QApplication::focusWidget()).toStdString();
         EXPECT_EQ(FocusRing::shared().ringed(), picker);
         if (studio().playing()) studio().togglePlay();
     }
