@@ -24,6 +24,7 @@
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -262,6 +263,8 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     chainScroll_->setWidgetResizable(true);
     chainScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chainScroll_->setAccessibleName(QStringLiteral("Effect chain"));
+    // Its rows are the stops: the list itself is none, empty or not.
+    holdControlsOnly(chainScroll_);
     auto* chainBody = new QWidget;
     chainBody->setAutoFillBackground(false);
     chainColumn_ = new QVBoxLayout(chainBody);

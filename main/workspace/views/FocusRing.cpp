@@ -2,12 +2,15 @@
 
 #include "main/workspace/ThemeColors.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusFrame>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -91,13 +94,48 @@ bool takesTab(const QWidget* widget) {
            !widget->focusProxy();
 }
 
+// A container rather than a control: it holds controls that Tab reaches on their own. A list, a
+// table or a text of its own is a control whatever its viewport holds.
+bool holdsControls(const QWidget* widget) {
+    if (qobject_cast<const QAbstractItemView*>(widget) || widget->inherits("QTextEdit") ||
+        widget->inherits("QPlainTextEdit") || widget->inherits("QAbstractSpinBox") ||
+        widget->inherits("QComboBox"))
+        return false;
+    const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+    return std::any_of(inside.begin(), inside.end(), [](const QWidget* child) {
+        return takesTab(child) && !qobject_cast<const QScrollBar*>(child) && !child->isWindow();
+    });
+}
+
+// The next (or previous) control Tab reaches from `from` in its window's chain, containers passed.
+QWidget* nextControlInChain(QWidget* from, bool forward) {
+    QWidget* widget = from;
+    for (int guard = 0; guard < 100000; ++guard) {
+        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (!widget || widget == from) return nullptr;
+        if (widget->window() == from->window() && !widget->isWindow() && takesTab(widget) &&
+            !holdsControls(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Brings a control that took the focus into view in every scroll area that holds it.
+void scrollIntoView(QWidget* control) {
+    for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up);
+            area && area->widget() && area->widget()->isAncestorOf(control))
+            area->ensureWidgetVisible(control, 4, 4);
+}
+
 // The first control inside `scope` that Tab reaches.
 QWidget* firstControl(QWidget* scope) {
     if (!scope || !scope->isVisible()) return nullptr;
     // The focus chain's order is the order Tab follows.
     QWidget* widget = scope;
     for (int guard = 0; guard < 100000; ++guard) {
-        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) return widget;
+        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget) && !holdsControls(widget))
+            return widget;
         widget = widget->nextInFocusChain();
         if (!widget || widget == scope) break;
     }
@@ -227,6 +265,14 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
             standIn(widget);
             return false;
         }
+        // A container is no stop of its own: the focus goes on to a control (the next or previous
+        // one for a Tab, else its first), as the user meant; a click's focus stays where it was.
+        if (widget == QApplication::focusWidget() && reason != Qt::MouseFocusReason && !widget->isWindow() &&
+            holdsControls(widget)) {
+            passOn(widget, reason);
+            return false;
+        }
+        if (widget == QApplication::focusWidget() && reason != Qt::MouseFocusReason) scrollIntoView(widget);
         if (widget == QApplication::focusWidget()) {
             // A closing popup or the window coming back hands the focus back as it was shown.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
@@ -257,6 +303,19 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void FocusRing::passOn(QWidget* container, Qt::FocusReason reason) {
+    // Taken out of the chain for good: Tab passes it by from now on.
+    container->setFocusPolicy(Qt::NoFocus);
+    const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    QTimer::singleShot(0, this, [this, container = QPointer<QWidget>(container), reason, tab] {
+        if (!container || QApplication::focusWidget() != container) return;
+        QWidget* next =
+            tab ? nextControlInChain(container, reason == Qt::TabFocusReason) : firstControl(container);
+        if (!next) return;
+        next->setFocus(tab ? reason : Qt::OtherFocusReason);
+        if (tab && QApplication::focusWidget() == next) follow(next, true);
+    });
+}
 
 void FocusRing::forget() {
     lost_ = {};

@@ -58,6 +58,8 @@ class FocusRing : public QObject {
     void give(QWidget* control);
     QWidget* inPlaceOfLost() const;
     void forget();
+    // A container took the focus: it goes on to a control.
+    void passOn(QWidget* container, Qt::FocusReason reason);
 
     QPointer<QWidget> ring_;
     QPointer<QWidget> target_;

@@ -9,10 +9,11 @@
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/ToolWindows.hpp"
-#include "main/export/AudioExportModel.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/RootView.hpp"
+#include "main/audio/model/RackEffect.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/export/AudioExportModel.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
@@ -24,11 +25,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCursor>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QScrollArea>
 #include <QSet>
 #include <QTest>
 
@@ -134,6 +136,19 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
                              "Gain preview", "Apply gain", "Snap to zero crossings", "Plug-in effects list"})
         EXPECT_TRUE(reached.contains(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(QLatin1Char('\n')).toStdString();
+}
+
+// Whether a Tab stop is a container rather than a control: a widget that holds controls Tab reaches
+// on their own (a list, a table, a text, a picker or a number field is a control whatever it holds).
+bool isContainer(const QWidget* stop) {
+    if (qobject_cast<const QAbstractItemView*>(stop) || stop->inherits("QTextEdit") ||
+        stop->inherits("QPlainTextEdit") || stop->inherits("QAbstractSpinBox") || stop->inherits("QComboBox"))
+        return false;
+    for (const QWidget* child : stop->findChildren<QWidget*>())
+        if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) &&
+            !child->focusProxy() && !child->inherits("QScrollBar"))
+            return true;
+    return false;
 }
 
 // A click moves the focus without a ring, also right after the ring was shown by a Tab; no frame
@@ -448,6 +463,71 @@ TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
         << studio().exportModel().message().toStdString();
     settleFocus();
     EXPECT_EQ(QApplication::focusWidget(), start) << describeStop(QApplication::focusWidget()).toStdString();
+}
+
+// The Tab chain of the main window with the dock on each of its tabs, and of the tools the menu bar
+// opens (in the dock or in windows of their own): no stop is a container, and each lies in view in
+// the scroll areas that hold it as it takes the focus.
+TEST_F(KeyboardFocusMenus, NoContainerIsATabStop) {
+    FocusRing::install();
+    installPluginViews();
+    installComparisonBenchView();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    // Rows in the chain, controls in the effect's details.
+    studio().setRack({RackEffect(EffectKind::parametric), RackEffect(EffectKind::compressor)});
+    settleFocus();
+    auto* dock = window()->findChild<DynamicWorkspaceDock*>();
+    ASSERT_TRUE(dock);
+    QStringList containers, hidden;
+    const auto walk = [&](QWidget& scope, const QString& where) {
+        activate(*scope.window());
+        scope.window()->setFocus(Qt::OtherFocusReason);
+        QWidget* first = nullptr;
+        for (int step = 0; step < 400; ++step) {
+            tab(*scope.window());
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || focus == first) break;
+            if (!first) first = focus;
+            if (isContainer(focus)) containers << where + QStringLiteral(": ") + describeStop(focus);
+            settleFocus();
+            // In view in every scroll area that holds it.
+            for (QWidget* up = focus->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+                auto* area = qobject_cast<QScrollArea*>(up);
+                if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) continue;
+                // Up and down: where a pane scrolls to what takes the focus.
+                const int top = focus->mapTo(area->viewport(), QPoint(0, 0)).y();
+                const int bottom = top + focus->height();
+                const int height = area->viewport()->height();
+                const bool shown = (top >= 0 && bottom <= height) ||
+                                   (focus->height() > height && top < height && bottom > 0);
+                if (!shown)
+                    hidden << where + QStringLiteral(": ") + describeStop(focus) +
+                                  QStringLiteral(" at %1 to %2 in %3 of ").arg(top).arg(bottom).arg(height) +
+                                  describeStop(area);
+            }
+        }
+    };
+    for (StripToolButton* page : dock->tabButtons()) {
+        page->click();
+        settleFocus();
+        walk(*window(), page->objectName());
+    }
+    for (const char* tool :
+         {"export", "laboratory", "compareBench", "repairMaster", "loopBuilder", "metadata"}) {
+        action(tool)->trigger();
+        settleFocus();
+        QWidget* focus = QApplication::focusWidget();
+        walk(focus ? *focus->window() : *window(), QString::fromLatin1(tool));
+        if (focus && focus->window() != window()) focus->window()->close();
+        EmbeddedToolState::shared().clear();
+        settleFocus();
+    }
+    containers.removeDuplicates();
+    hidden.removeDuplicates();
+    EXPECT_TRUE(containers.isEmpty()) << containers.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hidden.isEmpty()) << "scrolled out of view:\n"
+                                  << hidden.join(QLatin1Char('\n')).toStdString();
 }
 
 // Keys in an open drop-down list act there only: Space, Escape and Return never start playback,
