@@ -10,6 +10,7 @@ effects, Space and then Return each add a compressor (the rack's picker lists th
 on the button and playback does not start; Space and Escape in the rack picker's open list never
 play and leave the focus on the picker; Space on "Preview" and on "Apply to audio" leave the focus
 on a control (never nothing or a container); Space on the waveform plays, and a second Space pauses;
+F6 goes round the window's five areas back to the waveform, Shift+F6 back;
 Tab reaches the plug-in library's list and Return adds its current row's plug-in. A picture goes
 to the review folder. The servers are ended on every way out.
 """
@@ -198,6 +199,19 @@ def keyboard_journey(window, app, env, review):
     if playing():
         report.append("a second Space on the waveform did not pause")
 
+    # F6 goes from area to area: round the five, back to the waveform; Shift+F6 goes back.
+    visited = []
+    for _ in range(5):
+        key("F6")
+        now = on_a_control("F6")
+        visited.append(name(now) if now is not None else None)
+    if visited[-1] != "Waveform" or len(set(visited)) != 5:
+        report.append("F6 went through %s" % visited)
+    key("shift+F6")
+    now = on_a_control("Shift+F6")
+    if now is None or name(now) != visited[-2]:
+        report.append("Shift+F6 from the waveform went to \"%s\", not \"%s\"" % (name(now), visited[-2]))
+
     # Last, as the plug-in's own window opens over the main one.
     before = rack_size()
     tab_to("Plug-in effects list")
@@ -208,7 +222,7 @@ def keyboard_journey(window, app, env, review):
         raise Failed("\n".join(report))
     return ("PASS: through X key presses: Space and Return pressed \"Compressor\" with the focus kept and no "
             "playback, keys in an open list stayed there, Preview and Apply kept the focus on a control, Space on "
-            "the waveform played and paused, Return added a plug-in from the library's list")
+            "the waveform played and paused, F6 went round the window's areas, Return added a plug-in from the library's list")
 
 
 if __name__ == "__main__":

@@ -530,6 +530,63 @@ TEST_F(KeyboardFocusMenus, NoContainerIsATabStop) {
                                   << hidden.join(QLatin1Char('\n')).toStdString();
 }
 
+// F6 and Shift+F6 go from area to area in the order they lie on the screen, each time to the
+// control that last had the focus there (else the area's first), with the ring.
+TEST_F(KeyboardFocusMenus, F6MovesTheFocusFromAreaToArea) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    studio().setRack({RackEffect(EffectKind::compressor)});
+    settleFocus();
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_TRUE(root);
+    const QList<QWidget*> areas{root->libraryPane(), root->centre(), root->rightPane(), root->dock(),
+                                root->bottomBar()};
+    const auto areaOf = [&](const QWidget* focus) {
+        for (int i = 0; i < areas.size(); ++i)
+            if (focus && areas[i]->isAncestorOf(focus)) return i;
+        return -1;
+    };
+    activate(*window());
+    WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
+    ASSERT_TRUE(wave);
+    wave->setFocus(Qt::TabFocusReason);
+    settleFocus();
+    // In the file effects pane, a control past its first: the one F6 comes back to.
+    QWidget* threshold = nullptr;
+    int seen = 0;
+    for (QWidget* widget = root->rightPane()->nextInFocusChain(); widget != root->rightPane() && seen < 3;
+         widget = widget->nextInFocusChain())
+        if (root->rightPane()->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) && ++seen == 3)
+            threshold = widget;
+    ASSERT_TRUE(threshold);
+    const auto press = [&](bool forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        settleFocus();
+        return QApplication::focusWidget();
+    };
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "F6" : "Shift+F6");
+        wave->setFocus(Qt::TabFocusReason);
+        threshold->setFocus(Qt::TabFocusReason);
+        wave->setFocus(Qt::TabFocusReason);
+        settleFocus();
+        int area = 1;
+        for (int step = 0; step < areas.size(); ++step) {
+            area = (area + (forward ? 1 : areas.size() - 1)) % areas.size();
+            QWidget* focus = press(forward);
+            EXPECT_EQ(areaOf(focus), area) << describeStop(focus).toStdString();
+            EXPECT_EQ(FocusRing::shared().ringed(), focus);
+            if (area == 2) EXPECT_EQ(focus, threshold) << describeStop(focus).toStdString();
+        }
+        // Round to the editor: the waveform again.
+        EXPECT_EQ(QApplication::focusWidget(), wave)
+            << describeStop(QApplication::focusWidget()).toStdString();
+    }
+}
+
 // Keys in an open drop-down list act there only: Space, Escape and Return never start playback,
 // the list closes on Escape and Return, and the picker keeps the focus (with its ring) once it has.
 TEST_F(KeyboardFocusMenus, KeysInAnOpenListActThereOnly) {
