@@ -24,6 +24,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -31,12 +34,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace tq::keyboardfocus {
@@ -585,6 +590,95 @@ TEST_F(KeyboardFocusMenus, F6MovesTheFocusFromAreaToArea) {
         EXPECT_EQ(QApplication::focusWidget(), wave)
             << describeStop(QApplication::focusWidget()).toStdString();
     }
+}
+
+// Every slider the window shows for a Compressor and a De-esser in the rack takes
+// PageUp and PageDown (a larger step than an arrow's) and Home and End itself: its value moves,
+// no pane scrolls.
+TEST_F(KeyboardFocusMenus, SlidersTakePageKeysAndHomeAndEnd) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_TRUE(root);
+    for (StripToolButton* button : window()->findChild<DynamicWorkspaceDock*>()->tabButtons())
+        if (button->objectName() == QLatin1String("Effects")) button->click();
+    QStringList faults;
+    int sliders = 0;
+    auto* builtIn = window()->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    // (The EQ's band sliders reorder their bands as a frequency moves: named anew, they are left
+    // to the EQ's own tests.)
+    for (const char* effect : {"Compressor", "De-esser"}) {
+        SCOPED_TRACE(effect);
+        studio().setRack({});
+        settleFocus();
+        auto* add = qobject_cast<QAbstractButton*>(control(builtIn, QString::fromUtf8(effect)));
+        ASSERT_TRUE(add);
+        add->click();
+        ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == 1; }));
+        settleFocus();
+        activate(*window());
+        QList<QWidget*> found;
+        for (QWidget* widget : window()->findChildren<QWidget*>())
+            if (widget->isVisible() && widget->isEnabled() &&
+                (qobject_cast<QAbstractSlider*>(widget) || widget->inherits("tq::ParameterSlider")) &&
+                !widget->inherits("QScrollBar"))
+                found << widget;
+        QStringList names;
+        for (QWidget* slider : found)
+            if (!slider->accessibleName().isEmpty()) names << slider->accessibleName();
+        names.removeDuplicates();
+        for (const QString& sliderName : names) {
+            // Looked up again for every key: a value set may build its panel anew.
+            const auto slider = [&] { return control(window(), sliderName); };
+            const auto reading = [&]() -> QAccessibleValueInterface* {
+                QWidget* now = slider();
+                QAccessibleInterface* face = now ? QAccessible::queryAccessibleInterface(now) : nullptr;
+                return face ? face->valueInterface() : nullptr;
+            };
+            if (!reading()) {
+                faults << sliderName + QStringLiteral(" reads no value");
+                continue;
+            }
+            ++sliders;
+            // Brought into view as it takes the focus; from there on nothing scrolls.
+            slider()->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            // The vertical bars of the scroll areas that hold it.
+            QList<QPair<QPointer<QScrollBar>, int>> bars;
+            for (QWidget* up = slider()->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+                    bars << qMakePair(QPointer<QScrollBar>(area->verticalScrollBar()),
+                                      area->verticalScrollBar()->value());
+            const auto press = [&](Qt::Key key) {
+                if (QWidget* now = slider()) QTest::keyClick(now, key);
+                QCoreApplication::processEvents();
+                QAccessibleValueInterface* value = reading();
+                return value ? value->currentValue().toDouble() : std::nan("");
+            };
+            const double low = reading()->minimumValue().toDouble(),
+                         high = reading()->maximumValue().toDouble();
+            const QString name = sliderName;
+            if (press(Qt::Key_End) != high) faults << name + QStringLiteral(": End");
+            if (press(Qt::Key_Home) != low) faults << name + QStringLiteral(": Home");
+            const double up = press(Qt::Key_PageUp);
+            press(Qt::Key_Home);
+            const double arrow = press(Qt::Key_Right);
+            // A slider of two steps has no larger one.
+            if (!(up >= arrow && arrow > low && (up > arrow || arrow == high)))
+                faults << name + QStringLiteral(": PageUp %1 after an arrow's %2").arg(up).arg(arrow);
+            press(Qt::Key_End);
+            if (!(press(Qt::Key_PageDown) < high)) faults << name + QStringLiteral(": PageDown");
+            for (const auto& [bar, was] : bars)
+                if (bar && bar->value() != was)
+                    faults
+                        << name +
+                               QStringLiteral(" scrolled its pane from %1 to %2").arg(was).arg(bar->value());
+        }
+    }
+    EXPECT_GE(sliders, 6);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 // Keys in an open drop-down list act there only: Space, Escape and Return never start playback,
