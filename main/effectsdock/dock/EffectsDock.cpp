@@ -765,6 +765,8 @@ EffectChainRow::EffectChainRow(Studio& studio, EffectsPanelNavigation& navigatio
     line->addWidget(number_);
     power_ = new SymbolButton(QStringLiteral("power"), muted(), 14, this);
     connect(power_, &QAbstractButton::clicked, this, &EffectChainRow::toggle);
+    // A toggle: pressed while the effect is on (not bypassed).
+    describeChoice(power_, [this] { return effect_.enabled; });
     line->addWidget(power_);
     name_ = new ChainNameButton(this);
     connect(name_, &QAbstractButton::clicked, this, &EffectChainRow::select);
@@ -815,7 +817,8 @@ void EffectChainRow::refresh(const RackEffect& effect, int index) {
         up_->setAccessibleName(QStringLiteral("Move earlier: ") + name);
         down_->setAccessibleName(QStringLiteral("Move later: ") + name);
     }
-    if (nameChanged || effect_.enabled != effect.enabled || power_->accessibleName().isEmpty()) {
+    const bool switched = effect_.enabled != effect.enabled;
+    if (nameChanged || switched || power_->accessibleName().isEmpty()) {
         const QString help = EffectsDock::powerHelp(effect);
         power_->setAccessibleName(help);
         definition(power_, help);
@@ -832,6 +835,7 @@ void EffectChainRow::refresh(const RackEffect& effect, int index) {
     power_->setTint(EffectsDock::powerOn(effect, bypassed) ? systemColor(SystemColor::green) : muted());
     name_->present(name, EffectsDock::kindTag(effect), EffectsDock::statusWord(effect, bypassed), colour);
     effect_ = effect;
+    if (switched) announceAccessibleState(power_);
     if (expanded != expanded_ || colour != colour_) {
         expanded_ = expanded;
         colour_ = colour;

@@ -232,6 +232,8 @@ class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInt
         if (control->checked) {
             state.checkable = true;
             state.checked = control->checked();
+            // A toggle button reads as pressed or not, as the desktop's screen readers ask it.
+            if (control->role == QAccessible::Button) state.pressed = state.checked;
         }
         if (control->selected) {
             state.selectable = true;

@@ -11,11 +11,14 @@
 #include "main/app/ToolWindows.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/RootView.hpp"
+#include "main/app/views/TransportBar.hpp"
 #include "main/audio/model/RackEffect.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/export/AudioExportModel.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
@@ -679,6 +682,60 @@ TEST_F(KeyboardFocusMenus, SlidersTakePageKeysAndHomeAndEnd) {
     }
     EXPECT_GE(sliders, 6);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The window's toggles tell a screen reader whether they are on: Right dock while the dock shows,
+// the loop button while looping, an effect's power button while it is on, Play while playing.
+TEST_F(KeyboardFocusMenus, TogglesReadAsPressedWhileOn) {
+    load({wav("Take 1.wav", 10)});
+    settleFocus();
+    studio().setRack({RackEffect(EffectKind::compressor)});
+    settleFocus();
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_TRUE(root);
+    const auto reading = [&](QWidget* widget) {
+        QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return face ? face->state() : QAccessible::State();
+    };
+    const auto expectOn = [&](QWidget* widget, bool on, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(widget);
+        const QAccessible::State state = reading(widget);
+        EXPECT_TRUE(state.checkable);
+        EXPECT_EQ(bool(state.checked), on);
+        EXPECT_EQ(bool(state.pressed), on);
+    };
+    QWidget* right = control(window(), QStringLiteral("Right dock"));
+    expectOn(right, true, "Right dock, shown");
+    WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.showRack = false; });
+    settleFocus();
+    expectOn(right, false, "Right dock, hidden");
+    WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.showRack = true; });
+    settleFocus();
+    QWidget* loop = nullptr;
+    for (QWidget* widget : root->transport()->findChildren<QWidget*>())
+        if (widget->accessibleName().startsWith(QStringLiteral("Toggle looping")) ||
+            widget->toolTip().startsWith(QStringLiteral("Toggle looping")))
+            loop = widget;
+    for (const bool on : {true, false}) {
+        studio().setLoop(on);
+        expectOn(loop, on, on ? "loop, on" : "loop, off");
+    }
+    auto* row = window()->findChild<EffectChainRow*>();
+    ASSERT_TRUE(row);
+    expectOn(row->powerButton(), true, "effect on");
+    row->powerButton()->click();
+    settleFocus();
+    row = window()->findChild<EffectChainRow*>();
+    ASSERT_TRUE(row);
+    expectOn(row->powerButton(), false, "effect bypassed");
+    QWidget* play = control(window(), QStringLiteral("Play or pause · Space"));
+    expectOn(play, false, "Play, stopped");
+    studio().togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return studio().playing(); }, 10000)) << studio().status().toStdString();
+    expectOn(play, true, "Play, playing");
+    studio().togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !studio().playing(); }, 10000));
 }
 
 // Keys in an open drop-down list act there only: Space, Escape and Return never start playback,
