@@ -10,7 +10,8 @@ effects, Space and then Return each add a compressor (the rack's picker lists th
 on the button and playback does not start; Space and Escape in the rack picker's open list never
 play and leave the focus on the picker; Space on "Preview" and on "Apply to audio" leave the focus
 on a control (never nothing or a container); Space on the waveform plays, and a second Space pauses;
-F6 goes round the window's five areas back to the waveform, Shift+F6 back;
+F6 goes round the window's five areas back to the waveform, Shift+F6 back; "Right dock" reads as
+pressed while the dock shows, Play only while playing;
 Tab reaches the plug-in library's list and Return adds its current row's plug-in. A picture goes
 to the review folder. The servers are ended on every way out.
 """
@@ -190,9 +191,23 @@ def keyboard_journey(window, app, env, review):
     if playing():
         report.append("Space on \"Apply to audio\" started playback")
 
+    def pressed(element):
+        try:
+            states = element.getState()
+        except Exception:
+            return None
+        return states.contains(pyatspi.STATE_PRESSED) or states.contains(pyatspi.STATE_CHECKED)
+
+    # Toggles say their state: the right dock shows, Play is not pressed while stopped.
+    for text, on in (("Right dock", True), ("Play or pause · Space", False)):
+        if pressed(named(text)) is not on:
+            report.append("\"%s\" does not read as %s" % (text, "pressed" if on else "not pressed"))
+
     tab_to("Waveform")
     key("space")
     wait("playback from Space on the waveform", playing, 30)
+    if not pressed(named("Play or pause · Space")):
+        report.append("\"Play or pause\" does not read as pressed while playing")
     key("space")
     # Paused: the position stops (a moment for the last tick).
     time.sleep(0.3)
