@@ -160,6 +160,15 @@ def keyboard_journey(window, app, env, review):
             report.append("after %s the focus is on the container \"%s\" (%s)" % (after, name(now), now.getRoleName()))
         return now
 
+    # A closed drop-down reads its choice.
+    picker = named("Rack slot", (pyatspi.ROLE_COMBO_BOX,))
+    try:
+        shown = picker.queryText().getText(0, -1) if picker is not None else None
+    except Exception:
+        shown = None
+    if not shown or "Compressor" not in shown:
+        report.append("the closed \"Rack slot\" drop-down reads %r, not its choice" % shown)
+
     # Space in an open drop-down acts in its list only: no playback, and the picker keeps the focus
     # once its list is closed.
     tab_to("Rack slot")

@@ -738,7 +738,8 @@ TEST_F(KeyboardFocusMenus, TogglesReadAsPressedWhileOn) {
     ASSERT_TRUE(waitUntil([&] { return !studio().playing(); }, 10000));
 }
 
-// Keys in an open drop-down list act there only: Space, Escape and Return never start playback,
+// A closed drop-down reads its choice as its text. Keys in an open drop-down list act there only:
+// Space, Escape and Return never start playback,
 // the list closes on Escape and Return, and the picker keeps the focus (with its ring) once it has.
 TEST_F(KeyboardFocusMenus, KeysInAnOpenListActThereOnly) {
     FocusRing::install();
@@ -752,6 +753,16 @@ TEST_F(KeyboardFocusMenus, KeysInAnOpenListActThereOnly) {
         compressor->click();
         ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == size_t(i + 1); }));
         settleFocus();
+    }
+    // Closed, the picker's text is its choice, as a screen reader reads a drop-down.
+    {
+        auto* picker = qobject_cast<QComboBox*>(control(window(), QStringLiteral("Rack slot")));
+        ASSERT_TRUE(picker);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker);
+        ASSERT_TRUE(face && face->textInterface());
+        EXPECT_EQ(face->textInterface()->text(0, -1), picker->currentText());
+        EXPECT_TRUE(picker->currentText().contains(QStringLiteral("Compressor")));
+        EXPECT_EQ(face->textInterface()->characterCount(), picker->currentText().size());
     }
     for (const Qt::Key press : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return}) {
         SCOPED_TRACE(QKeySequence(press).toString().toStdString());
