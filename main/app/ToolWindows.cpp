@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace tq {
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* autosaveProperty = "tqAutosaveName";
 constexpr const char* compactProperty = "tqCompactTool";
+constexpr const char* restoredProperty = "tqRestoredGeometry";
 
 // A tool window shrinks to half its opening size and no further, nor below what its content
 // needs: a tool that scrolls would otherwise let the window crush it down to its scroll bars.
@@ -172,7 +174,10 @@ void ToolWindows::setAutosaveName(QWidget* window, const QString& name) {
     window->setProperty(autosaveProperty, name);
     if (name.isEmpty()) return;
     const QVariant stored = settings_->value(name);
-    if (stored.typeId() == QMetaType::QByteArray) window->restoreGeometry(stored.toByteArray());
+    if (stored.typeId() == QMetaType::QByteArray && window->restoreGeometry(stored.toByteArray())) {
+        fitToScreens(window);
+        window->setProperty(restoredProperty, true);
+    }
     // One filter per window, whether the registry made it or not.
     window->removeEventFilter(this);
     window->installEventFilter(this);
@@ -180,6 +185,11 @@ void ToolWindows::setAutosaveName(QWidget* window, const QString& name) {
 
 bool ToolWindows::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A restored window is fitted again as it first shows, with its frame known.
+    if (type == QEvent::Show && watched->isWidgetType() && watched->property(restoredProperty).toBool()) {
+        watched->setProperty(restoredProperty, QVariant());
+        fitToScreens(static_cast<QWidget*>(watched));
+    }
     if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Close) &&
         watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
@@ -205,6 +215,42 @@ void centreOnScreen(QWidget* window) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+void fitToScreens(QWidget* window) {
+    // The frame, where the window has one yet: the title bar and borders must fit too.
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    const QMargins edges(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+    // The screen the window lies on most, else the one nearest to it, else the primary one.
+    QScreen* best = nullptr;
+    qint64 bestArea = -1;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        const QRect common = area & frame;
+        const qint64 overlap = common.isValid() ? qint64(common.width()) * common.height() : 0;
+        const QPoint offset = area.center() - frame.center();
+        const qint64 distance = qint64(offset.x()) * offset.x() + qint64(offset.y()) * offset.y();
+        if (overlap > bestArea || (overlap == 0 && bestArea == 0 && distance < bestDistance)) {
+            best = screen;
+            bestArea = overlap;
+            bestDistance = distance;
+        }
+    }
+    if (!best) best = QGuiApplication::primaryScreen();
+    if (!best) return;
+    const QRect area = best->availableGeometry();
+    // As large as the screen at most (and as the window's least size allows), and wholly on it.
+    const QSize room = area.size().shrunkBy(edges).expandedTo(QSize(1, 1));
+    const QSize least = window->minimumSize();
+    const int width = std::clamp(client.width(), std::min(least.width(), room.width()), room.width());
+    const int height = std::clamp(client.height(), std::min(least.height(), room.height()), room.height());
+    const int x = std::max(area.left(), std::min(frame.x(), area.right() + 1 - width - edges.left() - edges.right()));
+    const int y = std::max(area.top(), std::min(frame.y(), area.bottom() + 1 - height - edges.top() - edges.bottom()));
+    if (QSize(width, height) != client.size()) window->resize(width, height);
+    if (QPoint(x, y) != frame.topLeft()) window->move(x, y);
 }
 
 void setCompactTool(QWidget* view, bool compact) {

@@ -63,7 +63,7 @@ class ToolWindows : public QObject {
     // Whether `window` is one of the registry's tool windows.
     bool isToolWindow(const QWidget* window) const;
 
-    // Restores the window's geometry stored under `name` and saves it there on every move, resize
+    // Restores the window's geometry stored under `name` (fitted to the screens) and saves it there on every move, resize
     // and close. An empty name stops saving.
     void setAutosaveName(QWidget* window, const QString& name);
 
@@ -89,6 +89,10 @@ class ToolWindows : public QObject {
 // Centres a top-level window on its screen's available area (the primary screen's before it is
 // shown).
 void centreOnScreen(QWidget* window);
+// Brings a window's geometry onto the screens: no larger than the available area of the screen it
+// lies on most (else the nearest one), and wholly inside it. A restored geometry passes through
+// here, whatever the settings file held.
+void fitToScreens(QWidget* window);
 
 // The compact-tool flag: whether a tool view is shown in its compact (docked) form. The dock sets it
 // on the views it hosts; a view reads it for itself or the nearest container that has it.

@@ -101,8 +101,9 @@ TEST_F(DetachedRack, ASavedFrameComesBackAndATooSmallOneIsEnlarged) {
         QRect saved;
         QSize expected;
     } cases[] = {
-        {QRect(30, 40, 900, 700), QSize(900, 700)},
-        {QRect(30, 40, 500, 400), QSize(780, 640)},
+        // Within the test screen's 800 points, frame and all.
+        {QRect(6, 40, 785, 700), QSize(785, 700)},
+        {QRect(10, 40, 500, 400), QSize(780, 640)},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.saved.width());

@@ -3,16 +3,17 @@
 #include "main/analysis/views/AnalysisTools.hpp"
 #include "main/app/AppDelegate.hpp"
 #include "main/app/ButtonStyles.hpp"
+#include "main/app/views/AreaFocus.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/LibraryPane.hpp"
 #include "main/app/views/RootSizing.hpp"
 #include "main/app/views/TransportBar.hpp"
 #include "main/app/views/WorkspaceMirror.hpp"
-#include "main/effectsdock/dock/EffectsDock.hpp"
-#include "main/directfx/DirectEffectsModel.hpp"
-#include "main/directfx/views/DirectEffectsDock.hpp"
 #include "main/commands/views/CommandTabs.hpp"
 #include "main/commands/views/QuickActionsView.hpp"
+#include "main/directfx/DirectEffectsModel.hpp"
+#include "main/directfx/views/DirectEffectsDock.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/export/views/ExportSheet.hpp"
 #include "main/loudness/views/LoudnessTools.hpp"
 #include "main/metadata/views/MetadataTools.hpp"
@@ -26,9 +27,9 @@
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/AccessibleControl.hpp"
 #include "main/workspace/views/BrandFooters.hpp"
+#include "main/workspace/views/ControlKeys.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/FastDefinitionPresenter.hpp"
-#include "main/workspace/views/ControlKeys.hpp"
 #include "main/workspace/views/FocusRing.hpp"
 #include "main/workspace/views/PanelSurface.hpp"
 #include "main/workspace/views/UnifiedCommandBar.hpp"
@@ -118,6 +119,8 @@ RootView::RootView(Studio& studio, WorkspacePreferences* preferences, WorkspaceT
     FocusRing::install();
     // Space and Return press the focused control ahead of the key equivalents that bind them.
     ControlKeys::install();
+    // F6 and Shift+F6 go from area to area.
+    new AreaFocus(this, [this] { return QList<QWidget*>{library_, centre_, rightPane_, dock_, bottomBar_}; });
     mirrorWorkspace(studio, *preferences_, *tools_);
     setAcceptDrops(true);
     setMinimumSize(1080, 800);

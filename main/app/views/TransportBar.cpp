@@ -287,6 +287,12 @@ TransportBar::TransportBar(Studio& studio, QWidget* parent) : QWidget(parent), s
     row->addWidget(compare_);
     row->addStretch();
 
+    // Toggles say their state: Play is pressed while playing, the loop button while looping.
+    describeChoice(play_, [&studio] { return studio.playing() || studio.auditionPlaying(); });
+    describeChoice(loop_, [&studio] { return studio.loop(); });
+    for (auto signal : {&Studio::playingChanged, &Studio::auditionPlayingChanged})
+        connect(&studio, signal, play_, [this] { announceAccessibleState(play_); });
+    connect(&studio, &Studio::loopChanged, loop_, [this] { announceAccessibleState(loop_); });
     for (auto signal : {&Studio::playingChanged, &Studio::auditionPlayingChanged, &Studio::loopChanged,
                         &Studio::compareChanged, &Studio::busyChanged, &Studio::currentChanged,
                         &Studio::sessionsChanged, &Studio::revisionChanged})

@@ -24,6 +24,7 @@
 #include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/NumberField.hpp"
 #include "main/workspace/views/PanelCheckBox.hpp"
+#include "main/workspace/views/ScrollFocus.hpp"
 #include "main/workspace/views/StripButton.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
@@ -262,6 +263,8 @@ EffectsInspector::EffectsInspector(Studio& studio, QWidget* parent)
     chainScroll_->setWidgetResizable(true);
     chainScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chainScroll_->setAccessibleName(QStringLiteral("Effect chain"));
+    // Its rows are the stops: the list itself is none, empty or not.
+    holdControlsOnly(chainScroll_);
     auto* chainBody = new QWidget;
     chainBody->setAutoFillBackground(false);
     chainColumn_ = new QVBoxLayout(chainBody);
@@ -762,6 +765,8 @@ EffectChainRow::EffectChainRow(Studio& studio, EffectsPanelNavigation& navigatio
     line->addWidget(number_);
     power_ = new SymbolButton(QStringLiteral("power"), muted(), 14, this);
     connect(power_, &QAbstractButton::clicked, this, &EffectChainRow::toggle);
+    // A toggle: pressed while the effect is on (not bypassed).
+    describeChoice(power_, [this] { return effect_.enabled; });
     line->addWidget(power_);
     name_ = new ChainNameButton(this);
     connect(name_, &QAbstractButton::clicked, this, &EffectChainRow::select);
@@ -812,7 +817,8 @@ void EffectChainRow::refresh(const RackEffect& effect, int index) {
         up_->setAccessibleName(QStringLiteral("Move earlier: ") + name);
         down_->setAccessibleName(QStringLiteral("Move later: ") + name);
     }
-    if (nameChanged || effect_.enabled != effect.enabled || power_->accessibleName().isEmpty()) {
+    const bool switched = effect_.enabled != effect.enabled;
+    if (nameChanged || switched || power_->accessibleName().isEmpty()) {
         const QString help = EffectsDock::powerHelp(effect);
         power_->setAccessibleName(help);
         definition(power_, help);
@@ -832,6 +838,7 @@ void EffectChainRow::refresh(const RackEffect& effect, int index) {
     name_->present(name, EffectsDock::kindTag(effect),
                    failed ? QStringLiteral("Failed") : EffectsDock::statusWord(effect, bypassed), colour);
     effect_ = effect;
+    if (switched) announceAccessibleState(power_);
     if (expanded != expanded_ || colour != colour_) {
         expanded_ = expanded;
         colour_ = colour;

@@ -130,6 +130,13 @@ void ParameterSlider::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
         next += unit;
         break;
+    // A larger step, as the toolkit's sliders take it: ten steps, a tenth of the range at least.
+    case Qt::Key_PageUp:
+        next += std::max(unit * 10, (upper_ - lower_) / 10);
+        break;
+    case Qt::Key_PageDown:
+        next -= std::max(unit * 10, (upper_ - lower_) / 10);
+        break;
     case Qt::Key_Home:
         next = lower_;
         break;

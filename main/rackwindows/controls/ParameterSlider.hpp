@@ -3,10 +3,11 @@
 // line colour, the part up to the value in the accent, a round knob in the text colour. It runs
 // continuously or in whole steps, so a value such as 632.5 Hz on a logarithmic scale is reachable
 // (a QSlider's integer positions are not). A press on the groove jumps there and starts a drag;
-// arrow keys move by one step (or a hundredth of the range when continuous). moved() reports every
-// position the user chose; setValue() never emits. Assistive technology reads it as a slider whose
-// value is the text its panel shows beside it (setValueText), and sets it as a drag does.
-// Main thread only.
+// arrow keys move by one step (or a hundredth of the range when continuous), PageUp and PageDown
+// by a larger one, Home and End to the bounds: the keys are the slider's, never its pane's
+// scrolling. moved() reports every position the user chose; setValue() never emits. Assistive
+// technology reads it as a slider whose value is the text its panel shows beside it
+// (setValueText), and sets it as a drag does. Main thread only.
 #include <QWidget>
 
 #include <functional>

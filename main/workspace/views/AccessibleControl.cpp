@@ -232,6 +232,8 @@ class DescribedAccessible : public QAccessibleWidget, public QAccessibleValueInt
         if (control->checked) {
             state.checkable = true;
             state.checked = control->checked();
+            // A toggle button reads as pressed or not, as the desktop's screen readers ask it.
+            if (control->role == QAccessible::Button) state.pressed = state.checked;
         }
         if (control->selected) {
             state.selectable = true;
@@ -1020,10 +1022,39 @@ QString labelBeside(const QWidget* widget) {
 }
 
 // A picker (a combo box that is not editable): named by its accessible name or the label beside
-// it, valued by its choice, with the list it opens as its child.
-class PickerAccessible : public QAccessibleWidget {
+// it, valued by its choice, with the list it opens as its child. Closed, its choice is also its
+// text, which is what the desktop's screen readers read of a closed drop-down.
+class PickerAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
     explicit PickerAccessible(QComboBox* picker) : QAccessibleWidget(picker, QAccessible::ComboBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    // The text interface, read only: the choice shown.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString shown = picker()->currentText();
+        const int start = std::clamp(startOffset, 0, int(shown.size()));
+        const int end = endOffset < 0 ? int(shown.size()) : std::clamp(endOffset, start, int(shown.size()));
+        return shown.mid(start, end - start);
+    }
+    int characterCount() const override { return int(picker()->currentText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
 
     int childCount() const override { return picker()->view() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {

@@ -58,9 +58,20 @@ bool ControlKeys::pressedByReturn(const QWidget* control) {
 bool ControlKeys::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    // An open list, picker or popup takes every key itself: none runs a key equivalent of the
+    // window behind it (Space in a picker's open list never starts playback).
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        if (type == QEvent::ShortcutOverride && watched->isWidgetType() &&
+            (watched == popup || popup->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            // Accepted, and passed on: the popup's own handling of the query (a picker's list
+            // choosing its row on Return) still sees it.
+            event->accept();
+        }
+        return false;
+    }
     QWidget* focus = QApplication::focusWidget();
     // Delivered to the focused control itself: not its window's copy, nor one passed to a parent.
-    if (!focus || watched != focus || QApplication::activePopupWidget()) return false;
+    if (!focus || watched != focus) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::ShortcutOverride) {
         // Taken by the control: the key press reaches it and no key equivalent runs.

@@ -6,7 +6,8 @@
 // Space itself (the waveform, a slider, a label, no focus). Fields keep Space as text, and a
 // control of the program's own that takes Space says so by accepting the key's shortcut query.
 // Return presses a focused push or tool button; elsewhere it goes on as before (to the window's
-// default button in a dialog). Main thread only.
+// default button in a dialog). An open list, picker or popup takes every key itself: no key
+// equivalent of the window behind it runs while it is open. Main thread only.
 #include <QObject>
 
 class QKeyEvent;

@@ -2,15 +2,19 @@
 
 #include "main/workspace/ThemeColors.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusFrame>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tq {
 
@@ -83,6 +87,67 @@ bool isModifier(int key) {
 
 } // namespace
 
+namespace {
+
+bool takesTab(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible() &&
+           !widget->focusProxy();
+}
+
+// A container rather than a control: it holds controls that Tab reaches on their own. A list, a
+// table or a text of its own is a control whatever its viewport holds.
+bool holdsControls(const QWidget* widget) {
+    if (qobject_cast<const QAbstractItemView*>(widget) || widget->inherits("QTextEdit") ||
+        widget->inherits("QPlainTextEdit") || widget->inherits("QAbstractSpinBox") ||
+        widget->inherits("QComboBox"))
+        return false;
+    const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+    return std::any_of(inside.begin(), inside.end(), [](const QWidget* child) {
+        return takesTab(child) && !qobject_cast<const QScrollBar*>(child) && !child->isWindow();
+    });
+}
+
+// The next (or previous) control Tab reaches from `from` in its window's chain, containers passed.
+QWidget* nextControlInChain(QWidget* from, bool forward) {
+    QWidget* widget = from;
+    for (int guard = 0; guard < 100000; ++guard) {
+        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (!widget || widget == from) return nullptr;
+        if (widget->window() == from->window() && !widget->isWindow() && takesTab(widget) &&
+            !holdsControls(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Brings a control that took the focus into view in every scroll area that holds it.
+void scrollIntoView(QWidget* control) {
+    for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up);
+            area && area->widget() && area->widget()->isAncestorOf(control))
+            area->ensureWidgetVisible(control, 4, 4);
+}
+
+// The first control inside `scope` that Tab reaches.
+QWidget* firstControl(QWidget* scope) {
+    if (!scope || !scope->isVisible()) return nullptr;
+    // The focus chain's order is the order Tab follows.
+    QWidget* widget = scope;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget) && !holdsControls(widget))
+            return widget;
+        widget = widget->nextInFocusChain();
+        if (!widget || widget == scope) break;
+    }
+    return nullptr;
+}
+
+bool canHold(const QWidget* widget) {
+    return widget && widget->isEnabled() && widget->isVisible() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+} // namespace
+
 FocusRing::FocusRing() = default;
 
 FocusRing& FocusRing::shared() {
@@ -102,8 +167,9 @@ void FocusRing::install() {
     // The focus leaving every widget (its window no longer key): no ring until it is back.
     QObject::connect(qApp, &QApplication::focusChanged, &ring, [&ring](QWidget* old, QWidget* now) {
         if (now) {
-            ring.lost_ = {};
-            ring.restoring_->stop();
+            // The control standing in for one a command disabled or hid keeps the wait for it;
+            // anything else the focus goes to ends it.
+            if (now != ring.stand_) ring.forget();
             return;
         }
         const bool shown = ring.ringed() != nullptr;
@@ -111,6 +177,10 @@ void FocusRing::install() {
         ring.held_.shown = shown;
         if (old && old == ring.held_.control) ring.lose();
     });
+}
+
+bool FocusRing::searching() const {
+    return restoring_ && restoring_->isActive();
 }
 
 QWidget* FocusRing::ringed() const {
@@ -172,6 +242,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     // comes back at once rather than at the next look.
     if ((type == QEvent::EnabledChange || type == QEvent::Show) && lost_.window && watched == lost_.control)
         QTimer::singleShot(0, this, &FocusRing::restore);
+    // The toolkit's own move off a control disabled or hidden is a Tab's, seen as the control
+    // loses the focus (ahead of the next one taking it).
+    if (type == QEvent::FocusOut && watched == held_.control) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        movedOn_ = !canHold(held_.control) && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+        return false;
+    }
     if (type == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -179,6 +256,23 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         // may act on first (a command the press sets off moving the focus on): the click is known
         // from here.
         if (reason == Qt::MouseFocusReason) byKeyboard_ = false;
+        // The toolkit hands the focus of a control disabled or hidden to the next one in the
+        // window's Tab chain, often in another area: it is taken to the nearest control in the
+        // lost one's place instead, which holds it until that one is back.
+        const bool moved = std::exchange(movedOn_, false);
+        if (moved && widget == QApplication::focusWidget() && held_.control && held_.control != widget &&
+            held_.window == widget->window() && !canHold(held_.control)) {
+            standIn(widget);
+            return false;
+        }
+        // A container is no stop of its own: the focus goes on to a control (the next or previous
+        // one for a Tab, else its first), as the user meant; a click's focus stays where it was.
+        if (widget == QApplication::focusWidget() && reason != Qt::MouseFocusReason && !widget->isWindow() &&
+            holdsControls(widget)) {
+            passOn(widget, reason);
+            return false;
+        }
+        if (widget == QApplication::focusWidget() && reason != Qt::MouseFocusReason) scrollIntoView(widget);
         if (widget == QApplication::focusWidget()) {
             // A closing popup or the window coming back hands the focus back as it was shown.
             if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
@@ -209,60 +303,98 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-namespace {
-
-bool takesTab(const QWidget* widget) {
-    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible() &&
-           !widget->focusProxy();
+void FocusRing::passOn(QWidget* container, Qt::FocusReason reason) {
+    // Taken out of the chain for good: Tab passes it by from now on.
+    container->setFocusPolicy(Qt::NoFocus);
+    const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    QTimer::singleShot(0, this, [this, container = QPointer<QWidget>(container), reason, tab] {
+        if (!container || QApplication::focusWidget() != container) return;
+        QWidget* next =
+            tab ? nextControlInChain(container, reason == Qt::TabFocusReason) : firstControl(container);
+        if (!next) return;
+        next->setFocus(tab ? reason : Qt::OtherFocusReason);
+        if (tab && QApplication::focusWidget() == next) follow(next, true);
+    });
 }
 
-// The first control inside `scope` that Tab reaches.
-QWidget* firstControl(QWidget* scope) {
-    if (!scope || !scope->isVisible()) return nullptr;
-    // The focus chain's order is the order Tab follows.
-    QWidget* widget = scope;
-    for (int guard = 0; guard < 100000; ++guard) {
-        if (widget != scope && scope->isAncestorOf(widget) && takesTab(widget)) return widget;
-        widget = widget->nextInFocusChain();
-        if (!widget || widget == scope) break;
-    }
+void FocusRing::forget() {
+    lost_ = {};
+    stand_ = nullptr;
+    if (restoring_) restoring_->stop();
+}
+
+// The first control Tab reaches in the nearest container of the lost control that still has one.
+QWidget* FocusRing::inPlaceOfLost() const {
+    for (const QPointer<QWidget>& container : lost_.containers)
+        if (QWidget* found = firstControl(container); found && found != lost_.control) return found;
     return nullptr;
 }
 
-bool canHold(const QWidget* widget) {
-    return widget && widget->isEnabled() && widget->isVisible() && widget->focusPolicy() != Qt::NoFocus;
+void FocusRing::standIn(QWidget* borrower) {
+    lost_ = held_;
+    lostSince_.start();
+    stand_ = borrower;
+    // The ring as it showed, until the focus is in place.
+    follow(borrower, lost_.shown);
+    // Moved once the toolkit's own change is over.
+    QTimer::singleShot(0, this, [this, borrower = QPointer<QWidget>(borrower)] {
+        if (!lost_.window || QApplication::focusWidget() != borrower) return;
+        QWidget* place = inPlaceOfLost();
+        if (!place) place = borrower;
+        give(place);
+    });
 }
 
-} // namespace
+void FocusRing::give(QWidget* control) {
+    const bool shown = lost_.shown;
+    stand_ = control;
+    if (QApplication::focusWidget() != control) control->setFocus(Qt::OtherFocusReason);
+    // The ring as it was on the lost control.
+    if (QApplication::focusWidget() == control) follow(control, shown);
+}
 
 void FocusRing::lose() {
     // Its window still key: not the window losing the focus, which gives it back itself.
     if (!held_.window || QApplication::activeWindow() != held_.window) return;
     lost_ = held_;
+    stand_ = nullptr;
     lostSince_.start();
     // Looked at once the change is over: a control deleted is gone then, one disabled is still
     // there, one that let the focus go on purpose can still hold it.
     QTimer::singleShot(0, this, [this] {
         if (!lost_.window) return;
         if (canHold(lost_.control)) {
-            lost_ = {};
+            forget();
             return;
         }
         restore();
-        if (lost_.window) restoring_->start();
+        if (lost_.window && !stand_) restoring_->start();
     });
 }
 
 void FocusRing::restore() {
-    if (QApplication::focusWidget() || !lost_.window) {
-        lost_ = {};
-        restoring_->stop();
+    QWidget* focus = QApplication::focusWidget();
+    if ((focus && focus != stand_) || !lost_.window) {
+        forget();
         return;
     }
     // Only while its window is key; until then it waits.
     if (QApplication::activeWindow() != lost_.window) return;
-    QWidget* next = canHold(lost_.control) ? lost_.control.data() : nullptr;
-    if (!next && !lost_.control && !lost_.name.isEmpty()) {
+    if (canHold(lost_.control)) {
+        // Back from being disabled or hidden: it takes the focus again.
+        QWidget* back = lost_.control;
+        give(back);
+        forget();
+        return;
+    }
+    // Waiting for a control disabled or hidden while its command runs: a neighbour in its place
+    // holds the focus meanwhile; no look round is needed, its return is seen as it comes.
+    if (stand_) {
+        restoring_->stop();
+        return;
+    }
+    QWidget* next = nullptr;
+    if (!lost_.control && !lost_.name.isEmpty()) {
         for (QWidget* widget : lost_.window->findChildren<QWidget*>())
             if (widget->accessibleName() == lost_.name && widget->metaObject()->className() == lost_.kind &&
                 canHold(widget)) {
@@ -270,27 +402,30 @@ void FocusRing::restore() {
                 break;
             }
     }
-    // A control disabled while a command runs is waited for; one gone for good gives way to its
-    // nearest container left.
-    const bool waiting = lost_.control && lost_.control->isVisible();
-    if (!next && !waiting) {
-        for (const QPointer<QWidget>& container : lost_.containers)
-            if ((next = firstControl(container))) break;
-    }
-    // Nothing to give it to, nor anything still disabled to wait for: a panel built anew a moment
-    // later is looked at for a few seconds, then the search ends.
-    if (!next && !waiting && lostSince_.hasExpired(kGiveUpMs)) {
-        lost_ = {};
-        restoring_->stop();
+    if (next) {
+        give(next);
+        forget();
         return;
     }
-    if (!next) return;
-    const bool shown = lost_.shown;
-    lost_ = {};
-    restoring_->stop();
-    next->setFocus(Qt::OtherFocusReason);
-    // As it was: a control a click had focused shows no ring.
-    if (!shown && QApplication::focusWidget() == next) follow(next, false);
+    // A control still there (disabled or hidden) lends the focus to the nearest control in its
+    // place until it is back; one gone for good gives way to it at once.
+    if ((next = inPlaceOfLost())) {
+        if (lost_.control) {
+            give(next);
+            restoring_->stop();
+        } else {
+            give(next);
+            forget();
+        }
+        return;
+    }
+    // Nothing to give it to: a panel built anew a moment later is looked at for a few seconds,
+    // then the search ends. A control still there and nothing else to hold the focus: its return
+    // on enable or show is still seen, without a look round.
+    if (lostSince_.hasExpired(kGiveUpMs)) {
+        restoring_->stop();
+        if (!lost_.control) lost_ = {};
+    }
 }
 
 QWidget* focusFirstControl(QWidget* scope) {

@@ -10,11 +10,14 @@
 // the focused control, raised over its children, passes every pointer event through, and is left
 // out of the accessible tree.
 // It also keeps the focus where the user works: when the focused control goes (disabled while a
-// command runs, hidden, or deleted as its panel is built anew) and nothing else takes the focus in
-// its window, the focus comes back once it can, to that control, else to the control of the same
-// kind and name the panel shows now, else to the first control of its nearest remaining container;
-// with the ring, if it showed. A control that lets the focus go on purpose (a field handing it
-// back) stays without. Main thread only.
+// command runs, hidden, or deleted as its panel is built anew), the focus never falls to nothing
+// nor to the next stop of the window's chain in another area. A control disabled or hidden lends
+// it to the nearest control in its place (the first of its nearest container that has one) and
+// takes it back the moment it is enabled or shown, unless the user moved it meanwhile; a control
+// deleted hands it to the control of the same kind and name the panel shows now, else to the
+// nearest control in its place; with the ring, if it showed. With nothing to give it to, a panel
+// built anew is looked for for a few seconds, then the search ends. A control that lets the focus
+// go on purpose (a field handing it back) stays without. Main thread only.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QList>
@@ -35,6 +38,8 @@ class FocusRing : public QObject {
     static FocusRing& shared();
     // The control the ring is drawn on now, or none.
     QWidget* ringed() const;
+    // Whether it is looking round for a control to give the focus back to.
+    bool searching() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +52,14 @@ class FocusRing : public QObject {
     // The focused control went without another taking the focus: what to give it back to.
     void lose();
     void restore();
+    // The toolkit moved the focus of a control disabled or hidden to `borrower`.
+    void standIn(QWidget* borrower);
+    // Gives the focus to `control` in place of the lost one, with the ring as the lost one had it.
+    void give(QWidget* control);
+    QWidget* inPlaceOfLost() const;
+    void forget();
+    // A container took the focus: it goes on to a control.
+    void passOn(QWidget* container, Qt::FocusReason reason);
 
     QPointer<QWidget> ring_;
     QPointer<QWidget> target_;
@@ -63,8 +76,13 @@ class FocusRing : public QObject {
     };
     Held held_;
     Held lost_;
+    // The control holding the focus while the lost one is disabled or hidden; the focus going
+    // anywhere else ends the wait.
+    QPointer<QWidget> stand_;
+    // The held control let the focus go as the toolkit moves it off a control disabled or hidden.
+    bool movedOn_ = false;
     QTimer* restoring_ = nullptr;
-    // When the control went; a search with nothing to wait for ends after kGiveUpMs.
+    // When the control went; a search with nothing found ends after kGiveUpMs.
     QElapsedTimer lostSince_;
     static constexpr qint64 kGiveUpMs = 5000;
     // Whether the last press was a key's rather than a click's.

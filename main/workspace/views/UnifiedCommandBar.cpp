@@ -1,4 +1,5 @@
 #include "main/workspace/views/UnifiedCommandBar.hpp"
+#include "main/workspace/views/AccessibleControl.hpp"
 
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
@@ -200,7 +201,11 @@ QWidget* UnifiedCommandBar::workspaceGroup(QWidget* parent) {
     const QColor tint = WorkbenchPalette::output();
     auto* buttons = new QWidget;
     rowLayout(buttons, 3);
-    commandButton(buttons, "Right dock", "sidebar.right", tint, [this] { rightDock(); });
+    auto* right = commandButton(buttons, "Right dock", "sidebar.right", tint, [this] { rightDock(); });
+    // A toggle: pressed while the right dock shows.
+    describeChoice(right, [this] { return preferences_->value().showRack.value_or(true); });
+    connect(preferences_, &WorkspacePreferences::valueChanged, right,
+            [right] { announceAccessibleState(right); });
     auto* compare = commandButton(buttons, "Compare", "square.split.2x1", tint,
                                   [this] { studio_.showComparisonBench(); });
     const auto compareEnabled = [this, compare] { compare->setEnabled(studio_.hasFile()); };

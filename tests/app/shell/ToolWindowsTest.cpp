@@ -6,6 +6,10 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QIODevice>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -97,6 +101,58 @@ TEST(ToolWindows, SavesTheGeometryOfWindowsWithAnAutosaveNameOnly) {
     QWidget restored;
     tools.setAutosaveName(&restored, QStringLiteral("Tonquill.plot.spectrum"));
     EXPECT_EQ(restored.size(), named.size());
+}
+
+// A saved widget geometry as the toolkit writes it (its third version) on the primary screen, with
+// every rectangle `frame`.
+QByteArray storedGeometry(const QRect& frame) {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << frame << frame << qint32(0) << quint8(0)
+           << quint8(0) << qint32(QGuiApplication::primaryScreen()->geometry().width()) << frame;
+    return bytes;
+}
+
+// Whatever the settings file holds, a restored window opens on a screen, no larger than its area:
+// sizes of 1e9, places far off each side, a frame wider than the screen at its edge.
+TEST(ToolWindows, ARestoredGeometryIsFittedToTheScreens) {
+    tq::testsupport::ScratchFolder folder;
+    QSettings settings(QString::fromStdString(folder.file("frames.conf")), QSettings::IniFormat);
+    tq::ToolWindows tools(&settings);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        QRect stored;
+    } cases[] = {
+        {"huge", QRect(0, 0, 1000000000, 1000000000)},
+        {"huge and far", QRect(1000000000, 1000000000, 1000000000, 1000000000)},
+        {"far left and up", QRect(-1000000000, -1000000000, 400, 300)},
+        {"far right and down", QRect(1000000000, 1000000000, 400, 300)},
+        {"wider than the screen at its edge", QRect(area.right() - 10, area.top(), area.width() * 3, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.setValue(QStringLiteral("Tonquill.plot.case"), storedGeometry(c.stored));
+        QWidget window;
+        window.resize(400, 300);
+        tools.setAutosaveName(&window, QStringLiteral("Tonquill.plot.case"));
+        EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y()
+                                                      << " " << window.width() << "x" << window.height();
+        EXPECT_GT(window.width(), 0);
+        // Shown and stored again, it stays within the screen.
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(window.width(), area.width());
+        EXPECT_LE(window.height(), area.height());
+        window.close();
+    }
+    // A frame that fits is kept as it was.
+    const QRect fits(area.left() + 20, area.top() + 30, 420, 310);
+    settings.setValue(QStringLiteral("Tonquill.plot.case"), storedGeometry(fits));
+    QWidget window;
+    tools.setAutosaveName(&window, QStringLiteral("Tonquill.plot.case"));
+    EXPECT_EQ(window.size(), fits.size());
 }
 
 TEST(ToolWindows, CompactToolFlagIsFalseUnlessAContainerSetsIt) {

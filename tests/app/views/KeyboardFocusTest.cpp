@@ -9,12 +9,16 @@
 #include "main/WaveView/AudioCanvas.hpp"
 #include "main/WaveView/WaveNSView.hpp"
 #include "main/app/ToolWindows.hpp"
-#include "main/export/AudioExportModel.hpp"
 #include "main/app/views/EditorArea.hpp"
 #include "main/app/views/RootView.hpp"
+#include "main/app/views/TransportBar.hpp"
+#include "main/audio/model/RackEffect.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/effectsdock/dock/EffectsDock.hpp"
+#include "main/export/AudioExportModel.hpp"
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 #include "main/workspace/views/DynamicWorkspaceDock.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
@@ -23,18 +27,24 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAccessible>
 #include <QApplication>
-#include <QCursor>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace tq::keyboardfocus {
@@ -134,6 +144,19 @@ TEST(KeyboardFocus, EveryTabStopIsDrawnDifferentlyWhileFocused) {
                              "Gain preview", "Apply gain", "Snap to zero crossings", "Plug-in effects list"})
         EXPECT_TRUE(reached.contains(QString::fromUtf8(name))) << name;
     EXPECT_TRUE(unchanged.isEmpty()) << unchanged.join(QLatin1Char('\n')).toStdString();
+}
+
+// Whether a Tab stop is a container rather than a control: a widget that holds controls Tab reaches
+// on their own (a list, a table, a text, a picker or a number field is a control whatever it holds).
+bool isContainer(const QWidget* stop) {
+    if (qobject_cast<const QAbstractItemView*>(stop) || stop->inherits("QTextEdit") ||
+        stop->inherits("QPlainTextEdit") || stop->inherits("QAbstractSpinBox") || stop->inherits("QComboBox"))
+        return false;
+    for (const QWidget* child : stop->findChildren<QWidget*>())
+        if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) &&
+            !child->focusProxy() && !child->inherits("QScrollBar"))
+            return true;
+    return false;
 }
 
 // A click moves the focus without a ring, also right after the ring was shown by a Tab; no frame
@@ -448,6 +471,329 @@ TEST_F(KeyboardFocusMenus, TheFocusStaysOnTheControlAfterACommandRunByItsKeys) {
         << studio().exportModel().message().toStdString();
     settleFocus();
     EXPECT_EQ(QApplication::focusWidget(), start) << describeStop(QApplication::focusWidget()).toStdString();
+}
+
+// The Tab chain of the main window with the dock on each of its tabs, and of the tools the menu bar
+// opens (in the dock or in windows of their own): no stop is a container, and each lies in view in
+// the scroll areas that hold it as it takes the focus.
+TEST_F(KeyboardFocusMenus, NoContainerIsATabStop) {
+    FocusRing::install();
+    installPluginViews();
+    installComparisonBenchView();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    // Rows in the chain, controls in the effect's details.
+    studio().setRack({RackEffect(EffectKind::parametric), RackEffect(EffectKind::compressor)});
+    settleFocus();
+    auto* dock = window()->findChild<DynamicWorkspaceDock*>();
+    ASSERT_TRUE(dock);
+    QStringList containers, hidden;
+    const auto walk = [&](QWidget& scope, const QString& where) {
+        activate(*scope.window());
+        scope.window()->setFocus(Qt::OtherFocusReason);
+        QWidget* first = nullptr;
+        for (int step = 0; step < 400; ++step) {
+            tab(*scope.window());
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || focus == first) break;
+            if (!first) first = focus;
+            if (isContainer(focus)) containers << where + QStringLiteral(": ") + describeStop(focus);
+            settleFocus();
+            // In view in every scroll area that holds it.
+            for (QWidget* up = focus->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+                auto* area = qobject_cast<QScrollArea*>(up);
+                if (!area || !area->widget() || !area->widget()->isAncestorOf(focus)) continue;
+                // Up and down: where a pane scrolls to what takes the focus.
+                const int top = focus->mapTo(area->viewport(), QPoint(0, 0)).y();
+                const int bottom = top + focus->height();
+                const int height = area->viewport()->height();
+                const bool shown = (top >= 0 && bottom <= height) ||
+                                   (focus->height() > height && top < height && bottom > 0);
+                if (!shown)
+                    hidden << where + QStringLiteral(": ") + describeStop(focus) +
+                                  QStringLiteral(" at %1 to %2 in %3 of ").arg(top).arg(bottom).arg(height) +
+                                  describeStop(area);
+            }
+        }
+    };
+    for (StripToolButton* page : dock->tabButtons()) {
+        page->click();
+        settleFocus();
+        walk(*window(), page->objectName());
+    }
+    for (const char* tool :
+         {"export", "laboratory", "compareBench", "repairMaster", "loopBuilder", "metadata"}) {
+        action(tool)->trigger();
+        settleFocus();
+        QWidget* focus = QApplication::focusWidget();
+        walk(focus ? *focus->window() : *window(), QString::fromLatin1(tool));
+        if (focus && focus->window() != window()) focus->window()->close();
+        EmbeddedToolState::shared().clear();
+        settleFocus();
+    }
+    containers.removeDuplicates();
+    hidden.removeDuplicates();
+    EXPECT_TRUE(containers.isEmpty()) << containers.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hidden.isEmpty()) << "scrolled out of view:\n"
+                                  << hidden.join(QLatin1Char('\n')).toStdString();
+}
+
+// F6 and Shift+F6 go from area to area in the order they lie on the screen, each time to the
+// control that last had the focus there (else the area's first), with the ring.
+TEST_F(KeyboardFocusMenus, F6MovesTheFocusFromAreaToArea) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    studio().setRack({RackEffect(EffectKind::compressor)});
+    settleFocus();
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_TRUE(root);
+    const QList<QWidget*> areas{root->libraryPane(), root->centre(), root->rightPane(), root->dock(),
+                                root->bottomBar()};
+    const auto areaOf = [&](const QWidget* focus) {
+        for (int i = 0; i < areas.size(); ++i)
+            if (focus && areas[i]->isAncestorOf(focus)) return i;
+        return -1;
+    };
+    activate(*window());
+    WaveNSView* wave = window()->findChild<WaveformSurface*>()->canvas()->canvas();
+    ASSERT_TRUE(wave);
+    wave->setFocus(Qt::TabFocusReason);
+    settleFocus();
+    // In the file effects pane, a control past its first: the one F6 comes back to.
+    QWidget* threshold = nullptr;
+    int seen = 0;
+    for (QWidget* widget = root->rightPane()->nextInFocusChain(); widget != root->rightPane() && seen < 3;
+         widget = widget->nextInFocusChain())
+        if (root->rightPane()->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) && ++seen == 3)
+            threshold = widget;
+    ASSERT_TRUE(threshold);
+    const auto press = [&](bool forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        settleFocus();
+        return QApplication::focusWidget();
+    };
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "F6" : "Shift+F6");
+        wave->setFocus(Qt::TabFocusReason);
+        threshold->setFocus(Qt::TabFocusReason);
+        wave->setFocus(Qt::TabFocusReason);
+        settleFocus();
+        int area = 1;
+        for (int step = 0; step < areas.size(); ++step) {
+            area = (area + (forward ? 1 : areas.size() - 1)) % areas.size();
+            QWidget* focus = press(forward);
+            EXPECT_EQ(areaOf(focus), area) << describeStop(focus).toStdString();
+            EXPECT_EQ(FocusRing::shared().ringed(), focus);
+            if (area == 2) EXPECT_EQ(focus, threshold) << describeStop(focus).toStdString();
+        }
+        // Round to the editor: the waveform again.
+        EXPECT_EQ(QApplication::focusWidget(), wave)
+            << describeStop(QApplication::focusWidget()).toStdString();
+    }
+}
+
+// Every slider the window shows for a Compressor and a De-esser in the rack takes
+// PageUp and PageDown (a larger step than an arrow's) and Home and End itself: its value moves,
+// no pane scrolls.
+TEST_F(KeyboardFocusMenus, SlidersTakePageKeysAndHomeAndEnd) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_TRUE(root);
+    for (StripToolButton* button : window()->findChild<DynamicWorkspaceDock*>()->tabButtons())
+        if (button->objectName() == QLatin1String("Effects")) button->click();
+    QStringList faults;
+    int sliders = 0;
+    auto* builtIn = window()->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    // (The EQ's band sliders reorder their bands as a frequency moves: named anew, they are left
+    // to the EQ's own tests.)
+    for (const char* effect : {"Compressor", "De-esser"}) {
+        SCOPED_TRACE(effect);
+        studio().setRack({});
+        settleFocus();
+        auto* add = qobject_cast<QAbstractButton*>(control(builtIn, QString::fromUtf8(effect)));
+        ASSERT_TRUE(add);
+        add->click();
+        ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == 1; }));
+        settleFocus();
+        activate(*window());
+        QList<QWidget*> found;
+        for (QWidget* widget : window()->findChildren<QWidget*>())
+            if (widget->isVisible() && widget->isEnabled() &&
+                (qobject_cast<QAbstractSlider*>(widget) || widget->inherits("tq::ParameterSlider")) &&
+                !widget->inherits("QScrollBar"))
+                found << widget;
+        QStringList names;
+        for (QWidget* slider : found)
+            if (!slider->accessibleName().isEmpty()) names << slider->accessibleName();
+        names.removeDuplicates();
+        for (const QString& sliderName : names) {
+            // Looked up again for every key: a value set may build its panel anew.
+            const auto slider = [&] { return control(window(), sliderName); };
+            const auto reading = [&]() -> QAccessibleValueInterface* {
+                QWidget* now = slider();
+                QAccessibleInterface* face = now ? QAccessible::queryAccessibleInterface(now) : nullptr;
+                return face ? face->valueInterface() : nullptr;
+            };
+            if (!reading()) {
+                faults << sliderName + QStringLiteral(" reads no value");
+                continue;
+            }
+            ++sliders;
+            // Brought into view as it takes the focus; from there on nothing scrolls.
+            slider()->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            // The vertical bars of the scroll areas that hold it.
+            QList<QPair<QPointer<QScrollBar>, int>> bars;
+            for (QWidget* up = slider()->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+                    bars << qMakePair(QPointer<QScrollBar>(area->verticalScrollBar()),
+                                      area->verticalScrollBar()->value());
+            const auto press = [&](Qt::Key key) {
+                if (QWidget* now = slider()) QTest::keyClick(now, key);
+                QCoreApplication::processEvents();
+                QAccessibleValueInterface* value = reading();
+                return value ? value->currentValue().toDouble() : std::nan("");
+            };
+            const double low = reading()->minimumValue().toDouble(),
+                         high = reading()->maximumValue().toDouble();
+            const QString name = sliderName;
+            if (press(Qt::Key_End) != high) faults << name + QStringLiteral(": End");
+            if (press(Qt::Key_Home) != low) faults << name + QStringLiteral(": Home");
+            const double up = press(Qt::Key_PageUp);
+            press(Qt::Key_Home);
+            const double arrow = press(Qt::Key_Right);
+            // A slider of two steps has no larger one.
+            if (!(up >= arrow && arrow > low && (up > arrow || arrow == high)))
+                faults << name + QStringLiteral(": PageUp %1 after an arrow's %2").arg(up).arg(arrow);
+            press(Qt::Key_End);
+            if (!(press(Qt::Key_PageDown) < high)) faults << name + QStringLiteral(": PageDown");
+            for (const auto& [bar, was] : bars)
+                if (bar && bar->value() != was)
+                    faults
+                        << name +
+                               QStringLiteral(" scrolled its pane from %1 to %2").arg(was).arg(bar->value());
+        }
+    }
+    EXPECT_GE(sliders, 6);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The window's toggles tell a screen reader whether they are on: Right dock while the dock shows,
+// the loop button while looping, an effect's power button while it is on, Play while playing.
+TEST_F(KeyboardFocusMenus, TogglesReadAsPressedWhileOn) {
+    load({wav("Take 1.wav", 10)});
+    settleFocus();
+    studio().setRack({RackEffect(EffectKind::compressor)});
+    settleFocus();
+    auto* root = window()->findChild<RootView*>();
+    ASSERT_TRUE(root);
+    const auto reading = [&](QWidget* widget) {
+        QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return face ? face->state() : QAccessible::State();
+    };
+    const auto expectOn = [&](QWidget* widget, bool on, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(widget);
+        const QAccessible::State state = reading(widget);
+        EXPECT_TRUE(state.checkable);
+        EXPECT_EQ(bool(state.checked), on);
+        EXPECT_EQ(bool(state.pressed), on);
+    };
+    QWidget* right = control(window(), QStringLiteral("Right dock"));
+    expectOn(right, true, "Right dock, shown");
+    WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.showRack = false; });
+    settleFocus();
+    expectOn(right, false, "Right dock, hidden");
+    WorkspacePreferences::shared().update([](WorkspaceLayout& layout) { layout.showRack = true; });
+    settleFocus();
+    QWidget* loop = nullptr;
+    for (QWidget* widget : root->transport()->findChildren<QWidget*>())
+        if (widget->accessibleName().startsWith(QStringLiteral("Toggle looping")) ||
+            widget->toolTip().startsWith(QStringLiteral("Toggle looping")))
+            loop = widget;
+    for (const bool on : {true, false}) {
+        studio().setLoop(on);
+        expectOn(loop, on, on ? "loop, on" : "loop, off");
+    }
+    auto* row = window()->findChild<EffectChainRow*>();
+    ASSERT_TRUE(row);
+    expectOn(row->powerButton(), true, "effect on");
+    row->powerButton()->click();
+    settleFocus();
+    row = window()->findChild<EffectChainRow*>();
+    ASSERT_TRUE(row);
+    expectOn(row->powerButton(), false, "effect bypassed");
+    QWidget* play = control(window(), QStringLiteral("Play or pause · Space"));
+    expectOn(play, false, "Play, stopped");
+    studio().togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return studio().playing(); }, 10000)) << studio().status().toStdString();
+    expectOn(play, true, "Play, playing");
+    studio().togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !studio().playing(); }, 10000));
+}
+
+// A closed drop-down reads its choice as its text. Keys in an open drop-down list act there only:
+// Space, Escape and Return never start playback,
+// the list closes on Escape and Return, and the picker keeps the focus (with its ring) once it has.
+TEST_F(KeyboardFocusMenus, KeysInAnOpenListActThereOnly) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 10)});
+    settleFocus();
+    auto* builtIn = window()->findChild<BuiltInEffectsPanel*>();
+    ASSERT_TRUE(builtIn);
+    for (int i = 0; i < 2; ++i) {
+        auto* compressor = qobject_cast<QAbstractButton*>(control(builtIn, QStringLiteral("Compressor")));
+        ASSERT_TRUE(compressor);
+        compressor->click();
+        ASSERT_TRUE(waitUntil([&] { return studio().rack().size() == size_t(i + 1); }));
+        settleFocus();
+    }
+    // Closed, the picker's text is its choice, as a screen reader reads a drop-down.
+    {
+        auto* picker = qobject_cast<QComboBox*>(control(window(), QStringLiteral("Rack slot")));
+        ASSERT_TRUE(picker);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picker);
+        ASSERT_TRUE(face && face->textInterface());
+        EXPECT_EQ(face->textInterface()->text(0, -1), picker->currentText());
+        EXPECT_TRUE(picker->currentText().contains(QStringLiteral("Compressor")));
+        EXPECT_EQ(face->textInterface()->characterCount(), picker->currentText().size());
+    }
+    for (const Qt::Key press : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(QKeySequence(press).toString().toStdString());
+        auto* picker = qobject_cast<QComboBox*>(control(window(), QStringLiteral("Rack slot")));
+        ASSERT_TRUE(picker);
+        activate(*window());
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+        QWidget* list = QApplication::focusWidget();
+        ASSERT_TRUE(list);
+        QTest::keyClick(list, press);
+        settleFocus();
+        QTest::qWait(200);
+        EXPECT_FALSE(studio().playing()) << "the key started playback";
+        if (press == Qt::Key_Escape || press == Qt::Key_Return)
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list stays open";
+        if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+        settleFocus();
+        // The window's focus is the picker's, with the ring, once the window is key again (the
+        // offscreen platform leaves the closed list's window key).
+        picker = qobject_cast<QComboBox*>(control(window(), QStringLiteral("Rack slot")));
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(window()->focusWidget(), picker) << describeStop(window()->focusWidget()).toStdString();
+        activate(*window());
+        settleFocus();
+        EXPECT_EQ(QApplication::focusWidget(), picker)
+            << describeStop(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(FocusRing::shared().ringed(), picker);
+        if (studio().playing()) studio().togglePlay();
+    }
 }
 
 // Every picker of the main window and of the tools the menu bar opens (in the dock or in windows of

@@ -18,13 +18,21 @@
 #include "main/plugins/views/PluginViews.hpp"
 #include "main/rackwindows/views/DetachedRackController.hpp"
 #include "main/sections/views/SectionLane.hpp"
+#include "main/spectrum/LiveAnalyserModel.hpp"
+#include "main/spectrum/views/StereoMeterViews.hpp"
+#include "main/workspace/ApplicationSettings.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
 #include "main/workspace/WorkspacePreferences.hpp"
 #include "main/workspace/WorkspaceTools.hpp"
 #include "main/workspace/views/EmbeddedToolPanel.hpp"
 
+#include <QDataStream>
+#include <QGuiApplication>
+#include <QIODevice>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
 #include <QScrollArea>
 #include <QTest>
 
@@ -266,6 +274,47 @@ TEST(ToolWindowGeometry, EveryToolWindowFitsAtItsOpeningAndItsLeastSize) {
         SCOPED_TRACE(tool.tool);
         checkToolWindow(tool);
     }
+}
+
+// Every window that restores a stored geometry, the settings file holding one of 1e9 points for
+// each: the floating rack undocked from the left pane, the stereo image and correlation windows
+// from their menu commands. Each opens at a size that fits the screen, and on it.
+TEST(ToolWindowGeometry, AHugeStoredGeometryOpensEveryRestoringWindowOnTheScreen) {
+    const QRect huge(1000000000, 1000000000, 1000000000, 1000000000);
+    QByteArray stored;
+    {
+        QDataStream stream(&stored, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_4_0);
+        stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << huge << huge << qint32(0) << quint8(0)
+               << quint8(0) << qint32(QGuiApplication::primaryScreen()->geometry().width()) << huge;
+    }
+    const char* names[] = {DetachedRackController::autosaveName, "Tonquill.plot.Stereo image",
+                           "Tonquill.plot.Correlation"};
+    for (const char* name : names)
+        applicationSettings().setValue(QString::fromLatin1(name), stored);
+    ToolWindowHost h;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto expectOnScreen = [&](QWidget* window, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(window);
+        settleLayout();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << " on " << area.width() << "x" << area.height();
+    };
+    h.press("Undock");
+    settleLayout();
+    expectOnScreen(h.studio->detachedRack().window(), "floating rack");
+    h.studio->detachedRack().dock();
+    for (const bool stereo : {true, false}) {
+        QWidget* window = MeterPlotWindow::openWindow(h.studio->liveSpectrum().meters(), stereo);
+        expectOnScreen(window, stereo ? "stereo image" : "correlation");
+        ToolWindows::shared().forget(QString::fromLatin1(stereo ? MeterPlotWindow::stereoTitle
+                                                                : MeterPlotWindow::correlationTitle));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char* name : names)
+        applicationSettings().remove(QString::fromLatin1(name));
 }
 
 } // namespace
