@@ -35,6 +35,12 @@ namespace tq {
 
 namespace {
 
+// No thread could be started for the read: the system's limit on threads (of this user, or of the
+// session's control group) is reached.
+constexpr const char* kNoThreadToOpenMessage =
+    "The files could not be opened: the system's limit on threads is reached. Close programs you do not "
+    "need, or raise the limit (ulimit -u), and open the files again.";
+
 struct LoadedFile {
     QUrl url;
     AudioClip clip;
@@ -331,10 +337,11 @@ void Studio::load(const QList<QUrl>& urls) {
                     },
                     Qt::QueuedConnection);
             }).detach();
-        } catch (const std::system_error& error) {
-            // No thread to be had (the process's limits): nothing is read.
+        } catch (const std::system_error&) {
+            // No thread to be had (the process's limits): nothing is read. The system's own words
+            // ("Resource temporarily unavailable") give the user nothing to act on.
             loadCancelled_.reset();
-            setStatus(QStringLiteral("The files could not be opened: ") + QString::fromStdString(error.what()));
+            setStatus(QString::fromUtf8(kNoThreadToOpenMessage));
             return;
         }
     }

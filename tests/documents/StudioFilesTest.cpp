@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <fstream>
+#include <unistd.h>
 
 namespace tq {
 namespace {
@@ -91,6 +93,43 @@ TEST_F(StudioFiles, LoadAddsTabsTogetherReportsFailuresAndRecordsRecents) {
     studio->load({});
     EXPECT_FALSE(studio->busy());
     EXPECT_EQ(studio->status(), "before");
+}
+
+// The system's limit on threads reached when a load starts (here a control group whose task limit
+// is what the process has already): the user is told what limit stopped it and what to do, not the
+// system's "Resource temporarily unavailable"; once the limit is lifted the same files open.
+TEST_F(StudioFiles, AThreadLimitAtOpenSaysWhichLimitAndTheNextOpenWorks) {
+    const QUrl a = wav("a.wav");
+    const std::string group = "/sys/fs/cgroup/pids/tq-open-" + std::to_string(::getpid());
+    const auto put = [](const std::string& file, const std::string& text) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        ::close(fd);
+        return written;
+    };
+    if (::mkdir(group.c_str(), 0755) != 0) GTEST_SKIP() << "no task control group can be made here";
+    const std::string self = std::to_string(::getpid());
+    ASSERT_TRUE(put(group + "/cgroup.procs", self));
+    std::string current;
+    {
+        std::ifstream in(group + "/pids.current");
+        in >> current;
+    }
+    ASSERT_TRUE(put(group + "/pids.max", current));
+    studio->load({a});
+    const QString refused = studio->status();
+    const int tabs = int(studio->sessions().size());
+    put(group + "/pids.max", "max");
+    put("/sys/fs/cgroup/pids/cgroup.procs", self);
+    ::rmdir(group.c_str());
+    EXPECT_EQ(refused.toStdString(),
+              "The files could not be opened: the system's limit on threads is reached. Close programs you do "
+              "not need, or raise the limit (ulimit -u), and open the files again.");
+    EXPECT_EQ(tabs, 0);
+    EXPECT_FALSE(studio->busy());
+    loadAndWait({a});
+    EXPECT_EQ(names(), (QStringList{"a.wav"}));
 }
 
 // Writing the settings file waits for the disk: a load's recent entries are written once its
