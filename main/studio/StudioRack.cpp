@@ -13,6 +13,7 @@
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/StudioJob.hpp"
 #include "main/workspace/Dialogs.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 #include "platform/lv2/PluginCalls.hpp"
 
 #include <QTimer>
@@ -229,6 +230,17 @@ void Studio::renderRack(bool apply) {
         if (effect.enabled && effect.kind == EffectKind::audioUnit)
             if (auto unit = rackPlugins_->units.find(effect.id); unit != rackPlugins_->units.end())
                 lent[effect.id] = unit->second;
+    // The render's own working memory is known before it starts (the rendered region with its
+    // tail, and the step it is made from): refused now rather than left for the kernel to end the
+    // program halfway through.
+    {
+        const FrameRange frames = input.bounds(chosen);
+        const uint64_t rendered = uint64_t(frames.count()) + uint64_t(std::llround(tail * input.rate));
+        if (2 * rendered * uint64_t(input.channelCount()) * sizeof(float) > memoryRoomBytes()) {
+            setStatus(QString::fromUtf8(kMemoryRanOutMessage));
+            return;
+        }
+    }
     const int revisionAtStart = rackRevision();
     // The units' editors are out of sight while Apply uses their units.
     if (apply) rackPlugins_->hideEditors();

@@ -5,7 +5,14 @@
 #include "main/audio/clip/PluginError.hpp"
 #include "main/studio/StudioJob.hpp"
 #include "tests/support/AllocationTrap.hpp"
+#include "tests/support/Sanitized.hpp"
 #include "tests/support/TestSupport.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace tq;
 using racktest::RackFixture;
@@ -102,3 +109,56 @@ TEST_F(StudioMemory, AJobWhoseAllocationFailsEndsWithTheMessageAllocationTrap) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* kRenderUnderLimitChild = "TQ_RENDER_UNDER_ADDRESS_LIMIT";
+
+std::uint64_t mappedBytes() {
+    unsigned long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGE_SIZE));
+}
+
+} // namespace
+
+// A rack render's working memory is compared with the room left before it starts: under an
+// address-space limit (a child process of this test) too small for the render of a long file,
+// Preview and Apply are refused at once, in words, with the audio as it was; lifted, Apply runs.
+TEST_F(StudioMemory, ARackRenderTheRoomLeftCannotHoldIsRefusedBeforeItStarts) {
+    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (!std::getenv(kRenderUnderLimitChild)) {
+        ::setenv(kRenderUnderLimitChild, "1", 1);
+        const testsupport::ProcessResult child = testsupport::runProcess(
+            {"/proc/self/exe", "--gtest_filter=StudioMemory.ARackRenderTheRoomLeftCannotHoldIsRefusedBeforeItStarts"},
+            testsupport::ErrorStream::merged);
+        ::unsetenv(kRenderUnderLimitChild);
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+        return;
+    }
+    Studio& studio = *this->studio;
+    // 20 million frames (under seven minutes): 80 MB of samples, with 48 MB of address space left
+    // beside them.
+    open(AudioClip::fromSamples({Samples(20'000'000, 0.25f)}, 48000));
+    studio.preset("Slapback");
+    const Channel before = studio.active().clip.channels[0];
+    const rlimit limited{rlim_t(mappedBytes() + (std::uint64_t(48) << 20)), RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    for (const bool apply : {false, true}) {
+        studio.renderRack(apply);
+        EXPECT_FALSE(studio.busy());
+        EXPECT_EQ(studio.status(), kRanOut);
+    }
+    EXPECT_EQ(studio.active().clip.channels[0], before);
+    EXPECT_TRUE(studio.active().history.empty());
+
+    const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lifted), 0);
+    studio.renderRack(true);
+    settle();
+    EXPECT_EQ(studio.active().history.size(), 1u) << studio.status().toStdString();
+}
