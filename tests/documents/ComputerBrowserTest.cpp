@@ -678,6 +678,14 @@ TEST_F(BrowserWindow, FolderListReadsAsATableWithColumnHeaders) {
     EXPECT_GT(nameCell.width(), 3 * kindCell.width());
     EXPECT_EQ(kindCell.right(), view->list()->viewport()->width() - 1);
 
+    // A selected row keeps its tint, not the toolkit's solid highlight, so its symbol and kind show.
+    click("a.wav");
+    const QImage shown = view->list()->viewport()->grab().toImage();
+    const QColor between = shown.pixelColor(shown.width() / 2, nameCell.center().y());
+    EXPECT_NE(between.rgb(), canvasColor().rgb());
+    EXPECT_GT(std::abs(between.green() - accent().green()) + std::abs(between.red() - accent().red()), 60)
+        << between.name().toStdString();
+
     // Keys: Down selects the next whole row, Left and Right stay on it, End and Home go to the last
     // and first rows, Shift+Up extends; the table reads the selection back.
     click("a.wav");

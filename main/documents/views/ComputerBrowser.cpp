@@ -230,7 +230,7 @@ QPushButton* functionButton(const QString& text, QWidget* parent, double size = 
 QString sheet() {
     return QStringLiteral(
                "QTableView { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; outline: "
-               "none; }"
+               "none; selection-background-color: transparent; }"
                "QSlider::groove:horizontal { height: 4px; background: %3; border-radius: 2px; }"
                "QSlider::sub-page:horizontal { background: %4; border-radius: 2px; }"
                "QSlider::sub-page:horizontal:disabled { background: %3; }"
