@@ -686,6 +686,13 @@ TEST_F(BrowserWindow, FolderListReadsAsATableWithColumnHeaders) {
     EXPECT_GT(std::abs(between.green() - accent().green()) + std::abs(between.red() - accent().red()), 60)
         << between.name().toStdString();
 
+    // The pointer over a row's name tints its kind cell too.
+    QTest::mouseMove(view->list()->viewport(), centre("c.wav"));
+    const QImage hovering = view->list()->viewport()->grab().toImage();
+    const int kindX = kindCell.left() + 2;
+    EXPECT_NE(hovering.pixelColor(kindX, centre("c.wav").y()).rgb(),
+              hovering.pixelColor(kindX, centre("b.wav").y()).rgb());
+
     // Keys: Down selects the next whole row, Left and Right stay on it, End and Home go to the last
     // and first rows, Shift+Up extends; the table reads the selection back.
     click("a.wav");

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -116,6 +117,11 @@ class EntryList : public QAbstractTableModel {
 // second; the two cells read as one row.
 class EntryDelegate : public QStyledItemDelegate {
   public:
+    // The pointer's row, shared by both of its cells.
+    static bool hovered(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        const QVariant row = option.widget ? option.widget->property("hoveredRow") : QVariant();
+        return row.isValid() ? row.toInt() == index.row() : bool(option.state & QStyle::State_MouseOver);
+    }
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -123,7 +129,7 @@ class EntryDelegate : public QStyledItemDelegate {
         const QRectF row = option.rect;
         if (option.state & QStyle::State_Selected)
             painter->fillRect(row, withOpacity(accent(), 0.28));
-        else if (option.state & QStyle::State_MouseOver)
+        else if (hovered(option, index))
             painter->fillRect(row, withOpacity(textColor(), 0.05));
         const QString kind = index.data(EntryList::kindRole).toString();
         if (index.column() == EntryList::kindColumn) {
@@ -172,6 +178,7 @@ class FolderList : public QTableView {
         setTabKeyNavigation(false);
         setCornerButtonEnabled(false);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setProperty("hoveredRow", -1);
         verticalHeader()->hide();
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         verticalHeader()->setDefaultSectionSize(24);
@@ -194,6 +201,14 @@ class FolderList : public QTableView {
     }
 
   protected:
+    void mouseMoveEvent(QMouseEvent* event) override {
+        hover(indexAt(event->position().toPoint()).row());
+        QTableView::mouseMoveEvent(event);
+    }
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Leave) hover(-1);
+        return QTableView::viewportEvent(event);
+    }
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const QModelIndex current = currentIndex();
         const int rows = model() ? model()->rowCount() : 0;
@@ -216,6 +231,12 @@ class FolderList : public QTableView {
     }
 
   private:
+    void hover(int row) {
+        if (property("hoveredRow").toInt() == row) return;
+        setProperty("hoveredRow", row);
+        viewport()->update();
+    }
+
     ComputerBrowserModel& browser_;
 };
 
