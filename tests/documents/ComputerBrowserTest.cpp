@@ -16,7 +16,8 @@
 #include <QAccessibleActionInterface>
 #include <QDir>
 #include <QLabel>
-#include <QListView>
+#include <QMimeData>
+#include <QTableView>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -632,4 +633,88 @@ TEST(BrowserOverview, PixelsOfPeaksAndCursor) {
     waveform.setPosition(1);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
     EXPECT_EQ(seeks.back(), 0);
+}
+
+// Assistive technology reads the folder list as a table: its two column headers, then each row's
+// name and kind, with the selected rows; the keys still move as in a list.
+TEST_F(BrowserWindow, FolderListReadsAsATableWithColumnHeaders) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view->list());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), "Folder contents");
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_TRUE(cells);
+    ASSERT_EQ(cells->columnCount(), 2);
+    EXPECT_EQ(cells->columnDescription(0), "Name");
+    EXPECT_EQ(cells->columnDescription(1), "Type");
+    QStringList headers;
+    for (int i = 0; i < table->childCount(); ++i)
+        if (QAccessibleInterface* child = table->child(i); child && child->role() == QAccessible::ColumnHeader)
+            headers << child->text(QAccessible::Name);
+    EXPECT_EQ(headers, QStringList({"Name", "Type"}));
+
+    const std::vector<std::pair<QString, QString>> rows{
+        {"Album", "Folder"}, {"a.wav", "WAV"}, {"b.wav", "WAV"}, {"c.wav", "WAV"}, {"song.brdlwk", "Project"}};
+    ASSERT_EQ(cells->rowCount(), int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        SCOPED_TRACE(r);
+        QAccessibleInterface* name = cells->cellAt(r, 0);
+        QAccessibleInterface* kind = cells->cellAt(r, 1);
+        ASSERT_TRUE(name && kind);
+        EXPECT_EQ(name->role(), QAccessible::Cell);
+        EXPECT_EQ(name->text(QAccessible::Name), rows[size_t(r)].first);
+        EXPECT_EQ(kind->text(QAccessible::Name), rows[size_t(r)].second);
+        ASSERT_TRUE(kind->tableCellInterface());
+        QStringList kindHeaders;
+        for (QAccessibleInterface* header : kind->tableCellInterface()->columnHeaderCells())
+            kindHeaders << header->text(QAccessible::Name);
+        EXPECT_EQ(kindHeaders, QStringList({"Type"}));
+    }
+
+    // The kind is drawn at the row's trailing edge; the name takes the rest of the width.
+    const QRect nameCell = view->list()->visualRect(view->list()->model()->index(1, 0));
+    const QRect kindCell = view->list()->visualRect(view->list()->model()->index(1, 1));
+    EXPECT_GT(kindCell.width(), 0);
+    EXPECT_GT(nameCell.width(), 3 * kindCell.width());
+    EXPECT_EQ(kindCell.right(), view->list()->viewport()->width() - 1);
+
+    // A selected row keeps its tint, not the toolkit's solid highlight, so its symbol and kind show.
+    click("a.wav");
+    const QImage shown = view->list()->viewport()->grab().toImage();
+    const QColor between = shown.pixelColor(shown.width() / 2, nameCell.center().y());
+    EXPECT_NE(between.rgb(), canvasColor().rgb());
+    EXPECT_GT(std::abs(between.green() - accent().green()) + std::abs(between.red() - accent().red()), 60)
+        << between.name().toStdString();
+
+    // The pointer over a row's name tints its kind cell too.
+    QTest::mouseMove(view->list()->viewport(), centre("c.wav"));
+    const QImage hovering = view->list()->viewport()->grab().toImage();
+    const int kindX = kindCell.left() + 2;
+    EXPECT_NE(hovering.pixelColor(kindX, centre("c.wav").y()).rgb(),
+              hovering.pixelColor(kindX, centre("b.wav").y()).rgb());
+
+    // Keys: Down selects the next whole row, Left and Right stay on it, End and Home go to the last
+    // and first rows, Shift+Up extends; the table reads the selection back.
+    click("a.wav");
+    QWidget* keys = view->list();
+    QTest::keyClick(keys, Qt::Key_Down);
+    EXPECT_EQ(view->browser().selection(), QList<QUrl>{url(folder.file("b.wav"))});
+    QTest::keyClick(keys, Qt::Key_Right);
+    QTest::keyClick(keys, Qt::Key_Left);
+    EXPECT_EQ(view->browser().selection(), QList<QUrl>{url(folder.file("b.wav"))});
+    EXPECT_EQ(cells->selectedRows(), QList<int>{2});
+    QTest::keyClick(keys, Qt::Key_End);
+    EXPECT_EQ(view->browser().selection(), QList<QUrl>{url(folder.file("song.brdlwk"))});
+    QTest::keyClick(keys, Qt::Key_Home);
+    EXPECT_EQ(view->browser().selection(), QList<QUrl>{url(folder.file("Album"))});
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(view->selectedInListOrder(), QList<QUrl>({url(folder.file("a.wav")), url(folder.file("b.wav"))}));
+    EXPECT_EQ(cells->selectedRowCount(), 2);
+
+    // A dragged row offers its file once, though the selection holds both of its cells.
+    QAbstractItemModel* model = view->list()->model();
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(1, 0), model->index(1, 1), model->index(2, 0)}));
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->urls(), QList<QUrl>({url(folder.file("a.wav")), url(folder.file("b.wav"))}));
 }

@@ -15,20 +15,22 @@
 #include "main/workspace/views/ToolText.hpp"
 #include "platform/icons/SymbolTable.hpp"
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QListView>
+#include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,14 +50,17 @@ QString kindText(const BrowserEntry& entry) {
     return QFileInfo(entry.url.fileName()).suffix().toUpper();
 }
 
-// The folder's entries as list rows; a row drags out as its file URL.
-class EntryList : public QAbstractListModel {
+// The folder's entries as rows of two columns, the name and the kind; a row drags out as its file
+// URL. The header texts are not drawn but are what assistive technology reads for the columns.
+class EntryList : public QAbstractTableModel {
   public:
     static constexpr int kindRole = Qt::UserRole + 1;
     static constexpr int urlRole = Qt::UserRole + 2;
+    static constexpr int nameColumn = 0;
+    static constexpr int kindColumn = 1;
 
     explicit EntryList(ComputerBrowserModel& browser, QObject* parent)
-        : QAbstractListModel(parent), browser_(browser) {
+        : QAbstractTableModel(parent), browser_(browser) {
         connect(&browser_, &ComputerBrowserModel::entriesChanged, this, [this] {
             beginResetModel();
             endResetModel();
@@ -64,13 +69,14 @@ class EntryList : public QAbstractListModel {
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(browser_.entries().size());
     }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= int(browser_.entries().size())) return {};
         const BrowserEntry& entry = browser_.entries()[size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return entry.url.fileName();
+            return index.column() == kindColumn ? kindText(entry) : entry.url.fileName();
         case kindRole:
             return kindText(entry);
         case urlRole:
@@ -79,14 +85,24 @@ class EntryList : public QAbstractListModel {
             return {};
         }
     }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+            return {};
+        if (section == nameColumn) return QStringLiteral("Name");
+        if (section == kindColumn) return QStringLiteral("Type");
+        return {};
+    }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
+        return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
     }
     QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list")}; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override {
+        // Each dragged row once, whichever of its cells the selection holds.
         QList<QUrl> urls;
-        for (const QModelIndex& index : indexes)
-            urls.push_back(data(index, urlRole).toUrl());
+        for (const QModelIndex& index : indexes) {
+            const QUrl url = data(index, urlRole).toUrl();
+            if (!urls.contains(url)) urls.push_back(url);
+        }
         auto* mime = new QMimeData;
         mime->setUrls(urls);
         return mime;
@@ -97,9 +113,15 @@ class EntryList : public QAbstractListModel {
     ComputerBrowserModel& browser_;
 };
 
-// A row: the kind's symbol, the name, and the kind at the trailing edge.
+// A row: the kind's symbol and the name in the first cell, the kind at the trailing edge of the
+// second; the two cells read as one row.
 class EntryDelegate : public QStyledItemDelegate {
   public:
+    // The pointer's row, shared by both of its cells.
+    static bool hovered(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        const QVariant row = option.widget ? option.widget->property("hoveredRow") : QVariant();
+        return row.isValid() ? row.toInt() == index.row() : bool(option.state & QStyle::State_MouseOver);
+    }
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -107,9 +129,16 @@ class EntryDelegate : public QStyledItemDelegate {
         const QRectF row = option.rect;
         if (option.state & QStyle::State_Selected)
             painter->fillRect(row, withOpacity(accent(), 0.28));
-        else if (option.state & QStyle::State_MouseOver)
+        else if (hovered(option, index))
             painter->fillRect(row, withOpacity(textColor(), 0.05));
         const QString kind = index.data(EntryList::kindRole).toString();
+        if (index.column() == EntryList::kindColumn) {
+            painter->setFont(textFont(TextStyle::caption));
+            painter->setPen(muted());
+            painter->drawText(row.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, kind);
+            painter->restore();
+            return;
+        }
         QString symbol = QStringLiteral("waveform");
         QColor tint = accent();
         if (kind == QLatin1String("Folder")) {
@@ -120,36 +149,94 @@ class EntryDelegate : public QStyledItemDelegate {
         }
         const QRectF icon(row.left() + 6, row.center().y() - 7, 14, 14);
         SymbolTable::paint(*painter, icon, symbol, tint);
-        const QFont captionFont = textFont(TextStyle::caption);
-        const double kindWidth = QFontMetricsF(captionFont).horizontalAdvance(kind) + 8;
-        painter->setFont(captionFont);
-        painter->setPen(muted());
-        painter->drawText(QRectF(row.right() - kindWidth - 6, row.top(), kindWidth, row.height()),
-                          Qt::AlignRight | Qt::AlignVCenter, kind);
         painter->setFont(textFont(TextStyle::body));
         painter->setPen(textColor());
-        const QRectF name(icon.right() + 7, row.top(), row.right() - kindWidth - 12 - icon.right() - 7,
-                          row.height());
+        const QRectF name(icon.right() + 7, row.top(), row.right() - 6 - icon.right() - 7, row.height());
         painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetricsF(painter->font())
                               .elidedText(index.data().toString(), Qt::ElideMiddle, name.width()));
         painter->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 24}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        if (index.column() == EntryList::kindColumn)
+            return {int(std::ceil(QFontMetricsF(textFont(TextStyle::caption))
+                                      .horizontalAdvance(index.data(EntryList::kindRole).toString()))) +
+                        14,
+                    24};
+        return {200, 24};
+    }
 };
 
-// The list: a drag first stops the preview.
-class FolderList : public QListView {
+// The folder list: whole rows are selected, and the keys move as in a list (Up and Down, Home and
+// End to the first and last row; Left and Right stay on the row). A drag first stops the preview.
+class FolderList : public QTableView {
   public:
-    FolderList(ComputerBrowserModel& browser, QWidget* parent) : QListView(parent), browser_(browser) {}
+    FolderList(ComputerBrowserModel& browser, QWidget* parent) : QTableView(parent), browser_(browser) {
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setShowGrid(false);
+        setWordWrap(false);
+        setTabKeyNavigation(false);
+        setCornerButtonEnabled(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setProperty("hoveredRow", -1);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setDefaultSectionSize(24);
+        horizontalHeader()->hide();
+        horizontalHeader()->setStretchLastSection(false);
+        horizontalHeader()->setHighlightSections(false);
+    }
+    // Sizes the columns once a model is set: the name takes the width the kind leaves.
+    void fitColumns() {
+        horizontalHeader()->setSectionResizeMode(EntryList::nameColumn, QHeaderView::Stretch);
+        horizontalHeader()->setSectionResizeMode(EntryList::kindColumn, QHeaderView::ResizeToContents);
+    }
+    void keyboardSearch(const QString& search) override {
+        // Typing finds a row by its name, whichever cell is current.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && current.column() != EntryList::nameColumn)
+            selectionModel()->setCurrentIndex(current.siblingAtColumn(EntryList::nameColumn),
+                                              QItemSelectionModel::NoUpdate);
+        QTableView::keyboardSearch(search);
+    }
 
   protected:
+    void mouseMoveEvent(QMouseEvent* event) override {
+        hover(indexAt(event->position().toPoint()).row());
+        QTableView::mouseMoveEvent(event);
+    }
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Leave) hover(-1);
+        return QTableView::viewportEvent(event);
+    }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const QModelIndex current = currentIndex();
+        const int rows = model() ? model()->rowCount() : 0;
+        switch (action) {
+        case MoveLeft:
+        case MoveRight:
+            return current;
+        case MoveHome:
+            return rows ? model()->index(0, current.isValid() ? current.column() : 0) : QModelIndex();
+        case MoveEnd:
+            return rows ? model()->index(rows - 1, current.isValid() ? current.column() : 0)
+                        : QModelIndex();
+        default:
+            return QTableView::moveCursor(action, modifiers);
+        }
+    }
     void startDrag(Qt::DropActions actions) override {
         browser_.stopPreview();
-        QListView::startDrag(actions);
+        QTableView::startDrag(actions);
     }
 
   private:
+    void hover(int row) {
+        if (property("hoveredRow").toInt() == row) return;
+        setProperty("hoveredRow", row);
+        viewport()->update();
+    }
+
     ComputerBrowserModel& browser_;
 };
 
@@ -163,8 +250,8 @@ QPushButton* functionButton(const QString& text, QWidget* parent, double size = 
 
 QString sheet() {
     return QStringLiteral(
-               "QListView { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; outline: "
-               "none; }"
+               "QTableView { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; outline: "
+               "none; selection-background-color: transparent; }"
                "QSlider::groove:horizontal { height: 4px; background: %3; border-radius: 2px; }"
                "QSlider::sub-page:horizontal { background: %4; border-radius: 2px; }"
                "QSlider::sub-page:horizontal:disabled { background: %3; }"
@@ -241,8 +328,10 @@ ComputerBrowser::ComputerBrowser(Studio& studio, QWidget* parent)
     column->addWidget(path_);
 
     // 3. Folder list.
-    list_ = new FolderList(*browser_, this);
+    auto* folderList = new FolderList(*browser_, this);
+    list_ = folderList;
     list_->setModel(new EntryList(*browser_, list_));
+    folderList->fitColumns();
     list_->setItemDelegate(new EntryDelegate(list_));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setDragEnabled(true);
@@ -251,11 +340,11 @@ ComputerBrowser::ComputerBrowser(Studio& studio, QWidget* parent)
     list_->setAccessibleName(QStringLiteral("Folder contents"));
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         QList<QUrl> selected;
-        for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())
+        for (const QModelIndex& index : list_->selectionModel()->selectedRows(EntryList::nameColumn))
             selected.push_back(index.data(EntryList::urlRole).toUrl());
         browser_->setSelection(selected);
     });
-    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(list_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         const BrowserEntry* entry = browser_->entry(index.data(EntryList::urlRole).toUrl());
         if (!entry) return;
         if (entry->directory)

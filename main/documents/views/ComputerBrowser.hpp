@@ -1,7 +1,7 @@
 #pragma once
 // ComputerBrowser: the "Browse computer" tool. A toolbar (back, Up, Home, Choose folder…, Refresh,
-// recent items), the folder's path, the folder list (several rows may be selected; a double-click
-// opens a folder or a file; rows drag out as file URLs), the inspected file's properties and
+// recent items), the folder's path, the folder list (a table of names and kinds; several rows may
+// be selected; a double-click opens a folder or a file; rows drag out as file URLs), the inspected file's properties and
 // overview, the inspection line, the preview transport, the open row, a hint and the studio's
 // status. It owns its ComputerBrowserModel and reads Studio's busy, playing and status.
 //
@@ -15,7 +15,7 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
+class QTableView;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -45,7 +45,7 @@ class ComputerBrowser : public QWidget {
     // The controls, for tests.
     QToolButton* backButton() const { return back_; }
     QPushButton* upButton() const { return up_; }
-    QListView* list() const { return list_; }
+    QTableView* list() const { return list_; }
     QWidget* propertiesRow() const { return properties_; }
     BrowserPreviewWaveform* waveform() const { return waveform_; }
     QPushButton* previewButton() const { return previewButton_; }
@@ -71,7 +71,7 @@ class ComputerBrowser : public QWidget {
     QToolButton* back_ = nullptr;
     QPushButton* up_ = nullptr;
     QLabel* path_ = nullptr;
-    QListView* list_ = nullptr;
+    QTableView* list_ = nullptr;
     QWidget* properties_ = nullptr;
     QLabel* values_[4] = {};
     BrowserPreviewWaveform* waveform_ = nullptr;

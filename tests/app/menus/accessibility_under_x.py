@@ -8,7 +8,9 @@ Each dock tab is chosen through its accessible action (the tabs must offer one);
 tree is walked: no control a user can reach reads as a nameless filler, no container in the Tab
 chain is nameless, every control has a name, and every slider, dial or level meter a value. The
 current dock tab, document tab, detail page and editor tool read as selected or checked, and follow
-a choice; a tool window reads as a frame named for its tool. The servers are ended on every way out.
+a choice; a tool window reads as a frame named for its tool; the computer browser's folder (the
+program's home folder is the scratch folder) reads as a table with its Name and Type headers and each
+row's name and kind. The servers are ended on every way out.
 """
 import os
 import shutil
@@ -176,7 +178,8 @@ def run_program(prefix, body):
         servers.append(display_server)
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", JACK_DEFAULT_SERVER=name,
                    XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CONFIG_HOME=os.path.join(scratch, "config"),
-                   XDG_RUNTIME_DIR=scratch, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
+                   XDG_RUNTIME_DIR=scratch, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
+                   HOME=scratch)
         buses, address = start_session_bus(env)
         servers = buses + servers
         env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -271,6 +274,43 @@ def state_problems(window, program):
     return found
 
 
+def browser_problems(window):
+    """What a screen reader would hear wrong about the computer browser's folder list: it is a table
+    whose columns are headed Name and Type, and whose rows give each item's name and kind."""
+    import pyatspi
+    item = menu_item(window, "Browse Computer…")
+    if item is None:
+        return ["no menu item Browse Computer…"]
+    item.queryAction().doAction(0)
+    try:
+        folder = wait("the browser's folder list",
+                      lambda: find(window, "Folder contents", (pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST,
+                                                                pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE)), 30)
+    except Failed as failure:
+        return [str(failure)]
+    if folder.getRole() != pyatspi.ROLE_TABLE:
+        return ["the browser's folder list reads as %s, not a table" % folder.getRoleName()]
+    found = []
+    table = folder.queryTable()
+    headers = [table.getColumnDescription(i) for i in range(table.nColumns)]
+    if headers != ["Name", "Type"]:
+        found.append("the browser's columns read as %s" % headers)
+    header = [table.getColumnHeader(i) for i in range(table.nColumns)]
+    if [each.name if each is not None else None for each in header] != ["Name", "Type"]:
+        found.append("the browser's column headers read as %s" % [each.name if each else None for each in header])
+    rows = {}
+    for row in range(table.nRows):
+        cells = [table.getAccessibleAt(row, column) for column in range(table.nColumns)]
+        rows[cells[0].name if cells and cells[0] is not None else None] = \
+            [cell.name if cell is not None else None for cell in cells]
+    # The scratch folder: the tone, and the folders the program's own data lives in.
+    for name, kind in (("tone.wav", "WAV"), ("config", "Folder")):
+        if rows.get(name) != [name, kind]:
+            found.append("the browser's row %s reads as %s (rows: %s)" % (name, rows.get(name), sorted(rows)))
+    browsing, _ = problems(window)
+    return found + ["browser: " + problem for problem in browsing]
+
+
 def menu_item(element, name, depth=0):
     """The menu item called `name` (its shortcut text aside) under `element`; closed menus are
     searched too."""
@@ -318,12 +358,14 @@ def check_tabs(window, app, env, review):
     if len(chosen) < 5:
         report.append("only %d tabs found: %s" % (len(chosen), ", ".join(chosen)))
     report += state_problems(window, window.parent)
+    report += browser_problems(window)
     subprocess.run(["import", "-window", "root", os.path.join(review, "accessibility-under-x.png")], env=env)
     if report:
         raise Failed("\n".join(report))
     return ("PASS: %d dock tabs chosen through their actions; %s controls reached per tab, each with a role, "
             "a name and its value; the current tab, page and tool read as selected or checked; a tool "
-            "window reads as a frame named for its tool" % (len(chosen), "/".join(str(r) for r in reached_all)))
+            "window reads as a frame named for its tool; the browser's folder reads as a table of names and "
+            "kinds under its headers" % (len(chosen), "/".join(str(r) for r in reached_all)))
 
 
 if __name__ == "__main__":
