@@ -215,15 +215,6 @@ namespace {
 
 constexpr const char* kUnderLimitChild = "TQ_NORMALISE_UNDER_ADDRESS_LIMIT";
 
-std::uint64_t mappedBytes() {
-    unsigned long long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGE_SIZE));
-}
-
 } // namespace
 
 // A normalisation's working memory is compared with the room left before it starts: under an
@@ -249,7 +240,7 @@ TEST_F(StudioLoudness, ANormalisationTheRoomLeftCannotHoldIsRefusedBeforeItStart
     studio.setLoudnessTarget(-1);
     studio.setRemoveDC(false);
     const Channel before = studio.active().clip.channels[0];
-    const rlimit limited{rlim_t(mappedBytes() + (std::uint64_t(96) << 20)), RLIM_INFINITY};
+    const rlimit limited{rlim_t(testsupport::mappedBytes() + (std::uint64_t(96) << 20)), RLIM_INFINITY};
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
     EXPECT_LT(memoryRoomBytes(), std::uint64_t(100) << 20);
     studio.normalizeLoudness();

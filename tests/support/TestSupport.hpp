@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -48,6 +49,17 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 
 // Makes a private folder (mkdtemp, mode 0700) named `prefix` plus six random characters under
 // $TQ_TEST_SCRATCH, else the system's temporary folder; throws std::runtime_error when it cannot.
+// The address space this process has mapped now, in bytes (from /proc/self/statm; 0 when it
+// cannot be read): what an address-space limit for a test is set above.
+inline std::uint64_t mappedBytes() {
+    unsigned long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return std::uint64_t(pages) * std::uint64_t(::sysconf(_SC_PAGE_SIZE));
+}
+
 inline std::string makeScratchFolder(const std::string& prefix) {
     const char* base = std::getenv("TQ_TEST_SCRATCH");
     std::string pattern =

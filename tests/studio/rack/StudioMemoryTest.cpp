@@ -114,15 +114,6 @@ namespace {
 
 constexpr const char* kRenderUnderLimitChild = "TQ_RENDER_UNDER_ADDRESS_LIMIT";
 
-std::uint64_t mappedBytes() {
-    unsigned long long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGE_SIZE));
-}
-
 } // namespace
 
 // A rack render's working memory is compared with the room left before it starts: under an
@@ -146,7 +137,7 @@ TEST_F(StudioMemory, ARackRenderTheRoomLeftCannotHoldIsRefusedBeforeItStarts) {
     open(AudioClip::fromSamples({Samples(20'000'000, 0.25f)}, 48000));
     studio.preset("Slapback");
     const Channel before = studio.active().clip.channels[0];
-    const rlimit limited{rlim_t(mappedBytes() + (std::uint64_t(48) << 20)), RLIM_INFINITY};
+    const rlimit limited{rlim_t(testsupport::mappedBytes() + (std::uint64_t(48) << 20)), RLIM_INFINITY};
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
     for (const bool apply : {false, true}) {
         studio.renderRack(apply);
