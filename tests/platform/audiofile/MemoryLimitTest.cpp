@@ -6,6 +6,7 @@
 #include "platform/audiofile/ToolRun.hpp"
 #include "tests/support/Sanitized.hpp"
 #include "tests/support/SparseWav.hpp"
+#include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,7 @@ using namespace tq;
 
 namespace {
 
-uint64_t mappedBytes() {
-    unsigned long long pages = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "re");
-    if (statm) {
-        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return uint64_t(pages) * uint64_t(sysconf(_SC_PAGE_SIZE));
-}
+using testsupport::mappedBytes;
 
 // How the child's import ended.
 enum Ending { refusedWithBudget = 10, read = 11, otherError = 12, ranOut = 13, limitNotSeen = 14 };
