@@ -1,9 +1,11 @@
 #include "main/effectsdock/dock/DockKindControls.hpp"
 
 #include "main/effectpane/views/CompactEQ.hpp"
+#include "main/effectpane/views/ParametricGraph.hpp"
 #include "main/effectsdock/dock/DockParts.hpp"
 #include "main/multiband/views/MultibandControls.hpp"
 #include "main/plugins/RackPluginManager.hpp"
+#include "main/rackwindows/CompactGraphs.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/DynamicsGraphics.hpp"
 #include "main/rackwindows/views/CharacterEffectControls.hpp"
@@ -36,7 +38,11 @@ QWidget* makeKindControls(Studio& studio, const RackEffect& effect, QWidget* par
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         column->addWidget(new EffectGraphicHeader(studio, effect.id, false, group));
-        column->addWidget(new CompactEQ(studio, effect.id, group));
+        auto* eq = new CompactEQ(studio, effect.id, group);
+        // In the shortest panes the response graph goes before the band controls do; the
+        // detached editor still shows it.
+        compactgraphs::markGivingWay(eq->graph(), 72, true);
+        column->addWidget(eq);
         return group;
     }
     if (hasDynamicsPanel(effect.kind)) return new DynamicsControls(studio, effect.id, false, parent);

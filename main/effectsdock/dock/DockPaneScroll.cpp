@@ -1,14 +1,93 @@
 #include "main/effectsdock/dock/DockPaneScroll.hpp"
 
+#include "main/effectsdock/dock/DockPages.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
+#include "main/rackwindows/CompactGraphs.hpp"
+#include "main/rackwindows/controls/ParameterSlider.hpp"
 
+#include <QAbstractSlider>
+#include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace tq {
+namespace {
+
+// Room kept under the first row of controls brought into view.
+constexpr int paneRevealMargin = 6;
+
+// The first slider of a kind group in reading order: it stands in the effect's first row of
+// controls.
+QWidget* firstSliderOfGroup(QWidget* group) {
+    QWidget* first = nullptr;
+    QPoint at;
+    for (QWidget* candidate : group->findChildren<QWidget*>()) {
+        if (!candidate->isVisibleTo(group)) continue;
+        auto* plain = qobject_cast<QAbstractSlider*>(candidate);
+        if (!qobject_cast<ParameterSlider*>(candidate) && !(plain && plain->orientation() == Qt::Horizontal))
+            continue;
+        const QPoint place = candidate->mapTo(group, QPoint(0, 0));
+        if (!first || place.y() < at.y() || (place.y() == at.y() && place.x() < at.x())) {
+            first = candidate;
+            at = place;
+        }
+    }
+    return first;
+}
+
+// The spacing a graph's layout puts before it, which goes with it when it is hidden.
+int spacingAround(const QWidget* graph) {
+    const QWidget* holder = graph->parentWidget();
+    const auto* box = holder ? qobject_cast<const QBoxLayout*>(holder->layout()) : nullptr;
+    return box ? std::max(box->spacing(), 0) : 0;
+}
+
+// Takes up to `excess` pixels from the graphs, the lowest first, down to their least; then hides
+// those that may go, the lowest first. Returns what is still missing.
+int lowerGraphs(const std::vector<QWidget*>& graphs, int excess) {
+    for (auto it = graphs.rbegin(); it != graphs.rend() && excess > 0; ++it) {
+        QWidget* graph = *it;
+        if (graph->isHidden()) continue;
+        const int take = std::min(excess, graph->maximumHeight() - compactgraphs::least(graph));
+        if (take <= 0) continue;
+        graph->setFixedHeight(graph->maximumHeight() - take);
+        excess -= take;
+    }
+    for (auto it = graphs.rbegin(); it != graphs.rend() && excess > 0; ++it) {
+        QWidget* graph = *it;
+        if (graph->isHidden() || !compactgraphs::hides(graph)) continue;
+        excess -= graph->maximumHeight() + spacingAround(graph);
+        graph->hide();
+    }
+    return excess;
+}
+
+// Gives up to `spare` pixels back: first shows the hidden graphs that fit at their least, then
+// raises the graphs, the highest first, towards their full height.
+void raiseGraphs(const std::vector<QWidget*>& graphs, int spare) {
+    for (QWidget* graph : graphs) {
+        if (!graph->isHidden()) continue;
+        const int need = compactgraphs::least(graph) + spacingAround(graph);
+        if (need > spare) continue;
+        graph->setFixedHeight(compactgraphs::least(graph));
+        graph->show();
+        spare -= need;
+    }
+    for (QWidget* graph : graphs) {
+        if (graph->isHidden() || spare <= 0) continue;
+        const int add = std::min(spare, compactgraphs::full(graph) - graph->maximumHeight());
+        if (add <= 0) continue;
+        graph->setFixedHeight(graph->maximumHeight() + add);
+        spare -= add;
+    }
+}
+
+} // namespace
 
 DockPaneScroll::DockPaneScroll(EffectsInspector& inspector, QWidget* body)
     : QScrollArea(&inspector), inspector_(inspector) {
@@ -94,6 +173,7 @@ void DockPaneScroll::fit() {
             std::clamp(height - parts.rows - parts.detailLeast, parts.chainLeast, parts.chainFull);
         inspector_.fitToPane({chain, parts.detailLeast, false});
         size = QSize(width, height);
+        spare_ = height - room;
     } else {
         // The chain list has given way to its least (its rows scroll); the page lies whole below
         // it, and this view scrolls the part, beside its bar.
@@ -102,6 +182,7 @@ void DockPaneScroll::fit() {
         const int inner = std::max(1, width - verticalScrollBar()->sizeHint().width());
         parts = inspector_.paneHeights(inner);
         inspector_.fitToPane({parts.chainLeast, parts.detailWhole, true});
+        spare_ = 0;
         size = QSize(std::max(inner, widget()->minimumSizeHint().width()),
                      parts.rows + parts.chainLeast + parts.detailWhole);
     }
@@ -111,7 +192,7 @@ void DockPaneScroll::fit() {
         room_ = room;
         updateGeometry();
     }
-    if (revealFits_ > 0) queueReveal();
+    queueSettle();
 }
 
 void DockPaneScroll::revealSelected() {
@@ -122,21 +203,101 @@ void DockPaneScroll::revealSelected() {
     queueFit();
 }
 
-void DockPaneScroll::queueReveal() {
+void DockPaneScroll::queueSettle() {
     // After the fit's resize the part lays its children out in the turns that follow.
+    if (settleQueued_) return;
+    settleQueued_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (revealFits_ <= 0) return;
-        --revealFits_;
-        QWidget* controls = inspector_.selectedControls();
-        if (!controls) revealFits_ = 0;
-        if (!whole_ || !controls || !controls->isVisibleTo(widget())) return;
-        revealFits_ = 0;
-        // The controls' top at the view's top, or as near as the part's end allows: as many of
-        // them in sight as the view holds.
-        const int top = controls->mapTo(widget(), QPoint(0, 0)).y();
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(std::clamp(top, bar->minimum(), bar->maximum()));
+        settleQueued_ = false;
+        if (!pane_) return;
+        // Whether the pane is where the last bringing into view left it (a part grown shorter
+        // may have pulled the scroll back to its end), nobody having scrolled it since.
+        const QScrollBar* bar = verticalScrollBar();
+        const bool left = bar->value() == std::min(revealedValue_, bar->maximum());
+        // A graph that changed lays the part out again: the fit is made now, so that the controls
+        // come into view in the same turn.
+        bool changed = false;
+        for (int round = 0; round < 4 && fitGraphs(); ++round) {
+            changed = true;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            fit();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        // Controls brought into view on the graphs' old heights come into view again on the new,
+        // while the pane still follows the selection (its first fits after it).
+        if (changed && revealedAt_ > 0 && left) revealFits_ = std::max(revealFits_, 1);
+        if (revealedAt_ > 0) --revealedAt_;
+        if (revealFits_ > 0) reveal();
     });
+}
+
+bool DockPaneScroll::fitGraphs() {
+    SelectedEffectControls* controls = inspector_.selectedControls();
+    QWidget* group = controls ? controls->kindGroup() : nullptr;
+    if (!group || !controls->isVisibleTo(widget())) return false;
+    std::vector<QWidget*> graphs;
+    for (QWidget* child : group->findChildren<QWidget*>())
+        if (compactgraphs::givesWay(child)) graphs.push_back(child);
+    if (graphs.empty()) return false;
+    // In layout order, the highest first.
+    std::stable_sort(graphs.begin(), graphs.end(), [group](QWidget* a, QWidget* b) {
+        return a->mapTo(group, QPoint(0, 0)).y() < b->mapTo(group, QPoint(0, 0)).y();
+    });
+    // Measured on the part as laid out: wait for the layout to take the graphs' heights.
+    const auto unsettled = [&graphs] {
+        return std::any_of(graphs.begin(), graphs.end(), [](QWidget* graph) {
+            return !graph->isHidden() && graph->height() != graph->maximumHeight();
+        });
+    };
+    // The layouts' pending requests first: they place the graphs as they are now.
+    if (unsettled()) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (unsettled()) {
+        if (++graphWaits_ > 8) return false;
+        queueSettle();
+        return true;
+    }
+    graphWaits_ = 0;
+    const auto heights = [&graphs] {
+        std::vector<int> all;
+        for (QWidget* graph : graphs) all.push_back(graph->isHidden() ? -1 : graph->maximumHeight());
+        return all;
+    };
+    const std::vector<int> before = heights();
+    if (!whole_) {
+        // The part shows whole: the graphs take back what the pane has beyond it.
+        if (spare_ > 0) raiseGraphs(graphs, spare_);
+    } else if (QWidget* slider = firstSliderOfGroup(group)) {
+        const int top = controls->mapTo(widget(), QPoint(0, 0)).y();
+        const int bottom = slider->mapTo(widget(), QPoint(0, slider->height())).y() + paneRevealMargin;
+        const int excess = bottom - top - viewport()->height();
+        if (excess > 0) lowerGraphs(graphs, excess);
+        else if (excess < 0) raiseGraphs(graphs, -excess);
+    }
+    return heights() != before;
+}
+
+void DockPaneScroll::reveal() {
+    if (revealFits_ <= 0) return;
+    --revealFits_;
+    SelectedEffectControls* controls = inspector_.selectedControls();
+    if (!controls) revealFits_ = 0;
+    if (!whole_ || !controls || !controls->isVisibleTo(widget())) return;
+    revealFits_ = 0;
+    revealedAt_ = 16;
+    // The controls' top at the view's top, or as near as the part's end allows: as many of them in
+    // sight as the view holds. Where even the graphs at their least leave no room for the first
+    // row of controls under the heading, the view goes on down to that row.
+    int top = controls->mapTo(widget(), QPoint(0, 0)).y();
+    if (QWidget* group = controls->kindGroup())
+        if (QWidget* slider = firstSliderOfGroup(group)) {
+            const int bottom = slider->mapTo(widget(), QPoint(0, slider->height())).y() + paneRevealMargin;
+            // Never past the top of the kind's own group: its heading stays with its controls.
+            const int groupTop = group->mapTo(widget(), QPoint(0, 0)).y();
+            top = std::max(top, std::min(bottom - viewport()->height(), groupTop));
+        }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::clamp(top, bar->minimum(), bar->maximum()));
+    revealedValue_ = bar->value();
 }
 
 } // namespace tq

@@ -41,14 +41,28 @@ class DockPaneScroll : public QScrollArea {
     void queueFit();
     // Scrolls the selected effect's controls into view once the part is fitted.
     void revealSelected();
-    void queueReveal();
+    void queueSettle();
+    // Brings the selected effect's controls into view (their first row of controls at least).
+    void reveal();
+    // Lowers or raises the selected effect's graphs that give way so that its heading, picker
+    // and first row of controls fit the view together; true if one changed (a fit follows).
+    bool fitGraphs();
 
     EffectsInspector& inspector_;
     bool pane_ = false;
     bool whole_ = false;
     bool queued_ = false;
+    bool settleQueued_ = false;
+    // Height the pane has beyond the part's page while it does not scroll the part.
+    int spare_ = 0;
+    // Turns waited for the part's layout to take the graphs' new heights.
+    int graphWaits_ = 0;
     // Fits left in which a selected effect's controls are still to be brought into view.
     int revealFits_ = 0;
+    // Settles left in which graphs that change bring the controls into view again.
+    int revealedAt_ = 0;
+    // Where the last bringing into view left the pane's scroll.
+    int revealedValue_ = 0;
     int least_ = 0;
     int room_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "main/rackwindows/views/CharacterEffectControls.hpp"
 
+#include "main/rackwindows/CompactGraphs.hpp"
+
 #include "main/rackwindows/CharacterGraphics.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
@@ -207,6 +209,7 @@ void CharacterEffectControls::build() {
     stack_->addWidget(header_);
     plot_ = new CharacterPlot(slot, studio.clip().rate);
     plot_->setFixedHeight(expanded_ ? 320 : 200);
+    if (!expanded_) compactgraphs::markGivingWay(plot_, 90);
     stack_->addWidget(plot_);
     caption_ = makeLabel(characterCaption(slot.kind), systemFont(10), muted(), true);
     stack_->addWidget(caption_);

@@ -1,5 +1,7 @@
 #include "main/rackwindows/views/DynamicsControls.hpp"
 
+#include "main/rackwindows/CompactGraphs.hpp"
+
 #include "main/rackwindows/RackParameterBinding.hpp"
 #include "main/rackwindows/RackViewUpdates.hpp"
 #include "main/rackwindows/controls/DetachedParameter.hpp"
@@ -384,11 +386,15 @@ void DynamicsControls::build() {
     stack_->addWidget(header_);
     transfer_ = new DynamicsTransfer(studio, id_, slot);
     transfer_->setFixedHeight(expanded_ ? 300 : 220);
+    if (!expanded_) compactgraphs::markGivingWay(transfer_, 80);
     stack_->addWidget(transfer_);
     caption_ = makeLabelDynamicsControls(dynamicsCaption(slot.kind), systemFont(9), muted(), true);
     stack_->addWidget(caption_);
     activity_ = new DynamicsActivity(studio, id_, *display_);
     activity_->setFixedHeight(expanded_ ? 190 : 150);
+    // The level history is a display only: in a short pane it goes before the controls do.
+    if (!expanded_)
+        compactgraphs::markGivingWay(activity_, std::min(activity_->layout()->minimumSize().height(), 150), true);
     stack_->addWidget(activity_);
 
     if (slot.kind == EffectKind::compressor) {

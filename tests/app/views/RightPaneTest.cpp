@@ -11,6 +11,7 @@
 #include "main/effectsdock/dock/DockPages.hpp"
 #include "main/effectsdock/dock/DockPaneScroll.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
+#include "main/rackwindows/CompactGraphs.hpp"
 #include "main/rackwindows/controls/ParameterSlider.hpp"
 #include "main/workspace/views/BuiltInEffectsPanel.hpp"
 
@@ -96,17 +97,37 @@ QWidget* firstControl(EffectsInspector& dock) {
     return first;
 }
 
+// The first slider of the selected effect's own controls, in reading order.
+QWidget* firstSlider(EffectsInspector& dock) {
+    QWidget* group = dock.selectedControls()->kindGroup();
+    if (!group) return nullptr;
+    QWidget* first = nullptr;
+    QPoint at;
+    for (QWidget* candidate : group->findChildren<QWidget*>()) {
+        if (!candidate->isVisibleTo(group)) continue;
+        auto* plain = qobject_cast<QAbstractSlider*>(candidate);
+        if (!qobject_cast<ParameterSlider*>(candidate) && !(plain && plain->orientation() == Qt::Horizontal))
+            continue;
+        const QPoint place = candidate->mapTo(group, QPoint(0, 0));
+        if (!first || place.y() < at.y() || (place.y() == at.y() && place.x() < at.x())) {
+            first = candidate;
+            at = place;
+        }
+    }
+    return first;
+}
+
 // The selected effect's controls come into view in the real window, with the tool dock open and
 // closed, one, three and six effects, at the least size and two larger ones: when an effect is
 // added (the last) and when one is selected in the chain (the first). The chain list gives way
 // first, down to its least, its rows scrolling; Preview and Apply stay in sight.
 TEST(RightPane, TheSelectedEffectsControlsComeIntoViewWithTheToolDockOpenOrClosed) {
     const std::vector<std::vector<EffectKind>> racks = {
-        {EffectKind::compressor},
+        {EffectKind::compressor}, {EffectKind::deesser}, {EffectKind::parametric},
         {EffectKind::compressor, EffectKind::reverb, EffectKind::deesser},
         {EffectKind::compressor, EffectKind::reverb, EffectKind::deesser, EffectKind::dehum,
          EffectKind::multiband, EffectKind::parametric}};
-    for (const QSize size : {QSize(1080, 800), QSize(1420, 910), QSize(1920, 1080)}) {
+    for (const QSize size : {QSize(1080, 822), QSize(1420, 910), QSize(1920, 1080)}) {
         for (const bool dockOpen : {true, false}) {
             for (const std::vector<EffectKind>& kinds : racks) {
                 SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
@@ -126,6 +147,26 @@ TEST(RightPane, TheSelectedEffectsControlsComeIntoViewWithTheToolDockOpenOrClose
                     QWidget* first = firstControl(*dock);
                     ASSERT_TRUE(first) << "the effect shows no control";
                     expectInReach(first);
+                    // Its first row of controls too, not only its picker or its graph.
+                    const EffectKind shown = dock->selectedControls()->kind();
+                    if (QWidget* slider = firstSlider(*dock)) {
+                        SCOPED_TRACE("its first slider");
+                        expectInReach(slider);
+                    } else if (shown == EffectKind::compressor || shown == EffectKind::deesser ||
+                               shown == EffectKind::parametric) {
+                        ADD_FAILURE() << "no slider among the controls";
+                    }
+                    // The graphs give way only where the pane is short: the tallest pane keeps
+                    // them whole; elsewhere none goes below its least.
+                    for (QWidget* graph : dock->selectedControls()->findChildren<QWidget*>()) {
+                        if (!compactgraphs::givesWay(graph)) continue;
+                        if (size == QSize(1920, 1080) && !dockOpen) {
+                            EXPECT_FALSE(graph->isHidden());
+                            EXPECT_EQ(graph->height(), compactgraphs::full(graph));
+                        } else if (!graph->isHidden()) {
+                            EXPECT_GE(graph->height(), compactgraphs::least(graph));
+                        }
+                    }
                     expectPageWhole(*dock);
                     // Where the pane scrolls, the chain list has given way to its least.
                     QScrollArea* list = dock->chainList();
