@@ -94,6 +94,18 @@ class ChainNameButton : public QAbstractButton {
 
 namespace {
 
+// Puts the Tab stops inside `scope` (in the order they were made) right after `after` in the
+// window's Tab chain, so that controls made after the pane are reached where they lie on the
+// screen rather than after everything else. Returns the last one placed (or `after`).
+QWidget* tabAfter(QWidget* after, QWidget* scope) {
+    for (QWidget* stop : scope->findChildren<QWidget*>()) {
+        if (!(stop->focusPolicy() & Qt::TabFocus)) continue;
+        QWidget::setTabOrder(after, stop);
+        after = stop;
+    }
+    return after;
+}
+
 // The chain list: as high as the rule for its row count asks (its size hint), scrolling beyond.
 class ChainListArea : public QScrollArea {
   public:
@@ -629,6 +641,10 @@ void EffectsInspector::syncRows() {
             next[i]->show();
         }
         rows_ = std::move(next);
+        // The chain's rows come right after the controls above the list, in the rack's order.
+        QWidget* last = live_;
+        for (EffectChainRow* row : rows_)
+            last = tabAfter(last, row);
     }
     // In a holder of its own the list gets its full height; only an empty list may give up its
     // last three points. In the pane the pane decides (fitToPane).
@@ -660,6 +676,8 @@ void EffectsInspector::syncDetail() {
         }
         selected_ = new SelectedEffectControls(s_, slot->id, detailColumn_->parentWidget());
         detailColumn_->insertWidget(0, selected_);
+        // Its controls come right after the detail area's tabs, above which they lie.
+        if (!tabs_.empty()) tabAfter(tabs_.back(), selected_);
         revealed = true;
     } else if (page != EffectsDock::DetailPage::selected && selected_) {
         selected_->hide();

@@ -14,6 +14,7 @@
 #include "main/app/views/TransportBar.hpp"
 #include "main/audio/model/RackEffect.hpp"
 #include "main/bench/views/ComparisonBenchView.hpp"
+#include "main/effectsdock/dock/DockPages.hpp"
 #include "main/effectsdock/dock/EffectsDock.hpp"
 #include "main/export/AudioExportModel.hpp"
 #include "main/plugins/views/PluginViews.hpp"
@@ -860,6 +861,81 @@ TEST_F(KeyboardFocusMenus, TheCurrentRowOfAnOpenListShowsItsHighlight) {
     }
     EXPECT_GE(lists, 6);
     EXPECT_TRUE(flat.isEmpty()) << flat.join(QLatin1Char('\n')).toStdString();
+}
+
+// Within the right pane the Tab order follows the screen: each stop lies below the one before it,
+// or on its row to its right (the chain's rows first, then the selected effect's controls, then
+// Preview and Apply).
+TEST_F(KeyboardFocusMenus, TheRightPaneIsTabbedInTheOrderItsControlsLieOnTheScreen) {
+    FocusRing::install();
+    load({wav("Take 1.wav", 2)});
+    settleFocus();
+    // The chain's rows and the selected effect's controls are made after the pane.
+    const RackEffect compressor(EffectKind::compressor);
+    studio().setRack({RackEffect(EffectKind::parametric), compressor});
+    studio().setExpandedEffect(compressor.id);
+    settleFocus();
+    auto* pane = window()->findChild<EffectsInspector*>();
+    ASSERT_TRUE(pane);
+    activate(*window());
+    window()->setFocus(Qt::OtherFocusReason);
+    QStringList order;
+    QStringList outOfOrder;
+    // A stop inside one of the pane's scrolling lists (the chain, the selected effect's controls)
+    // lies where that list lies; within the list, where it lies in the list's whole content.
+    QWidget* selected = pane->selectedControls();
+    ASSERT_TRUE(selected);
+    QWidget* detail = selected;
+    while (detail && !qobject_cast<QScrollArea*>(detail))
+        detail = detail->parentWidget();
+    ASSERT_TRUE(detail);
+    // Each list: the area that shows it, and its whole content.
+    const std::pair<QWidget*, QWidget*> lists[] = {{pane->chainList(), pane->chainList()->widget()},
+                                                   {detail, selected}};
+    struct Place {
+        int region = -1; // the list it is in, or -1
+        QPoint outer, inner;
+    };
+    const auto placeOf = [&](QWidget* focus) {
+        Place place;
+        for (int i = 0; i < 2; ++i)
+            if (lists[i].second->isAncestorOf(focus)) place.region = i;
+        if (place.region < 0) {
+            place.outer = focus->mapTo(pane, QPoint(0, focus->height() / 2));
+        } else {
+            place.outer = lists[place.region].first->mapTo(pane, QPoint(0, 0));
+            place.inner = focus->mapTo(lists[place.region].second, QPoint(0, focus->height() / 2));
+        }
+        return place;
+    };
+    // Reading order: below, or on the same line (middles within 12 points) to the right.
+    const auto follows = [](QPoint now, QPoint before) {
+        return now.y() > before.y() + 12 || (std::abs(now.y() - before.y()) <= 12 && now.x() > before.x());
+    };
+    std::optional<Place> last;
+    QWidget* first = nullptr;
+    for (int step = 0; step < 400; ++step) {
+        tab(*window());
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == first) break;
+        if (!first) first = focus;
+        settleFocus();
+        if (!pane->isAncestorOf(focus)) continue;
+        const Place place = placeOf(focus);
+        order << describeStop(focus);
+        if (last) {
+            const bool inOrder = place.region >= 0 && place.region == last->region
+                                     ? follows(place.inner, last->inner)
+                                     : follows(place.outer, last->outer) ||
+                                           (place.region >= 0 && place.outer.y() >= last->outer.y() - 12);
+            if (!inOrder) outOfOrder << order.last();
+        }
+        last = place;
+    }
+    EXPECT_TRUE(order.filter(QStringLiteral("Remove Compressor")).size() == 1) << order.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(order.filter(QStringLiteral("Threshold")).size() >= 1) << order.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(outOfOrder.isEmpty()) << "out of screen order:\n" << outOfOrder.join(QLatin1Char('\n')).toStdString()
+                                      << "\nin all:\n" << order.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
