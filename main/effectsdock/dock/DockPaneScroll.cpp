@@ -21,24 +21,6 @@ namespace {
 // Room kept under the first row of controls brought into view.
 constexpr int paneRevealMargin = 6;
 
-// The first slider of a kind group in reading order: it stands in the effect's first row of
-// controls.
-QWidget* firstSliderOfGroup(QWidget* group) {
-    QWidget* first = nullptr;
-    QPoint at;
-    for (QWidget* candidate : group->findChildren<QWidget*>()) {
-        if (!candidate->isVisibleTo(group)) continue;
-        auto* plain = qobject_cast<QAbstractSlider*>(candidate);
-        if (!qobject_cast<ParameterSlider*>(candidate) && !(plain && plain->orientation() == Qt::Horizontal))
-            continue;
-        const QPoint place = candidate->mapTo(group, QPoint(0, 0));
-        if (!first || place.y() < at.y() || (place.y() == at.y() && place.x() < at.x())) {
-            first = candidate;
-            at = place;
-        }
-    }
-    return first;
-}
 
 // The spacing a graph's layout puts before it, which goes with it when it is hidden.
 int spacingAround(const QWidget* graph) {
@@ -88,6 +70,25 @@ void raiseGraphs(const std::vector<QWidget*>& graphs, int spare) {
 }
 
 } // namespace
+
+// The first slider of a kind group in reading order: it stands in the effect's first row of
+// controls.
+QWidget* firstSliderOfGroup(QWidget* group) {
+    QWidget* first = nullptr;
+    QPoint at;
+    for (QWidget* candidate : group->findChildren<QWidget*>()) {
+        if (!candidate->isVisibleTo(group)) continue;
+        auto* plain = qobject_cast<QAbstractSlider*>(candidate);
+        if (!qobject_cast<ParameterSlider*>(candidate) && !(plain && plain->orientation() == Qt::Horizontal))
+            continue;
+        const QPoint place = candidate->mapTo(group, QPoint(0, 0));
+        if (!first || place.y() < at.y() || (place.y() == at.y() && place.x() < at.x())) {
+            first = candidate;
+            at = place;
+        }
+    }
+    return first;
+}
 
 DockPaneScroll::DockPaneScroll(EffectsInspector& inspector, QWidget* body)
     : QScrollArea(&inspector), inspector_(inspector) {

@@ -14,6 +14,10 @@ namespace tq {
 
 class EffectsInspector;
 
+// The first slider of an effect's kind group in reading order (top to bottom, then left to right):
+// it stands in the effect's first row of controls.
+QWidget* firstSliderOfGroup(QWidget* group);
+
 class DockPaneScroll : public QScrollArea {
     Q_OBJECT
   public:

@@ -100,21 +100,7 @@ QWidget* firstControl(EffectsInspector& dock) {
 // The first slider of the selected effect's own controls, in reading order.
 QWidget* firstSlider(EffectsInspector& dock) {
     QWidget* group = dock.selectedControls()->kindGroup();
-    if (!group) return nullptr;
-    QWidget* first = nullptr;
-    QPoint at;
-    for (QWidget* candidate : group->findChildren<QWidget*>()) {
-        if (!candidate->isVisibleTo(group)) continue;
-        auto* plain = qobject_cast<QAbstractSlider*>(candidate);
-        if (!qobject_cast<ParameterSlider*>(candidate) && !(plain && plain->orientation() == Qt::Horizontal))
-            continue;
-        const QPoint place = candidate->mapTo(group, QPoint(0, 0));
-        if (!first || place.y() < at.y() || (place.y() == at.y() && place.x() < at.x())) {
-            first = candidate;
-            at = place;
-        }
-    }
-    return first;
+    return group ? firstSliderOfGroup(group) : nullptr;
 }
 
 // The selected effect's controls come into view in the real window, with the tool dock open and
