@@ -377,19 +377,17 @@ void Studio::openLiveVST(const RackEffect& effect) {
     // Loading and setting up the plug-in run on a plug-in thread with a deadline: the window goes
     // on answering, and a plug-in that does not answer is given up.
     struct Opening {
-        PluginWatch watch;
         std::shared_ptr<LiveVSTInstance> instance;
         std::string error;
-        bool settled = false; // main thread
     };
     auto opening = std::make_shared<Opening>();
     opening->instance = std::move(instance);
     const std::string name = slot.vst3 ? slot.vst3->name : std::string("VST3");
     setBusy(true);
     QPointer<Studio> self(this);
-    startPluginThread([self, opening, slot, format, name, show] {
-        {
-            PluginWatchScope watching(&opening->watch);
+    runPluginWork(
+        this,
+        [opening, slot, format, name] {
             try {
                 if (!opening->instance) {
                     if (!slot.vst3) throw pluginError("Missing VST3 state.");
@@ -401,42 +399,25 @@ void Studio::openLiveVST(const RackEffect& effect) {
             } catch (const std::exception& error) {
                 opening->error = error.what();
             }
-        }
-        if (opening->watch.abandoned) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, opening, slot, show] {
-                if (!self || opening->settled) return;
-                opening->settled = true;
-                self->setBusy(false);
-                if (!opening->error.empty()) {
-                    self->setStatus(QString::fromStdString(opening->error));
-                    return;
-                }
-                if (std::any_of(self->rack().begin(), self->rack().end(),
-                                [&](const RackEffect& held) { return held.id == slot.id; }))
-                    self->liveVSTs_.adopt(slot.id, opening->instance);
-                show(opening->instance);
-            },
-            Qt::QueuedConnection);
-    });
-    auto* deadline = new QTimer(this);
-    deadline->setInterval(100);
-    connect(deadline, &QTimer::timeout, this, [this, deadline, opening, slot, name] {
-        if (opening->settled) {
-            deadline->deleteLater();
-            return;
-        }
-        const std::optional<std::string> overdue = opening->watch.overdue();
-        if (!overdue) return;
-        deadline->deleteLater();
-        opening->settled = true;
-        opening->watch.abandoned = true;
-        rackPlugins_->failed[slot.id] = *overdue;
-        setBusy(false);
-        setStatus(QString::fromStdString(name + ": " + *overdue));
-    });
-    deadline->start();
+        },
+        [self, opening, slot, show] {
+            if (!self) return;
+            self->setBusy(false);
+            if (!opening->error.empty()) {
+                self->setStatus(QString::fromStdString(opening->error));
+                return;
+            }
+            if (std::any_of(self->rack().begin(), self->rack().end(),
+                            [&](const RackEffect& held) { return held.id == slot.id; }))
+                self->liveVSTs_.adopt(slot.id, opening->instance);
+            show(opening->instance);
+        },
+        [self, slot, name](const std::string& overdue) {
+            if (!self) return;
+            self->rackPlugins_->failed[slot.id] = overdue;
+            self->setBusy(false);
+            self->setStatus(QString::fromStdString(name + ": " + overdue));
+        });
 }
 
 void Studio::captureLiveVSTs() {
