@@ -86,11 +86,12 @@ std::string newFolderName() {
     return "Tonquill-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
 
-// The held lock of each scratch folder of this process, by folder path.
+// The held lock of each scratch folder of this process, by folder path. Never destroyed: a plug-in
+// instance let go of on its own thread may remove its folder while the process is ending.
 std::mutex heldLocksMutex;
 std::map<std::string, int>& heldLocks() {
-    static std::map<std::string, int> locks;
-    return locks;
+    static auto* locks = new std::map<std::string, int>;
+    return *locks;
 }
 
 void letGoOfFolder(const std::string& path) {

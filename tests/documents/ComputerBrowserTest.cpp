@@ -666,8 +666,11 @@ TEST_F(BrowserWindow, FolderListReadsAsATableWithColumnHeaders) {
         EXPECT_EQ(kind->text(QAccessible::Name), rows[size_t(r)].second);
         ASSERT_TRUE(kind->tableCellInterface());
         QStringList kindHeaders;
-        for (QAccessibleInterface* header : kind->tableCellInterface()->columnHeaderCells())
+        // The toolkit makes these header cells afresh for each call and keeps none of them.
+        for (QAccessibleInterface* header : kind->tableCellInterface()->columnHeaderCells()) {
             kindHeaders << header->text(QAccessible::Name);
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+        }
         EXPECT_EQ(kindHeaders, QStringList({"Type"}));
     }
 

@@ -24,15 +24,16 @@ class SavePanelNames : public ExportModelFixture {
   protected:
     // Runs `act` on the save panel once it is shown.
     void whenShown(std::function<void(QFileDialog&)> act) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [act, poll] {
-            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                act(*panel);
-                return;
-            }
-            QTimer::singleShot(10, *poll);
-        };
-        QTimer::singleShot(10, *poll);
+        auto* poll = new QTimer(QCoreApplication::instance());
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, act] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel) return;
+            poll->stop();
+            poll->deleteLater();
+            act(*panel);
+        });
+        poll->start();
     }
     static QLineEdit& field(QFileDialog& panel) { return *panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
     static QPushButton& save(QFileDialog& panel) {

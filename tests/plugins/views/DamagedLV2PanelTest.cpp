@@ -128,17 +128,25 @@ TEST_F(DamagedLV2Panel, TryAgainTriesTheOneBundleAgain) {
     QListView* list = panel->results();
     const QString folder = QString::fromStdString(damagedLV2Folder);
     const QString crash = "Hostile crash-instantiate (" + folder + "/crash-instantiate.lv2): crashed when started.";
-    int retries = 0;
     int retry = -1;
+    QStringList refused;
     for (int i = 0; i < list->model()->rowCount(); ++i) {
         const QModelIndex index = list->model()->index(i, 0);
         if (index.data().toString() != QLatin1String("Try again")) continue;
-        ++retries;
         const QString above = list->model()->index(i - 1, 0).data().toString();
+        refused << above;
         EXPECT_FALSE(above.contains("needs the LV2 feature")) << above.toStdString();
         if (above == crash) retry = i;
     }
-    EXPECT_EQ(retries, int(damagedlv2::kCrafted.size()) + 2);
+    // Each crafted bundle and each plug-in whose trial failed offers it; on a loaded machine a slow
+    // system bundle may also be refused for its time, and offers it too.
+    QStringList expected = {crash, QString::fromStdString(damagedlv2::kBrokenName) + " (" + folder +
+                                       "/broken.lv2): could not be started."};
+    for (const auto& [bundle, reason] : damagedlv2::kCrafted)
+        expected << folder + "/" + QString::fromStdString(bundle + ": " + reason);
+    for (const QString& line : expected) EXPECT_TRUE(refused.contains(line)) << line.toStdString();
+    for (const QString& line : refused)
+        EXPECT_TRUE(expected.contains(line) || line.contains("did not answer within")) << line.toStdString();
     ASSERT_GE(retry, 0);
     EXPECT_EQ(list->model()->index(retry, 0).data(Qt::AccessibleTextRole).toString(),
               QStringLiteral("Try again: crash-instantiate.lv2"));
