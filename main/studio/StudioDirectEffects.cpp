@@ -9,11 +9,13 @@
 #include "main/bench/BenchAudio.hpp"
 #include "main/directfx/DirectSampleScan.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/studio/StudioJob.hpp"
 #include "platform/devices/LoopingPlayer.hpp"
 
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <optional>
@@ -101,6 +103,12 @@ void DirectEffectsModel::render(Studio& studio) {
             "This review limits direct processing to 32 million samples. Streaming support is pending."));
         return;
     }
+    // Each module renders a new copy of the audio from the one before it; the render holds at most
+    // two besides the document's own.
+    if (!roomForWork(studio, sampleBytes(source) * std::min<uint64_t>(enabled.size(), 2))) {
+        setMessage(QString::fromUtf8(kMemoryRanOutMessage));
+        return;
+    }
 
     clearPreview();
     auto token = std::make_shared<DirectCancellation>();
@@ -130,7 +138,7 @@ void DirectEffectsModel::render(Studio& studio) {
                 try {
                     result.audio = effectProcessed(result.audio, enabled[i], cancelled);
                 } catch (const std::exception& failure) {
-                    result.error = failure.what();
+                    result.error = failureMessage(failure);
                     result.audio = AudioClip();
                     return result;
                 }
