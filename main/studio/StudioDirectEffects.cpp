@@ -71,6 +71,19 @@ struct RenderResult {
     std::optional<std::string> error;
 };
 
+// `render` with an allocation that fails anywhere in it ending the render with the memory message.
+template <class Render> std::function<RenderResult()> renderWithinMemory(Render render) {
+    return [render = std::move(render)]() {
+        try {
+            return render();
+        } catch (const std::bad_alloc&) {
+            RenderResult failed;
+            failed.error = kMemoryRanOutMessage;
+            return failed;
+        }
+    };
+}
+
 } // namespace
 
 bool DirectEffectsModel::valid(const Studio& studio) const {
@@ -123,8 +136,7 @@ void DirectEffectsModel::render(Studio& studio) {
 
     QPointer<Studio> owner(&studio);
     runDirectJob<RenderResult>(
-        this,
-        [this, source, enabled, token, tokenValue]() {
+        this, renderWithinMemory([this, source, enabled, token, tokenValue]() {
             const CancelTest cancelled = testOf(token);
             RenderResult result;
             result.audio = source;
@@ -162,7 +174,7 @@ void DirectEffectsModel::render(Studio& studio) {
             // main thread, where unmapping a long clip would hold up the end of the cancel.
             if (cancelled()) result.audio = AudioClip();
             return result;
-        },
+        }),
         [this, owner, source, token, tokenValue, file, revision](RenderResult& result) {
             finishJob();
             if (!owner) return;

@@ -18,18 +18,6 @@ uint64_t removalBytes(const AudioClip& audio, const TimeRange& removed) {
     return sampleBytes(audio.frames() - audio.bounds(removed).count(), audio.channelCount());
 }
 
-// Runs an edit that copies audio on the main thread: an allocation that fails on the way leaves
-// everything as it was and says that memory ran out. True when it ran.
-template <class Edit> bool withinMemory(Studio& studio, Edit&& edit) {
-    try {
-        edit();
-        return true;
-    } catch (const std::bad_alloc&) {
-        studio.setStatus(QString::fromUtf8(kMemoryRanOutMessage));
-        return false;
-    }
-}
-
 } // namespace
 
 bool Studio::structuralEditAllowed() {

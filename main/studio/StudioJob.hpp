@@ -51,6 +51,18 @@ inline bool roomForWork(Studio& studio, uint64_t bytes) {
     return false;
 }
 
+// Runs the part of an edit on the main thread that copies audio: an allocation that fails on the
+// way leaves everything as it was and says that memory ran out. True when it ran.
+template <class Edit> bool withinMemory(Studio& studio, Edit&& edit) {
+    try {
+        edit();
+        return true;
+    } catch (const std::bad_alloc&) {
+        studio.setStatus(QString::fromUtf8(kMemoryRanOutMessage));
+        return false;
+    }
+}
+
 // A job whose allocation failed, on the main thread: it ends with the message, nothing committed.
 inline void endJobOutOfMemory(Studio& studio) {
     studio.setBusy(false);

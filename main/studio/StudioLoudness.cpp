@@ -176,6 +176,8 @@ void Studio::measureAudio() {
     if (!hasFile() || busy()) return;
     const AudioClip input = loudnessInput(*this);
     const TimeRange span = range();
+    // A selection is measured from a copy of its samples.
+    if (!roomForWork(*this, trimmedBytes(input, span))) return;
     const JobContext context = JobContext::of(*this);
     const QString label = active().name + QStringLiteral(" \u00b7 ") +
                           (selection() ? QStringLiteral("selection") : QStringLiteral("full file"));

@@ -168,12 +168,7 @@ void Studio::copyToNew() {
     const AudioClip input = editInput();
     if (!roomForWork(*this, trimmedBytes(input, span))) return;
     AudioClip audio;
-    try {
-        audio = input.trim(span);
-    } catch (const std::bad_alloc&) {
-        setStatus(QString::fromUtf8(kMemoryRanOutMessage));
-        return;
-    }
+    if (!withinMemory(*this, [&] { audio = input.trim(span); })) return;
     const std::optional<int> channel = selectedChannel();
     const QString label = channel ? channelName(*channel) : QStringLiteral("Selection");
     const QString name = QFileInfo(active().name).completeBaseName() + QLatin1Char('-') + label + ".wav";

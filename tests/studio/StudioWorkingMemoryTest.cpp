@@ -65,7 +65,8 @@ struct Operation {
 };
 
 TEST_F(StudioWorkingMemory, OperationsTheRoomLeftCannotHoldAreRefusedBeforeTheyStart) {
-    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    if (TQ_ADDRESS_SANITIZED)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     if (!std::getenv(kUnderLimitChild)) {
         ::setenv(kUnderLimitChild, "1", 1);
         const testsupport::ProcessResult child = testsupport::runProcess(
@@ -85,13 +86,14 @@ TEST_F(StudioWorkingMemory, OperationsTheRoomLeftCannotHoldAreRefusedBeforeTheyS
     const std::vector<Operation> operations = {
         {"noise reduction", [&](Studio& s) { s.setNoiseProfile(noisePrint(quiet)); },
          [](Studio& s) { s.reduceNoise(); }, nullptr},
-        {"tape-style speed change", nullptr, [](Studio& s) { s.transformMusic(1.25, 0, false, std::nullopt); },
-         nullptr},
+        {"tape-style speed change", nullptr,
+         [](Studio& s) { s.transformMusic(1.25, 0, false, std::nullopt); }, nullptr},
         {"spatial encode", nullptr, [](Studio& s) { s.spatialOperation("encode", SpatialFormat::sn3d); },
          [](Studio& s) { return s.sessions().size() == 2; }},
         {"gain process", nullptr, [](Studio& s) { s.apply("Gain"); }, nullptr},
         {"background sample edit", nullptr, [](Studio& s) { s.editMore("Invert polarity"); }, nullptr},
-        {"section render", [](Studio& s) {
+        {"section render",
+         [](Studio& s) {
              s.enableSections();
              s.setPlayhead(100);
          },
@@ -99,14 +101,26 @@ TEST_F(StudioWorkingMemory, OperationsTheRoomLeftCannotHoldAreRefusedBeforeTheyS
         {"delete selection", select({10, 11}), [](Studio& s) { s.deleteSelection(); }, nullptr},
         {"copy selection", select({0, 240}), [](Studio& s) { s.copySelection(); },
          [](Studio& s) { return s.clipboard().has_value(); }},
+        // Both or neither: nothing is copied when the delete could not follow.
+        {"cut selection", select({10, 11}), [](Studio& s) { s.cutSelection(); },
+         [](Studio& s) { return s.active().history.size() == 1 && s.clipboard(); }},
+        {"paste", [](Studio& s) { s.setClipboard(StudioFixture::clip(1, 4800, 0.5f, 48000)); },
+         [](Studio& s) { s.pasteAudio(); }, nullptr},
         {"direct effects render",
          [&](Studio& s) {
-             direct.update(s.active().id, EffectKind::highpass, [](RackEffect& module) { module.enabled = true; });
+             direct.update(s.active().id, EffectKind::highpass,
+                           [](RackEffect& module) { module.enabled = true; });
          },
          [&](Studio& s) { direct.render(s); },
          [&](Studio& s) { return !direct.working() && direct.valid(s); }},
         {"repair preview", nullptr, [&](Studio& s) { repair.prepare(s, s.repairSettings()); },
          [&](Studio&) { return repair.ready(); }},
+        {"repair apply",
+         [&](Studio& s) {
+             repair.prepare(s, s.repairSettings());
+             ASSERT_TRUE(awaitUntil([&] { return repair.ready(); })) << repair.message().toStdString();
+         },
+         [&](Studio& s) { repair.apply(s, s.repairSettings()); }, nullptr},
     };
     const QString ranOut = QString::fromUtf8(kMemoryRanOutMessage);
     for (const Operation& operation : operations) {
@@ -117,6 +131,7 @@ TEST_F(StudioWorkingMemory, OperationsTheRoomLeftCannotHoldAreRefusedBeforeTheyS
         if (operation.prepare) operation.prepare(*studio);
         studio->setStatus("ready");
         const Channel before = studio->active().clip.channels[0];
+        const bool clipboard = studio->clipboard().has_value();
 
         limitRoom(kRoom);
         operation.run(*studio);
@@ -127,11 +142,12 @@ TEST_F(StudioWorkingMemory, OperationsTheRoomLeftCannotHoldAreRefusedBeforeTheyS
         EXPECT_EQ(studio->sessions().size(), 1u);
         EXPECT_EQ(studio->active().clip.channels[0], before);
         EXPECT_TRUE(studio->active().history.empty());
-        EXPECT_FALSE(studio->clipboard());
+        EXPECT_EQ(studio->clipboard().has_value(), clipboard);
 
         studio->setStatus("ready");
         operation.run(*studio);
-        const auto ran = operation.ran ? operation.ran : [](Studio& s) { return s.active().history.size() == 1; };
+        const auto ran =
+            operation.ran ? operation.ran : [](Studio& s) { return s.active().history.size() == 1; };
         EXPECT_TRUE(awaitUntil([&] { return !studio->busy() && ran(*studio); }))
             << studio->status().toStdString() << " / " << direct.message().toStdString() << " / "
             << repair.message().toStdString();
