@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace tq {
 
@@ -32,23 +33,54 @@ std::unique_ptr<EffectUnit> makeUnit(bool preservePitch, double speed, double ce
     return unit;
 }
 
-} // namespace
+// The lengths of one transform: the result's, the silence on each side and the rendered audio's.
+struct TransformShape {
+    std::int64_t length = 0, pad = 0, wanted = 0;
+    bool unchanged = false;
+};
 
-AudioClip musicalTransform(const AudioClip& clip, double speed, double cents, bool preservePitch) {
+// Throws the refusals of musicalTransform.
+TransformShape transformShape(std::int64_t frames, std::size_t channels, double rate, double speed,
+                              double cents) {
     using L = MusicalLimits;
     if (!(std::isfinite(speed) && speed >= L::minimumSpeed && speed <= L::maximumSpeed) ||
-        !(std::isfinite(cents) && std::fabs(cents) <= L::maximumCents) || clip.channelCount() > 2)
+        !(std::isfinite(cents) && std::fabs(cents) <= L::maximumCents) || channels > 2)
         throw pluginError("Use mono/stereo audio, a speed from 25% to 400%, and pitch within ±24 semitones.");
-
-    const std::int64_t frames = clip.frames();
-    const std::int64_t length = std::max<std::int64_t>(1, std::llround(double(frames) / speed));
-    if (double(length) / clip.rate > L::maximumSeconds ||
-        length * std::int64_t(clip.channelCount()) > L::maximumSamples)
+    TransformShape shape;
+    shape.length = std::max<std::int64_t>(1, std::llround(double(frames) / speed));
+    if (double(shape.length) / rate > L::maximumSeconds ||
+        shape.length * std::int64_t(channels) > L::maximumSamples)
         throw pluginError("Stretched audio exceeds the current file-size limit.");
-    if (std::fabs(speed - 1) < L::identity && std::fabs(cents) < L::identity) return clip;
-
+    shape.unchanged = std::fabs(speed - 1) < L::identity && std::fabs(cents) < L::identity;
     // Silence on both sides lets the processor settle before the first and after the last sample.
-    const std::int64_t pad = std::int64_t(kPadSeconds * clip.rate);
+    shape.pad = std::int64_t(kPadSeconds * rate);
+    shape.wanted = std::int64_t(std::ceil(double(frames + 2 * shape.pad) / speed));
+    return shape;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> musicalTransformBytes(std::int64_t frames, std::size_t channels, double rate,
+                                                   double speed, double cents) {
+    TransformShape shape;
+    try {
+        shape = transformShape(frames, channels, rate, speed, cents);
+    } catch (const PluginError&) {
+        return std::nullopt;
+    }
+    if (shape.unchanged) return 0;
+    const std::uint64_t samples = std::uint64_t(frames + 2 * shape.pad) +
+                                  std::uint64_t(std::max<std::int64_t>(shape.wanted, 0)) +
+                                  std::uint64_t(shape.length);
+    return samples * channels * sizeof(float);
+}
+
+AudioClip musicalTransform(const AudioClip& clip, double speed, double cents, bool preservePitch) {
+    const std::int64_t frames = clip.frames();
+    const TransformShape shape = transformShape(frames, clip.channelCount(), clip.rate, speed, cents);
+    if (shape.unchanged) return clip;
+    const std::int64_t length = shape.length, pad = shape.pad, wanted = shape.wanted;
+
     std::vector<Samples> padded;
     for (const Channel& channel : clip.channels) {
         Samples samples(std::size_t(frames + 2 * pad), 0.0f);
@@ -58,7 +90,6 @@ AudioClip musicalTransform(const AudioClip& clip, double speed, double cents, bo
     const AudioClip input = AudioClip::fromSamples(std::move(padded), clip.rate);
 
     std::unique_ptr<EffectUnit> unit = makeUnit(preservePitch, speed, cents);
-    const std::int64_t wanted = std::int64_t(std::ceil(double(frames + 2 * pad) / speed));
     const AudioClip rendered = renderAudioUnit(input, *unit, wanted);
 
     const std::int64_t offset = std::llround(double(pad) / speed);

@@ -31,4 +31,9 @@ struct MusicalLimits {
 // returned too little audio."; and the offline renderer's own errors.
 AudioClip musicalTransform(const AudioClip& clip, double speed, double cents, bool preservePitch);
 
+// The bytes musicalTransform allocates for a clip of this shape besides the clip itself: the padded
+// copy, the rendered audio and the result. 0 when it changes nothing; none when it refuses.
+std::optional<std::uint64_t> musicalTransformBytes(std::int64_t frames, std::size_t channels, double rate,
+                                                   double speed, double cents);
+
 } // namespace tq

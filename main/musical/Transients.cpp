@@ -73,18 +73,29 @@ std::int64_t quantisedTarget(std::int64_t position, double rate, const MusicalGr
     return std::llround((moved - offset) * rate);
 }
 
-AudioClip quantised(const AudioClip& clip, const std::vector<std::int64_t>& anchors, const MusicalGrid& grid,
-                    double offset, double strength) {
+namespace {
+
+// The pieces of a quantise: piece k runs from sources[k] to sources[k + 1] of the clip and becomes
+// targets[k + 1] - targets[k] frames of the result.
+struct QuantisePieces {
+    std::vector<std::int64_t> sources{0}, targets{0};
+};
+
+// Throws the refusals of quantised.
+QuantisePieces quantisePieces(std::int64_t frames, std::size_t channels, double rate,
+                              const std::vector<std::int64_t>& anchors, const MusicalGrid& grid,
+                              double offset, double strength) {
     if (!grid.valid() || !(std::isfinite(strength) && strength >= 0 && strength <= 1))
         throw pluginError("Invalid musical grid.");
-    const std::int64_t frames = clip.frames();
-    std::vector<std::int64_t> sources{0}, targets{0};
+    QuantisePieces pieces;
+    std::vector<std::int64_t>& sources = pieces.sources;
+    std::vector<std::int64_t>& targets = pieces.targets;
     std::vector<std::int64_t> sorted = anchors;
     std::sort(sorted.begin(), sorted.end());
-    if (clip.channelCount() > 0) {
+    if (channels > 0) {
         for (std::int64_t anchor : sorted) {
             if (!usableAnchor(anchor, frames)) continue;
-            const std::int64_t target = quantisedTarget(anchor, clip.rate, grid, offset, strength);
+            const std::int64_t target = quantisedTarget(anchor, rate, grid, offset, strength);
             if (!(target > targets.back() + kMargin) || !(target < frames - kMargin) ||
                 !(anchor > sources.back() + kMargin))
                 throw pluginError("Timing anchors would overlap or cross a selection boundary. Use a finer "
@@ -95,6 +106,42 @@ AudioClip quantised(const AudioClip& clip, const std::vector<std::int64_t>& anch
     }
     sources.push_back(frames);
     targets.push_back(frames);
+    return pieces;
+}
+
+} // namespace
+
+std::uint64_t quantisedBytes(std::int64_t frames, std::size_t channels, double rate,
+                             const std::vector<std::int64_t>& anchors, const MusicalGrid& grid, double offset,
+                             double strength) {
+    QuantisePieces pieces;
+    try {
+        pieces = quantisePieces(frames, channels, rate, anchors, grid, offset, strength);
+    } catch (const PluginError&) {
+        return 0;
+    }
+    // One piece is worked on at a time: its copy and its transform beside the whole result.
+    std::uint64_t largest = 0;
+    for (std::size_t k = 0; k + 1 < pieces.sources.size(); ++k) {
+        const std::int64_t length = pieces.sources[k + 1] - pieces.sources[k];
+        const std::int64_t wanted = pieces.targets[k + 1] - pieces.targets[k];
+        if (wanted <= 0) continue;
+        const std::uint64_t copy =
+            std::uint64_t(std::max<std::int64_t>(length, 0)) * channels * sizeof(float);
+        const std::uint64_t transform =
+            musicalTransformBytes(length, channels, rate, double(length) / double(wanted), 0).value_or(0);
+        largest = std::max(largest, copy + transform);
+    }
+    return std::uint64_t(std::max<std::int64_t>(frames, 0)) * channels * sizeof(float) + largest;
+}
+
+AudioClip quantised(const AudioClip& clip, const std::vector<std::int64_t>& anchors, const MusicalGrid& grid,
+                    double offset, double strength) {
+    const std::int64_t frames = clip.frames();
+    const QuantisePieces pieces =
+        quantisePieces(frames, clip.channelCount(), clip.rate, anchors, grid, offset, strength);
+    const std::vector<std::int64_t>& sources = pieces.sources;
+    const std::vector<std::int64_t>& targets = pieces.targets;
 
     std::vector<Samples> output(clip.channelCount());
     for (Samples& samples : output)

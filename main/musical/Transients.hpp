@@ -28,6 +28,12 @@ std::vector<std::int64_t> transients(const AudioClip& clip, double sensitivity);
 AudioClip quantised(const AudioClip& clip, const std::vector<std::int64_t>& anchors, const MusicalGrid& grid,
                     double offset, double strength);
 
+// The bytes quantised allocates for a clip of this shape besides the clip itself: the result and
+// the largest piece with its transform. What it refuses counts nothing.
+std::uint64_t quantisedBytes(std::int64_t frames, std::size_t channels, double rate,
+                             const std::vector<std::int64_t>& anchors, const MusicalGrid& grid, double offset,
+                             double strength);
+
 // Where quantised puts the anchor at `position`: the target sample of its moved time.
 std::int64_t quantisedTarget(std::int64_t position, double rate, const MusicalGrid& grid, double offset,
                              double strength);

@@ -6,6 +6,7 @@
 #include "main/restoration/RepairMasterSettings.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/studio/StudioJob.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -117,6 +118,11 @@ void RepairPreview::prepare(Studio& studio, RepairMasterSettings& settings) {
         setMessage(QString::fromUtf8(kRepairTooLong));
         return;
     }
+    // The three planes are made at once, before anything is heard.
+    if (!roomForWork(studio, 3 * sampleBytes(source))) {
+        setMessage(QString::fromUtf8(kMemoryRanOutMessage));
+        return;
+    }
     const SpatialFormat spatial = studio.active().spatialFormat.value_or(SpatialFormat::discrete);
     const Uuid token = Uuid::random();
     token_ = token;
@@ -132,7 +138,7 @@ void RepairPreview::prepare(Studio& studio, RepairMasterSettings& settings) {
             try {
                 return RepairAudio::make(source, spatial);
             } catch (const std::exception& error) {
-                return std::string(error.what());
+                return failureMessage(error);
             }
         },
         [token, document, wasPlaying, startID, chosen](RepairPreview* self, Studio& studio,
@@ -191,29 +197,41 @@ void RepairPreview::apply(Studio& studio, const RepairMasterSettings& settings) 
     const FinishPreset chosen = settings.snapshot();
     const AudioClip input = audio_->input();
     const Uuid document = studio.active().id;
+    // Each tool writes a new copy of the channels it changes.
+    if (!roomForWork(studio, sampleBytes(input))) return;
 
     cancel(studio, false);
     studio.stop();
     studio.setBusy(true);
-    inBackground<AudioClip>(
+    // None: an allocation failed on the way.
+    using Outcome = std::optional<AudioClip>;
+    inBackground<Outcome>(
         this, &studio,
-        [chosen, input, selection]() -> AudioClip {
-            // By the index the preview played, so an unknown name commits what was heard.
-            switch (repairToolIndex(chosen.tool)) {
-            case 0:
-                return spikesRemoved(input, selection, chosen.sensitivity);
-            case 1:
-                return shortClickRepaired(input, *selection);
-            default:
-                return bandMastered(input, selection, chosen.widths, chosen.drives, chosen.mix,
-                                    chosen.tool == kHarmonicColour);
+        [chosen, input, selection]() -> Outcome {
+            try {
+                // By the index the preview played, so an unknown name commits what was heard.
+                switch (repairToolIndex(chosen.tool)) {
+                case 0:
+                    return spikesRemoved(input, selection, chosen.sensitivity);
+                case 1:
+                    return shortClickRepaired(input, *selection);
+                default:
+                    return bandMastered(input, selection, chosen.widths, chosen.drives, chosen.mix,
+                                        chosen.tool == kHarmonicColour);
+                }
+            } catch (const std::bad_alloc&) {
+                return std::nullopt;
             }
         },
-        [document, chosen](RepairPreview* preview, Studio& studio, AudioClip& result) {
+        [document, chosen](RepairPreview* preview, Studio& studio, Outcome& result) {
+            if (!result) {
+                endJobOutOfMemory(studio);
+                return;
+            }
             studio.setBusy(false);
             if (!studio.hasFile() || studio.active().id != document) return;
             if (preview) preview->setEnabled(false);
-            studio.commit(QString::fromStdString(chosen.tool), result);
+            studio.commit(QString::fromStdString(chosen.tool), *result);
         });
 }
 

@@ -17,7 +17,9 @@ void Studio::setDetailedReport(const std::optional<DetailedAnalysis>& value) {
 void Studio::inspectDetailed() {
     if (!hasFile() || busy()) return;
     const TimeRange span = range();
-    const AudioClip audio = editInput().trim(span);
+    const AudioClip input = editInput();
+    if (!roomForWork(*this, trimmedBytes(input, span))) return;
+    const AudioClip audio = input.trim(span);
     QString name = active().name;
     if (const std::optional<int> channel = selectedChannel())
         name += QStringLiteral(" \u00B7 ") + channelName(*channel);

@@ -9,11 +9,13 @@
 #include "main/bench/BenchAudio.hpp"
 #include "main/directfx/DirectSampleScan.hpp"
 #include "main/studio/Studio.hpp"
+#include "main/studio/StudioJob.hpp"
 #include "platform/devices/LoopingPlayer.hpp"
 
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <optional>
@@ -69,6 +71,19 @@ struct RenderResult {
     std::optional<std::string> error;
 };
 
+// `render` with an allocation that fails anywhere in it ending the render with the memory message.
+template <class Render> std::function<RenderResult()> renderWithinMemory(Render render) {
+    return [render = std::move(render)]() {
+        try {
+            return render();
+        } catch (const std::bad_alloc&) {
+            RenderResult failed;
+            failed.error = kMemoryRanOutMessage;
+            return failed;
+        }
+    };
+}
+
 } // namespace
 
 bool DirectEffectsModel::valid(const Studio& studio) const {
@@ -101,6 +116,12 @@ void DirectEffectsModel::render(Studio& studio) {
             "This review limits direct processing to 32 million samples. Streaming support is pending."));
         return;
     }
+    // Each module renders a new copy of the audio from the one before it; the render holds at most
+    // two besides the document's own.
+    if (!roomForWork(studio, sampleBytes(source) * std::min<uint64_t>(enabled.size(), 2))) {
+        setMessage(QString::fromUtf8(kMemoryRanOutMessage));
+        return;
+    }
 
     clearPreview();
     auto token = std::make_shared<DirectCancellation>();
@@ -115,8 +136,7 @@ void DirectEffectsModel::render(Studio& studio) {
 
     QPointer<Studio> owner(&studio);
     runDirectJob<RenderResult>(
-        this,
-        [this, source, enabled, token, tokenValue]() {
+        this, renderWithinMemory([this, source, enabled, token, tokenValue]() {
             const CancelTest cancelled = testOf(token);
             RenderResult result;
             result.audio = source;
@@ -130,7 +150,7 @@ void DirectEffectsModel::render(Studio& studio) {
                 try {
                     result.audio = effectProcessed(result.audio, enabled[i], cancelled);
                 } catch (const std::exception& failure) {
-                    result.error = failure.what();
+                    result.error = failureMessage(failure);
                     result.audio = AudioClip();
                     return result;
                 }
@@ -154,7 +174,7 @@ void DirectEffectsModel::render(Studio& studio) {
             // main thread, where unmapping a long clip would hold up the end of the cancel.
             if (cancelled()) result.audio = AudioClip();
             return result;
-        },
+        }),
         [this, owner, source, token, tokenValue, file, revision](RenderResult& result) {
             finishJob();
             if (!owner) return;

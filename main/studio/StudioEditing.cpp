@@ -4,11 +4,21 @@
 
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/history/ParameterUndoContext.hpp"
+#include "main/studio/StudioJob.hpp"
 
 #include <algorithm>
 #include <compare>
 
 namespace tq {
+
+namespace {
+
+// The bytes a delete of `removed` allocates: the audio left around it.
+uint64_t removalBytes(const AudioClip& audio, const TimeRange& removed) {
+    return sampleBytes(audio.frames() - audio.bounds(removed).count(), audio.channelCount());
+}
+
+} // namespace
 
 bool Studio::structuralEditAllowed() {
     if (!hasFile()) return false;
@@ -22,7 +32,11 @@ bool Studio::structuralEditAllowed() {
 void Studio::copySelection() {
     if (!hasFile() || busy()) return;
     const TimeRange span = range();
-    setClipboard(editInput().trim(span));
+    const AudioClip input = editInput();
+    if (!roomForWork(*this, trimmedBytes(input, span))) return;
+    AudioClip copied;
+    if (!withinMemory(*this, [&] { copied = input.trim(span); })) return;
+    setClipboard(std::move(copied));
     setHasClipboard(true);
     setStatus(QStringLiteral("Copied ") +
               QString::fromStdString(AudioClip::timeString(span.upper - span.lower)) +
@@ -31,8 +45,13 @@ void Studio::copySelection() {
 
 void Studio::cutSelection() {
     if (!canEdit() || !selection()) return;
+    // Both or neither: what is cut is on the clipboard.
+    if (!active().sections &&
+        !roomForWork(*this, trimmedBytes(editInput(), range()) + removalBytes(clip(), *selection())))
+        return;
+    const std::optional<AudioClip> before = clipboard();
     copySelection();
-    deleteSelection();
+    if (clipboard() && !sameValue(clipboard(), before)) deleteSelection();
 }
 
 void Studio::pasteAudio() {
@@ -44,7 +63,11 @@ void Studio::pasteAudio() {
     if (!structuralEditAllowed() || !canEdit() || !clipboard()) return;
     const AudioClip pasted = *clipboard();
     const double at = playhead();
-    const std::optional<AudioClip> result = clip().inserting(pasted, at);
+    if (pasted.rate == clip().rate && pasted.channelCount() == clip().channelCount() &&
+        !roomForWork(*this, sampleBytes(clip().frames() + pasted.frames(), pasted.channelCount())))
+        return;
+    std::optional<AudioClip> result;
+    if (!withinMemory(*this, [&] { result = clip().inserting(pasted, at); })) return;
     if (!result) {
         setStatus(QStringLiteral("Paste requires matching sample rates and channel counts."));
         return;
@@ -62,7 +85,9 @@ void Studio::deleteSelection() {
     }
     if (!structuralEditAllowed() || !canEdit() || !selection()) return;
     const TimeRange removed = *selection();
-    const std::optional<AudioClip> result = clip().removing(removed);
+    if (!roomForWork(*this, removalBytes(clip(), removed))) return;
+    std::optional<AudioClip> result;
+    if (!withinMemory(*this, [&] { result = clip().removing(removed); })) return;
     if (!result) {
         setStatus(QStringLiteral("Select less than the whole file to delete audio."));
         return;
@@ -81,7 +106,9 @@ void Studio::trim() {
     }
     if (!structuralEditAllowed() || !selection() || compare() || busy() || previewEnabled()) return;
     const TimeRange kept = *selection();
-    const AudioClip result = clip().trim(kept);
+    if (!roomForWork(*this, trimmedBytes(clip(), kept))) return;
+    AudioClip result;
+    if (!withinMemory(*this, [&] { result = clip().trim(kept); })) return;
     std::vector<Cue> moved = Cue::cropped(markers(), kept);
     setSelection(std::nullopt);
     setViewport(TimeRange{0, 1});

@@ -4,6 +4,7 @@
 // gone by then. `work` must not touch the studio.
 #include "main/audio/clip/PluginError.hpp"
 #include "main/studio/Studio.hpp"
+#include "platform/audiofile/AudioFileImport.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,6 +17,51 @@
 #include <thread>
 
 namespace tq {
+
+// The bytes of `frames` frames of `channels` channels of 32-bit samples (none for no frames).
+inline uint64_t sampleBytes(int64_t frames, size_t channels) {
+    return frames > 0 ? uint64_t(frames) * uint64_t(channels) * sizeof(float) : 0;
+}
+
+// The bytes of a clip's frames in all its channels.
+inline uint64_t sampleBytes(const AudioClip& clip) {
+    return sampleBytes(clip.frames(), clip.channelCount());
+}
+
+// The bytes of the part of `clip` that `region` covers (the whole clip without one).
+inline uint64_t sampleBytes(const AudioClip& clip, const std::optional<TimeRange>& region) {
+    return sampleBytes(clip.bounds(region).count(), clip.channelCount());
+}
+
+// The bytes AudioClip::trim allocates for `region`: none when it covers the whole clip, whose
+// buffers it shares.
+inline uint64_t trimmedBytes(const AudioClip& clip, const std::optional<TimeRange>& region) {
+    const FrameRange frames = clip.bounds(region);
+    if (frames.start == 0 && frames.end == clip.frames()) return 0;
+    return sampleBytes(frames.count(), clip.channelCount());
+}
+
+// An operation's own working memory (what it allocates besides the audio the program holds)
+// compared with the room the process has left, before it starts: when the room cannot hold it,
+// the status line says memory ran out and the caller starts nothing, rather than leave the kernel
+// to end the program halfway through. True when there is room.
+inline bool roomForWork(Studio& studio, uint64_t bytes) {
+    if (bytes <= memoryRoomBytes()) return true;
+    studio.setStatus(QString::fromUtf8(kMemoryRanOutMessage));
+    return false;
+}
+
+// Runs the part of an edit on the main thread that copies audio: an allocation that fails on the
+// way leaves everything as it was and says that memory ran out. True when it ran.
+template <class Edit> bool withinMemory(Studio& studio, Edit&& edit) {
+    try {
+        edit();
+        return true;
+    } catch (const std::bad_alloc&) {
+        studio.setStatus(QString::fromUtf8(kMemoryRanOutMessage));
+        return false;
+    }
+}
 
 // A job whose allocation failed, on the main thread: it ends with the message, nothing committed.
 inline void endJobOutOfMemory(Studio& studio) {

@@ -9,7 +9,6 @@
 #include "main/loudness/TruePeakMeter.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
-#include "platform/audiofile/AudioFileImport.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -53,11 +52,9 @@ struct JobContext {
 // part of the audio the region cut out and the spliced whole.
 uint64_t normaliseWorkingBytes(const AudioClip& input, const std::optional<TimeRange>& region, bool limiter) {
     const FrameRange frames = input.bounds(region);
-    const uint64_t sampleBytes = uint64_t(input.channelCount()) * sizeof(float);
-    const uint64_t regionBytes = uint64_t(frames.count()) * sampleBytes;
+    const uint64_t regionBytes = sampleBytes(frames.count(), input.channelCount());
     uint64_t bytes = regionBytes * (limiter ? 2 : 1);
-    if (frames.start != 0 || frames.end != input.frames())
-        bytes += regionBytes + uint64_t(input.frames()) * sampleBytes;
+    if (frames.start != 0 || frames.end != input.frames()) bytes += regionBytes + sampleBytes(input);
     return bytes;
 }
 
@@ -99,10 +96,7 @@ void Studio::normalizeLoudness() {
     const JobContext context = JobContext::of(*this);
     // The job's own working memory is known before it starts: refused now rather than left for the
     // kernel to end the program halfway through.
-    if (normaliseWorkingBytes(input, region, limit && mode != "Peak") > memoryRoomBytes()) {
-        setStatus(QString::fromUtf8(kMemoryRanOutMessage));
-        return;
-    }
+    if (!roomForWork(*this, normaliseWorkingBytes(input, region, limit && mode != "Peak"))) return;
 
     auto token = std::make_shared<DirectCancellation>();
     loudnessCancellation_ = token;
@@ -182,6 +176,8 @@ void Studio::measureAudio() {
     if (!hasFile() || busy()) return;
     const AudioClip input = loudnessInput(*this);
     const TimeRange span = range();
+    // A selection is measured from a copy of its samples.
+    if (!roomForWork(*this, trimmedBytes(input, span))) return;
     const JobContext context = JobContext::of(*this);
     const QString label = active().name + QStringLiteral(" \u00b7 ") +
                           (selection() ? QStringLiteral("selection") : QStringLiteral("full file"));

@@ -90,6 +90,17 @@ void Studio::transformMusic(double speed, double cents, bool preserve, std::opti
             return;
         }
     }
+    // The segment cut out of the file, its transform, and the file it is spliced back into. A
+    // transform that refuses the segment says so itself, at once.
+    if (const std::optional<std::uint64_t> transform =
+            musicalTransformBytes(bounds.count(), input.channelCount(), input.rate, speed, cents)) {
+        const std::int64_t length =
+            *transform == 0 ? bounds.count()
+                            : std::max<std::int64_t>(1, std::llround(double(bounds.count()) / speed));
+        const std::uint64_t spliceBytes =
+            sampleBytes(input.frames() - bounds.count() + length, input.channelCount());
+        if (!roomForWork(*this, trimmedBytes(input, span) + *transform + spliceBytes)) return;
+    }
     const AudioClip segment = input.trim(span);
 
     stop();
@@ -137,7 +148,9 @@ void Studio::detectMusicalPitch() {
         setStatus(QStringLiteral("Reference tuning must be 400–480 Hz."));
         return;
     }
-    const AudioClip segment = editInput().trim(range());
+    const AudioClip input = editInput();
+    if (!roomForWork(*this, trimmedBytes(input, range()))) return;
+    const AudioClip segment = input.trim(range());
     const Uuid documentID = active().id;
     setBusy(true);
     runJob<std::optional<double>>(
@@ -176,6 +189,7 @@ void Studio::tuneToNote() {
 void Studio::detectTimingAnchors() {
     if (!canEdit() || !structuralEditAllowed()) return;
     const TimeRange span = range();
+    if (!roomForWork(*this, trimmedBytes(clip(), span))) return;
     const AudioClip segment = clip().trim(span);
     const double sensitivity = musicTools_->sensitivity();
     setBusy(true);
@@ -216,6 +230,13 @@ void Studio::quantiseMusic() {
     }
     const double strength = percent / 100;
     const FrameRange bounds = whole.bounds(selection());
+    // The segment cut out, its quantised copy with the piece being stretched, and the file it is
+    // spliced back into.
+    if (!roomForWork(*this, trimmedBytes(whole, span) +
+                                quantisedBytes(bounds.count(), whole.channelCount(), whole.rate, anchors,
+                                               grid, span.lower, strength) +
+                                sampleBytes(whole)))
+        return;
     const AudioClip segment = whole.trim(span);
     setBusy(true);
     stop();

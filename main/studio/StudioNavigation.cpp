@@ -2,6 +2,7 @@
 // small document operations that read the edited audio (editInput, formatSummary, copyToNew,
 // channel names).
 #include "main/studio/Studio.hpp"
+#include "main/studio/StudioJob.hpp"
 
 #include "main/studio/ViewZoom.hpp"
 
@@ -164,7 +165,10 @@ QString Studio::formatSummary() const {
 void Studio::copyToNew() {
     if (!hasFile() || busy()) return;
     const TimeRange span = range();
-    const AudioClip audio = editInput().trim(span);
+    const AudioClip input = editInput();
+    if (!roomForWork(*this, trimmedBytes(input, span))) return;
+    AudioClip audio;
+    if (!withinMemory(*this, [&] { audio = input.trim(span); })) return;
     const std::optional<int> channel = selectedChannel();
     const QString label = channel ? channelName(*channel) : QStringLiteral("Selection");
     const QString name = QFileInfo(active().name).completeBaseName() + QLatin1Char('-') + label + ".wav";

@@ -108,12 +108,48 @@ std::optional<std::optional<AudioClip>> sampleEdit(const SampleEditInputs& in) {
     return std::optional<AudioClip>(std::move(result));
 }
 
+// What a sample edit allocates: a new copy of every channel it changes; for the edits that change
+// the length, the piece inserted (the silence, the copied selection) and the new channels.
+uint64_t sampleEditBytes(const SampleEditInputs& in) {
+    const AudioClip& input = in.input;
+    const size_t channels = input.channelCount();
+    const QString& name = in.name;
+    if (name == QStringLiteral("Invert polarity") || name == QStringLiteral("Remove DC"))
+        return sampleBytes(input);
+    if (name == QStringLiteral("Swap channels") || name == QStringLiteral("Mono mix"))
+        return channels == 2 ? sampleBytes(input) : 0;
+    if (name == QStringLiteral("Insert silence")) {
+        double seconds = in.insertSeconds;
+        if (std::isnan(seconds) || seconds >= 60) seconds = 60;
+        const double frames = std::trunc(std::clamp(seconds, 0.001, 60.0) * input.rate);
+        // A silence over the budget is refused before anything is made.
+        if (double(input.frames()) + frames > double(frameBudget(channels))) return 0;
+        return sampleBytes(int64_t(frames), channels) +
+               sampleBytes(input.frames() + int64_t(frames), channels);
+    }
+    if (name == QStringLiteral("Duplicate selection")) {
+        if (!in.selection) return 0;
+        const int64_t piece = input.bounds(in.selection).count();
+        return trimmedBytes(input, in.selection) + sampleBytes(input.frames() + piece, channels);
+    }
+    if (name == QStringLiteral("Replace selection")) {
+        if (!in.clipboard || !in.selection || in.clipboard->rate != input.rate ||
+            in.clipboard->channelCount() != channels)
+            return 0;
+        return sampleBytes(input.frames() - input.bounds(in.selection).count() + in.clipboard->frames(),
+                           channels);
+    }
+    return 0;
+}
+
 } // namespace
 
 void Studio::applyRecipe(const ProcessRecipe& recipe) {
     if (!hasFile() || busy() || compare() || previewEnabled()) return;
     stop();
     const AudioClip input = editInput();
+    // Every process writes a new copy of each channel.
+    if (!roomForWork(*this, sampleBytes(input))) return;
     const std::optional<TimeRange> chosen = selection();
     const std::vector<Cue> markers = this->markers();
     const bool allChannels = !selectedChannel();
@@ -197,6 +233,7 @@ void Studio::editMore(const QString& name) {
     if (structural && !structuralEditAllowed()) return;
     SampleEditInputs inputs{name, editInput(), selection(), playhead(), insertSeconds(), clipboard()};
     const std::vector<Cue> markers = this->markers();
+    if (!roomForWork(*this, sampleEditBytes(inputs))) return;
     stop();
     setBusy(true);
     using Outcome = std::optional<std::optional<AudioClip>>;
@@ -246,6 +283,8 @@ void Studio::applySpectralGain() {
     const FrequencyRange band{spectralBand()->lower, spectralBand()->upper};
     const double gainDB = spectralGain();
     const Uuid document = active().id;
+    // The gain is written into a new copy of each channel.
+    if (!roomForWork(*this, sampleBytes(input))) return;
     stop();
     setBusy(true);
     runJob<AudioClip>(

@@ -19,6 +19,12 @@ double blendWeight(int64_t i, int64_t n) {
     return std::min({double(i) / 128, double(n - 1 - i) / 128, 1.0});
 }
 
+// What a noise reduction allocates: the region cut out of the file (none for all of it), the
+// cleaned region, and the whole file it is blended back into.
+uint64_t denoiseWorkingBytes(const AudioClip& input, const std::optional<TimeRange>& region) {
+    return trimmedBytes(input, region) + sampleBytes(input, region) + sampleBytes(input);
+}
+
 } // namespace
 
 void Studio::learnNoise() {
@@ -27,7 +33,10 @@ void Studio::learnNoise() {
         setStatus(QStringLiteral("Select at least 100 ms containing only background noise first."));
         return;
     }
-    const AudioClip passage = editInput().trim(*chosen);
+    const AudioClip input = editInput();
+    // The passage is copied out of the file to be learned from.
+    if (!roomForWork(*this, trimmedBytes(input, chosen))) return;
+    const AudioClip passage = input.trim(*chosen);
     setBusy(true);
     runJob<NoisePrint>(
         this, [passage] { return noisePrint(passage); },
@@ -53,6 +62,7 @@ void Studio::reduceNoise() {
     const NoisePrint profile = *print;
     const double reduction = noiseReduction(), strength = noiseStrength();
     const Uuid document = active().id;
+    if (!roomForWork(*this, denoiseWorkingBytes(input, region))) return;
     setBusy(true);
     stop();
     runJob<AudioClip>(

@@ -53,6 +53,8 @@ void Studio::changeSections(const QString& label, const std::function<void(Secti
         return;
     }
     std::vector<Cue> markers = next.remap(document.markers, old);
+    // The arrangement is rendered into new audio of its whole length.
+    if (!roomForWork(*this, sampleBytes(next.length(), next.channelCount()))) return;
     stop();
     setBusy(true);
     const Uuid id = document.id;

@@ -63,6 +63,19 @@ std::optional<SpatialResult> spatialResult(const QString& operation, const Audio
     }
 }
 
+// What an operation allocates: the three scaled copies of an encode; the two mixed channels of
+// the stereo monitor, with the channels a declared format is first converted through; each
+// channel a conversion scales, with one more while the last order changes; nothing to keep the
+// first four channels.
+uint64_t spatialWorkingBytes(const QString& operation, const AudioClip& audio) {
+    const int64_t frames = audio.frames();
+    const size_t channels = audio.channelCount();
+    if (operation == QLatin1String("encode")) return sampleBytes(frames, 3);
+    if (operation == QLatin1String("stereo")) return channels < 3 ? 0 : sampleBytes(frames, channels + 2);
+    if (operation == QLatin1String("reduce")) return 0;
+    return sampleBytes(frames, channels + 1);
+}
+
 } // namespace
 
 void Studio::declareSpatial(SpatialFormat format) {
@@ -114,6 +127,7 @@ void Studio::spatialOperation(const QString& operation, SpatialFormat target) {
         setStatus(QStringLiteral("Encoding requires a mono file within the 256 MB decoded audio limit."));
         return;
     }
+    if (!roomForWork(*this, spatialWorkingBytes(operation, audio))) return;
     setBusy(true);
     using Outcome = std::optional<SpatialResult>;
     runJob<Outcome>(
