@@ -25,13 +25,25 @@ namespace {
 constexpr std::size_t kRackSlotLimit = 12;
 } // namespace
 
-void runPluginWork(QObject* context, std::function<void()> work, std::function<void()> finish,
-                   std::function<void(const std::string&)> late) {
-    struct Job {
-        PluginWatch watch;
-        bool settled = false; // main thread
-    };
-    auto job = std::make_shared<Job>();
+struct PluginWork::Job {
+    PluginWatch watch;
+    bool settled = false;
+};
+
+bool PluginWork::settled() const {
+    return job_->settled;
+}
+
+bool PluginWork::giveUp() {
+    if (job_->settled) return false;
+    job_->settled = true;
+    job_->watch.abandoned = true;
+    return true;
+}
+
+PluginWork runPluginWork(QObject* context, std::function<void()> work, std::function<void()> finish,
+                         std::function<void(const PluginWatch::Overdue&)> late) {
+    auto job = std::make_shared<PluginWork::Job>();
     QPointer<QObject> guard(context);
     startPluginThread([job, guard, work = std::move(work), finish]() mutable {
         {
@@ -55,7 +67,7 @@ void runPluginWork(QObject* context, std::function<void()> work, std::function<v
             deadline->deleteLater();
             return;
         }
-        const std::optional<std::string> overdue = job->watch.overdue();
+        const std::optional<PluginWatch::Overdue> overdue = job->watch.overdue();
         if (!overdue) return;
         job->settled = true;
         job->watch.abandoned = true;
@@ -63,6 +75,7 @@ void runPluginWork(QObject* context, std::function<void()> work, std::function<v
         late(*overdue);
     });
     deadline->start();
+    return PluginWork(job);
 }
 
 RackPluginManager::RackPluginManager(QObject* parent) : QObject(parent) {
@@ -206,11 +219,11 @@ void RackPluginManager::add(Studio& studio) {
             }
             emit manager.changed();
         },
-        [self, owner, name = wanted.name](const std::string& reason) {
+        [self, owner, name = wanted.name](const PluginWatch::Overdue& overdue) {
             if (!self || !owner) return;
             owner->setBusy(false);
             self->message = QStringLiteral("Could not load ") + QString::fromStdString(name) +
-                            QStringLiteral(": ") + QString::fromStdString(reason);
+                            QStringLiteral(": ") + QString::fromStdString(overdue.reason);
             emit self->changed();
         });
 }
@@ -342,14 +355,14 @@ void RackPluginManager::open(const RackEffect& effect, Studio& studio) {
             }
             opened(*self, *owner, effect, made->unit, made->failure);
         },
-        [self, owner, effect, opened](const std::string& reason) {
+        [self, owner, effect, opened](const PluginWatch::Overdue& overdue) {
             if (!owner) return;
             if (!self) {
                 owner->setBusy(false);
                 return;
             }
-            self->failed[effect.id] = reason;
-            opened(*self, *owner, effect, nullptr, reason);
+            self->failed[effect.id] = overdue.reason;
+            opened(*self, *owner, effect, nullptr, overdue.reason);
         });
 }
 

@@ -20,6 +20,7 @@
 #include "main/audio/clip/Uuid.hpp"
 #include "main/audio/model/RackEffect.hpp"
 #include "platform/lv2/EffectUnit.hpp"
+#include "platform/lv2/PluginCalls.hpp"
 #endif
 
 #include <functional>
@@ -50,11 +51,29 @@ struct RackPluginEditorModel {
 
 class RackPluginManager;
 
+// What the caller of runPluginWork may keep of the work under way. Main thread.
+class PluginWork {
+  public:
+    // True once `finish` or `late` was called, or the work was given up.
+    bool settled() const;
+    // Gives the work up unless it settled: neither `finish` nor `late` is called, the thread is
+    // left to the plug-in and its outcome dropped (a render stops at its next block). True when
+    // this call gave it up.
+    bool giveUp();
+
+  private:
+    struct Job;
+    explicit PluginWork(std::shared_ptr<Job> job) : job_(std::move(job)) {}
+    std::shared_ptr<Job> job_;
+    friend PluginWork runPluginWork(QObject*, std::function<void()>, std::function<void()>,
+                                    std::function<void(const PluginWatch::Overdue&)>);
+};
+
 // Runs `work` (which calls into a plug-in) on a plug-in thread and then `finish` on the main
-// thread; when a plug-in call of `work` runs past its deadline, `late` gets the reason on the main
+// thread; when a plug-in call of `work` runs past its deadline, `late` gets that call on the main
 // thread instead and the thread is left to the plug-in. `context` going away drops both.
-void runPluginWork(QObject* context, std::function<void()> work, std::function<void()> finish,
-                   std::function<void(const std::string&)> late);
+PluginWork runPluginWork(QObject* context, std::function<void()> work, std::function<void()> finish,
+                         std::function<void(const PluginWatch::Overdue&)> late);
 
 // What the plug-in views do for the manager: the tool windows of the browser and of the slot
 // editors. Set once by the views; while unset (the models alone, command-line modes) nothing is

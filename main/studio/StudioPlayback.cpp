@@ -13,10 +13,7 @@
 #include "main/restoration/RepairAudio.hpp"
 #include "platform/lv2/PluginCalls.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -51,11 +48,9 @@ struct Studio::LiveStart {
     std::optional<std::string> error;
     // The live VST3 instances of the start's slots, those of the store and those its worker made.
     std::unordered_map<Uuid, std::shared_ptr<LiveVSTInstance>> vsts;
-    // The plug-in calls of the worker, and the slot (index into effects) it is on.
-    PluginWatch watch;
+    // The slot (index into effects) the worker is on, or was on last: set before its plug-in is
+    // called, so a call past its deadline finds its slot here.
     std::atomic<int> slot{-1};
-    // Set on the main thread once the start ended, whichever way.
-    bool finished = false;
 };
 
 void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
@@ -130,7 +125,6 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
     const auto prepare = [](LiveStart& start, const std::map<Uuid, std::string>& failed) {
         const double rate = start.audio.rate;
         const auto channels = std::uint32_t(start.audio.channelCount());
-        PluginWatchScope watching(&start.watch);
         for (std::size_t index = 0; index < start.effects.size(); ++index) {
             const RackEffect& effect = start.effects[index];
             if (!effect.kind.isPlugin()) continue;
@@ -165,59 +159,46 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
                 return;
             }
         }
-        start.slot = -1;
     };
-    QPointer<Studio> self(this);
-    startPluginThread([self, start, prepare, failed = rackPlugins_->failed] {
-        prepare(*start, failed);
-        const double rate = start->audio.rate;
-        const auto channels = std::uint32_t(start->audio.channelCount());
-        // Priming the converter is the costliest part of opening the stream; the main thread
-        // gives it its source.
-        if (!start->error && start->output) {
-            try {
-                start->converter = std::make_unique<RateConverter>(
-                    rate, channels, start->output->rate, std::uint32_t(std::max(start->output->outputs, 0)),
-                    start->speed, start->volume);
-            } catch (const DeviceError&) {
-                // The stream makes it again and reports the refusal.
-            }
-        }
-        if (start->watch.abandoned) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, start] {
-                if (self) self->finishLiveStart(start);
-            },
-            Qt::QueuedConnection);
-    });
     // A plug-in call past its deadline ends the start here; the worker is left to the plug-in.
-    auto* deadline = new QTimer(this);
-    deadline->setInterval(100);
-    connect(deadline, &QTimer::timeout, this, [this, deadline, start] {
-        if (transport_.liveStartID != start->id || start->finished) {
-            deadline->deleteLater();
-            return;
-        }
-        const std::optional<std::string> overdue = start->watch.overdue();
-        const int index = start->slot;
-        if (!overdue || index < 0 || std::size_t(index) >= start->effects.size()) return;
-        deadline->deleteLater();
-        start->finished = true;
-        start->watch.abandoned = true;
-        const RackEffect& effect = start->effects[std::size_t(index)];
-        rackPlugins_->failed[effect.id] = *overdue;
-        // Nothing the worker still sends belongs to a start.
-        transport_.liveStartID = Uuid::random();
-        busyStart_.reset();
-        setBusy(false);
-        setPlaying(false);
-        idleSpectra();
-        setStatus(QStringLiteral("Live rack could not start: ") +
-                  RackPluginManager::slotLabel(std::size_t(index), effect) + QStringLiteral(": ") +
-                  QString::fromStdString(*overdue));
-    });
-    deadline->start();
+    runPluginWork(
+        this,
+        [start, prepare, failed = rackPlugins_->failed] {
+            prepare(*start, failed);
+            const double rate = start->audio.rate;
+            const auto channels = std::uint32_t(start->audio.channelCount());
+            // Priming the converter is the costliest part of opening the stream; the main thread
+            // gives it its source.
+            if (!start->error && start->output) {
+                try {
+                    start->converter = std::make_unique<RateConverter>(
+                        rate, channels, start->output->rate,
+                        std::uint32_t(std::max(start->output->outputs, 0)), start->speed, start->volume);
+                } catch (const DeviceError&) {
+                    // The stream makes it again and reports the refusal.
+                }
+            }
+        },
+        [this, start] { finishLiveStart(start); },
+        [this, start](const PluginWatch::Overdue& overdue) {
+            // A stop or a newer start came first: this one is no longer wanted.
+            if (transport_.liveStartID != start->id) return;
+            // The slot is refused until it is turned on again.
+            QString label = QString::fromStdString(overdue.plugin);
+            if (const int index = start->slot; index >= 0 && std::size_t(index) < start->effects.size()) {
+                const RackEffect& effect = start->effects[std::size_t(index)];
+                rackPlugins_->failed[effect.id] = overdue.reason;
+                label = RackPluginManager::slotLabel(std::size_t(index), effect);
+            }
+            // Nothing the worker still sends belongs to a start.
+            transport_.liveStartID = Uuid::random();
+            busyStart_.reset();
+            setBusy(false);
+            setPlaying(false);
+            idleSpectra();
+            setStatus(QStringLiteral("Live rack could not start: ") + label + QStringLiteral(": ") +
+                      QString::fromStdString(overdue.reason));
+        });
 }
 
 AudioClip Studio::repairSource() const {
@@ -229,7 +210,6 @@ AudioClip Studio::repairSource() const {
 }
 
 void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
-    start->finished = true;
     // A stop or a newer start came first: this one is no longer wanted.
     if (transport_.liveStartID != start->id) return;
     try {
@@ -412,11 +392,11 @@ void Studio::openLiveVST(const RackEffect& effect) {
                 self->liveVSTs_.adopt(slot.id, opening->instance);
             show(opening->instance);
         },
-        [self, slot, name](const std::string& overdue) {
+        [self, slot, name](const PluginWatch::Overdue& overdue) {
             if (!self) return;
-            self->rackPlugins_->failed[slot.id] = overdue;
+            self->rackPlugins_->failed[slot.id] = overdue.reason;
             self->setBusy(false);
-            self->setStatus(QString::fromStdString(name + ": " + overdue));
+            self->setStatus(QString::fromStdString(name + ": " + overdue.reason));
         });
 }
 

@@ -16,8 +16,6 @@
 #include "platform/audiofile/AudioFileImport.hpp"
 #include "platform/lv2/PluginCalls.hpp"
 
-#include <QTimer>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,14 +245,6 @@ void Studio::renderRack(bool apply) {
     setBusy(true);
     setStatus(apply ? QStringLiteral("Applying rack…") : QStringLiteral("Rendering rack preview…"));
 
-    // The render runs on a plug-in thread with a deadline per plug-in call: a plug-in call past it
-    // gives the render up here (its thread left to the plug-in), refuses the slot and clears busy.
-    struct RackJob {
-        PluginWatch watch;
-        // Set on the main thread once the render's outcome or its abandonment was taken.
-        bool settled = false;
-    };
-    auto job = std::make_shared<RackJob>();
     const auto done = [apply, effects, revisionAtStart](Studio& studio, RackRenderOutcome& outcome) {
         studio.setBusy(false);
         if (apply) studio.rackPlugins().restoreEditors();
@@ -297,23 +287,12 @@ void Studio::renderRack(bool apply) {
         studio.setStatus(
             QStringLiteral("PREVIEW · Press Play. Apply commits the chain and clears the rack."));
     };
-    // The status line's Cancel gives the render up; a plug-in's render stops at its next block.
-    setBusyCancel([this, job, apply] {
-        if (job->settled) return;
-        job->settled = true;
-        job->watch.abandoned = true;
-        setBusy(false);
-        if (apply) rackPlugins_->restoreEditors();
-        setStatus(kRackUnchanged + QStringLiteral("The render was cancelled."));
-        // Last: this function goes with it.
-        Studio* studio = this;
-        studio->setBusyCancel({});
-    });
-    QPointer<Studio> self(this);
-    startPluginThread([self, job, done, input, chosen, effects, tail, units = std::move(lent)]() mutable {
-        auto outcome = std::make_shared<RackRenderOutcome>();
-        {
-            PluginWatchScope watching(&job->watch);
+    // The render runs on a plug-in thread with a deadline per plug-in call: a plug-in call past it
+    // gives the render up here (its thread left to the plug-in), refuses the slot and clears busy.
+    auto outcome = std::make_shared<RackRenderOutcome>();
+    PluginWork render = runPluginWork(
+        this,
+        [outcome, input, chosen, effects, tail, units = std::move(lent)]() mutable {
             try {
                 for (const RackEffect& effect : effects) {
                     if (!effect.enabled || effect.kind != EffectKind::audioUnit || units.count(effect.id))
@@ -331,55 +310,45 @@ void Studio::renderRack(bool apply) {
             } catch (const std::exception& error) {
                 outcome->result = failureMessage(error);
             }
-        }
-        if (job->watch.abandoned) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, job, done, outcome] {
-                if (!self || job->settled) return;
-                job->settled = true;
-                self->setBusyCancel({});
-                try {
-                    done(*self, *outcome);
-                } catch (const std::bad_alloc&) {
-                    endJobOutOfMemory(*self);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    auto* deadline = new QTimer(this);
-    deadline->setInterval(100);
-    connect(deadline, &QTimer::timeout, this, [this, deadline, job, apply, effects] {
-        if (job->settled) {
-            deadline->deleteLater();
-            return;
-        }
-        const std::optional<std::string> overdue = job->watch.overdue();
-        if (!overdue) return;
-        deadline->deleteLater();
-        job->settled = true;
-        job->watch.abandoned = true;
-        setBusyCancel({});
+        },
+        [this, done, outcome] {
+            setBusyCancel({});
+            try {
+                done(*this, *outcome);
+            } catch (const std::bad_alloc&) {
+                endJobOutOfMemory(*this);
+            }
+        },
+        [this, apply](const PluginWatch::Overdue& overdue) {
+            setBusyCancel({});
+            setBusy(false);
+            if (apply) rackPlugins_->restoreEditors();
+            // The slot whose plug-in is stuck: its unit stays with the render's thread, and the
+            // slot is refused until it is turned on again.
+            QString label = QString::fromStdString(overdue.plugin);
+            for (std::size_t index = 0; index < rack().size(); ++index) {
+                const RackEffect& slot = rack()[index];
+                if (!slot.enabled || !slot.kind.isPlugin() ||
+                    RackPluginManager::displayName(slot).toStdString() != overdue.plugin)
+                    continue;
+                rackPlugins_->failed[slot.id] = overdue.reason;
+                rackPlugins_->units.erase(slot.id);
+                label = RackPluginManager::slotLabel(index, slot);
+                emit rackPlugins_->changed();
+                break;
+            }
+            setStatus(kRackUnchanged + label + QStringLiteral(": ") + QString::fromStdString(overdue.reason));
+        });
+    // The status line's Cancel gives the render up; a plug-in's render stops at its next block.
+    setBusyCancel([this, render, apply]() mutable {
+        if (!render.giveUp()) return;
         setBusy(false);
         if (apply) rackPlugins_->restoreEditors();
-        // The slot whose plug-in is stuck: its unit stays with the render's thread, and the slot
-        // is refused until it is turned on again.
-        const std::string plugin = job->watch.plugin();
-        QString label = QString::fromStdString(plugin);
-        for (std::size_t index = 0; index < rack().size(); ++index) {
-            const RackEffect& slot = rack()[index];
-            if (!slot.enabled || !slot.kind.isPlugin() ||
-                RackPluginManager::displayName(slot).toStdString() != plugin)
-                continue;
-            rackPlugins_->failed[slot.id] = *overdue;
-            rackPlugins_->units.erase(slot.id);
-            label = RackPluginManager::slotLabel(index, slot);
-            emit rackPlugins_->changed();
-            break;
-        }
-        setStatus(kRackUnchanged + label + QStringLiteral(": ") + QString::fromStdString(*overdue));
+        setStatus(kRackUnchanged + QStringLiteral("The render was cancelled."));
+        // Last: this function goes with it.
+        Studio* studio = this;
+        studio->setBusyCancel({});
     });
-    deadline->start();
 }
 
 void Studio::finishRackApply(const AudioClip& clip, int count) {

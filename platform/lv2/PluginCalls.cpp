@@ -99,15 +99,10 @@ void PluginWatch::end(Call outer) {
     call_ = std::move(outer);
 }
 
-std::optional<std::string> PluginWatch::overdue() const {
+std::optional<PluginWatch::Overdue> PluginWatch::overdue() const {
     std::lock_guard lock(mutex_);
     if (!call_.deadline || Clock::now() < *call_.deadline) return std::nullopt;
-    return "did not answer within " + deadlineText(call_.seconds) + ".";
-}
-
-std::string PluginWatch::plugin() const {
-    std::lock_guard lock(mutex_);
-    return call_.name;
+    return Overdue{call_.name, "did not answer within " + deadlineText(call_.seconds) + "."};
 }
 
 PluginWatch* currentPluginWatch() {

@@ -59,11 +59,13 @@ class PluginWatch {
     // within (if any), which end() restores.
     Call begin(const std::string& name, double seconds);
     void end(Call outer);
-    // "did not answer within N seconds." once the call under way is past its deadline (plugin()
-    // names it).
-    std::optional<std::string> overdue() const;
-    // The plug-in of the call under way (empty between calls).
-    std::string plugin() const;
+    // The call under way once it is past its deadline: its plug-in, and "did not answer within N
+    // seconds." as the reason.
+    struct Overdue {
+        std::string plugin;
+        std::string reason;
+    };
+    std::optional<Overdue> overdue() const;
     // Set by whoever gave the job up; the job drops its result.
     std::atomic<bool> abandoned{false};
 

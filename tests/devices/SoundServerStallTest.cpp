@@ -52,14 +52,74 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+QLabel* labelSaying(QWidget& view, const QString& text) {
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible()) return label;
+    return nullptr;
+}
+
+QPushButton* refreshButton(QWidget& view) {
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == "Refresh devices") return button;
+    return nullptr;
+}
+
+// Whether the program's device list has a device of the JACK server.
+bool jackListed(const AudioHardware& hardware) {
+    const auto devices = hardware.devices();
+    return std::any_of(devices.begin(), devices.end(),
+                       [](const AudioDeviceInfo& d) { return d.uid.startsWith("JACK Audio Connection Kit/"); });
+}
+
+// Whether a look of the sound system found the JACK server.
+bool jackListed(const std::optional<std::vector<DeviceRecord>>& listed) {
+    return listed && std::any_of(listed->begin(), listed->end(), [](const DeviceRecord& d) {
+               return d.hostApi == "JACK Audio Connection Kit";
+           });
+}
+
+// Play with the server stopped: the start gives up within its deadline, like any other failed
+// start, and the event loop runs on.
+void playGivesUp(Studio& studio) {
+    const Clock::time_point pressed = Clock::now();
+    studio.togglePlay();
+    ASSERT_TRUE(waitUntil([&] { return !studio.busy(); }, 5));
+    EXPECT_LT(since(pressed), 3);
+    EXPECT_FALSE(studio.playing());
+    EXPECT_TRUE(studio.status().endsWith("The sound server is not responding."))
+        << studio.status().toStdString();
+    bool ticked = false;
+    QTimer::singleShot(10, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; }, 1));
+}
+
+// The program's output reaches `capture` (a JACK client of the test) and half a second of a steady
+// level is recorded there: playback is heard on the server.
+void expectHeard(devicestest::JackCapture& capture, const std::string& what) {
+    ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
+    const size_t from = capture.frames();
+    ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+    const auto recorded = capture.take();
+    const auto [first, last] = audibleSpan(recorded[0], 0.05f);
+    EXPECT_GT(last - first, 4800u) << what;
+}
+
+// The direct effects' before/after preview, rendered for the document.
+void renderDirectEffects(Studio& studio) {
+    DirectEffectsModel& direct = DirectEffectsModel::shared();
+    direct.render(studio);
+    ASSERT_TRUE(waitUntil([&] { return !direct.working() && !studio.busy(); }, 30));
+}
+
+} // namespace
+
 // `jackd -n NAME -d dummy` of this test alone, the default server of this process while it lives.
 // Whatever way the test ends, the server is continued and ended: by the destructor, or by a
 // watchdog process when this one dies without it (a stopped server would otherwise stay stopped,
 // holding one of the machine's JACK server slots).
 class StoppableJack {
   public:
-    explicit StoppableJack(std::string name = "tq-stall-server-" + std::to_string(getpid()))
-        : name_(std::move(name)), logs_("tq-stall-jackd.") {
+    explicit StoppableJack(std::string name) : name_(std::move(name)), logs_("tq-stall-jackd.") {
         pid_ = support::startProcess({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
                                       "-p", "256", "-C", "2", "-P", "2"},
                                      logs_.path(), support::ErrorStream::merged);
@@ -118,52 +178,56 @@ class StoppableJack {
     pid_t watchdog_ = -1;
 };
 
-QLabel* labelSaying(QWidget& view, const QString& text) {
-    for (QLabel* label : view.findChildren<QLabel*>())
-        if (label->text() == text && label->isVisible()) return label;
-    return nullptr;
-}
+// A private server of the test and the program launched on it. Each test is a process of its own:
+// PortAudio's session is the process's.
+class SoundServerStall : public ::testing::Test {
+  protected:
+    // Starts the server under `name` as the process's default; the program's JACK client is
+    // ourClient.
+    void startServer(const std::string& name = "tq-stall-server-" + std::to_string(getpid())) {
+        jack = std::make_unique<StoppableJack>(name);
+        PortAudioSystem::setJackClientName(ourClient);
+    }
+    // Launches the program as a user does.
+    Studio& launch() {
+        delegate.emplace();
+        delegate->launch();
+        return *delegate->studio();
+    }
+    // Launches it, waits until it read the device list from the server, and opens a document of
+    // `seconds` of a steady level.
+    void launchAndOpen(double seconds = 3) {
+        Studio& studio = launch();
+        ASSERT_TRUE(waitUntil(
+            [] { return AudioHardware::shared().listState() == AudioHardware::ListState::ready; }, 10));
+        ASSERT_NO_FATAL_FAILURE(openSteady(studio, seconds));
+    }
+    // A document of `seconds` of a steady level, opened and chosen.
+    static void openSteady(Studio& studio, double seconds = 3) {
+        Session document;
+        document.name = QStringLiteral("steady.wav");
+        const auto frames = size_t(48000 * seconds);
+        document.original = document.clip =
+            AudioClip::fromSamples({Samples(frames, 0.1f), Samples(frames, 0.1f)}, 48000);
+        studio.setSessions({document});
+        ASSERT_TRUE(studio.choose(0, true));
+    }
+    Studio& studio() { return *delegate->studio(); }
 
-} // namespace
+    // Declared before the program, which goes first.
+    std::unique_ptr<StoppableJack> jack;
+    std::optional<AppDelegate> delegate;
+};
 
-// A document with three seconds of a steady level, opened and chosen.
-void openSteady(Studio& studio) {
-    Session document;
-    document.name = QStringLiteral("steady.wav");
-    document.original = document.clip =
-        AudioClip::fromSamples({Samples(48000 * 3, 0.1f), Samples(48000 * 3, 0.1f)}, 48000);
-    studio.setSessions({document});
-    ASSERT_TRUE(studio.choose(0, true));
-}
-
-// Play with the server stopped: the start gives up within its deadline, like any other failed
-// start, and the event loop runs on.
-void playGivesUp(Studio& studio) {
-    const Clock::time_point pressed = Clock::now();
-    studio.togglePlay();
-    ASSERT_TRUE(waitUntil([&] { return !studio.busy(); }, 5));
-    EXPECT_LT(since(pressed), 3);
-    EXPECT_FALSE(studio.playing());
-    EXPECT_TRUE(studio.status().endsWith("The sound server is not responding."))
-        << studio.status().toStdString();
-    bool ticked = false;
-    QTimer::singleShot(10, [&] { ticked = true; });
-    EXPECT_TRUE(waitUntil([&] { return ticked; }, 1));
-}
-
-// Each test is a process of its own: PortAudio's session is the process's.
-TEST(SoundServerStall, LaunchAndPlayDoNotWaitForAStoppedServer) {
-    StoppableJack jack;
-    PortAudioSystem::setJackClientName(ourClient);
-    jack.stop();
+TEST_F(SoundServerStall, LaunchAndPlayDoNotWaitForAStoppedServer) {
+    startServer();
+    jack->stop();
 
     // Launch: the window is up without the device list, which is still asked for.
     const Clock::time_point launched = Clock::now();
-    AppDelegate delegate;
-    delegate.launch();
+    Studio& studio = launch();
     EXPECT_LT(since(launched), 1.5);
-    ASSERT_TRUE(delegate.window() && delegate.window()->isVisible());
-    Studio& studio = *delegate.studio();
+    ASSERT_TRUE(delegate->window() && delegate->window()->isVisible());
     AudioHardware& hardware = AudioHardware::shared();
     EXPECT_EQ(hardware.listState(), AudioHardware::ListState::waiting);
     EXPECT_EQ(studio.status(), "Waiting for the sound server…");
@@ -178,15 +242,15 @@ TEST(SoundServerStall, LaunchAndPlayDoNotWaitForAStoppedServer) {
     EXPECT_EQ(studio.status(), "The sound server is not responding.");
     EXPECT_TRUE(labelSaying(view, "The sound server is not responding."));
 
-    openSteady(studio);
+    ASSERT_NO_FATAL_FAILURE(openSteady(studio));
     playGivesUp(studio);
 }
 
 // The command-line modes that play nothing never start the sound system, so a stopped server named
 // as the default holds none of them up.
-TEST(SoundServerStall, DeviceFreeModesFinishAsWithoutAServer) {
-    StoppableJack jack;
-    jack.stop();
+TEST_F(SoundServerStall, DeviceFreeModesFinishAsWithoutAServer) {
+    startServer();
+    jack->stop();
     support::ScratchFolder scratch("tq-stall-modes.");
     const std::string program = tq::testsupport::binDir() + "/Marrowdeck";
     const std::vector<std::vector<std::string>> modes = {
@@ -216,9 +280,8 @@ TEST(SoundServerStall, DeviceFreeModesFinishAsWithoutAServer) {
 // libjack opens its sockets to the server inheritable; a helper started later (an encoder, the
 // VST3 host) that outlives the program would keep its client registered at the server, which then
 // waits on it. Whatever joining the server opened is closed on exec.
-TEST(SoundServerStall, JackSocketsAreNotHandedToHelpers) {
-    StoppableJack jack;
-    PortAudioSystem::setJackClientName(ourClient);
+TEST_F(SoundServerStall, JackSocketsAreNotHandedToHelpers) {
+    startServer();
     const auto descriptors = [] {
         std::map<int, int> flags;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -229,10 +292,7 @@ TEST(SoundServerStall, JackSocketsAreNotHandedToHelpers) {
         return flags;
     };
     const auto before = descriptors();
-    const auto listed = PortAudioSystem::shared().refresh();
-    ASSERT_TRUE(listed);
-    ASSERT_TRUE(std::any_of(listed->begin(), listed->end(),
-                            [](const DeviceRecord& d) { return d.hostApi == "JACK Audio Connection Kit"; }));
+    ASSERT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
     int opened = 0;
     for (const auto& [fd, flags] : descriptors()) {
         if (before.count(fd)) continue;
@@ -244,71 +304,52 @@ TEST(SoundServerStall, JackSocketsAreNotHandedToHelpers) {
 
 // The server answers again: "Refresh devices" lists its devices once more and playback is heard
 // on it (a JACK client of this test records what the program plays).
-TEST(SoundServerStall, RefreshAfterTheServerAnswersAgainBringsItBack) {
-    StoppableJack jack;
-    PortAudioSystem::setJackClientName(ourClient);
-    jack.stop();
-    AppDelegate delegate;
-    delegate.launch();
-    Studio& studio = *delegate.studio();
+TEST_F(SoundServerStall, RefreshAfterTheServerAnswersAgainBringsItBack) {
+    startServer();
+    jack->stop();
+    Studio& studio = launch();
     AudioHardware& hardware = AudioHardware::shared();
     ASSERT_TRUE(
         waitUntil([&] { return hardware.listState() == AudioHardware::ListState::notResponding; }, 4));
-    openSteady(studio);
+    ASSERT_NO_FATAL_FAILURE(openSteady(studio));
     playGivesUp(studio);
 
-    jack.resume();
+    jack->resume();
     AudioDevicesView view(studio, studio.recorder(), hardware);
     view.show();
-    QPushButton* refresh = nullptr;
-    for (QPushButton* button : view.findChildren<QPushButton*>())
-        if (button->text() == "Refresh devices") refresh = button;
+    QPushButton* refresh = refreshButton(view);
     ASSERT_TRUE(refresh);
-    const auto jackListed = [&] {
-        const auto devices = hardware.devices();
-        return hardware.listState() == AudioHardware::ListState::ready &&
-               std::any_of(devices.begin(), devices.end(), [](const AudioDeviceInfo& d) {
-                   return d.uid.startsWith("JACK Audio Connection Kit/");
-               });
+    const auto listedAgain = [&] {
+        return hardware.listState() == AudioHardware::ListState::ready && jackListed(hardware);
     };
     // The requests abandoned while the server was stopped run first; each click asks again.
     const Clock::time_point resumed = Clock::now();
-    while (!jackListed() && since(resumed) < 20) {
+    while (!listedAgain() && since(resumed) < 20) {
         refresh->click();
-        waitUntil(jackListed, 2);
+        waitUntil(listedAgain, 2);
     }
-    ASSERT_TRUE(jackListed()) << "no JACK device " << since(resumed) << " s after the server went on";
+    ASSERT_TRUE(listedAgain()) << "no JACK device " << since(resumed) << " s after the server went on";
     EXPECT_FALSE(PortAudioSystem::shared().stranded());
 
     devicestest::JackCapture capture("tq-stall-capture-" + std::to_string(getpid()), 2, 48000 * 10);
     studio.togglePlay();
     ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
-    const size_t from = capture.frames();
-    ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+    expectHeard(capture, "playback after the server answered again was not heard");
     if (studio.playing()) studio.togglePlay();
-    const auto recorded = capture.take();
-    const auto [first, last] = audibleSpan(recorded[0], 0.05f);
-    EXPECT_GT(last - first, 4800u) << "playback after the server answered again was not heard";
 }
 
 // Every kind of start on a server that stops answering after the list was read: with the list
 // still fresh the stream's open is what waits, with an older one the re-read of the list. Each
 // ends like any other failed start, within its deadline, with nothing left playing or busy; once
 // the server answers, the requests it held finish and whatever they opened late is closed.
-TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
-    StoppableJack jack;
-    PortAudioSystem::setJackClientName(ourClient);
-    AppDelegate delegate;
-    delegate.launch();
-    Studio& studio = *delegate.studio();
+TEST_F(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
+    startServer();
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    Studio& studio = this->studio();
     AudioHardware& hardware = AudioHardware::shared();
-    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
-    openSteady(studio);
     // The direct effects' before/after audition plays the preview rendered here.
+    ASSERT_NO_FATAL_FAILURE(renderDirectEffects(studio));
     DirectEffectsModel& direct = DirectEffectsModel::shared();
-    direct.render(studio);
-    ASSERT_TRUE(waitUntil([&] { return !direct.working() && !studio.busy(); }, 30));
 
     std::optional<LoopingPlayer> looping;
     const std::vector<std::pair<std::string, std::function<QString()>>> starts = {
@@ -357,7 +398,7 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
             SCOPED_TRACE(name + (fresh ? ", fresh list" : ", older list"));
             hardware.refresh();
             ASSERT_EQ(hardware.listState(), AudioHardware::ListState::ready);
-            jack.stop();
+            jack->stop();
             if (!fresh)
                 std::this_thread::sleep_for(AudioHardware::kFreshList + std::chrono::milliseconds(100));
             const Clock::time_point pressed = Clock::now();
@@ -367,7 +408,7 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
             EXPECT_FALSE(studio.busy());
             EXPECT_FALSE(studio.playing());
             looping.reset();
-            jack.resume();
+            jack->resume();
             EXPECT_TRUE(waitUntil(drained, 15)) << "a stream opened late stayed open";
             EXPECT_FALSE(PortAudioSystem::shared().stranded());
         }
@@ -377,14 +418,8 @@ TEST(SoundServerStall, StartsThatCannotOpenInTimeEndCleanly) {
 // A server named as the program's JACK client: the session's client takes another name, so that
 // it never removes the server's socket (libjack clears a stale socket of its client's name), and
 // the server stays open to other clients and to the session's next start.
-TEST(SoundServerStall, AServerNamedAsTheClientStaysOpenToOthers) {
-    StoppableJack jack(ourClient);
-    PortAudioSystem::setJackClientName(ourClient);
-    const auto jackListed = [](const std::optional<std::vector<DeviceRecord>>& listed) {
-        return listed && std::any_of(listed->begin(), listed->end(), [](const DeviceRecord& d) {
-                   return d.hostApi == "JACK Audio Connection Kit";
-               });
-    };
+TEST_F(SoundServerStall, AServerNamedAsTheClientStaysOpenToOthers) {
+    startServer(ourClient);
     ASSERT_TRUE(jackListed(PortAudioSystem::shared().refresh()));
     jack_client_t* other = jack_client_open("tq-stall-other", JackNoStartServer, nullptr);
     EXPECT_TRUE(other) << "the server's socket is gone";
@@ -395,21 +430,12 @@ TEST(SoundServerStall, AServerNamedAsTheClientStaysOpenToOthers) {
 // The server killed under a running playback: within a second the transport stops and says the
 // output went; a Play meanwhile is refused with words and returns at once; once a server runs under
 // the name again, the next Play makes a new client on it and is heard, without a restart.
-TEST(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
+TEST_F(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
     const std::string name = "tq-killed-server-" + std::to_string(getpid());
-    auto jack = std::make_unique<StoppableJack>(name);
-    PortAudioSystem::setJackClientName(ourClient);
-    AppDelegate delegate;
-    delegate.launch();
-    Studio& studio = *delegate.studio();
+    startServer(name);
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen(30));
+    Studio& studio = this->studio();
     AudioHardware& hardware = AudioHardware::shared();
-    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
-    Session document;
-    document.name = QStringLiteral("long.wav");
-    document.original = document.clip =
-        AudioClip::fromSamples({Samples(48000 * 30, 0.1f), Samples(48000 * 30, 0.1f)}, 48000);
-    studio.setSessions({document});
-    ASSERT_TRUE(studio.choose(0, true));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -439,48 +465,30 @@ TEST(SoundServerStall, AServerKilledUnderPlaybackIsToldAndPlaysAgainOnceBack) {
         devicestest::JackCapture capture("tq-killed-capture-" + std::to_string(getpid()), 2, 48000 * 10);
         studio.togglePlay();
         ASSERT_TRUE(waitUntil([&] { return studio.playing(); }, 5)) << studio.status().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
-        const size_t from = capture.frames();
-        ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
-        const auto recorded = capture.take();
-        const auto [first, last] = audibleSpan(recorded[0], 0.05f);
-        EXPECT_GT(last - first, 4800u) << "playback on the server that came back was not heard";
-        EXPECT_TRUE(std::any_of(hardware.devices().begin(), hardware.devices().end(),
-                                [](const AudioDeviceInfo& d) { return d.uid.startsWith("JACK Audio Connection Kit/"); }));
+        ASSERT_NO_FATAL_FAILURE(expectHeard(capture, "playback on the server that came back was not heard"));
+        EXPECT_TRUE(jackListed(hardware));
     }
     studio.stop();
 }
 
 // The server killed while nothing plays: the devices window's Refresh shows the list without it,
 // and once a server runs under the name again, Play finds it (listing its ports) and is heard on it.
-TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
+TEST_F(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
     const std::string name = "tq-killed-idle-" + std::to_string(getpid());
-    auto jack = std::make_unique<StoppableJack>(name);
-    PortAudioSystem::setJackClientName(ourClient);
-    AppDelegate delegate;
-    delegate.launch();
-    Studio& studio = *delegate.studio();
+    startServer(name);
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    Studio& studio = this->studio();
     AudioHardware& hardware = AudioHardware::shared();
-    ASSERT_TRUE(waitUntil([&] { return hardware.listState() == AudioHardware::ListState::ready; }, 10));
-    openSteady(studio);
     AudioDevicesView view(studio, studio.recorder(), hardware);
     view.show();
-    QPushButton* refresh = nullptr;
-    for (QPushButton* button : view.findChildren<QPushButton*>())
-        if (button->text() == "Refresh devices") refresh = button;
+    QPushButton* refresh = refreshButton(view);
     ASSERT_TRUE(refresh);
-    const auto jackListed = [&] {
-        const auto devices = hardware.devices();
-        return std::any_of(devices.begin(), devices.end(), [](const AudioDeviceInfo& d) {
-            return d.uid.startsWith("JACK Audio Connection Kit/");
-        });
-    };
-    ASSERT_TRUE(jackListed());
+    ASSERT_TRUE(jackListed(hardware));
 
     jack->kill();
     ASSERT_TRUE(waitUntil([] { return PortAudioSystem::shared().sessionLost(); }, 5));
     refresh->click();
-    EXPECT_TRUE(waitUntil([&] { return !jackListed(); }, 5));
+    EXPECT_TRUE(waitUntil([&] { return !jackListed(hardware); }, 5));
     EXPECT_FALSE(PortAudioSystem::shared().stranded());
 
     // Play finds the server back by itself, with only a few descriptors free: a new session needs
@@ -493,31 +501,20 @@ TEST(SoundServerStall, RefreshFollowsAKilledServerAndItsReturn) {
         ASSERT_TRUE(waitUntil([&] { return studio.playing() || !studio.busy(); }, 5));
     }
     ASSERT_TRUE(studio.playing()) << studio.status().toStdString();
-    EXPECT_TRUE(jackListed());
-    ASSERT_TRUE(waitUntil([&] { return capture.connectFrom(ourClient) == 2; }, 5));
-    const size_t from = capture.frames();
-    ASSERT_TRUE(waitUntil([&] { return capture.frames() > from + 24000; }, 10));
+    EXPECT_TRUE(jackListed(hardware));
+    ASSERT_NO_FATAL_FAILURE(expectHeard(capture, "playback on the server found again was not heard"));
     studio.stop();
-    const auto recorded = capture.take();
-    const auto [first, last] = audibleSpan(recorded[0], 0.05f);
-    EXPECT_GT(last - first, 4800u);
 }
 
 // An audition (here the direct effects' before/after) on a server that is killed ends as playback
 // does: stopped, with the same words.
-TEST(SoundServerStall, AnAuditionOnAKilledServerStopsAndSaysSo) {
+TEST_F(SoundServerStall, AnAuditionOnAKilledServerStopsAndSaysSo) {
     const std::string name = "tq-killed-audition-" + std::to_string(getpid());
-    auto jack = std::make_unique<StoppableJack>(name);
-    PortAudioSystem::setJackClientName(ourClient);
-    AppDelegate delegate;
-    delegate.launch();
-    Studio& studio = *delegate.studio();
-    ASSERT_TRUE(waitUntil(
-        [&] { return AudioHardware::shared().listState() == AudioHardware::ListState::ready; }, 10));
-    openSteady(studio);
+    startServer(name);
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen());
+    Studio& studio = this->studio();
+    ASSERT_NO_FATAL_FAILURE(renderDirectEffects(studio));
     DirectEffectsModel& direct = DirectEffectsModel::shared();
-    direct.render(studio);
-    ASSERT_TRUE(waitUntil([&] { return !direct.working() && !studio.busy(); }, 30));
     direct.audition(studio, true);
     ASSERT_TRUE(waitUntil([&] { return !direct.preparing(); }, 5));
     ASSERT_TRUE(waitUntil([&] { return studio.auditionPlaying(); }, 5)) << direct.message().toStdString();

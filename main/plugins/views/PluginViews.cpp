@@ -100,11 +100,11 @@ void chooseThenMakeController(QPointer<RackPluginManager> manager, QPointer<Stud
             *chosen = LV2EditorController::chooseUI(uri);
         },
         [manager, studio, id, asked, chosen] { makeController(manager, studio, id, asked, *chosen); },
-        [manager, id, asked, name](const std::string& reason) {
+        [manager, id, asked, name](const PluginWatch::Overdue& overdue) {
             if (!manager) return;
             RackPluginEditorModel* editor = waitingEditor(*manager, id, asked);
             if (!editor) return;
-            editor->message = name + QStringLiteral(": ") + QString::fromStdString(reason);
+            editor->message = name + QStringLiteral(": ") + QString::fromStdString(overdue.reason);
             refreshEditor(*manager, id);
         });
 }
