@@ -12,21 +12,6 @@ namespace tq {
 
 namespace {
 
-// Whole numbers are written without a fraction, as JSON tools print them, so a saved file is
-// already in the canonical form those tools give it (as rack files are).
-void writeWholeNumbersAsIntegers(nlohmann::json& value) {
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0 &&
-            !(number == 0 && std::signbit(number)))
-            value = std::int64_t(number);
-        return;
-    }
-    if (value.is_structured())
-        for (auto& item : value)
-            writeWholeNumbersAsIntegers(item);
-}
-
 } // namespace
 
 std::string effectDisplayName(const RackEffect& effect) {

@@ -57,22 +57,6 @@ bool anyEnabled(const std::vector<RackEffect>& effects) {
     return std::any_of(effects.begin(), effects.end(), [](const RackEffect& e) { return e.enabled; });
 }
 
-// Whole numbers are written without a fraction, as JSON tools print them, so that a saved file is
-// already in the canonical form those tools give it.
-void writeWholeNumbersAsIntegers(nlohmann::json& value) {
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // -0 stays as it is: those tools keep its sign.
-        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0 &&
-            !(number == 0 && std::signbit(number)))
-            value = std::int64_t(number);
-        return;
-    }
-    if (value.is_structured())
-        for (auto& item : value)
-            writeWholeNumbersAsIntegers(item);
-}
-
 // The bytes of a rack file: regular files only, the size taken before anything is read, so a
 // FIFO or device is refused without blocking and an oversized file is never parsed.
 std::string readRackFile(const std::string& path) {
@@ -234,10 +218,7 @@ void Studio::renderRack(bool apply) {
     {
         const FrameRange frames = input.bounds(chosen);
         const uint64_t rendered = uint64_t(frames.count()) + uint64_t(std::llround(tail * input.rate));
-        if (2 * rendered * uint64_t(input.channelCount()) * sizeof(float) > memoryRoomBytes()) {
-            setStatus(QString::fromUtf8(kMemoryRanOutMessage));
-            return;
-        }
+        if (!roomForWork(*this, 2 * sampleBytes(int64_t(rendered), input.channelCount()))) return;
     }
     const int revisionAtStart = rackRevision();
     // The units' editors are out of sight while Apply uses their units.

@@ -221,4 +221,17 @@ std::optional<KeyedContainer::Bytes> base64Decoded(std::string_view text) {
     return bytes;
 }
 
+void writeWholeNumbersAsIntegers(nlohmann::json& value) {
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0 &&
+            !(number == 0 && std::signbit(number)))
+            value = std::int64_t(number);
+        return;
+    }
+    if (value.is_structured())
+        for (auto& item : value)
+            writeWholeNumbersAsIntegers(item);
+}
+
 } // namespace tq

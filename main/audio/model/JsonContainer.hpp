@@ -59,6 +59,10 @@ template <class T> nlohmann::json encodeJson(const T& value) {
     return object;
 }
 
+// Whole numbers become integers (-0 excepted: JSON tools keep its sign), so that a file written
+// from the value is already in the canonical form those tools print it in.
+void writeWholeNumbersAsIntegers(nlohmann::json& value);
+
 // Parses JSON text; malformed text throws the reader's error as a PluginError.
 nlohmann::json parseJsonText(std::string_view text);
 
