@@ -193,8 +193,10 @@ def journey(marrowdeck, review, scratch, name):
         key("space")
         wait("playback from Space (Play pressed, the play head moving)", lambda: pressed() and moves(), 30)
         killed = kill_server()
-        wait("the loss told in the status line", lambda: alive() or saying(window, DISCONNECTED), 10)
-        wait("Play back to Play", lambda: not pressed(), 5)
+        # Play first (one element read): the stop and the words come in the same step; a walk of the
+        # whole window for the words takes seconds on a loaded machine.
+        wait("Play back to Play", lambda: alive() or not pressed(), 10)
+        wait("the loss told in the status line", lambda: saying(window, DISCONNECTED), 30)
         told = time.time() - killed
         if moves():
             raise Failed("the play head still moves with the server gone")
@@ -247,8 +249,8 @@ def journey(marrowdeck, review, scratch, name):
         if saying(window, DISCONNECTED):
             raise Failed("the loss is still told before the second one")
         killed = kill_server()
-        wait("the loss told in the browser's message line", lambda: alive() or saying(browser, DISCONNECTED), 10)
-        wait("the preview control back to \"Preview audio\"", lambda: preview_button("Preview audio"), 5)
+        wait("the preview control back to \"Preview audio\"", lambda: alive() or preview_button("Preview audio"), 10)
+        wait("the loss told in the browser's message line", lambda: saying(browser, DISCONNECTED), 30)
         preview_told = time.time() - killed
         if len(saying(window, DISCONNECTED)) != 1:
             raise Failed("the browser's loss is told %d times in the window" % len(saying(window, DISCONNECTED)))
