@@ -181,6 +181,10 @@ int AudioHardware::channelCount(std::uint32_t id, bool input) {
     return 0;
 }
 
+std::string AudioHardware::outputDisconnected() {
+    return std::string("The output device disconnected.") + kWindowHint;
+}
+
 AudioDeviceInfo AudioHardware::playbackDevice() {
     if (captureActive_) throw pluginError("Stop recording before starting playback.");
     // Only what the start will use: a stream's share while the session is up, a session's else.
@@ -198,7 +202,7 @@ AudioDeviceInfo AudioHardware::playbackDevice() {
         const int channels = channelCount(device.id, false);
         if (channels <= 0 ||
             !PortAudioSystem::shared().supportsOutput(int(device.id) - 1, channels, device.rate))
-            throw pluginError(std::string("The output device disconnected.") + kWindowHint);
+            throw pluginError(outputDisconnected());
         return device;
     };
     try {

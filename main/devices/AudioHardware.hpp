@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tq {
@@ -92,6 +93,9 @@ class AudioHardware : public QObject {
     // for once more in a new list (unless the list was read within kFreshList and names the device;
     // a list without it is read again at once). Throws PluginError.
     AudioDeviceInfo playbackDevice();
+    // What a player says when its output went from under it (the device, or the sound server with
+    // it): the words playbackDevice() refuses a gone device with.
+    static std::string outputDisconnected();
     // Reads the list again in the background whenever the entries of `folder` (the sound card
     // device nodes) change. The shared registry watches /dev/snd.
     void watchSoundCards(const QString& folder);

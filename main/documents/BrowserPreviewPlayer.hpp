@@ -34,6 +34,9 @@ class BrowserPreviewPlayer : public OutputSource {
     double currentTime() const;
     void setCurrentTime(double seconds);
     void setVolume(float volume);
+    // Whether the output went from under the stream (its sound server went, or the session that
+    // held it ended): the player then sounds no more and is only to be let go of.
+    bool lost() const { return stream_ && stream_->lost(); }
 
     int render(std::uint32_t frames, PcmBufferList& buffers) override;
 

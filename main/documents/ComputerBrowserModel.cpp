@@ -367,6 +367,8 @@ void ComputerBrowserModel::setPreviewState(bool playing, bool loading, double po
 }
 
 void ComputerBrowserModel::preview(const QUrl& url, std::optional<double> time) {
+    // A player whose output went is not resumed: the file loads anew on the device there is now.
+    if (previewPlayer_ && previewPlayer_->lost()) stopPreview();
     try {
         hardware_.playbackDevice();
     } catch (const std::exception& error) {
@@ -449,6 +451,13 @@ void ComputerBrowserModel::installPreview(const QUrl& url, std::shared_ptr<Brows
 
 void ComputerBrowserModel::tick() {
     if (!previewPlayer_) return;
+    // The sound server went (or the device with it), playing or paused: the preview ends and says
+    // why; the next one opens the output afresh.
+    if (previewPlayer_->lost()) {
+        stopPreview();
+        setMessage(QString::fromStdString(AudioHardware::outputDisconnected()));
+        return;
+    }
     setPreviewState(previewPlayer_->playing(), previewLoading_, previewPlayer_->currentTime(),
                     previewDuration_);
 }

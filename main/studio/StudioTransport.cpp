@@ -3,6 +3,7 @@
 // the spectrogram request with its check against stale results.
 #include "main/audio/dsp/AnalyserPixels.hpp"
 #include "main/bench/ComparisonBench.hpp"
+#include "main/devices/AudioHardware.hpp"
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/plugins/RackPluginManager.hpp"
 #include "main/spectrum/LiveAnalyserModel.hpp"
@@ -26,8 +27,7 @@ bool hasSamples(const AudioClip& audio) {
 }
 
 QString outputDisconnected() {
-    return QStringLiteral("The output device disconnected. Choose a connected device in Audio devices & "
-                          "recording.");
+    return QString::fromStdString(AudioHardware::outputDisconnected());
 }
 
 } // namespace

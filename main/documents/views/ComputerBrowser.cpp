@@ -574,9 +574,14 @@ void ComputerBrowser::syncDetails() {
 
 void ComputerBrowser::syncPreview() {
     const ComputerBrowserModel& b = *browser_;
-    previewButton_->setText(b.previewLoading()   ? QStringLiteral("Loading…")
-                            : b.previewPlaying() ? QStringLiteral("Pause preview")
-                                                 : QStringLiteral("Preview audio"));
+    const QString action = b.previewLoading()   ? QStringLiteral("Loading…")
+                           : b.previewPlaying() ? QStringLiteral("Pause preview")
+                                                : QStringLiteral("Preview audio");
+    // A screen reader hears what the button would do now, as it reads.
+    if (previewButton_->text() != action) {
+        previewButton_->setText(action);
+        previewButton_->setAccessibleName(action);
+    }
     previewButton_->setEnabled(!studio_.busy() && !b.previewLoading() && previewable());
     stopButton_->setEnabled(b.previewPlaying() || b.previewDuration() != 0 || b.previewLoading());
     {

@@ -52,6 +52,7 @@ class ComputerBrowser : public QWidget {
     QPushButton* stopButton() const { return stopButton_; }
     QSlider* positionSlider() const { return position_; }
     QLabel* timeText() const { return time_; }
+    QLabel* messageText() const { return message_; }
     QPushButton* openButton() const { return openButton_; }
     QLabel* propertyValue(int column) const { return values_[column]; }
 
