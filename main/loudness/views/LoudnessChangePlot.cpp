@@ -120,13 +120,19 @@ QString LoudnessChangePlot::footerRight() const {
     return QStringLiteral("Play to follow the cursor \u00b7 live output history above");
 }
 
+int LoudnessChangePlot::footerLines() const {
+    const QFontMetricsF metrics(systemFont(8));
+    const double need = metrics.horizontalAdvance(footerLeft()) + 8 + 0.75 * metrics.horizontalAdvance(footerRight());
+    return need <= width() - 2 * kPadding ? 1 : 2;
+}
+
 bool LoudnessChangePlot::showsCaption() const {
     return !studio_ || !current_() || !studio_->report() || studio_->report()->momentary.empty();
 }
 
 QRectF LoudnessChangePlot::canvasRect() const {
     const double top = kPadding + kHeaderHeight + kRowGap;
-    const double bottom = height() - kPadding - kFooterHeight - kRowGap;
+    const double bottom = height() - kPadding - kFooterHeight * footerLines() - kRowGap;
     return QRectF(kPadding, top, std::max(0.0, width() - 2 * kPadding), std::max(0.0, bottom - top));
 }
 
@@ -243,8 +249,10 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
                          QStringLiteral("Measure audio to show its loudness over time"));
     }
 
-    // Footer: one line, the left text first; the right one shrinks (then elides) into what is left.
-    const QRectF footer(kPadding, height() - kPadding - kFooterHeight, inner, kFooterHeight);
+    // Footer: the left text first; the right one beside it, shrinking (then eliding) into what is
+    // left, or, on a narrow plot, on a line of its own below.
+    const int lines = footerLines();
+    const QRectF footer(kPadding, height() - kPadding - kFooterHeight * lines, inner, kFooterHeight);
     const QFont small = systemFont(8);
     const QString left = footerLeft();
     const double leftWidth = QFontMetricsF(small).horizontalAdvance(left);
@@ -252,12 +260,13 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
     painter.setPen(muted());
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, left);
     const QString rightText = footerRight();
-    const double room = footer.width() - leftWidth - 8;
+    const double room = lines == 1 ? footer.width() - leftWidth - 8 : footer.width();
     if (room > 0) {
         const QFont fitted = fittedFont(small, rightText, room, 0.75);
+        const QRectF place = lines == 1 ? QRectF(footer.right() - room, footer.top(), room, footer.height())
+                                        : footer.translated(0, kFooterHeight);
         painter.setFont(fitted);
-        painter.drawText(QRectF(footer.right() - room, footer.top(), room, footer.height()),
-                         Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(place, (lines == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                          QFontMetricsF(fitted).elidedText(rightText, Qt::ElideRight, room));
     }
 }

@@ -46,6 +46,9 @@ class LoudnessChangePlot : public PanelSurface {
     QString modeLabel() const;
     QString footerLeft() const;
     QString footerRight() const;
+    // The footer's lines: one while the right text fits beside the left (shrunk to three quarters
+    // at most), else two, the right text under the left.
+    int footerLines() const;
     bool showsCaption() const;
     // The canvas rectangle in widget coordinates.
     QRectF canvasRect() const;

@@ -6,8 +6,10 @@
 #include "main/loudness/views/DecimalField.hpp"
 #include "main/loudness/views/LoudnessChangePlot.hpp"
 #include "main/loudness/views/LoudnessConsole.hpp"
+#include "main/workspace/views/Fonts.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,6 +81,10 @@ TEST(LoudnessConsoleWindow, AtTheDefaultSizeEveryColumnShowsWholeWithoutScrollin
     EXPECT_GE(c.console->plot()->width(), 360);
     EXPECT_LT(c.console->plot()->width(), 460);
     EXPECT_GE(c.console->gainField()->parentWidget()->width(), 100);
+    // The narrower plot gives its footer's right text a line of its own, where it shows whole.
+    LoudnessChangePlot* plot = c.console->plot();
+    EXPECT_EQ(plot->footerLines(), 2);
+    EXPECT_LE(0.75 * QFontMetricsF(systemFont(8)).horizontalAdvance(plot->footerRight()), plot->width() - 12);
     c.w.save(QStringLiteral("loudness-console-default-size.png"));
 }
 
@@ -90,6 +96,7 @@ TEST(LoudnessConsoleWindow, WithRoomTheColumnsKeepTheirFullWidths) {
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(views[i]->width(), widths[i]) << "column " << i;
     EXPECT_EQ(c.console->plot()->height(), 190);
+    EXPECT_EQ(c.console->plot()->footerLines(), 1);
     for (const auto& [control, name] : c.controls())
         expectWhole(control, name);
 }
