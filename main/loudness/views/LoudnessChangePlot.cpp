@@ -24,6 +24,20 @@ constexpr double kRowGap = 3;
 constexpr double kHeaderHeight = 12;
 constexpr double kFooterHeight = 11;
 
+const QString& headerTitle() {
+    static const QString title = QStringLiteral("MOMENTARY LOUDNESS \u00b7 400 ms");
+    return title;
+}
+
+const QString& headerRange() {
+    static const QString range = QStringLiteral("\u221260\u20260 LUFS");
+    return range;
+}
+
+QString proposalText(double gain) {
+    return QString::asprintf("%+.1f dB proposed", gain);
+}
+
 QPolygonF polyline(const std::vector<std::pair<double, double>>& points, QSizeF size, double raise) {
     QPolygonF line;
     line.reserve(qsizetype(points.size()));
@@ -120,6 +134,14 @@ QString LoudnessChangePlot::footerRight() const {
     return QStringLiteral("Play to follow the cursor \u00b7 live output history above");
 }
 
+int LoudnessChangePlot::headerLines() const {
+    const QFontMetricsF bold(systemFont(9, QFont::Bold)), plain(systemFont(9));
+    double need = bold.horizontalAdvance(headerTitle()) + 6 + plain.horizontalAdvance(headerRange()) + 6 +
+                  0.8 * plain.horizontalAdvance(modeLabel());
+    if (const std::optional<double> gain = projectedGain()) need += plain.horizontalAdvance(proposalText(*gain)) + 6;
+    return need <= width() - 2 * kPadding ? 1 : 2;
+}
+
 int LoudnessChangePlot::footerLines() const {
     const QFontMetricsF metrics(systemFont(8));
     const double need = metrics.horizontalAdvance(footerLeft()) + 8 + 0.75 * metrics.horizontalAdvance(footerRight());
@@ -131,7 +153,7 @@ bool LoudnessChangePlot::showsCaption() const {
 }
 
 QRectF LoudnessChangePlot::canvasRect() const {
-    const double top = kPadding + kHeaderHeight + kRowGap;
+    const double top = kPadding + kHeaderHeight * headerLines() + kRowGap;
     const double bottom = height() - kPadding - kFooterHeight * footerLines() - kRowGap;
     return QRectF(kPadding, top, std::max(0.0, width() - 2 * kPadding), std::max(0.0, bottom - top));
 }
@@ -188,11 +210,12 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const double inner = width() - 2 * kPadding;
 
-    // Header: title, range, then the mode label and the proposal at the right edge.
+    // Header: title, range, then the mode label and the proposal at the right edge; on a narrow
+    // plot the mode label takes a line of its own below, at the right.
     const QRectF header(kPadding, kPadding, inner, kHeaderHeight);
     const QFont bold = systemFont(9, QFont::Bold), plain = systemFont(9);
-    const QString title = QStringLiteral("MOMENTARY LOUDNESS \u00b7 400 ms");
-    const QString range = QStringLiteral("\u221260\u20260 LUFS");
+    const QString& title = headerTitle();
+    const QString& range = headerRange();
     painter.setFont(bold);
     painter.setPen(textColor());
     const double titleWidth = QFontMetricsF(bold).horizontalAdvance(title);
@@ -205,20 +228,23 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
                      Qt::AlignLeft | Qt::AlignVCenter, range);
     double right = header.right();
     if (const std::optional<double> gain = projectedGain()) {
-        const QString proposed = QString::asprintf("%+.1f dB proposed", *gain);
+        const QString proposed = proposalText(*gain);
         const double width = QFontMetricsF(plain).horizontalAdvance(proposed);
         painter.setPen(systemColor(SystemColor::yellow));
         painter.drawText(QRectF(right - width - 1, header.top(), width + 1, header.height()),
                          Qt::AlignRight | Qt::AlignVCenter, proposed);
         right -= width + 6;
     }
-    const double modeLeft = rangeLeft + rangeWidth + 6;
+    const bool ownLine = headerLines() == 2;
+    const double modeLeft = ownLine ? header.left() : rangeLeft + rangeWidth + 6;
+    if (ownLine) right = header.right();
     if (right > modeLeft) {
         const QString mode = modeLabel();
         const QFont fitted = fittedFont(plain, mode, right - modeLeft, 0.8);
+        const double top = ownLine ? header.bottom() : header.top();
         painter.setFont(fitted);
         painter.setPen(muted());
-        painter.drawText(QRectF(modeLeft, header.top(), right - modeLeft, header.height()),
+        painter.drawText(QRectF(modeLeft, top, right - modeLeft, header.height()),
                          Qt::AlignRight | Qt::AlignVCenter,
                          QFontMetricsF(fitted).elidedText(mode, Qt::ElideRight, right - modeLeft));
     }

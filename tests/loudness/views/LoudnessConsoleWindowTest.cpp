@@ -1,6 +1,8 @@
 // The loudness console in the real main window: at the window's default size every column shows
-// whole without the sideways bar, the quick gain column included; with room to spare the columns
-// keep their full widths; at the smallest size the bar brings the last column whole into view.
+// whole without the sideways bar, the quick gain column included, and the narrower plot gives its
+// header's and footer's texts lines of their own; with room to spare the columns keep their full
+// widths and the plot its one-line header and footer; at the smallest size the bar brings the last
+// column whole into view.
 #include "tests/app/views/MainWindowFixture.hpp"
 
 #include "main/loudness/views/DecimalField.hpp"
@@ -48,6 +50,15 @@ struct ConsoleInWindow {
             for (QScrollArea* area : console->findChildren<QScrollArea*>())
                 if (area->accessibleName() == QLatin1String("Loudness targets and meters")) columns = area;
     }
+    // Measures the file with only gain to apply, so the plot shows the projected change.
+    void measureWithProjection() {
+        w.studio->setProtectLoudnessTruePeak(false);
+        w.studio->setRemoveDC(false);
+        w.studio->setLimitPeaks(false);
+        console->measureButton()->click();
+        ASSERT_TRUE(windowtest::waitUntil([&] { return !w.studio->busy() && w.studio->report(); }, 120));
+        QCoreApplication::processEvents();
+    }
     // The five columns, left to right.
     std::vector<QWidget*> columnViews() const {
         QWidget* content = columns->widget();
@@ -86,6 +97,14 @@ TEST(LoudnessConsoleWindow, AtTheDefaultSizeEveryColumnShowsWholeWithoutScrollin
     EXPECT_EQ(plot->footerLines(), 2);
     EXPECT_LE(0.75 * QFontMetricsF(systemFont(8)).horizontalAdvance(plot->footerRight()), plot->width() - 12);
     c.w.save(QStringLiteral("loudness-console-default-size.png"));
+
+    // Measured, with a gain-only projection: the proposal and the mode label both show whole, the
+    // label on a line of its own.
+    c.measureWithProjection();
+    ASSERT_TRUE(plot->projectedGain());
+    EXPECT_EQ(plot->headerLines(), 2);
+    EXPECT_LE(0.8 * QFontMetricsF(systemFont(9)).horizontalAdvance(plot->modeLabel()), plot->width() - 12);
+    expectWhole(c.console->gainField(), "Gain, measured");
 }
 
 TEST(LoudnessConsoleWindow, WithRoomTheColumnsKeepTheirFullWidths) {
@@ -97,6 +116,9 @@ TEST(LoudnessConsoleWindow, WithRoomTheColumnsKeepTheirFullWidths) {
         EXPECT_EQ(views[i]->width(), widths[i]) << "column " << i;
     EXPECT_EQ(c.console->plot()->height(), 190);
     EXPECT_EQ(c.console->plot()->footerLines(), 1);
+    c.measureWithProjection();
+    ASSERT_TRUE(c.console->plot()->projectedGain());
+    EXPECT_EQ(c.console->plot()->headerLines(), 1);
     for (const auto& [control, name] : c.controls())
         expectWhole(control, name);
 }
