@@ -588,7 +588,8 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
 
     plot_ = new LoudnessChangePlot(
         studio, studio.playbackPosition(), [this] { return studio_ && current(*studio_); }, controls);
-    // The plot is the first to give way: it draws at any width, its texts elide.
+    // The plot gives way with the columns, down to 360: it draws at any width, its header and
+    // footer texts taking a second line where one is too narrow.
     plot_->setFixedHeight(190);
     plot_->setMinimumWidth(360);
     plot_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
