@@ -447,6 +447,9 @@ TEST_F(SpectrumViews, MainWindowShowsTheStripAndMetersAndFitsAt1080) {
     const QRect bar = w.in(w.root->bottomBar());
     EXPECT_LE(w.in(meters).right(), bar.right());
     EXPECT_LE(w.root->bottomBar()->minimumSizeHint().width(), bar.width());
+    // The picture shows the window as it settles, the left pane's tool grid relaid at the new size.
+    for (int i = 0; i < 6; ++i)
+        QTest::qWait(10);
     w.save("main-window-spectrum-1080.png");
 
     // "FFT options…" in the strip opens the compact panel in the dock, which fits its 260 height.

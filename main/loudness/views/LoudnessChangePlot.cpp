@@ -24,6 +24,20 @@ constexpr double kRowGap = 3;
 constexpr double kHeaderHeight = 12;
 constexpr double kFooterHeight = 11;
 
+const QString& headerTitle() {
+    static const QString title = QStringLiteral("MOMENTARY LOUDNESS \u00b7 400 ms");
+    return title;
+}
+
+const QString& headerRange() {
+    static const QString range = QStringLiteral("\u221260\u20260 LUFS");
+    return range;
+}
+
+QString proposalText(double gain) {
+    return QString::asprintf("%+.1f dB proposed", gain);
+}
+
 QPolygonF polyline(const std::vector<std::pair<double, double>>& points, QSizeF size, double raise) {
     QPolygonF line;
     line.reserve(qsizetype(points.size()));
@@ -120,13 +134,27 @@ QString LoudnessChangePlot::footerRight() const {
     return QStringLiteral("Play to follow the cursor \u00b7 live output history above");
 }
 
+int LoudnessChangePlot::headerLines() const {
+    const QFontMetricsF bold(systemFont(9, QFont::Bold)), plain(systemFont(9));
+    double need = bold.horizontalAdvance(headerTitle()) + 6 + plain.horizontalAdvance(headerRange()) + 6 +
+                  0.8 * plain.horizontalAdvance(modeLabel());
+    if (const std::optional<double> gain = projectedGain()) need += plain.horizontalAdvance(proposalText(*gain)) + 6;
+    return need <= width() - 2 * kPadding ? 1 : 2;
+}
+
+int LoudnessChangePlot::footerLines() const {
+    const QFontMetricsF metrics(systemFont(8));
+    const double need = metrics.horizontalAdvance(footerLeft()) + 8 + 0.75 * metrics.horizontalAdvance(footerRight());
+    return need <= width() - 2 * kPadding ? 1 : 2;
+}
+
 bool LoudnessChangePlot::showsCaption() const {
     return !studio_ || !current_() || !studio_->report() || studio_->report()->momentary.empty();
 }
 
 QRectF LoudnessChangePlot::canvasRect() const {
-    const double top = kPadding + kHeaderHeight + kRowGap;
-    const double bottom = height() - kPadding - kFooterHeight - kRowGap;
+    const double top = kPadding + kHeaderHeight * headerLines() + kRowGap;
+    const double bottom = height() - kPadding - kFooterHeight * footerLines() - kRowGap;
     return QRectF(kPadding, top, std::max(0.0, width() - 2 * kPadding), std::max(0.0, bottom - top));
 }
 
@@ -182,11 +210,12 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const double inner = width() - 2 * kPadding;
 
-    // Header: title, range, then the mode label and the proposal at the right edge.
+    // Header: title, range, then the mode label and the proposal at the right edge; on a narrow
+    // plot the mode label takes a line of its own below, at the right.
     const QRectF header(kPadding, kPadding, inner, kHeaderHeight);
     const QFont bold = systemFont(9, QFont::Bold), plain = systemFont(9);
-    const QString title = QStringLiteral("MOMENTARY LOUDNESS \u00b7 400 ms");
-    const QString range = QStringLiteral("\u221260\u20260 LUFS");
+    const QString& title = headerTitle();
+    const QString& range = headerRange();
     painter.setFont(bold);
     painter.setPen(textColor());
     const double titleWidth = QFontMetricsF(bold).horizontalAdvance(title);
@@ -199,20 +228,23 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
                      Qt::AlignLeft | Qt::AlignVCenter, range);
     double right = header.right();
     if (const std::optional<double> gain = projectedGain()) {
-        const QString proposed = QString::asprintf("%+.1f dB proposed", *gain);
+        const QString proposed = proposalText(*gain);
         const double width = QFontMetricsF(plain).horizontalAdvance(proposed);
         painter.setPen(systemColor(SystemColor::yellow));
         painter.drawText(QRectF(right - width - 1, header.top(), width + 1, header.height()),
                          Qt::AlignRight | Qt::AlignVCenter, proposed);
         right -= width + 6;
     }
-    const double modeLeft = rangeLeft + rangeWidth + 6;
+    const bool ownLine = headerLines() == 2;
+    const double modeLeft = ownLine ? header.left() : rangeLeft + rangeWidth + 6;
+    if (ownLine) right = header.right();
     if (right > modeLeft) {
         const QString mode = modeLabel();
         const QFont fitted = fittedFont(plain, mode, right - modeLeft, 0.8);
+        const double top = ownLine ? header.bottom() : header.top();
         painter.setFont(fitted);
         painter.setPen(muted());
-        painter.drawText(QRectF(modeLeft, header.top(), right - modeLeft, header.height()),
+        painter.drawText(QRectF(modeLeft, top, right - modeLeft, header.height()),
                          Qt::AlignRight | Qt::AlignVCenter,
                          QFontMetricsF(fitted).elidedText(mode, Qt::ElideRight, right - modeLeft));
     }
@@ -243,8 +275,10 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
                          QStringLiteral("Measure audio to show its loudness over time"));
     }
 
-    // Footer: one line, the left text first; the right one shrinks (then elides) into what is left.
-    const QRectF footer(kPadding, height() - kPadding - kFooterHeight, inner, kFooterHeight);
+    // Footer: the left text first; the right one beside it, shrinking (then eliding) into what is
+    // left, or, on a narrow plot, on a line of its own below.
+    const int lines = footerLines();
+    const QRectF footer(kPadding, height() - kPadding - kFooterHeight * lines, inner, kFooterHeight);
     const QFont small = systemFont(8);
     const QString left = footerLeft();
     const double leftWidth = QFontMetricsF(small).horizontalAdvance(left);
@@ -252,12 +286,13 @@ void LoudnessChangePlot::paintEvent(QPaintEvent* event) {
     painter.setPen(muted());
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, left);
     const QString rightText = footerRight();
-    const double room = footer.width() - leftWidth - 8;
+    const double room = lines == 1 ? footer.width() - leftWidth - 8 : footer.width();
     if (room > 0) {
         const QFont fitted = fittedFont(small, rightText, room, 0.75);
+        const QRectF place = lines == 1 ? QRectF(footer.right() - room, footer.top(), room, footer.height())
+                                        : footer.translated(0, kFooterHeight);
         painter.setFont(fitted);
-        painter.drawText(QRectF(footer.right() - room, footer.top(), room, footer.height()),
-                         Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(place, (lines == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                          QFontMetricsF(fitted).elidedText(rightText, Qt::ElideRight, room));
     }
 }

@@ -46,6 +46,12 @@ class LoudnessChangePlot : public PanelSurface {
     QString modeLabel() const;
     QString footerLeft() const;
     QString footerRight() const;
+    // The header's lines: one while the mode label fits beside the title, the range and the
+    // proposal (shrunk to four fifths at most), else two, the mode label under them.
+    int headerLines() const;
+    // The footer's lines: one while the right text fits beside the left (shrunk to three quarters
+    // at most), else two, the right text under the left.
+    int footerLines() const;
     bool showsCaption() const;
     // The canvas rectangle in widget coordinates.
     QRectF canvasRect() const;

@@ -135,9 +135,29 @@ QPushButton* actionButton(const QString& title, ActionRole role, QWidget* parent
     return button;
 }
 
-QWidget* column(int width, int spacing, QVBoxLayout*& layout, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    if (width > 0) w->setFixedWidth(width);
+// A column of the console: its full width while the dock has room, and, while the columns are
+// wider than the dock, narrower down to `least` (never below what its rows need), so the last
+// column stays in view at the window's default size before the sideways bar is needed.
+class ConsoleColumn : public QWidget {
+  public:
+    ConsoleColumn(int width, int least, QWidget* parent) : QWidget(parent), width_(width), least_(least) {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        return {std::max(width_, rowsNeed()), QWidget::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {std::max(least_, rowsNeed()), QWidget::minimumSizeHint().height()};
+    }
+
+  private:
+    int rowsNeed() const { return layout() ? layout()->minimumSize().width() : 0; }
+
+    int width_, least_;
+};
+
+QWidget* column(int width, int least, int spacing, QVBoxLayout*& layout, QWidget* parent) {
+    auto* w = new ConsoleColumn(width, least, parent);
     layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
@@ -443,7 +463,7 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     columns->setSpacing(14);
 
     QVBoxLayout* m = nullptr;
-    QWidget* measureColumn = column(255, 7, m, controls);
+    QWidget* measureColumn = column(255, 255, 7, m, controls);
     m->addWidget(
         textLabel(QStringLiteral("MEASURE"), systemFont(10, QFont::Bold), textColor(), measureColumn));
     auto* readingsRow = new QHBoxLayout;
@@ -482,7 +502,7 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
     columns->addWidget(measureColumn, 0, Qt::AlignTop);
 
     QVBoxLayout* g = nullptr;
-    QWidget* settingsColumn = column(380, 5, g, controls);
+    QWidget* settingsColumn = column(380, 0, 5, g, controls);
     mode_ = new SegmentedControl(QStringLiteral("Mode"),
                                  {QStringLiteral("LUFS"), QStringLiteral("RMS"), QStringLiteral("Peak")},
                                  WorkbenchPalette::output(), {}, settingsColumn);
@@ -568,14 +588,18 @@ LoudnessConsole::LoudnessConsole(Studio& studio, QWidget* parent)
 
     plot_ = new LoudnessChangePlot(
         studio, studio.playbackPosition(), [this] { return studio_ && current(*studio_); }, controls);
-    plot_->setFixedSize(460, 190);
+    // The plot gives way with the columns, down to 360: it draws at any width, its header and
+    // footer texts taking a second line where one is too narrow.
+    plot_->setFixedHeight(190);
+    plot_->setMinimumWidth(360);
+    plot_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     columns->addWidget(plot_, 0, Qt::AlignTop);
 
-    meters_ = column(270, 4, metersLayout_, controls);
+    meters_ = column(270, 0, 4, metersLayout_, controls);
     columns->addWidget(meters_, 0, Qt::AlignTop);
 
     QVBoxLayout* q = nullptr;
-    QWidget* gainColumn = column(140, 6, q, controls);
+    QWidget* gainColumn = column(140, 100, 6, q, controls);
     q->addWidget(
         textLabel(QStringLiteral("QUICK GAIN"), systemFont(10, QFont::Bold), textColor(), gainColumn));
     auto* gainRow = new QHBoxLayout;
