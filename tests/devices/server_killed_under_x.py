@@ -31,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "app", "menus"))
-from accessibility_under_x import LAUNCHER, children, menu_item, start_session_bus, walk  # noqa: E402
+from accessibility_under_x import LAUNCHER, children, desktop_session, menu_item, walk  # noqa: E402
 from journeys_under_x import Failed, end, start_jack  # noqa: E402
 from under_x import print_failure  # noqa: E402
 from xvfb import start_display  # noqa: E402
@@ -108,14 +108,8 @@ def journey(marrowdeck, review, scratch, name):
             print("SKIP: no X server")
             return 77
         servers.append(display_server)
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", JACK_DEFAULT_SERVER=name,
-                   XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CONFIG_HOME=os.path.join(scratch, "config"),
-                   XDG_RUNTIME_DIR=scratch, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
-                   HOME=scratch)
-        buses, address = start_session_bus(env)
+        env, buses = desktop_session(display, name, scratch)
         servers = buses + servers
-        env["DBUS_SESSION_BUS_ADDRESS"] = address
-        os.environ.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=scratch)
         # Long enough that nothing reaches its end while the server is away.
         subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", os.path.join(scratch, "tone.wav"), "synth", "120",
                         "sine", "440", "gain", "-6"], check=True)

@@ -3,6 +3,7 @@
 #include "main/studio/Studio.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
 #include "tests/loudness/LoudnessTestSupport.hpp"
+#include "tests/support/ChildRun.hpp"
 #include "tests/support/Sanitized.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -223,17 +224,7 @@ constexpr const char* kUnderLimitChild = "TQ_NORMALISE_UNDER_ADDRESS_LIMIT";
 TEST_F(StudioLoudness, ANormalisationTheRoomLeftCannotHoldIsRefusedBeforeItStarts) {
     if (TQ_ADDRESS_SANITIZED)
         GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
-    if (!std::getenv(kUnderLimitChild)) {
-        ::setenv(kUnderLimitChild, "1", 1);
-        const testsupport::ProcessResult child = testsupport::runProcess(
-            {"/proc/self/exe",
-             "--gtest_filter=StudioLoudness.ANormalisationTheRoomLeftCannotHoldIsRefusedBeforeItStarts"},
-            testsupport::ErrorStream::merged);
-        ::unsetenv(kUnderLimitChild);
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-        return;
-    }
+    if (testsupport::ranInChildProcess(kUnderLimitChild)) return;
     // 40 million frames: 160 MB of samples, with 96 MB of address space left beside them.
     open(AudioClip::fromSamples({Samples(40'000'000, 0.25f)}, 48000));
     studio.setLoudnessMode(QStringLiteral("Peak"));

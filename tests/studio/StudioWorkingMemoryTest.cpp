@@ -9,6 +9,7 @@
 #include "main/directfx/DirectEffectsModel.hpp"
 #include "main/restoration/RepairPreview.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
+#include "tests/support/ChildRun.hpp"
 #include "tests/support/Sanitized.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -67,17 +68,7 @@ struct Operation {
 TEST_F(StudioWorkingMemory, OperationsTheRoomLeftCannotHoldAreRefusedBeforeTheyStart) {
     if (TQ_ADDRESS_SANITIZED)
         GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
-    if (!std::getenv(kUnderLimitChild)) {
-        ::setenv(kUnderLimitChild, "1", 1);
-        const testsupport::ProcessResult child = testsupport::runProcess(
-            {"/proc/self/exe",
-             "--gtest_filter=StudioWorkingMemory.OperationsTheRoomLeftCannotHoldAreRefusedBeforeTheyStart"},
-            testsupport::ErrorStream::merged);
-        ::unsetenv(kUnderLimitChild);
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-        return;
-    }
+    if (testsupport::ranInChildProcess(kUnderLimitChild)) return;
     const AudioClip audio = clip(1, kFrames, 0.25f, 48000);
     const AudioClip quiet = clip(1, 48000, 0.001f, 48000);
     DirectEffectsModel& direct = DirectEffectsModel::shared();

@@ -45,6 +45,21 @@ def start_session_bus(env):
     return [launcher, bus], address
 
 
+def desktop_session(display, name, scratch):
+    """The program's environment on the display: the private JACK server `name`, private folders under
+    `scratch`, the accessibility bridge on and a session bus of its own, which this process's client
+    library uses too. Returns the environment and the bus processes to end."""
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", JACK_DEFAULT_SERVER=name,
+               XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+               XDG_RUNTIME_DIR=scratch, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
+               HOME=scratch)
+    buses, address = start_session_bus(env)
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    # The client library reads the bus from the environment when first used.
+    os.environ.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=scratch)
+    return env, buses
+
+
 def wait(what, test, timeout=60):
     deadline = time.time() + timeout
     while True:
@@ -176,15 +191,8 @@ def run_program(prefix, body):
             print("SKIP: no X server")
             return 77
         servers.append(display_server)
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", JACK_DEFAULT_SERVER=name,
-                   XDG_DATA_HOME=os.path.join(scratch, "data"), XDG_CONFIG_HOME=os.path.join(scratch, "config"),
-                   XDG_RUNTIME_DIR=scratch, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
-                   HOME=scratch)
-        buses, address = start_session_bus(env)
+        env, buses = desktop_session(display, name, scratch)
         servers = buses + servers
-        env["DBUS_SESSION_BUS_ADDRESS"] = address
-        # The client library reads the bus from the environment when first used.
-        os.environ.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=scratch)
         try:
             import pyatspi
         except ImportError:

@@ -4,6 +4,7 @@
 
 #include "main/audio/clip/PluginError.hpp"
 #include "main/studio/StudioJob.hpp"
+#include "tests/support/ChildRun.hpp"
 #include "tests/support/AllocationTrap.hpp"
 #include "tests/support/Sanitized.hpp"
 #include "tests/support/TestSupport.hpp"
@@ -121,16 +122,7 @@ constexpr const char* kRenderUnderLimitChild = "TQ_RENDER_UNDER_ADDRESS_LIMIT";
 // Preview and Apply are refused at once, in words, with the audio as it was; lifted, Apply runs.
 TEST_F(StudioMemory, ARackRenderTheRoomLeftCannotHoldIsRefusedBeforeItStarts) {
     if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
-    if (!std::getenv(kRenderUnderLimitChild)) {
-        ::setenv(kRenderUnderLimitChild, "1", 1);
-        const testsupport::ProcessResult child = testsupport::runProcess(
-            {"/proc/self/exe", "--gtest_filter=StudioMemory.ARackRenderTheRoomLeftCannotHoldIsRefusedBeforeItStarts"},
-            testsupport::ErrorStream::merged);
-        ::unsetenv(kRenderUnderLimitChild);
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-        return;
-    }
+    if (testsupport::ranInChildProcess(kRenderUnderLimitChild)) return;
     Studio& studio = *this->studio;
     // 20 million frames (under seven minutes): 80 MB of samples, with 48 MB of address space left
     // beside them.
