@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tq {
@@ -22,12 +23,14 @@ inline const QString spectral = QStringLiteral("Spectral");
 } // namespace WaveMode
 
 // A level label of the dBFS gutter: its text's top y and text; `infinity` for the baseline's
-// "−∞", which has no box.
+// "−∞", which has no box. `box` is the label's backing, 12 high where its neighbours leave room
+// and otherwise trimmed halfway between the two texts, so no box covers another label's glyphs.
 struct GutterLabel {
     int channel = 0;
     double y = 0;
     QString text;
     bool infinity = false;
+    QRectF box;
 };
 
 struct WaveGeometry {
@@ -70,10 +73,30 @@ struct WaveGeometry {
     double mid(int channel) const { return (channel + (rectified() ? 0.94 : 0.5)) * laneHeight(); }
     // Points per unit of sample value.
     double amplitude() const { return (rectified() ? 0.88 : 0.45) * laneHeight() * verticalZoom; }
-    // The gutter's labels of every lane: each level's label at its clamped place unless its glyphs
-    // would meet those of a label already placed (the baselines' first), so none overlap at any
-    // lane height or zoom.
+    // The gutter's labels of every lane, in lane order from the top: each level's label at its
+    // place clamped into its lane unless its glyphs would meet those of a label already placed.
+    // The ends of each lane's scale (the baseline's "−∞" and the outermost level) come first,
+    // then 0 dB, then the other levels from the outside in, so a crowded scale thins from the
+    // middle of its range and no two labels overlap at any lane height or zoom.
     std::vector<GutterLabel> gutterLabels() const;
+    // The rows a gutter label's glyphs take below its text top.
+    static constexpr double glyphTop = 2, glyphBottom = 11;
+    static constexpr double labelBoxHeight = 12;
+
+    // The fade chips: a row of boxes 23 high at y 26, each centred on its handle's x kept 23
+    // points inside the plot, and moved on to the right of a channel label it would cover.
+    static constexpr double chipTop = 26, chipHeight = 23, chipHalfWidth = 21;
+    double chipCentre(double handleX) const;
+    QRectF fadeChip(double handleX) const {
+        const double centre = chipCentre(handleX);
+        return {centre - chipHalfWidth, chipTop, 2 * chipHalfWidth, chipHeight};
+    }
+    // A channel's name box at the top left of its lane; in a lane so low that the box would sit in
+    // the fade chips' row, the box goes below the row when the lane has room for it there.
+    QRectF channelLabel(int channel) const;
+    // Where "dBFS" goes beside the first lane's label, when the gutter shows levels for it to name
+    // and the first lane and the plot hold it clear of every label and chip; otherwise none.
+    std::optional<QRectF> caption() const;
     // A gain 0 ... 2 of the envelope.
     double envelopeY(double gain) const { return (1 - gain / 2) * (height - 30) + 15; }
 };

@@ -106,7 +106,9 @@ void WaveNSView::press(QMouseEvent* event, int clicks) {
         const auto [in, out] = WaveFadeShape::fractions(points);
         for (const bool fadeIn : {true, false}) {
             const double hx = g.x(fadeIn ? range.lower + length * in : range.upper - length * out);
-            if (y < 26 || y > 49 || hx < 0 || hx > W || std::abs(x - limited(hx, 23, W - 23)) > 23) continue;
+            if (y < WaveGeometry::chipTop || y > WaveGeometry::chipTop + WaveGeometry::chipHeight || hx < 0 ||
+                hx > W || std::abs(x - g.chipCentre(hx)) > 23)
+                continue;
             const EnvelopePoint* shaped = fadeIn ? (points.empty() ? nullptr : &points.front())
                                                  : (points.size() < 2 ? nullptr : &points[points.size() - 2]);
             quickFadeDrag_ = fadeIn;
@@ -140,11 +142,16 @@ void WaveNSView::press(QMouseEvent* event, int clicks) {
         s.setSpectralBand(std::nullopt);
         const double A = g.areaHeight();
         const int channels = g.channels;
-        if (!g.spectral() && channels >= 2 && x >= 4 && x <= 86 && y >= 0 && y < A &&
-            std::fmod(y, A / channels) < 22) {
-            s.setSelectedChannel(std::min(int(y / (A / channels)), channels - 1));
-            start_.reset();
-            return;
+        // A label takes presses from its lane's top (or from just above its box when the box stands
+        // lower in its lane) down to a point below the box.
+        if (!g.spectral() && channels >= 2 && x >= 4 && x <= 86 && y >= 0 && y < A) {
+            const int lane = std::min(int(y / (A / channels)), channels - 1);
+            const QRectF label = g.channelLabel(lane);
+            if (y >= label.top() - 3 && y < label.bottom() + 1) {
+                s.setSelectedChannel(lane);
+                start_.reset();
+                return;
+            }
         }
 
         if (s.editorTool() == EditorTool::pointer && y < 22 && duration > 0) {

@@ -374,12 +374,14 @@ void WaveNSView::paintImage(QPainter& p, const WaveGeometry& g, const AudioClip&
         if (!g.overview) {
             p.strokePath(centre, dashedPen(withOpacity(calibratedWhite(0.72), 0.75), 0.7, 4, 4));
             const bool isSelected = selected && *selected == c;
+            const QRectF label = g.channelLabel(c);
             QPainterPath box;
-            box.addRoundedRect(QRectF(4, top + 3, 82, 18), 3, 3);
+            box.addRoundedRect(label, 3, 3);
             p.fillPath(box, calibratedWhite(isSelected ? 0.3 : 0.16));
             p.setPen(isSelected ? QColor(Qt::white) : lightGray());
             p.setFont(monospacedFont(9, QFont::Medium));
-            p.drawText(QRectF(8, top + 5, 76, 14), Qt::AlignLeft | Qt::AlignTop, s.channelName(c));
+            p.drawText(QRectF(label.left() + 4, label.top() + 2, 76, 14), Qt::AlignLeft | Qt::AlignTop,
+                       s.channelName(c));
         }
         p.restore();
     }

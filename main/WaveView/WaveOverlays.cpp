@@ -193,13 +193,15 @@ void WaveNSView::paintOverlays(QPainter& p, const WaveGeometry& g) {
         for (const auto& fade : fades) {
             const double x = g.x(fade.time);
             if (!g.visible(x)) continue;
-            // The box stays inside the plot; its dashed line still points at the true position.
-            const double boxX = std::max(23.0, std::min(x, W - 23));
-            fillRounded(p, QRectF(boxX - 21, 26, 42, 23), 5, withOpacity(fade.colour, 0.95));
-            text(p, boxX - 18, 31, QString::fromUtf8(fade.label), systemFont(9, QFont::Bold), Qt::black);
+            // The box stays inside the plot and off the channel names; its dashed line still points
+            // at the true position.
+            const QRectF box = g.fadeChip(x);
+            fillRounded(p, box, 5, withOpacity(fade.colour, 0.95));
+            text(p, box.left() + 3, box.top() + 5, QString::fromUtf8(fade.label), systemFont(9, QFont::Bold),
+                 Qt::black);
             if (fade.fraction > 0) {
                 p.setPen(dashedPen(fade.colour, 1, 3, 3));
-                p.drawLine(QPointF(boxX, 49), QPointF(x, H / 2));
+                p.drawLine(QPointF(box.center().x(), box.bottom()), QPointF(x, H / 2));
             }
         }
         fillRounded(p, QRectF(W / 2 - 55, H - 27, 110, 22), 5,
@@ -238,10 +240,11 @@ void WaveNSView::paintGutter(QPainter& p, const WaveGeometry& g) {
             text(p, W + 6, label.y, label.text, font, lightGray());
             continue;
         }
-        p.fillRect(QRectF(W + 3, label.y, 39, 12), calibratedWhite(0.12, 0.9));
+        p.fillRect(label.box, calibratedWhite(0.12, 0.9));
         text(p, W + 8, label.y, label.text, font, calibratedWhite(0.85));
     }
-    text(p, 88, 3, QStringLiteral("dBFS"), systemFont(9), lightGray());
+    if (const std::optional<QRectF> caption = g.caption())
+        text(p, caption->left(), caption->top(), QStringLiteral("dBFS"), systemFont(9), lightGray());
 }
 
 void WaveNSView::paintOverview(QPainter& p, const WaveGeometry& g) {

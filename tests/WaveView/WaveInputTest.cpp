@@ -1,9 +1,11 @@
 // Mouse, keys, pinch and wheel on the real canvas with a real Studio, events sent through the
 // window as the platform delivers them and the application's input hook installed, so that what
 // one press changes is one undo step. A 4 s file on a 400-point plot: 100 points per second.
+#include "main/WaveView/WaveColours.hpp"
 #include "main/history/ParameterEventFilter.hpp"
 #include "main/waveform/WaveFadeShape.hpp"
 #include "main/workspace/EmbeddedToolState.hpp"
+#include "main/workspace/ThemeColors.hpp"
 #include "tests/WaveView/WaveCanvasFixture.hpp"
 #include "tests/support/TestPaths.hpp"
 
@@ -319,6 +321,27 @@ TEST_F(WaveInput, ChannelLabelsSelectTheirChannel) {
     EXPECT_EQ(studio->selectedChannel(), 1);
     click(40, 8);
     EXPECT_EQ(studio->selectedChannel(), 0);
+}
+
+// A low editor (lanes of 40 points): the second name stands below the fade chips' row, where
+// the picture shows it whole and a press on it selects its channel; the fade-in chip keeps its place.
+TEST_F(WaveInput, LowLanesShowAndTakeTheSecondNameBelowTheChips) {
+    host->resize(plotWidth + 42, 80);
+    waitForPeaks();
+    const QImage image = picture();
+    const QColor nameBox = calibratedWhite(0.16);
+    for (const QPoint point : {QPoint(30, 52), QPoint(70, 60), QPoint(80, 67)})
+        EXPECT_TRUE(near(image.pixelColor(point), nameBox)) << point.x() << "," << point.y();
+    EXPECT_TRUE(near(image.pixelColor(36, 44), blend(systemColor(SystemColor::green), 0.95, background())));
+
+    click(60, 65);
+    EXPECT_EQ(studio->selectedChannel(), 1);
+    click(60, 10);
+    EXPECT_EQ(studio->selectedChannel(), 0);
+    click(60, 44); // between the chip's row and the name: a click in the second lane
+    EXPECT_EQ(studio->selectedChannel(), 0);
+    dragPath({{20, 30}, {60, 30}, {120, 30}}); // the fade-in chip
+    EXPECT_NEAR(WaveFadeShape::fractions(studio->envelopePoints()).first, 0.25, 1e-9);
 }
 
 TEST_F(WaveInput, AMarkerDragIsOneUndoStepAndADoubleClickOpensTheMarkersTool) {
