@@ -39,8 +39,8 @@ struct ExportSource {
     std::string name;
 
     AudioClip chosen() const { return region ? audio.trim(*region) : audio; }
-    // The memory the export takes besides the document's audio: the section's copy, and the most
-    // one encode of it takes with any of `formats`.
+    // The memory the export takes besides the document's audio: the section's copy, and what one
+    // encode of it takes with `options` (with the most demanding of the nine formats for all).
     uint64_t workingBytes(const AudioExportOptions& options, bool allFormats) const {
         const int64_t frames = audio.bounds(region).count();
         const size_t channels = audio.channelCount();
