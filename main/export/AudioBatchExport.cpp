@@ -14,10 +14,12 @@
 #include "main/plugins/RackRender.hpp"
 #include "main/studio/Studio.hpp"
 #include "main/studio/StudioJob.hpp"
+#include "platform/audiofile/AudioFileReader.hpp"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tq {
 
@@ -61,29 +63,84 @@ struct FileOutcome {
     RackUnits units;
 };
 
+// The shape of an entry's audio before anything is read: the audio given or resolved (which the
+// program already holds), or what the file's header announces, with the slack the reader reserves
+// for a length it only estimates. Nothing when the header cannot be read: the read then fails
+// with its own error.
+struct SourceShape {
+    int64_t frames = 0;
+    size_t channels = 0;
+    double rate = 0;
+    // What reading it allocates.
+    uint64_t readBytes = 0;
+};
+
+std::optional<SourceShape> sourceShape(const FileWork& work) {
+    const AudioClip* given = work.resolved ? &*work.resolved : work.item.audio ? &*work.item.audio : nullptr;
+    if (given) return SourceShape{given->frames(), given->channelCount(), given->rate, 0};
+    if (!work.item.url) return std::nullopt;
+    try {
+        const auto reader = AudioFileReader::open(work.item.url->toStdString());
+        int64_t frames = std::max<int64_t>(reader->frames(), 0);
+        if (!reader->lengthIsExact()) frames += frames / 64 + 65536;
+        const size_t channels = size_t(std::max(reader->channels(), 0));
+        return SourceShape{frames, channels, reader->rate(), sampleBytes(frames, channels)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The most memory one entry takes at once: its audio read and the rack's two whole intermediates,
+// then the rendered audio (the read one let go once the render has its own) and the largest of
+// its encodes.
+uint64_t fileWorkingBytes(const FileWork& work, const SourceShape& shape, SpatialFormat spatial,
+                          const std::vector<AudioExportFormat>& formats) {
+    const bool rendering =
+        std::any_of(work.rack.begin(), work.rack.end(), [](const RackEffect& effect) { return effect.enabled; });
+    int64_t frames = shape.frames;
+    if (rendering) {
+        const double tail = std::min(work.tail, kRackTailLimit) * shape.rate;
+        if (std::isfinite(tail) && tail > 0) frames += int64_t(tail);
+    }
+    const uint64_t rendered = rendering ? sampleBytes(frames, shape.channels) : 0;
+    uint64_t encode = 0;
+    for (const AudioExportFormat format : formats) {
+        const AudioExportOptions options =
+            work.allFormats ? work.options.forFormat(format, shape.rate, shape.channels, spatial) : work.options;
+        encode = std::max(encode, encodeWorkingBytes(frames, shape.channels, spatial, options));
+    }
+    return std::max(shape.readBytes + 2 * rendered, (rendering ? rendered : shape.readBytes) + encode);
+}
+
 FileOutcome runFile(FileWork& work) {
     FileOutcome outcome;
     try {
         const AudioBatchItem& item = work.item;
-        AudioClip source;
-        if (work.resolved)
-            source = *work.resolved;
-        else if (item.audio)
-            source = *item.audio;
-        else if (!item.url)
-            throw pluginError("Missing input file.");
-        else
-            source = AudioClip::read(item.url->toStdString());
+        if (!work.resolved && !item.audio && !item.url) throw pluginError("Missing input file.");
         SpatialFormat spatial = item.spatial;
         if (item.url)
             if (const auto tag = readSpatialTag(item.url->toStdString())) spatial = *tag;
-        const AudioClip rendered = renderRackAudio(source, work.rack, std::nullopt, work.tail, work.units);
-
         std::vector<AudioExportFormat> formats;
         if (work.allFormats)
             formats.assign(allAudioExportFormats.begin(), allAudioExportFormats.end());
         else
             formats.push_back(work.options.format);
+        // Counted before the file is read, so an entry that cannot fit is refused at once and the
+        // batch goes on with the next.
+        if (const auto shape = sourceShape(work)) requireMemoryRoom(fileWorkingBytes(work, *shape, spatial, formats));
+
+        AudioClip rendered;
+        {
+            AudioClip source;
+            if (work.resolved)
+                source = *work.resolved;
+            else if (item.audio)
+                source = *item.audio;
+            else
+                source = AudioClip::read(item.url->toStdString());
+            rendered = renderRackAudio(source, work.rack, std::nullopt, work.tail, work.units);
+        }
+
         const std::string name = item.name.toStdString();
         std::optional<QString> first;
         int written = 0;

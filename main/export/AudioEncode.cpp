@@ -7,6 +7,7 @@
 #include "main/plugins/AudioTool.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -161,8 +162,44 @@ AudioFileShape readBack(const std::string& encoded, AudioExportFormat format, co
 
 } // namespace
 
+uint64_t encodeWorkingBytes(int64_t frames, size_t channels, SpatialFormat spatial,
+                            const AudioExportOptions& options) {
+    // One channel of samples.
+    const uint64_t channel = frames > 0 ? uint64_t(frames) * sizeof(float) : 0;
+    const bool mono = options.channels == kMonoMix;
+    const bool mix = mono || options.channels == kStereoMix;
+    uint64_t held = 0, peak = 0;
+    size_t count = channels;
+    // The stereo mix of three or more channels: two new channels, and for an ambisonic clip the
+    // channels its conversion to SN3D scales first.
+    if (mix && count >= 3) {
+        const uint64_t converted = spatial == SpatialFormat::fuma  ? channel
+                                   : spatial == SpatialFormat::n3d ? uint64_t(count - 1) * channel
+                                                                   : 0;
+        held = 2 * channel;
+        peak = converted + held;
+        count = 2;
+    }
+    if (mono && count > 1) {
+        peak = std::max(peak, held + channel);
+        held = channel;
+        count = 1;
+    }
+    // Normalisation copies every channel it keeps.
+    if (options.normalize) peak = std::max(peak, held + uint64_t(count) * channel);
+    // The blocks: the WAV written for the converter, the read-back's block and the copy across
+    // file systems.
+    constexpr uint64_t kStreamedBytes = uint64_t(2) << 20;
+    return peak + kStreamedBytes + 65536 * uint64_t(std::max<size_t>(count, 1)) * sizeof(float);
+}
+
+void requireMemoryRoom(uint64_t bytes) {
+    if (bytes > memoryRoomBytes()) throw pluginError(kMemoryRanOutMessage);
+}
+
 void encodeAudio(const AudioClip& source, SpatialFormat spatial, const AudioExportOptions& options,
                  const std::filesystem::path& destination) {
+    requireMemoryRoom(encodeWorkingBytes(source.frames(), source.channelCount(), spatial, options));
     const AudioClip clip = options.prepare(source, spatial);
     const AudioExportFormat format = options.format;
     if (lossy(format) && clip.channelCount() > 2)

@@ -14,13 +14,28 @@
 #include "main/audio/clip/SpatialFormat.hpp"
 #include "main/export/AudioExportOptions.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace tq {
 
+// The memory encodeAudio takes for a clip of `frames` frames in `channels` channels, besides the
+// clip itself: the copies its preparation makes (the channel mix and the normalisation; none when
+// the clip is written as it is), at their peak, and the blocks it streams through. Resampling,
+// dither and encoding run in the converter's and the encoders' own processes, block by block, and
+// every file between the steps is on disk.
+uint64_t encodeWorkingBytes(int64_t frames, size_t channels, SpatialFormat spatial,
+                            const AudioExportOptions& options);
+
+// Throws PluginError with kMemoryRanOutMessage when the room the process has left cannot hold
+// `bytes`: an export step that cannot fit is refused before it starts, never left to fail halfway
+// or to have the kernel end the program.
+void requireMemoryRoom(uint64_t bytes);
+
 // Throws PluginError with the message to show (the runner's and the file system's errors pass
-// through as they come).
+// through as they come); refuses with kMemoryRanOutMessage, before anything is written, when the
+// room left cannot hold encodeWorkingBytes.
 void encodeAudio(const AudioClip& clip, SpatialFormat spatial, const AudioExportOptions& options,
                  const std::filesystem::path& destination);
 

@@ -29,16 +29,37 @@ template <class T> bool assign(T& field, const T& value) {
 }
 
 // What an export of the current document writes, taken on the main thread when the user has
-// confirmed the panel.
+// confirmed the panel. The section is cut out on the export's own thread, where a copy that
+// cannot be made ends the export with the memory message.
 struct ExportSource {
     AudioClip audio;
+    // The time selection to export instead of the whole audio.
+    std::optional<TimeRange> region;
     SpatialFormat spatial = SpatialFormat::discrete;
     std::string name;
+
+    AudioClip chosen() const { return region ? audio.trim(*region) : audio; }
+    // The memory the export takes besides the document's audio: the section's copy, and what one
+    // encode of it takes with `options` (with the most demanding of the nine formats for all).
+    uint64_t workingBytes(const AudioExportOptions& options, bool allFormats) const {
+        const int64_t frames = audio.bounds(region).count();
+        const size_t channels = audio.channelCount();
+        uint64_t encode = 0;
+        if (allFormats) {
+            for (const AudioExportFormat format : allAudioExportFormats)
+                encode = std::max(encode, encodeWorkingBytes(frames, channels, spatial,
+                                                             options.forFormat(format, audio.rate, channels,
+                                                                               spatial)));
+        } else {
+            encode = encodeWorkingBytes(frames, channels, spatial, options);
+        }
+        return trimmedBytes(audio, region) + encode;
+    }
 };
 
 // The edited audio of the active document, whatever A/B compare or the rack preview show. With
 // "channel only" and a channel selected: that channel alone, without a channel interpretation;
-// otherwise every channel with the document's interpretation.
+// otherwise every channel with the document's interpretation. Copies no samples.
 ExportSource chooseSource(const Studio& studio, bool selectionOnly, bool channelOnly) {
     const Session& document = studio.active();
     ExportSource source;
@@ -49,9 +70,17 @@ ExportSource chooseSource(const Studio& studio, bool selectionOnly, bool channel
         source.audio = AudioClip({source.audio.channels[size_t(*channel)]}, source.audio.rate);
         source.spatial = SpatialFormat::discrete;
     }
-    if (selectionOnly && studio.selection()) source.audio = source.audio.trim(*studio.selection());
+    if (selectionOnly && studio.selection()) source.region = *studio.selection();
     source.name = document.name.toStdString();
     return source;
+}
+
+// An export whose working memory the room left cannot hold is refused before it starts, with the
+// memory message where the export tells its failures: the panel's message and the status line.
+bool roomForExport(Studio& studio, uint64_t bytes) {
+    if (roomForWork(studio, bytes)) return true;
+    studio.exportModel().setMessage(QString::fromUtf8(kMemoryRanOutMessage));
+    return false;
 }
 
 QString formatFilter(AudioExportFormat format) {
@@ -162,6 +191,7 @@ void AudioExportModel::exportSingle(Studio& studio) {
     const AudioExportOptions options = options_;
     ExportSource source = chooseSource(studio, selectionOnly_, channelOnly_);
     const std::filesystem::path destination = target.toStdString();
+    if (!roomForExport(studio, source.workingBytes(options, false))) return;
 
     saveOptions();
     studio.stop();
@@ -172,7 +202,7 @@ void AudioExportModel::exportSingle(Studio& studio) {
         &studio,
         [source = std::move(source), options, destination]() -> QString {
             try {
-                encodeAudio(source.audio, source.spatial, options, destination);
+                encodeAudio(source.chosen(), source.spatial, options, destination);
                 return {};
             } catch (const std::exception& error) {
                 QString message = QString::fromStdString(failureMessage(error));
@@ -207,6 +237,7 @@ void AudioExportModel::exportAll(Studio& studio) {
     ExportSource source = chooseSource(studio, selectionOnly_, channelOnly_);
     const std::filesystem::path folder = chosen.front().toStdString();
     const ExportDate date = std::chrono::system_clock::now();
+    if (!roomForExport(studio, source.workingBytes(options, true))) return;
 
     saveOptions();
     studio.stop();
@@ -216,13 +247,18 @@ void AudioExportModel::exportAll(Studio& studio) {
     runJob<QString>(
         &studio,
         [source = std::move(source), options, folder, date]() -> QString {
+            AudioClip audio;
+            try {
+                audio = source.chosen();
+            } catch (const std::bad_alloc&) {
+                return QString::fromUtf8(kMemoryRanOutMessage);
+            }
             int written = 0;
             QStringList failures;
             for (const AudioExportFormat format : allAudioExportFormats) {
                 try {
-                    exportBatchOutput(source.audio, source.spatial,
-                                      options.forFormat(format, source.audio, source.spatial), folder,
-                                      source.name, date);
+                    exportBatchOutput(audio, source.spatial, options.forFormat(format, audio, source.spatial),
+                                      folder, source.name, date);
                     ++written;
                 } catch (const std::exception& error) {
                     failures << formatName(format) + QStringLiteral(": ") +

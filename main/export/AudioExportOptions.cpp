@@ -32,16 +32,21 @@ double AudioExportOptions::effectiveVorbisQuality() const {
 
 AudioExportOptions AudioExportOptions::forFormat(AudioExportFormat target, const AudioClip& input,
                                                  SpatialFormat spatial) const {
+    return forFormat(target, input.rate, input.channelCount(), spatial);
+}
+
+AudioExportOptions AudioExportOptions::forFormat(AudioExportFormat target, double inputRate,
+                                                 size_t inputChannels, SpatialFormat spatial) const {
     AudioExportOptions adapted = *this;
     adapted.format = target;
-    const int effectiveRate = sampleRate != 0 ? sampleRate : AudioExportOptions{}.outputRate(input.rate);
+    const int effectiveRate = sampleRate != 0 ? sampleRate : AudioExportOptions{}.outputRate(inputRate);
     if (target == AudioExportFormat::opus) {
         adapted.sampleRate = 48000;
     } else if (!carriesRate(target, effectiveRate)) {
         adapted.sampleRate = 48000;
     }
     if (channels == kKeepChannels) {
-        const bool tooManyForLossy = lossy(target) && input.channelCount() > 2;
+        const bool tooManyForLossy = lossy(target) && inputChannels > 2;
         const bool ambisonicOutsideWav =
             spatial != SpatialFormat::discrete && target != AudioExportFormat::wav;
         if (tooManyForLossy || ambisonicOutsideWav) adapted.channels = kStereoMix;

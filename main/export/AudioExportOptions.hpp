@@ -50,6 +50,9 @@ struct AudioExportOptions {
     // A copy adapted to `format` for a file written from `input` (all-formats and batch export).
     AudioExportOptions forFormat(AudioExportFormat format, const AudioClip& input,
                                  SpatialFormat spatial) const;
+    // The same for input of `inputRate` Hz and `inputChannels` channels, before it exists.
+    AudioExportOptions forFormat(AudioExportFormat format, double inputRate, size_t inputChannels,
+                                 SpatialFormat spatial) const;
     // The clip after the channel mix and normalisation these options ask for.
     AudioClip prepare(const AudioClip& clip, SpatialFormat spatial) const;
 
