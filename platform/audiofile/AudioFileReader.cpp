@@ -183,8 +183,14 @@ class SndfileReader final : public AudioFileReader {
         };
         {
             std::vector<std::jthread> workers;
-            for (int k = 0; k < threads; ++k)
-                workers.emplace_back(readRange, frameCount * k / threads, frameCount * (k + 1) / threads);
+            try {
+                for (int k = 0; k < threads; ++k)
+                    workers.emplace_back(readRange, frameCount * k / threads, frameCount * (k + 1) / threads);
+            } catch (const std::system_error&) {
+                // No thread to be had (a thread or memory limit): the ones started finish, and the
+                // file is read in order.
+                failed = true;
+            }
         }
         if (failed) return std::nullopt;
         delivered = frameCount;
@@ -493,8 +499,15 @@ class FfmpegReader final : public AudioFileReader {
         };
 
         std::vector<std::jthread> workers;
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back(work);
+        try {
+            for (int i = 0; i < threads; ++i)
+                workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for (a thread or memory limit): those started decode it all,
+            // and with none the file is read in order, nothing of it read yet.
+            if (workers.empty()) return std::nullopt;
+            threads = int(workers.size());
+        }
         try {
             Batch batch;
             const auto hand = [&](Batch& full) {

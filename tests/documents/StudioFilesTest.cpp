@@ -8,6 +8,7 @@
 #include "tests/support/DescriptorsTaken.hpp"
 #include "tests/support/TestPaths.hpp"
 #include "tests/support/TestSupport.hpp"
+#include "tests/support/ThreadLimit.hpp"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -100,29 +101,15 @@ TEST_F(StudioFiles, LoadAddsTabsTogetherReportsFailuresAndRecordsRecents) {
 // system's "Resource temporarily unavailable"; once the limit is lifted the same files open.
 TEST_F(StudioFiles, AThreadLimitAtOpenSaysWhichLimitAndTheNextOpenWorks) {
     const QUrl a = wav("a.wav");
-    const std::string group = "/sys/fs/cgroup/pids/tq-open-" + std::to_string(::getpid());
-    const auto put = [](const std::string& file, const std::string& text) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
-        return written;
-    };
-    if (::mkdir(group.c_str(), 0755) != 0) GTEST_SKIP() << "no task control group can be made here";
-    const std::string self = std::to_string(::getpid());
-    ASSERT_TRUE(put(group + "/cgroup.procs", self));
-    std::string current;
+    QString refused;
+    int tabs = 0;
     {
-        std::ifstream in(group + "/pids.current");
-        in >> current;
+        const testsupport::ThreadLimit limit(0);
+        if (!limit.active()) GTEST_SKIP() << "no task control group can be made here";
+        studio->load({a});
+        refused = studio->status();
+        tabs = int(studio->sessions().size());
     }
-    ASSERT_TRUE(put(group + "/pids.max", current));
-    studio->load({a});
-    const QString refused = studio->status();
-    const int tabs = int(studio->sessions().size());
-    put(group + "/pids.max", "max");
-    put("/sys/fs/cgroup/pids/cgroup.procs", self);
-    ::rmdir(group.c_str());
     EXPECT_EQ(refused.toStdString(),
               "The files could not be opened: the system's limit on threads is reached. Close programs you do "
               "not need, or raise the limit (ulimit -u), and open the files again.");

@@ -7,6 +7,7 @@
 
 #include "main/audio/clip/PluginError.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
+#include "tests/support/ChildRun.hpp"
 #include "tests/support/Sanitized.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -41,24 +42,12 @@ class ExportWorkingMemory : public ExportModelFixture {
             samples[i] = float(0.25 * std::sin(0.01 * double(i)));
         return tq::AudioClip::fromSamples({std::move(samples)}, 48000);
     }
-    // Runs this test again in a child process, where the limit may be set; true in that child.
-    bool inChild(const char* name) {
-        if (std::getenv(kUnderLimitChild)) return true;
-        ::setenv(kUnderLimitChild, "1", 1);
-        const tq::testsupport::ProcessResult child = tq::testsupport::runProcess(
-            {"/proc/self/exe", std::string("--gtest_filter=ExportWorkingMemory.") + name},
-            tq::testsupport::ErrorStream::merged);
-        ::unsetenv(kUnderLimitChild);
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-        return false;
-    }
     const QString ranOut = QString::fromUtf8(tq::kMemoryRanOutMessage);
 };
 
 TEST_F(ExportWorkingMemory, SingleAndAllFormatsExportsAreRefusedBeforeTheyStart) {
     if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
-    if (!inChild("SingleAndAllFormatsExportsAreRefusedBeforeTheyStart")) return;
+    if (tq::testsupport::ranInChildProcess(kUnderLimitChild)) return;
     open({document("Long.wav", longClip())});
     // Normalising copies the whole document.
     AudioExportOptions options;
@@ -109,7 +98,7 @@ TEST_F(ExportWorkingMemory, SingleAndAllFormatsExportsAreRefusedBeforeTheyStart)
 
 TEST_F(ExportWorkingMemory, ABatchEntryThatCannotFitFailsAndTheOthersAreExported) {
     if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
-    if (!inChild("ABatchEntryThatCannotFitFailsAndTheOthersAreExported")) return;
+    if (tq::testsupport::ranInChildProcess(kUnderLimitChild)) return;
     const auto file = scratch / "Long.wav";
     longClip().writeWav(file, true);
     AudioBatchItem onDisk;

@@ -6,6 +6,7 @@
 #include "main/audio/clip/FileError.hpp"
 #include "platform/audiofile/AudioFileImport.hpp"
 #include "platform/audiofile/ToolRun.hpp"
+#include "tests/support/ThreadLimit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,29 @@ TEST(LongRead, lateNonFiniteSampleRefusesTheFile) {
             ADD_FAILURE() << "read a file holding " << bad;
         } catch (const FileError& error) {
             EXPECT_EQ(error.code(), corruptFileError().code());
+        }
+    }
+}
+
+// Reading through a file on several threads when the system grants fewer (a limit on threads, here
+// a task control group allowing one more than the process runs): the threads that could be had, or
+// one, read it all, as the same read without the limit does; nothing fails for want of a thread.
+TEST(LongRead, aThreadLimitStillReadsTheWholeFile) {
+    tqtest::Scratch scratch;
+    const auto wav = scratch / "noise-2ch.wav";
+    noise(2).writeWav(wav, true);
+    const auto alac = scratch / "noise-2ch.m4a";
+    ASSERT_EQ(tqtest::runTool({"ffmpeg", "-v", "error", "-i", wav.string(), "-c:a", "alac", alac.string()}).status, 0);
+    for (const auto& file : {wav, alac}) {
+        SCOPED_TRACE(file.filename().string());
+        const AudioFileShape unlimited = scanAudioFile(file);
+        ASSERT_EQ(unlimited.frames, int64_t(kFrames));
+        for (int extra : {0, 1}) {
+            const testsupport::ThreadLimit limit(extra);
+            if (!limit.active()) GTEST_SKIP() << "no task control group can be made here";
+            const AudioFileShape limited = scanAudioFile(file);
+            EXPECT_EQ(limited.frames, unlimited.frames) << extra << " more threads";
+            EXPECT_EQ(limited.channels, 2) << extra << " more threads";
         }
     }
 }
