@@ -66,6 +66,18 @@ double DynamicsTransferGeometry::dragValue(EffectKind kind, QPointF position) co
     return low + span * (position.x() - 38) / plotWidth();
 }
 
+std::vector<int> DynamicsTransferGeometry::levelLabels(double labelHeight) const {
+    // Eight 12 dB steps from −96 to 0: thinning by a divisor of eight keeps both ends.
+    const double step = plotHeight() * 12 / span;
+    int every = 1;
+    while (every < 8 && step * every < labelHeight)
+        every *= 2;
+    std::vector<int> levels;
+    for (int v = -96; v <= 0; v += 12 * every)
+        levels.push_back(v);
+    return levels;
+}
+
 std::vector<QPointF> DynamicsTransferGeometry::curve(const RackEffect& effect) const {
     std::vector<QPointF> points;
     points.reserve(curvePoints);

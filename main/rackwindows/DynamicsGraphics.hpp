@@ -49,6 +49,10 @@ struct DynamicsTransferGeometry {
     QPointF handleCentre(const RackEffect& effect) const;
     // The value a drag to `position` asks for (not clamped: the binding clamps).
     double dragValue(EffectKind kind, QPointF position) const;
+    // The levels labelled on the vertical axis, lowest first: every grid line (−96, −84, … 0)
+    // while labels `labelHeight` high fit between neighbours, else every second, fourth or only
+    // the two ends, so a short plot keeps legible labels and always both ends of the axis.
+    std::vector<int> levelLabels(double labelHeight) const;
     // The curve's points in view coordinates, outputs clamped to the axis.
     std::vector<QPointF> curve(const RackEffect& effect) const;
     // "IN %.1f → OUT %.1f dB" for a pointer at x.

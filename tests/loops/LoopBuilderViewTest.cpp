@@ -474,6 +474,18 @@ TEST_F(LoopBuilderView, RendersBothLayouts) {
     const QPoint startLine =
         small->mapTo(dock.get(), QPoint(int(std::lround(smallAxis.x(0.25))), small->height() / 2));
     EXPECT_TRUE(pictures::near(strip.pixelColor(startLine), accent(), 40));
+    // The narrow overlap's curves end at the handle line's top and bottom, not past them.
+    auto* smallFade = compact->findChild<LoopCrossfadeEditor*>();
+    const int smallHandle =
+        int(loopgeometry::handleX(s.recipe().crossfadeMS, s.maxFade(), smallFade->width()));
+    const std::pair<int, QColor> ends[] = {{14, accent()},
+                                           {smallFade->height() - 15, systemColor(SystemColor::orange)}};
+    for (const auto& [y, colour] : ends)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor beyond =
+                strip.pixelColor(smallFade->mapTo(dock.get(), QPoint(smallHandle + dx, y)));
+            EXPECT_FALSE(pictures::near(beyond, colour, 60)) << dx << " " << y << " " << beyond.name().toStdString();
+        }
 }
 
 // On the JACK server of the test run, captured by a client of ours.

@@ -107,6 +107,33 @@ TEST(DynamicsCurve, PlotGeometryDragAndHover) {
     EXPECT_EQ(g.hoverText(compressor, g.x(-6)), QStringLiteral("IN -6.0 \u2192 OUT -14.0 dB"));
 }
 
+TEST(DynamicsCurve, VerticalLabelsThinOutOnAShortPlotAndKeepTheEnds) {
+    const std::vector<int> all{-96, -84, -72, -60, -48, -36, -24, -12, 0};
+    const struct {
+        double height;
+        std::vector<int> labels;
+    } cases[] = {
+        {300, all},                    // 30.8 points between grid lines
+        {220, all},                    // the panel's own height
+        {90, {-96, -72, -48, -24, 0}}, // a short plot in the inspector: 6.1 apart
+        {60, {-96, 0}},                // 2.6 apart: every fourth would still touch
+        {10, {-96, 0}},                // no plot height at all
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((DynamicsTransferGeometry{420, c.height}.levelLabels(11)), c.labels) << c.height;
+    // At every height the labels shown stand a label's height apart, or only the two ends remain.
+    for (double height = 38; height <= 400; height += 0.5) {
+        const DynamicsTransferGeometry g{300, height};
+        const std::vector<int> labels = g.levelLabels(11);
+        ASSERT_GE(labels.size(), 2u);
+        EXPECT_EQ(labels.front(), -96);
+        EXPECT_EQ(labels.back(), 0);
+        if (labels.size() > 2)
+            for (size_t i = 1; i < labels.size(); ++i)
+                EXPECT_GE(g.y(labels[i - 1]) - g.y(labels[i]), 11) << height;
+    }
+}
+
 TEST(DynamicsHistoryTable, KeepsTheNewest120AndMapsLevels) {
     std::vector<DynamicsReading> readings;
     for (int tick = 1; tick <= 125; ++tick) DynamicsHistory::append(readings, {double(-tick), 0, 0});

@@ -173,6 +173,19 @@ TEST_F(SectionSettingsTest, BothLayoutsAndTheOneExpandedWindow) {
         }
         EXPECT_TRUE(titled);
         EXPECT_LE(expanded->updateButton()->geometry().bottom(), SectionSettings::toolHeight);
+        // The two fade fields line up under each other, clear of the longer label.
+        const QRect in(expanded->fadeInField()->mapTo(expanded.get(), QPoint(0, 0)),
+                       expanded->fadeInField()->size());
+        const QRect out(expanded->fadeOutField()->mapTo(expanded.get(), QPoint(0, 0)),
+                        expanded->fadeOutField()->size());
+        EXPECT_EQ(in.left(), out.left());
+        EXPECT_EQ(in.width(), out.width());
+        EXPECT_GT(out.top(), in.bottom());
+        for (QLabel* label : expanded->findChildren<QLabel*>())
+            if (label->text().startsWith("Fade ")) {
+                EXPECT_LT(label->mapTo(expanded.get(), QPoint(label->width(), 0)).x(), in.left())
+                    << label->text().toStdString();
+            }
         ASSERT_TRUE(expanded->grab().save(QString::fromStdString(testsupport::reviewDir()) +
                                           "/section-settings-expanded.png"));
     }

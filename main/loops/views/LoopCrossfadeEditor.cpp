@@ -60,7 +60,9 @@ void LoopCrossfadeEditor::paintEvent(QPaintEvent*) {
 
     for (const bool head : {false, true}) {
         const std::vector<QPointF> curve = loopgeometry::fadeCurve(s.recipe().equalPower, head, overlap, h);
-        painter.setPen(QPen(head ? accent() : systemColor(SystemColor::orange), 2));
+        // Flat ends: the curves stop level with the handle line's ends instead of poking past them.
+        painter.setPen(
+            QPen(head ? accent() : systemColor(SystemColor::orange), 2, Qt::SolidLine, Qt::FlatCap));
         painter.drawPolyline(curve.data(), int(curve.size()));
     }
 

@@ -226,13 +226,16 @@ void DynamicsTransfer::paintEvent(QPaintEvent*) {
         QPainterPath canvas;
         canvas.addRoundedRect(QRectF(rect()), 6, 6);
         layer.fillPath(canvas, canvasColor());
-        layer.setFont(monoFont(8));
+        const QFont labels = monoFont(8);
+        layer.setFont(labels);
+        const std::vector<int> levels = g.levelLabels(QFontMetricsF(labels).height());
         for (int v = -96; v <= 0; v += 12) {
             layer.setPen(QPen(withOpacity(Qt::white, v == 0 ? 0.3 : 0.1), 1));
             layer.drawLine(QPointF(g.x(v), 8), QPointF(g.x(v), 8 + PH));
             layer.drawLine(QPointF(38, g.y(v)), QPointF(38 + PW, g.y(v)));
             layer.setPen(muted());
-            layer.drawText(QRectF(0, g.y(v) - 6, 40, 12), Qt::AlignCenter, QString::number(v));
+            if (std::find(levels.begin(), levels.end(), v) != levels.end())
+                layer.drawText(QRectF(0, g.y(v) - 6, 40, 12), Qt::AlignCenter, QString::number(v));
             if (v % 24 == 0)
                 layer.drawText(QRectF(g.x(v) - 20, PH + 18, 40, 12), Qt::AlignCenter, QString::number(v));
         }

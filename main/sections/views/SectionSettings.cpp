@@ -13,6 +13,7 @@
 #include "main/workspace/views/ToolText.hpp"
 #include "main/workspace/views/ValueSlider.hpp"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,16 +230,19 @@ QWidget* SectionSettings::build(bool compact) {
     gainRow->addWidget(gain_, 1);
     gainRow->addWidget(gainText_);
     column->addLayout(gainRow);
-    auto fadeRow = [&](const QString& title, const char* term, NumberField* field) {
-        auto* row = new QHBoxLayout;
+    // The two fade rows share one label column, so their fields start at the same x.
+    auto* fades = new QGridLayout;
+    fades->setVerticalSpacing(column->spacing());
+    fades->setColumnStretch(1, 1);
+    auto fadeRow = [&](int row, const QString& title, const char* term, NumberField* field) {
         QLabel* label = text(title);
         defined(label, term);
-        row->addWidget(label);
-        row->addWidget(field, 1);
-        column->addLayout(row);
+        fades->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        fades->addWidget(field, row, 1);
     };
-    fadeRow(QStringLiteral("Fade in (seconds)"), "Fade in (seconds)", fadeIn_);
-    fadeRow(QStringLiteral("Fade out (seconds)"), "Fade out (seconds)", fadeOut_);
+    fadeRow(0, QStringLiteral("Fade in (seconds)"), "Fade in (seconds)", fadeIn_);
+    fadeRow(1, QStringLiteral("Fade out (seconds)"), "Fade out (seconds)", fadeOut_);
+    column->addLayout(fades);
     QLabel* note =
         text(QStringLiteral("Source audio stays intact. Trims, gain and fades remain editable until you "
                             "apply other audio processing."),

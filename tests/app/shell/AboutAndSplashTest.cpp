@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTest>
 
@@ -22,7 +23,17 @@ TEST(About, VersionLineNamesVersionBuildAndMachine) {
     EXPECT_EQ(view.versionLabel()->text(),
               "Version 2.1 · Build 417 · Linux · running " + QSysInfo::currentCpuArchitecture());
     EXPECT_EQ(view.width(), 610);
-    EXPECT_FALSE(tq::BrindlewickAboutView::builtVersion().isEmpty());
+    // The program's own version and build number are filled in when it is configured.
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9]+(\\.[0-9]+)*$").match(tq::BrindlewickAboutView::builtVersion()).hasMatch())
+        << tq::BrindlewickAboutView::builtVersion().toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9]+(\\.[0-9]+)*$").match(tq::BrindlewickAboutView::builtBuild()).hasMatch())
+        << tq::BrindlewickAboutView::builtBuild().toStdString();
+    EXPECT_EQ(tq::BrindlewickAboutView([] {}).versionLabel()->text(),
+              tq::BrindlewickAboutView::versionLine(tq::BrindlewickAboutView::builtVersion(),
+                                                    tq::BrindlewickAboutView::builtBuild(),
+                                                    QSysInfo::currentCpuArchitecture()));
     EXPECT_DOUBLE_EQ(tq::BrindlewickProductMark::nameSize(64), 21.76);
     EXPECT_DOUBLE_EQ(tq::BrindlewickProductMark::nameSize(68), 23.12);
     pictures::grab(view, tq::panel(), "about");
