@@ -31,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "app", "menus"))
-from accessibility_under_x import LAUNCHER, children, desktop_session, menu_item, walk  # noqa: E402
+from accessibility_under_x import LAUNCHER, children, desktop_session, main_window, menu_item, walk  # noqa: E402
 from journeys_under_x import Failed, end, start_jack  # noqa: E402
 from under_x import print_failure  # noqa: E402
 from xvfb import start_display  # noqa: E402
@@ -128,18 +128,7 @@ def journey(marrowdeck, review, scratch, name):
             if app.poll() is not None:
                 raise Failed("the program ended (exit status %d)" % app.returncode)
 
-        def application():
-            for each in children(pyatspi.Registry.getDesktop(0)):
-                try:
-                    if each is not None and each.get_process_id() == app.pid:
-                        return each
-                except Exception:
-                    pass
-            return None
-
-        program = wait("the program on the accessibility bus", application, 90)
-        window = wait("the main window", lambda: next((w for w in children(program) if w is not None and
-                                                       w.getRole() == pyatspi.ROLE_FRAME), None), 60)
+        window = main_window(app)
         play = wait("the Play control", lambda: first(window, lambda e: e.name == PLAY and
                                                       e.getRole() == pyatspi.ROLE_PUSH_BUTTON), 60)
         ruler = wait("the time ruler", lambda: first(window, lambda e: e.name == "Playback time ruler"), 30)

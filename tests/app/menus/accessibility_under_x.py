@@ -98,6 +98,24 @@ def walk(element, visit, depth=0, seen=None):
         walk(child, visit, depth + 1, seen)
 
 
+def main_window(app):
+    """The main window of the program started as `app`, once it is on the accessibility bus."""
+    import pyatspi
+
+    def application():
+        for each in children(pyatspi.Registry.getDesktop(0)):
+            try:
+                if each is not None and each.get_process_id() == app.pid:
+                    return each
+            except Exception:
+                pass
+        return None
+
+    program = wait("the program on the accessibility bus", application, 90)
+    return wait("the main window", lambda: next((w for w in children(program)
+                                                if w is not None and w.getRole() == pyatspi.ROLE_FRAME), None), 60)
+
+
 def actions(element):
     try:
         action = element.queryAction()
@@ -203,18 +221,7 @@ def run_program(prefix, body):
         app = subprocess.Popen([marrowdeck, "tone.wav"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(scratch, "app.log"), "ab"))
 
-        def application():
-            for each in children(pyatspi.Registry.getDesktop(0)):
-                try:
-                    if each is not None and each.get_process_id() == app.pid:
-                        return each
-                except Exception:
-                    pass
-            return None
-
-        program = wait("the program on the accessibility bus", application, 90)
-        window = wait("the main window", lambda: next((w for w in children(program)
-                                                      if w is not None and w.getRole() == pyatspi.ROLE_FRAME), None), 60)
+        window = main_window(app)
         print(body(window, app, env, review))
         return 0
     except Failed as failure:
