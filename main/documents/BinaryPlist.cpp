@@ -1043,13 +1043,11 @@ std::uint64_t BinaryPlistReader::arraySize(std::uint64_t index, const std::strin
 
 namespace {
 
-// Bytes of an opened sample buffer the kernel maps in one request, and samples decoded in one
-// piece: small enough that the threads share the work evenly to its end, large enough that each
-// piece is mostly the work itself.
+// Bytes of an opened sample buffer the kernel maps in one request (and that are then sized, so
+// cleared, at a time), and samples decoded in one piece: small enough that the threads share the
+// work evenly to its end, large enough that each piece is mostly the work itself.
 constexpr std::uintptr_t mappingStretch = std::uintptr_t(4) << 20;
 constexpr std::uint64_t decodeStretch = 1 << 16;
-// Samples of an opened buffer sized (and so cleared) at a time.
-constexpr std::uint64_t sizingStretch = 1 << 18;
 
 // Marks an object of the number table that is no number (or a float of these very bits, which the
 // slow path then reads as what it is).
@@ -1234,16 +1232,20 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
             if (array.inner.count > 0 && objects_ / outer.count <= array.inner.count) table = true;
     const std::uint64_t numberRuns = table ? prepareNumbers() : 0;
 
-    // The work, handed out in this order to every thread, one piece at a time: mapping the first
-    // buffer, filling the number table, mapping the other buffers, decoding. This thread meanwhile
-    // sizes the buffers (the vector clears what it sizes), and the decoding of a buffer waits for its
-    // size and the table. One wait for all the work instead of one a step: on a loaded machine each
-    // wait is for the slowest thread, which the other programs may hold off for a whole time slice.
+    // The work, handed out in this order to every thread, one piece at a time: sizing each buffer
+    // (the vector clears what it sizes, a pass over its memory that one thread must make, so each
+    // buffer has its own), filling the number table, mapping the buffers, decoding. A buffer is
+    // sized a stretch at a time within the room it was given, each stretch once mapped (by the
+    // sizing thread itself when no other has taken it yet), and its decoding follows right behind;
+    // growing within its capacity never moves what the threads write into, and the samples they
+    // write are already sized. The table is waited for by every decoding. One wait for all the work
+    // instead of one a step: on a loaded machine each wait is for the slowest thread, which the
+    // other programs may hold off for a whole time slice.
     struct Task {
-        enum Kind : std::uint8_t { map, number, decode } kind;
+        enum Kind : std::uint8_t { size, map, number, decode } kind;
         std::size_t buffer;
-        std::uint64_t first, count; // bytes to map from `first` (an address), or the objects or samples
-        std::size_t run; // the run decoded, or the stretch mapped
+        std::uint64_t first, count; // the samples decoded, the stretch mapped, the table's run
+        std::size_t run;            // the run decoded
     };
     // A run of a buffer's references: a progress report and a chance to stop after each.
     struct Run {
@@ -1252,46 +1254,45 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         std::atomic<bool> outside = false, missing = false, large = false;
         std::exception_ptr failure;
     };
-    const unsigned refSize = refSize_;
-    const std::uint64_t runLength = std::max<std::uint64_t>(1, (std::uint64_t(1) << 26) / refSize);
-    std::vector<Task> tasks;
-    // Each buffer's mapping: its map tasks, and how many of them from the first are done (under
-    // the lock), so that clearing can follow right behind.
-    struct Mapping {
-        std::uintptr_t start = 0, end = 0;  // the whole pages of the buffer
-        std::vector<std::uint8_t> mapped; // each stretch's task done
-        std::size_t done = 0;             // stretches mapped from the first on
-    };
-    std::vector<Mapping> mappings(pending.size());
+    // A buffer's whole pages, mapped in stretches, each by whichever thread claims it first.
     // Small pages: huge pages for a buffer this long come from the large free blocks, which the
     // host of a virtual machine may have taken back; mapping those again cost ten to twenty times
     // as much one time in three, where small pages cost the same every time.
-    for (std::size_t k = 0; k < pending.size(); ++k) {
+    struct Mapping {
+        std::uintptr_t start = 0, end = 0;
+        std::size_t stretches = 0;
+        std::unique_ptr<std::atomic<bool>[]> claimed;
+        std::vector<std::uint8_t> mapped; // under the lock
+    };
+    const std::size_t buffers = pending.size();
+    std::vector<Mapping> mappings(buffers);
+    for (std::size_t k = 0; k < buffers; ++k) {
         constexpr std::uintptr_t page = 4096;
         const auto data = reinterpret_cast<std::uintptr_t>(pending[k].samples.data());
         Mapping& mapping = mappings[k];
         mapping.start = (data + page - 1) & ~(page - 1);
         mapping.end = (data + std::uintptr_t(pending[k].inner.count) * sizeof(float)) & ~(page - 1);
         const std::uintptr_t bytes = mapping.end > mapping.start ? mapping.end - mapping.start : 0;
-        mapping.mapped.assign(std::size_t((bytes + mappingStretch - 1) / mappingStretch), 0);
+        mapping.stretches = std::size_t((bytes + mappingStretch - 1) / mappingStretch);
+        mapping.claimed = std::make_unique<std::atomic<bool>[]>(mapping.stretches);
+        mapping.mapped.assign(mapping.stretches, 0);
     }
-    auto addMapping = [&](std::size_t k, std::size_t from, std::size_t to) {
-        const Mapping& mapping = mappings[k];
-        for (std::size_t i = from; i < std::min(to, mapping.mapped.size()); ++i) {
-            const std::uintptr_t at = mapping.start + i * mappingStretch;
-            tasks.push_back({Task::map, k, at, std::min<std::uintptr_t>(mappingStretch, mapping.end - at), i});
-        }
-    };
-    // The first stretches of the first buffer, so that its clearing can start; then the table,
-    // which every decoding waits for; then the rest.
-    constexpr std::size_t leading = 2;
-    if (!pending.empty()) addMapping(0, 0, leading);
+    const unsigned refSize = refSize_;
+    const std::uint64_t runLength = std::max<std::uint64_t>(1, (std::uint64_t(1) << 26) / refSize);
+    std::vector<Task> tasks;
+    for (std::size_t k = 0; k < buffers; ++k)
+        tasks.push_back({Task::size, k, 0, 0, 0});
     for (std::uint64_t r = 0; r < numberRuns; ++r)
         tasks.push_back({Task::number, 0, r, 0, 0});
-    const std::size_t numbersEnd = tasks.size();
-    if (!pending.empty()) addMapping(0, leading, std::numeric_limits<std::size_t>::max());
-    for (std::size_t k = 1; k < pending.size(); ++k)
-        addMapping(k, 0, std::numeric_limits<std::size_t>::max());
+    // The buffers' stretches side by side, as their sizing goes.
+    for (std::size_t i = 0, more = 1; more; ++i) {
+        more = 0;
+        for (std::size_t k = 0; k < buffers; ++k) {
+            if (i >= mappings[k].stretches) continue;
+            tasks.push_back({Task::map, k, i, 0, 0});
+            more = 1;
+        }
+    }
     const std::size_t decodeFirst = tasks.size();
     std::size_t runCount = 0;
     for (const Pending& array : pending)
@@ -1299,7 +1300,7 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
     const std::unique_ptr<Run[]> runs(new Run[runCount]);
     {
         std::size_t r = 0;
-        for (std::size_t k = 0; k < pending.size(); ++k) {
+        for (std::size_t k = 0; k < buffers; ++k) {
             for (std::uint64_t first = 0; first < pending[k].inner.count; first += runLength, ++r) {
                 Run& run = runs[r];
                 run.first = first;
@@ -1321,26 +1322,57 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
     // thread made while others map waited for them (2 to 3 ms each on a loaded machine).
     bool started = false;
     // Changed under the lock (for the waits), read without it.
-    std::atomic<std::uint64_t> sized = 0;             // samples of the buffers sized, in their order
+    const std::unique_ptr<std::atomic<std::uint64_t>[]> sized =
+        std::make_unique<std::atomic<std::uint64_t>[]>(buffers);  // samples sized of each buffer
     std::atomic<bool> numbersReady = numberRuns == 0; // the table filled (or none)
     std::uint64_t numbersLeft = numberRuns;
     std::vector<std::uint8_t> scattered(std::size_t(numberRuns), 0);
     std::atomic<bool> anyScattered = false;
     std::exception_ptr numbersFailure;
-    auto runTask = [&](std::size_t t) {
-        const Task& task = tasks[t];
-        if (task.kind == Task::map) {
-            // The kernel maps the stretch at once (it may refuse: then it is mapped as written).
-            ::madvise(reinterpret_cast<void*>(task.first), std::size_t(task.count), MADV_POPULATE_WRITE);
-            bool advanced = false;
+    // Maps stretch `i` of buffer `k` unless another thread has claimed it; the kernel maps it at
+    // once (it may refuse: then it is mapped as written). Whether this thread mapped it.
+    auto map = [&](std::size_t k, std::size_t i) {
+        Mapping& mapping = mappings[k];
+        if (mapping.claimed[i].exchange(true)) return false;
+        const std::uintptr_t at = mapping.start + i * mappingStretch;
+        ::madvise(reinterpret_cast<void*>(at), std::size_t(std::min(mappingStretch, mapping.end - at)),
+                  MADV_POPULATE_WRITE);
+        {
+            const std::lock_guard guard(lock);
+            mapping.mapped[i] = 1;
+        }
+        changed.notify_all();
+        return true;
+    };
+    auto size = [&](std::size_t k) {
+        Pending& array = pending[k];
+        const Mapping& mapping = mappings[k];
+        const auto data = reinterpret_cast<std::uintptr_t>(array.samples.data());
+        for (std::size_t i = 0; i <= mapping.stretches; ++i) {
+            std::uint64_t reach = array.inner.count;
+            if (i < mapping.stretches) {
+                if (!map(k, i)) {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return bool(mapping.mapped[i]); });
+                }
+                const std::uintptr_t end = std::min(mapping.end, mapping.start + (i + 1) * mappingStretch);
+                reach = std::min<std::uint64_t>(reach, (end - data) / sizeof(float));
+            }
+            if (reach <= array.samples.size()) continue;
+            array.samples.resize(std::size_t(reach));
             {
                 const std::lock_guard guard(lock);
-                Mapping& mapping = mappings[task.buffer];
-                mapping.mapped[task.run] = 1;
-                for (; mapping.done < mapping.mapped.size() && mapping.mapped[mapping.done]; ++mapping.done)
-                    advanced = true;
+                sized[k] = reach;
             }
-            if (advanced) changed.notify_all();
+            changed.notify_all();
+        }
+    };
+    auto runTask = [&](std::size_t t) {
+        const Task& task = tasks[t];
+        if (task.kind == Task::size) {
+            size(task.buffer);
+        } else if (task.kind == Task::map) {
+            map(task.buffer, std::size_t(task.first));
         } else if (task.kind == Task::number) {
             std::exception_ptr failure;
             try {
@@ -1361,10 +1393,11 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
             }
             if (last) changed.notify_all();
         } else {
-            const std::uint64_t end = pending[task.buffer].base + task.first + task.count;
-            if (!numbersReady || sized < end) {
+            const std::uint64_t end = task.first + task.count;
+            std::atomic<std::uint64_t>& reach = sized[task.buffer];
+            if (!numbersReady || reach < end) {
                 std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return stopping || (numbersReady && sized >= end); });
+                changed.wait(guard, [&] { return stopping || (numbersReady && reach >= end); });
                 if (stopping) return;
             }
             Run& run = runs[task.run];
@@ -1451,32 +1484,9 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         started = true;
     }
     changed.notify_all();
-    // A buffer is sized a stretch at a time within the room it was given, so that its decoding
-    // follows right behind the clearing (a pass over the memory that only this thread can make)
-    // instead of waiting for all of it; growing within its capacity never moves what the threads
-    // write into, and the samples they write are already sized.
-    for (std::size_t k = 0; k < pending.size(); ++k) {
-        // Cleared once mapped: clearing pages not yet mapped would have this thread fault them in
-        // one by one, beside the threads mapping them.
-        Pending& array = pending[k];
-        const Mapping& mapping = mappings[k];
-        const auto data = reinterpret_cast<std::uintptr_t>(array.samples.data());
-        for (std::uint64_t size = 0; size < array.inner.count;) {
-            size = std::min(array.inner.count, size + sizingStretch);
-            const std::uintptr_t reach = data + std::uintptr_t(size) * sizeof(float);
-            helpUntil(decodeFirst, [&] {
-                return mapping.done == mapping.mapped.size() || mapping.start + mapping.done * mappingStretch >= reach;
-            });
-            array.samples.resize(std::size_t(size));
-            {
-                const std::lock_guard guard(lock);
-                sized = array.base + size;
-            }
-            changed.notify_all();
-        }
-    }
     if (numberRuns > 0) {
-        helpUntil(numbersEnd, [&] { return numbersLeft == 0; });
+        // This thread reads what lies apart (through the blocks), and decodes nothing before.
+        helpUntil(decodeFirst, [&] { return numbersLeft == 0; });
         if (numbersFailure) std::rethrow_exception(numbersFailure);
         if (anyScattered) {
             for (std::uint64_t r = 0; r < numberRuns; ++r)
