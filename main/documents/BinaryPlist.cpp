@@ -1057,7 +1057,7 @@ constexpr std::uint32_t notANumber = 0x7FBADBADu;
 // objects lie at `data`. None for any other kind, or one cut off by the offset table.
 std::optional<float> numberAt(const std::uint8_t* data, std::uint64_t room) {
     const std::uint8_t marker = data[0];
-    if (marker == 0x22 && room >= 5) return std::bit_cast<float>(std::uint32_t(bigEndian(data + 1, 4)));
+    if (marker == 0x22 && room >= 5) return std::bit_cast<float>(std::uint32_t(loadBigEndian<4>(data + 1)));
     if (marker == 0x23 && room >= 9) return float(std::bit_cast<double>(bigEndian(data + 1, 8)));
     if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 && room >= 1 + (1u << (marker & 0x0F))) {
         const unsigned size = 1u << (marker & 0x0F);
@@ -1105,13 +1105,19 @@ bool BinaryPlistReader::fillNumberRun(std::uint64_t index) const {
     const std::uint8_t* offsets = readAt(table_ + first * offsetSize_, count * offsetSize_, offsetBytes);
     starts.resize(std::size_t(count));
     std::uint64_t low = table_, high = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        starts[i] = bigEndian(offsets + i * offsetSize_, offsetSize_);
-        if (validObjectOffset(starts[i], table_)) {
-            low = std::min(low, starts[i]);
-            high = std::max(high, starts[i]);
+    auto parse = [&](const auto& offsetAt) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            starts[i] = offsetAt(offsets + i * offsetSize_);
+            if (validObjectOffset(starts[i], table_)) {
+                low = std::min(low, starts[i]);
+                high = std::max(high, starts[i]);
+            }
         }
-    }
+    };
+    if (std::has_single_bit(offsetSize_))
+        withWidth(offsetSize_, [&]<unsigned width>() { parse(loadBigEndian<width>); });
+    else
+        parse([this](const std::uint8_t* at) { return bigEndian(at, offsetSize_); });
     const std::uint64_t end = low < table_ ? std::min(table_, high + 9) : low;
     if (end - low > 36 * count) return false;
     const std::uint8_t* objects = end > low ? readAt(low, end - low, objectBytes) : nullptr;

@@ -24,9 +24,9 @@
 // budget of a few times the file's size, so shared subtrees cannot make a small file cost more.
 // Damage throws the corrupt-file FileError. Sample arrays are decoded through a table of every
 // number object's value, filled from the offset table in runs, and their references in stretches,
-// each read by the thread that decodes it; the arrays of one list share one set of threads, which
-// also map the new buffers while the reading thread sizes them, a stretch at a time, so that the
-// decoding follows right behind, and nobody waits for a whole step to end.
+// each read by the thread that decodes it. The arrays of one list share one set of threads, which
+// also map the new buffers and size them (a thread a buffer, a stretch at a time), the decoding
+// following right behind: no thread waits for a whole step to end.
 // A reader over an open file takes its bytes by positioned reads into a few blocks it reuses, so
 // a long project is decoded without holding the file; a file cut short while it is read is
 // damaged, never a fault as a memory map's vanished pages would be.
