@@ -1354,6 +1354,9 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         Pending& array = pending[k];
         const Mapping& mapping = mappings[k];
         const auto data = reinterpret_cast<std::uintptr_t>(array.samples.data());
+        // The vector is not looked at once its last stretch is told: the reading thread may then
+        // take it.
+        std::uint64_t done = 0;
         for (std::size_t i = 0; i <= mapping.stretches; ++i) {
             std::uint64_t reach = array.inner.count;
             if (i < mapping.stretches) {
@@ -1364,8 +1367,9 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
                 const std::uintptr_t end = std::min(mapping.end, mapping.start + (i + 1) * mappingStretch);
                 reach = std::min<std::uint64_t>(reach, (end - data) / sizeof(float));
             }
-            if (reach <= array.samples.size()) continue;
+            if (reach <= done) continue;
             array.samples.resize(std::size_t(reach));
+            done = reach;
             {
                 const std::lock_guard guard(lock);
                 sized[k] = reach;
