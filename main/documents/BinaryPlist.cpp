@@ -1305,7 +1305,10 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         runCount += std::size_t((array.inner.count + runLength - 1) / runLength);
     const std::unique_ptr<Run[]> runs(new Run[runCount]);
     {
-        std::size_t r = 0;
+        // The buffers' stretches side by side here too, so that the decoding follows every
+        // buffer's sizing at once.
+        std::vector<std::vector<Task>> decoding(buffers);
+        std::size_t r = 0, longest = 0;
         for (std::size_t k = 0; k < buffers; ++k) {
             for (std::uint64_t first = 0; first < pending[k].inner.count; first += runLength, ++r) {
                 Run& run = runs[r];
@@ -1313,10 +1316,15 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
                 run.count = std::min(runLength, pending[k].inner.count - first);
                 std::uint64_t stretches = 0;
                 for (std::uint64_t from = 0; from < run.count; from += decodeStretch, ++stretches)
-                    tasks.push_back({Task::decode, k, first + from, std::min(decodeStretch, run.count - from), r});
+                    decoding[k].push_back(
+                        {Task::decode, k, first + from, std::min(decodeStretch, run.count - from), r});
                 run.remaining = stretches;
             }
+            longest = std::max(longest, decoding[k].size());
         }
+        for (std::size_t i = 0; i < longest; ++i)
+            for (std::size_t k = 0; k < buffers; ++k)
+                if (i < decoding[k].size()) tasks.push_back(decoding[k][i]);
     }
 
     std::mutex lock;
