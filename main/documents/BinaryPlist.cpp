@@ -1048,6 +1048,8 @@ namespace {
 // work evenly to its end, large enough that each piece is mostly the work itself.
 constexpr std::uintptr_t mappingStretch = std::uintptr_t(4) << 20;
 constexpr std::uint64_t decodeStretch = 1 << 16;
+// Arrays, and entries, of a list decoded by one set of threads at most.
+constexpr std::size_t batchArrays = 64, batchEntries = 4096;
 
 // Marks an object of the number table that is no number (or a float of these very bits, which the
 // slow path then reads as what it is).
@@ -1131,10 +1133,12 @@ bool BinaryPlistReader::fillNumberRun(std::uint64_t index) const {
 void BinaryPlistReader::fillScatteredNumberRun(std::uint64_t index) const {
     const std::uint64_t first = index * numberRun, count = std::min(numberRun, objects_ - first);
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t offset = bigEndian(at(table_ + (first + i) * offsetSize_, offsetSize_), offsetSize_);
-        numbers_[i + first] = validObjectOffset(offset, table_)
-                                  ? numberOrMark(at(offset, std::min<std::uint64_t>(9, table_ - offset)), offset, table_)
-                                  : std::bit_cast<float>(notANumber);
+        const std::uint64_t offset =
+            bigEndian(at(table_ + (first + i) * offsetSize_, offsetSize_), offsetSize_);
+        numbers_[i + first] =
+            validObjectOffset(offset, table_)
+                ? numberOrMark(at(offset, std::min<std::uint64_t>(9, table_ - offset)), offset, table_)
+                : std::bit_cast<float>(notANumber);
     }
 }
 
@@ -1195,9 +1199,9 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
     if ((outer.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
     auto channelPath = [&path](std::uint64_t c) { return path + "[" + std::to_string(c) + "]"; };
 
-    // The list's arrays not decoded before, once each, in the list's order. An entry that cannot be
-    // followed (or whose buffer cannot be had) ends the list there: the arrays before it are decoded
-    // and checked first, and then its error passes, as when they were read one after the other.
+    // The decoded arrays, in the list's order; made here so that they outlive the helper threads.
+    std::vector<Channel> result;
+    result.reserve(outer.count);
     struct Pending {
         std::uint64_t index;
         Object inner;
@@ -1205,15 +1209,23 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
         std::uint64_t entry; // the list's first entry that names it
         std::uint64_t base;  // the samples of the arrays before it
     };
-    std::vector<std::uint64_t> entries;
-    std::vector<Pending> pending;
-    std::exception_ptr entryError;
-    {
-        std::unordered_set<std::uint64_t> named;
-        for (std::uint64_t c = 0; c < outer.count && !entryError; ++c) {
+    // The list's arrays not decoded before, once each, in the list's order, a few at a time (what
+    // each array in work costs stays within a few of them, however long a damaged list is). An
+    // entry that cannot be followed (or whose buffer cannot be had) ends the list there: the arrays
+    // before it are decoded and checked first, and then its error passes, as when they were read
+    // one after the other.
+    for (std::uint64_t c = 0; c < outer.count;) {
+        std::vector<std::uint64_t> entries;
+        std::vector<Pending> pending;
+        std::exception_ptr entryError;
+        for (; c < outer.count && !entryError; ++c) {
+            if (pending.size() == batchArrays || entries.size() == batchEntries) break;
             try {
                 const std::uint64_t innerIndex = reference(outer.start + c * refSize_);
-                if (!decoded_.contains(innerIndex) && named.insert(innerIndex).second) {
+                const bool named = std::any_of(pending.begin(), pending.end(), [&](const Pending& array) {
+                    return array.index == innerIndex;
+                });
+                if (!named && !decoded_.contains(innerIndex)) {
                     const Object inner = object(innerIndex);
                     if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath(c));
                     Samples samples;
@@ -1227,332 +1239,337 @@ std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std:
                 entryError = std::current_exception();
             }
         }
-    }
 
-    // Every number of the file decoded once, by object number, the offset table read in order: then
-    // a sample is one look into that table. Made only when the objects are no more than the samples
-    // of one of the list's arrays (4 bytes each, at most the audio's size).
-    bool table = false;
-    if (numbers_.empty())
+        // Every number of the file decoded once, by object number, the offset table read in order:
+        // then a sample is one look into that table. Made only when the objects are no more than
+        // the samples of one of the list's arrays (4 bytes each, at most the audio's size).
+        bool table = false;
+        if (numbers_.empty())
+            for (const Pending& array : pending)
+                if (array.inner.count > 0 && objects_ / outer.count <= array.inner.count) table = true;
+        const std::uint64_t numberRuns = table ? prepareNumbers() : 0;
+
+        // The work, handed out in this order to every thread, one piece at a time: sizing each
+        // buffer (the vector clears what it sizes, a pass over its memory that one thread must
+        // make, so each buffer has its own), filling the number table, mapping the buffers,
+        // decoding. A buffer is sized a stretch at a time within the room it was given, each
+        // stretch once mapped (by the sizing thread itself when no other has taken it yet), and its
+        // decoding follows right behind; growing within its capacity never moves what the threads
+        // write into, and the samples they write are already sized. The table is waited for by
+        // every decoding. One wait for all the work instead of one a step: on a loaded machine each
+        // wait is for the slowest thread, which the other programs may hold off for a whole time
+        // slice.
+        struct Task {
+            enum Kind : std::uint8_t { size, map, number, decode } kind;
+            std::size_t buffer;
+            std::uint64_t first, count; // the samples decoded, the stretch mapped, the table's run
+            std::size_t run;            // the run decoded
+        };
+        // A run of a buffer's references: a progress report and a chance to stop after each.
+        struct Run {
+            std::uint64_t first = 0, count = 0;
+            std::atomic<std::uint64_t> remaining = 0; // its tasks not yet done
+            std::atomic<bool> outside = false, missing = false, large = false;
+            std::exception_ptr failure;
+        };
+        // A buffer's whole pages, mapped in stretches, each by whichever thread claims it first.
+        // Small pages: huge pages for a buffer this long come from the large free blocks, which the
+        // host of a virtual machine may have taken back; mapping those again cost ten to twenty
+        // times as much one time in three, where small pages cost the same every time.
+        struct Mapping {
+            std::uintptr_t start = 0, end = 0;
+            std::size_t stretches = 0;
+            std::unique_ptr<std::atomic<bool>[]> claimed;
+            std::vector<std::uint8_t> mapped; // under the lock
+        };
+        const std::size_t buffers = pending.size();
+        std::vector<Mapping> mappings(buffers);
+        for (std::size_t k = 0; k < buffers; ++k) {
+            constexpr std::uintptr_t page = 4096;
+            const auto data = reinterpret_cast<std::uintptr_t>(pending[k].samples.data());
+            Mapping& mapping = mappings[k];
+            mapping.start = (data + page - 1) & ~(page - 1);
+            mapping.end = (data + std::uintptr_t(pending[k].inner.count) * sizeof(float)) & ~(page - 1);
+            const std::uintptr_t bytes = mapping.end > mapping.start ? mapping.end - mapping.start : 0;
+            mapping.stretches = std::size_t((bytes + mappingStretch - 1) / mappingStretch);
+            mapping.claimed = std::make_unique<std::atomic<bool>[]>(mapping.stretches);
+            mapping.mapped.assign(mapping.stretches, 0);
+        }
+        const unsigned refSize = refSize_;
+        const std::uint64_t runLength = std::max<std::uint64_t>(1, (std::uint64_t(1) << 26) / refSize);
+        std::vector<Task> tasks;
+        for (std::size_t k = 0; k < buffers; ++k)
+            tasks.push_back({Task::size, k, 0, 0, 0});
+        for (std::uint64_t r = 0; r < numberRuns; ++r)
+            tasks.push_back({Task::number, 0, r, 0, 0});
+        // The buffers' stretches side by side, as their sizing goes.
+        for (std::size_t i = 0, more = 1; more; ++i) {
+            more = 0;
+            for (std::size_t k = 0; k < buffers; ++k) {
+                if (i >= mappings[k].stretches) continue;
+                tasks.push_back({Task::map, k, i, 0, 0});
+                more = 1;
+            }
+        }
+        const std::size_t decodeFirst = tasks.size();
+        std::size_t runCount = 0;
         for (const Pending& array : pending)
-            if (array.inner.count > 0 && objects_ / outer.count <= array.inner.count) table = true;
-    const std::uint64_t numberRuns = table ? prepareNumbers() : 0;
-
-    // The work, handed out in this order to every thread, one piece at a time: sizing each buffer
-    // (the vector clears what it sizes, a pass over its memory that one thread must make, so each
-    // buffer has its own), filling the number table, mapping the buffers, decoding. A buffer is
-    // sized a stretch at a time within the room it was given, each stretch once mapped (by the
-    // sizing thread itself when no other has taken it yet), and its decoding follows right behind;
-    // growing within its capacity never moves what the threads write into, and the samples they
-    // write are already sized. The table is waited for by every decoding. One wait for all the work
-    // instead of one a step: on a loaded machine each wait is for the slowest thread, which the
-    // other programs may hold off for a whole time slice.
-    struct Task {
-        enum Kind : std::uint8_t { size, map, number, decode } kind;
-        std::size_t buffer;
-        std::uint64_t first, count; // the samples decoded, the stretch mapped, the table's run
-        std::size_t run;            // the run decoded
-    };
-    // A run of a buffer's references: a progress report and a chance to stop after each.
-    struct Run {
-        std::uint64_t first = 0, count = 0;
-        std::atomic<std::uint64_t> remaining = 0; // its tasks not yet done
-        std::atomic<bool> outside = false, missing = false, large = false;
-        std::exception_ptr failure;
-    };
-    // A buffer's whole pages, mapped in stretches, each by whichever thread claims it first.
-    // Small pages: huge pages for a buffer this long come from the large free blocks, which the
-    // host of a virtual machine may have taken back; mapping those again cost ten to twenty times
-    // as much one time in three, where small pages cost the same every time.
-    struct Mapping {
-        std::uintptr_t start = 0, end = 0;
-        std::size_t stretches = 0;
-        std::unique_ptr<std::atomic<bool>[]> claimed;
-        std::vector<std::uint8_t> mapped; // under the lock
-    };
-    const std::size_t buffers = pending.size();
-    std::vector<Mapping> mappings(buffers);
-    for (std::size_t k = 0; k < buffers; ++k) {
-        constexpr std::uintptr_t page = 4096;
-        const auto data = reinterpret_cast<std::uintptr_t>(pending[k].samples.data());
-        Mapping& mapping = mappings[k];
-        mapping.start = (data + page - 1) & ~(page - 1);
-        mapping.end = (data + std::uintptr_t(pending[k].inner.count) * sizeof(float)) & ~(page - 1);
-        const std::uintptr_t bytes = mapping.end > mapping.start ? mapping.end - mapping.start : 0;
-        mapping.stretches = std::size_t((bytes + mappingStretch - 1) / mappingStretch);
-        mapping.claimed = std::make_unique<std::atomic<bool>[]>(mapping.stretches);
-        mapping.mapped.assign(mapping.stretches, 0);
-    }
-    const unsigned refSize = refSize_;
-    const std::uint64_t runLength = std::max<std::uint64_t>(1, (std::uint64_t(1) << 26) / refSize);
-    std::vector<Task> tasks;
-    for (std::size_t k = 0; k < buffers; ++k)
-        tasks.push_back({Task::size, k, 0, 0, 0});
-    for (std::uint64_t r = 0; r < numberRuns; ++r)
-        tasks.push_back({Task::number, 0, r, 0, 0});
-    // The buffers' stretches side by side, as their sizing goes.
-    for (std::size_t i = 0, more = 1; more; ++i) {
-        more = 0;
-        for (std::size_t k = 0; k < buffers; ++k) {
-            if (i >= mappings[k].stretches) continue;
-            tasks.push_back({Task::map, k, i, 0, 0});
-            more = 1;
-        }
-    }
-    const std::size_t decodeFirst = tasks.size();
-    std::size_t runCount = 0;
-    for (const Pending& array : pending)
-        runCount += std::size_t((array.inner.count + runLength - 1) / runLength);
-    const std::unique_ptr<Run[]> runs(new Run[runCount]);
-    {
-        // The buffers' stretches side by side here too, so that the decoding follows every
-        // buffer's sizing at once.
-        std::vector<std::vector<Task>> decoding(buffers);
-        std::size_t r = 0, longest = 0;
-        for (std::size_t k = 0; k < buffers; ++k) {
-            for (std::uint64_t first = 0; first < pending[k].inner.count; first += runLength, ++r) {
-                Run& run = runs[r];
-                run.first = first;
-                run.count = std::min(runLength, pending[k].inner.count - first);
-                std::uint64_t stretches = 0;
-                for (std::uint64_t from = 0; from < run.count; from += decodeStretch, ++stretches)
-                    decoding[k].push_back(
-                        {Task::decode, k, first + from, std::min(decodeStretch, run.count - from), r});
-                run.remaining = stretches;
-            }
-            longest = std::max(longest, decoding[k].size());
-        }
-        for (std::size_t i = 0; i < longest; ++i)
-            for (std::size_t k = 0; k < buffers; ++k)
-                if (i < decoding[k].size()) tasks.push_back(decoding[k][i]);
-    }
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::atomic<std::size_t> next = 0;
-    std::atomic<bool> stopping = false;
-    // The threads start on the work once all are made: a thread's stack is mapped under the
-    // process's memory lock, which the mapping of the buffers holds for a while at a time, so a
-    // thread made while others map waited for them (2 to 3 ms each on a loaded machine).
-    bool started = false;
-    // Changed under the lock (for the waits), read without it.
-    const std::unique_ptr<std::atomic<std::uint64_t>[]> sized =
-        std::make_unique<std::atomic<std::uint64_t>[]>(buffers);  // samples sized of each buffer
-    std::atomic<bool> numbersReady = numberRuns == 0; // the table filled (or none)
-    std::uint64_t numbersLeft = numberRuns;
-    std::vector<std::uint8_t> scattered(std::size_t(numberRuns), 0);
-    std::atomic<bool> anyScattered = false;
-    std::exception_ptr numbersFailure;
-    // Maps stretch `i` of buffer `k` unless another thread has claimed it; the kernel maps it at
-    // once (it may refuse: then it is mapped as written). Whether this thread mapped it.
-    auto map = [&](std::size_t k, std::size_t i) {
-        Mapping& mapping = mappings[k];
-        if (mapping.claimed[i].exchange(true)) return false;
-        const std::uintptr_t at = mapping.start + i * mappingStretch;
-        ::madvise(reinterpret_cast<void*>(at), std::size_t(std::min(mappingStretch, mapping.end - at)),
-                  MADV_POPULATE_WRITE);
+            runCount += std::size_t((array.inner.count + runLength - 1) / runLength);
+        const std::unique_ptr<Run[]> runs(new Run[runCount]);
         {
-            const std::lock_guard guard(lock);
-            mapping.mapped[i] = 1;
-        }
-        changed.notify_all();
-        return true;
-    };
-    auto size = [&](std::size_t k) {
-        Pending& array = pending[k];
-        const Mapping& mapping = mappings[k];
-        const auto data = reinterpret_cast<std::uintptr_t>(array.samples.data());
-        // The vector is not looked at once its last stretch is told: the reading thread may then
-        // take it.
-        std::uint64_t done = 0;
-        for (std::size_t i = 0; i <= mapping.stretches; ++i) {
-            std::uint64_t reach = array.inner.count;
-            if (i < mapping.stretches) {
-                if (!map(k, i)) {
-                    std::unique_lock guard(lock);
-                    changed.wait(guard, [&] { return bool(mapping.mapped[i]); });
+            // The buffers' stretches side by side here too, so that the decoding follows every
+            // buffer's sizing at once.
+            std::vector<std::vector<Task>> decoding(buffers);
+            std::size_t r = 0, longest = 0;
+            for (std::size_t k = 0; k < buffers; ++k) {
+                for (std::uint64_t first = 0; first < pending[k].inner.count; first += runLength, ++r) {
+                    Run& run = runs[r];
+                    run.first = first;
+                    run.count = std::min(runLength, pending[k].inner.count - first);
+                    std::uint64_t stretches = 0;
+                    for (std::uint64_t from = 0; from < run.count; from += decodeStretch, ++stretches)
+                        decoding[k].push_back(
+                            {Task::decode, k, first + from, std::min(decodeStretch, run.count - from), r});
+                    run.remaining = stretches;
                 }
-                const std::uintptr_t end = std::min(mapping.end, mapping.start + (i + 1) * mappingStretch);
-                reach = std::min<std::uint64_t>(reach, (end - data) / sizeof(float));
+                longest = std::max(longest, decoding[k].size());
             }
-            if (reach <= done) continue;
-            array.samples.resize(std::size_t(reach));
-            done = reach;
+            for (std::size_t i = 0; i < longest; ++i)
+                for (std::size_t k = 0; k < buffers; ++k)
+                    if (i < decoding[k].size()) tasks.push_back(decoding[k][i]);
+        }
+
+        std::mutex lock;
+        std::condition_variable changed;
+        std::atomic<std::size_t> next = 0;
+        std::atomic<bool> stopping = false;
+        // The threads start on the work once all are made: a thread's stack is mapped under the
+        // process's memory lock, which the mapping of the buffers holds for a while at a time, so a
+        // thread made while others map waited for them (2 to 3 ms each on a loaded machine).
+        bool started = false;
+        // Changed under the lock (for the waits), read without it.
+        const std::unique_ptr<std::atomic<std::uint64_t>[]> sized =
+            std::make_unique<std::atomic<std::uint64_t>[]>(buffers); // samples sized of each buffer
+        std::atomic<bool> numbersReady = numberRuns == 0;            // the table filled (or none)
+        std::uint64_t numbersLeft = numberRuns;
+        std::vector<std::uint8_t> scattered(std::size_t(numberRuns), 0);
+        std::atomic<bool> anyScattered = false;
+        std::exception_ptr numbersFailure;
+        // Maps stretch `i` of buffer `k` unless another thread has claimed it; the kernel maps it
+        // at once (it may refuse: then it is mapped as written). Whether this thread mapped it.
+        auto map = [&](std::size_t k, std::size_t i) {
+            Mapping& mapping = mappings[k];
+            if (mapping.claimed[i].exchange(true)) return false;
+            const std::uintptr_t at = mapping.start + i * mappingStretch;
+            ::madvise(reinterpret_cast<void*>(at), std::size_t(std::min(mappingStretch, mapping.end - at)),
+                      MADV_POPULATE_WRITE);
             {
                 const std::lock_guard guard(lock);
-                sized[k] = reach;
+                mapping.mapped[i] = 1;
             }
             changed.notify_all();
-        }
-    };
-    auto runTask = [&](std::size_t t) {
-        const Task& task = tasks[t];
-        if (task.kind == Task::size) {
-            size(task.buffer);
-        } else if (task.kind == Task::map) {
-            map(task.buffer, std::size_t(task.first));
-        } else if (task.kind == Task::number) {
-            std::exception_ptr failure;
-            try {
-                if (!fillNumberRun(task.first)) {
-                    scattered[std::size_t(task.first)] = 1;
-                    anyScattered = true;
+            return true;
+        };
+        auto size = [&](std::size_t k) {
+            Pending& array = pending[k];
+            const Mapping& mapping = mappings[k];
+            const auto data = reinterpret_cast<std::uintptr_t>(array.samples.data());
+            // The vector is not looked at once its last stretch is told: the reading thread may
+            // then take it.
+            std::uint64_t done = 0;
+            for (std::size_t i = 0; i <= mapping.stretches; ++i) {
+                std::uint64_t reach = array.inner.count;
+                if (i < mapping.stretches) {
+                    if (!map(k, i)) {
+                        std::unique_lock guard(lock);
+                        changed.wait(guard, [&] { return bool(mapping.mapped[i]); });
+                    }
+                    const std::uintptr_t end =
+                        std::min(mapping.end, mapping.start + (i + 1) * mappingStretch);
+                    reach = std::min<std::uint64_t>(reach, (end - data) / sizeof(float));
                 }
-            } catch (...) {
-                failure = std::current_exception();
+                if (reach <= done) continue;
+                array.samples.resize(std::size_t(reach));
+                done = reach;
+                {
+                    const std::lock_guard guard(lock);
+                    sized[k] = reach;
+                }
+                changed.notify_all();
             }
-            bool last = false;
-            {
-                const std::lock_guard guard(lock);
-                if (failure && !numbersFailure) numbersFailure = failure;
-                last = --numbersLeft == 0;
-                // Objects lying apart are read through the blocks, by the calling thread.
-                if (last && !numbersFailure && !anyScattered) numbersReady = true;
+        };
+        auto runTask = [&](std::size_t t) {
+            const Task& task = tasks[t];
+            if (task.kind == Task::size) {
+                size(task.buffer);
+            } else if (task.kind == Task::map) {
+                map(task.buffer, std::size_t(task.first));
+            } else if (task.kind == Task::number) {
+                std::exception_ptr failure;
+                try {
+                    if (!fillNumberRun(task.first)) {
+                        scattered[std::size_t(task.first)] = 1;
+                        anyScattered = true;
+                    }
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                bool last = false;
+                {
+                    const std::lock_guard guard(lock);
+                    if (failure && !numbersFailure) numbersFailure = failure;
+                    last = --numbersLeft == 0;
+                    // Objects lying apart are read through the blocks, by the calling thread.
+                    if (last && !numbersFailure && !anyScattered) numbersReady = true;
+                }
+                if (last) changed.notify_all();
+            } else {
+                const std::uint64_t end = task.first + task.count;
+                std::atomic<std::uint64_t>& reach = sized[task.buffer];
+                if (!numbersReady || reach < end) {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return stopping || (numbersReady && reach >= end); });
+                    if (stopping) return;
+                }
+                Run& run = runs[task.run];
+                try {
+                    thread_local std::vector<std::uint8_t> buffer;
+                    const std::uint8_t* references =
+                        readAt(pending[task.buffer].inner.start + task.first * refSize, task.count * refSize,
+                               buffer);
+                    const Decoded decoded = decodeReferences(
+                        references, task.count, pending[task.buffer].samples.data() + task.first);
+                    if (decoded.outside) run.outside = true;
+                    if (decoded.missing) run.missing = true;
+                    if (!decoded.finite) run.large = true;
+                } catch (...) {
+                    const std::lock_guard guard(lock);
+                    if (!run.failure) run.failure = std::current_exception();
+                }
+                if (run.remaining.fetch_sub(1) == 1) {
+                    const std::lock_guard guard(lock);
+                    changed.notify_all();
+                }
             }
-            if (last) changed.notify_all();
-        } else {
-            const std::uint64_t end = task.first + task.count;
-            std::atomic<std::uint64_t>& reach = sized[task.buffer];
-            if (!numbersReady || reach < end) {
-                std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return stopping || (numbersReady && reach >= end); });
-                if (stopping) return;
+        };
+        // Takes the next task when it lies before `limit`.
+        auto take = [&](std::size_t limit) -> std::optional<std::size_t> {
+            std::size_t t = next.load();
+            while (t < limit)
+                if (next.compare_exchange_weak(t, t + 1)) return t;
+            return std::nullopt;
+        };
+        // Until `done`, this thread does tasks before `limit`, and waits when there are none.
+        auto helpUntil = [&](std::size_t limit, const auto& done) {
+            while (true) {
+                {
+                    const std::lock_guard guard(lock);
+                    if (done()) return;
+                }
+                if (const auto t = take(limit)) {
+                    runTask(*t);
+                } else {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, done);
+                    return;
+                }
             }
-            Run& run = runs[task.run];
+        };
+
+        // The helper threads end (the rest of their work dropped) before the shared state goes, on
+        // every way out.
+        struct Helpers {
+            std::mutex& lock;
+            std::condition_variable& changed;
+            std::atomic<bool>& stopping;
+            std::vector<std::jthread> threads;
+            ~Helpers() {
+                {
+                    const std::lock_guard guard(lock);
+                    stopping = true;
+                }
+                changed.notify_all();
+                threads.clear();
+            }
+        } helpers{lock, changed, stopping, {}};
+        // Threads for long arrays only: a few short ones are decoded here sooner than threads are
+        // made.
+        const std::uint64_t samples = pending.empty() ? 0 : pending.back().base + pending.back().inner.count;
+        const std::size_t threads =
+            std::size_t(std::min<std::uint64_t>(workerCount(), 1 + samples / decodeStretch));
+        helpers.threads.reserve(threads);
+        for (std::size_t i = 1; i < threads; ++i) {
             try {
-                thread_local std::vector<std::uint8_t> buffer;
-                const std::uint8_t* references =
-                    readAt(pending[task.buffer].inner.start + task.first * refSize, task.count * refSize, buffer);
-                const Decoded decoded =
-                    decodeReferences(references, task.count, pending[task.buffer].samples.data() + task.first);
-                if (decoded.outside) run.outside = true;
-                if (decoded.missing) run.missing = true;
-                if (!decoded.finite) run.large = true;
-            } catch (...) {
-                const std::lock_guard guard(lock);
-                if (!run.failure) run.failure = std::current_exception();
+                helpers.threads.emplace_back([&] {
+                    {
+                        std::unique_lock guard(lock);
+                        changed.wait(guard, [&] { return started || stopping; });
+                    }
+                    for (std::size_t t; !stopping && (t = next++) < tasks.size();)
+                        runTask(t);
+                });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: this thread does what is left
             }
-            if (run.remaining.fetch_sub(1) == 1) {
-                const std::lock_guard guard(lock);
+        }
+        {
+            const std::lock_guard guard(lock);
+            started = true;
+        }
+        changed.notify_all();
+        if (numberRuns > 0) {
+            // This thread reads what lies apart (through the blocks), and decodes nothing before.
+            helpUntil(decodeFirst, [&] { return numbersLeft == 0; });
+            if (numbersFailure) std::rethrow_exception(numbersFailure);
+            if (anyScattered) {
+                for (std::uint64_t r = 0; r < numberRuns; ++r)
+                    if (scattered[std::size_t(r)]) fillScatteredNumberRun(r);
+                {
+                    const std::lock_guard guard(lock);
+                    numbersReady = true;
+                }
                 changed.notify_all();
             }
         }
-    };
-    // Takes the next task when it lies before `limit`.
-    auto take = [&](std::size_t limit) -> std::optional<std::size_t> {
-        std::size_t t = next.load();
-        while (t < limit)
-            if (next.compare_exchange_weak(t, t + 1)) return t;
-        return std::nullopt;
-    };
-    // Until `done`, this thread does tasks before `limit`, and waits when there are none.
-    auto helpUntil = [&](std::size_t limit, const auto& done) {
-        while (true) {
-            {
-                const std::lock_guard guard(lock);
-                if (done()) return;
-            }
-            if (const auto t = take(limit)) {
-                runTask(*t);
-            } else {
-                std::unique_lock guard(lock);
-                changed.wait(guard, done);
-                return;
-            }
-        }
-    };
 
-    // The decoded arrays; made here so that they too outlive the helper threads.
-    std::vector<Channel> result;
-    result.reserve(entries.size());
-    // The helper threads end (the rest of their work dropped) before the shared state goes, on
-    // every way out.
-    struct Helpers {
-        std::mutex& lock;
-        std::condition_variable& changed;
-        std::atomic<bool>& stopping;
-        std::vector<std::jthread> threads;
-        ~Helpers() {
-            {
-                const std::lock_guard guard(lock);
-                stopping = true;
+        // The arrays in the list's order, each run checked (and its progress told) once decoded.
+        std::size_t k = 0, r = 0;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (const auto found = decoded_.find(entries[e]); found != decoded_.end()) {
+                result.push_back(found->second);
+                continue;
             }
-            changed.notify_all();
-            threads.clear();
-        }
-    } helpers{lock, changed, stopping, {}};
-    const std::size_t threads = std::min(tasks.size(), workerCount());
-    helpers.threads.reserve(threads);
-    for (std::size_t i = 1; i < threads; ++i) {
-        try {
-            helpers.threads.emplace_back([&] {
-                {
-                    std::unique_lock guard(lock);
-                    changed.wait(guard, [&] { return started || stopping; });
+            Pending& array = pending[k++];
+            bool finite = true;
+            for (std::uint64_t first = 0; first < array.inner.count; first += runLength) {
+                Run& run = runs[r++];
+                helpUntil(tasks.size(), [&] { return run.remaining == 0; });
+                if (run.failure) std::rethrow_exception(run.failure);
+                if (run.outside) damaged();
+                // Samples the table does not hold (objects of other kinds, a float of the marking
+                // bits, or no table) are read from their objects.
+                float* const out = array.samples.data() + run.first;
+                if (run.missing) {
+                    finite = false;
+                    for (std::uint64_t i = 0; i < run.count; ++i)
+                        if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
+                            out[i] =
+                                number(reference(array.inner.start + (run.first + i) * refSize),
+                                       channelPath(array.entry) + "[" + std::to_string(run.first + i) + "]");
                 }
-                for (std::size_t t; !stopping && (t = next++) < tasks.size();)
-                    runTask(t);
-            });
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: this thread does what is left
-        }
-    }
-    {
-        const std::lock_guard guard(lock);
-        started = true;
-    }
-    changed.notify_all();
-    if (numberRuns > 0) {
-        // This thread reads what lies apart (through the blocks), and decodes nothing before.
-        helpUntil(decodeFirst, [&] { return numbersLeft == 0; });
-        if (numbersFailure) std::rethrow_exception(numbersFailure);
-        if (anyScattered) {
-            for (std::uint64_t r = 0; r < numberRuns; ++r)
-                if (scattered[std::size_t(r)]) fillScatteredNumberRun(r);
-            {
-                const std::lock_guard guard(lock);
-                numbersReady = true;
+                finite = finite && !run.large;
+                if (progress_) {
+                    const std::uint64_t before = samplesDecoded_;
+                    samplesDecoded_ += run.count;
+                    if ((before >> 16) != (samplesDecoded_ >> 16)) progress_(samplesDecoded_);
+                }
             }
-            changed.notify_all();
+            result.push_back(std::make_shared<const Samples>(std::move(array.samples)));
+            decoded_.emplace(array.index, result.back());
+            if (finite) finite_.push_back(result.back());
         }
+        if (entryError) std::rethrow_exception(entryError);
     }
-
-    // The arrays in the list's order, each run checked (and its progress told) once decoded.
-    std::size_t k = 0, r = 0;
-    for (std::uint64_t c = 0; c < entries.size(); ++c) {
-        if (const auto found = decoded_.find(entries[c]); found != decoded_.end()) {
-            result.push_back(found->second);
-            continue;
-        }
-        Pending& array = pending[k++];
-        bool finite = true;
-        for (std::uint64_t first = 0; first < array.inner.count; first += runLength) {
-            Run& run = runs[r++];
-            helpUntil(tasks.size(), [&] { return run.remaining == 0; });
-            if (run.failure) std::rethrow_exception(run.failure);
-            if (run.outside) damaged();
-            // Samples the table does not hold (objects of other kinds, a float of the marking
-            // bits, or no table) are read from their objects.
-            float* const out = array.samples.data() + run.first;
-            if (run.missing) {
-                finite = false;
-                for (std::uint64_t i = 0; i < run.count; ++i)
-                    if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
-                        out[i] = number(reference(array.inner.start + (run.first + i) * refSize),
-                                        channelPath(array.entry) + "[" + std::to_string(run.first + i) + "]");
-            }
-            finite = finite && !run.large;
-            if (progress_) {
-                const std::uint64_t before = samplesDecoded_;
-                samplesDecoded_ += run.count;
-                if ((before >> 16) != (samplesDecoded_ >> 16)) progress_(samplesDecoded_);
-            }
-        }
-        result.push_back(std::make_shared<const Samples>(std::move(array.samples)));
-        decoded_.emplace(array.index, result.back());
-        if (finite) finite_.push_back(result.back());
-    }
-    if (entryError) std::rethrow_exception(entryError);
     return result;
 }
 
