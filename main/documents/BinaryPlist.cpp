@@ -16,10 +16,12 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -61,6 +63,30 @@ template <typename Bytes> void putInteger(Bytes& out, std::int64_t value) {
     const unsigned size = value < 0 ? 8 : bytesFor(std::uint64_t(value));
     out.push_back(std::uint8_t(0x10 | std::countr_zero(size)));
     putBigEndian(out, std::uint64_t(value), size);
+}
+
+// A big-endian reference of `width` bytes (1, 2, 4 or 8) in one load: a loop over its bytes is not
+// unrolled at every optimisation level, and a sample array is tens of millions of references.
+template <unsigned width> std::uint64_t loadBigEndian(const std::uint8_t* at) {
+    if constexpr (width == 1 || std::endian::native != std::endian::little) {
+        std::uint64_t value = 0;
+        for (unsigned b = 0; b < width; ++b)
+            value = value << 8 | at[b];
+        return value;
+    } else if constexpr (width == 2) {
+        std::uint16_t value;
+        std::memcpy(&value, at, 2);
+        return __builtin_bswap16(value);
+    } else if constexpr (width == 4) {
+        std::uint32_t value;
+        std::memcpy(&value, at, 4);
+        return __builtin_bswap32(value);
+    } else {
+        static_assert(width == 8);
+        std::uint64_t value;
+        std::memcpy(&value, at, 8);
+        return __builtin_bswap64(value);
+    }
 }
 
 // Calls `run` with the byte width (1, 2, 4 or 8) as a constant, so that a loop over many
@@ -1017,6 +1043,14 @@ std::uint64_t BinaryPlistReader::arraySize(std::uint64_t index, const std::strin
 
 namespace {
 
+// Bytes of an opened sample buffer the kernel maps in one request (and that are then sized, so
+// cleared, at a time), and samples decoded in one piece: small enough that the threads share the
+// work evenly to its end, large enough that each piece is mostly the work itself.
+constexpr std::uintptr_t mappingStretch = std::uintptr_t(4) << 20;
+constexpr std::uint64_t decodeStretch = 1 << 16;
+// Arrays, and entries, of a list decoded by one set of threads at most.
+constexpr std::size_t batchArrays = 64, batchEntries = 4096;
+
 // Marks an object of the number table that is no number (or a float of these very bits, which the
 // slow path then reads as what it is).
 constexpr std::uint32_t notANumber = 0x7FBADBADu;
@@ -1025,7 +1059,7 @@ constexpr std::uint32_t notANumber = 0x7FBADBADu;
 // objects lie at `data`. None for any other kind, or one cut off by the offset table.
 std::optional<float> numberAt(const std::uint8_t* data, std::uint64_t room) {
     const std::uint8_t marker = data[0];
-    if (marker == 0x22 && room >= 5) return std::bit_cast<float>(std::uint32_t(bigEndian(data + 1, 4)));
+    if (marker == 0x22 && room >= 5) return std::bit_cast<float>(std::uint32_t(loadBigEndian<4>(data + 1)));
     if (marker == 0x23 && room >= 9) return float(std::bit_cast<double>(bigEndian(data + 1, 8)));
     if ((marker >> 4) == 0x1 && (marker & 0x0F) <= 3 && room >= 1 + (1u << (marker & 0x0F))) {
         const unsigned size = 1u << (marker & 0x0F);
@@ -1045,54 +1079,66 @@ float BinaryPlistReader::number(std::uint64_t index, const std::string& path) co
     KeyedContainer::throwWrongKindAt(path);
 }
 
-void BinaryPlistReader::fillNumbers() const {
+std::uint64_t BinaryPlistReader::prepareNumbers() const {
     numbers_.reserve(std::size_t(objects_));
     preferHugePages(numbers_.data(), std::size_t(objects_) * sizeof(float));
     numbers_.resize(std::size_t(objects_));
-    // The offset table in long runs, on a few threads: a run whose objects lie close together (as
-    // this writer lays them out, in file order) is read in one piece; the others, object by object
-    // on this thread after.
-    constexpr std::uint64_t run = 1 << 16;
-    const std::uint64_t runs = (objects_ + run - 1) / run;
-    std::vector<std::uint8_t> scattered(std::size_t(runs), 0);
-    auto value = [this](const std::uint8_t* data, std::uint64_t offset) {
-        const std::uint64_t room = std::min<std::uint64_t>(9, table_ - offset);
-        const std::optional<float> number = numberAt(data, room);
-        return number ? *number : std::bit_cast<float>(notANumber);
-    };
-    auto valid = [this](std::uint64_t offset) { return offset >= sizeof header && offset < table_; };
-    parallelFor(std::size_t(runs), [&](std::size_t index) {
-        const std::uint64_t first = index * run, count = std::min(run, objects_ - first);
-        thread_local std::vector<std::uint8_t> offsetBytes, objectBytes;
-        thread_local std::vector<std::uint64_t> starts;
-        const std::uint8_t* offsets = readAt(table_ + first * offsetSize_, count * offsetSize_, offsetBytes);
-        starts.resize(std::size_t(count));
-        std::uint64_t low = table_, high = 0;
+    return (objects_ + numberRun - 1) / numberRun;
+}
+
+namespace {
+
+bool validObjectOffset(std::uint64_t offset, std::uint64_t table) {
+    return offset >= sizeof header && offset < table;
+}
+
+float numberOrMark(const std::uint8_t* data, std::uint64_t offset, std::uint64_t table) {
+    const std::uint64_t room = std::min<std::uint64_t>(9, table - offset);
+    const std::optional<float> number = numberAt(data, room);
+    return number ? *number : std::bit_cast<float>(notANumber);
+}
+
+} // namespace
+
+bool BinaryPlistReader::fillNumberRun(std::uint64_t index) const {
+    const std::uint64_t first = index * numberRun, count = std::min(numberRun, objects_ - first);
+    thread_local std::vector<std::uint8_t> offsetBytes, objectBytes;
+    thread_local std::vector<std::uint64_t> starts;
+    const std::uint8_t* offsets = readAt(table_ + first * offsetSize_, count * offsetSize_, offsetBytes);
+    starts.resize(std::size_t(count));
+    std::uint64_t low = table_, high = 0;
+    auto parse = [&](const auto& offsetAt) {
         for (std::uint64_t i = 0; i < count; ++i) {
-            starts[i] = bigEndian(offsets + i * offsetSize_, offsetSize_);
-            if (valid(starts[i])) {
+            starts[i] = offsetAt(offsets + i * offsetSize_);
+            if (validObjectOffset(starts[i], table_)) {
                 low = std::min(low, starts[i]);
                 high = std::max(high, starts[i]);
             }
         }
-        const std::uint64_t end = low < table_ ? std::min(table_, high + 9) : low;
-        if (end - low > 36 * count) {
-            scattered[index] = 1;
-            return;
-        }
-        const std::uint8_t* objects = end > low ? readAt(low, end - low, objectBytes) : nullptr;
-        for (std::uint64_t i = 0; i < count; ++i)
-            numbers_[i + first] =
-                valid(starts[i]) ? value(objects + (starts[i] - low), starts[i]) : std::bit_cast<float>(notANumber);
-    });
-    for (std::uint64_t index = 0; index < runs; ++index) {
-        if (!scattered[index]) continue;
-        const std::uint64_t first = index * run, count = std::min(run, objects_ - first);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint64_t offset = bigEndian(at(table_ + (first + i) * offsetSize_, offsetSize_), offsetSize_);
-            numbers_[i + first] = valid(offset) ? value(at(offset, std::min<std::uint64_t>(9, table_ - offset)), offset)
-                                                : std::bit_cast<float>(notANumber);
-        }
+    };
+    if (std::has_single_bit(offsetSize_))
+        withWidth(offsetSize_, [&]<unsigned width>() { parse(loadBigEndian<width>); });
+    else
+        parse([this](const std::uint8_t* at) { return bigEndian(at, offsetSize_); });
+    const std::uint64_t end = low < table_ ? std::min(table_, high + 9) : low;
+    if (end - low > 36 * count) return false;
+    const std::uint8_t* objects = end > low ? readAt(low, end - low, objectBytes) : nullptr;
+    for (std::uint64_t i = 0; i < count; ++i)
+        numbers_[i + first] = validObjectOffset(starts[i], table_)
+                                  ? numberOrMark(objects + (starts[i] - low), starts[i], table_)
+                                  : std::bit_cast<float>(notANumber);
+    return true;
+}
+
+void BinaryPlistReader::fillScatteredNumberRun(std::uint64_t index) const {
+    const std::uint64_t first = index * numberRun, count = std::min(numberRun, objects_ - first);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t offset =
+            bigEndian(at(table_ + (first + i) * offsetSize_, offsetSize_), offsetSize_);
+        numbers_[i + first] =
+            validObjectOffset(offset, table_)
+                ? numberOrMark(at(offset, std::min<std::uint64_t>(9, table_ - offset)), offset, table_)
+                : std::bit_cast<float>(notANumber);
     }
 }
 
@@ -1107,12 +1153,7 @@ BinaryPlistReader::Decoded BinaryPlistReader::decodeReferences(const std::uint8_
     bool outside = false, missing = false;
     std::uint32_t largest = 0;
     auto decode = [&]<unsigned width>() {
-        auto referenceAt = [](const std::uint8_t* at) {
-            std::uint64_t reference = 0;
-            for (unsigned b = 0; b < width; ++b)
-                reference = reference << 8 | at[b];
-            return reference;
-        };
+        auto referenceAt = [](const std::uint8_t* at) { return loadBigEndian<width>(at); };
         constexpr std::uint64_t ahead = 32;
         const std::uint8_t* in = references;
         for (std::uint64_t i = 0; i < count; ++i, in += width) {
@@ -1156,69 +1197,378 @@ const std::uint8_t* BinaryPlistReader::readAt(std::uint64_t offset, std::uint64_
 std::vector<Channel> BinaryPlistReader::channels(std::uint64_t index, const std::string& path) const {
     const Object outer = object(index);
     if ((outer.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(path);
+    auto channelPath = [&path](std::uint64_t c) { return path + "[" + std::to_string(c) + "]"; };
+
+    // The decoded arrays, in the list's order; made here so that they outlive the helper threads.
     std::vector<Channel> result;
     result.reserve(outer.count);
-    for (std::uint64_t c = 0; c < outer.count; ++c) {
-        const std::string channelPath = path + "[" + std::to_string(c) + "]";
-        const std::uint64_t innerIndex = reference(outer.start + c * refSize_);
-        if (const auto found = decoded_.find(innerIndex); found != decoded_.end()) {
-            result.push_back(found->second);
-            continue;
+    struct Pending {
+        std::uint64_t index;
+        Object inner;
+        Samples samples;
+        std::uint64_t entry; // the list's first entry that names it
+        std::uint64_t base;  // the samples of the arrays before it
+    };
+    // The list's arrays not decoded before, once each, in the list's order, a few at a time (what
+    // each array in work costs stays within a few of them, however long a damaged list is). An
+    // entry that cannot be followed (or whose buffer cannot be had) ends the list there: the arrays
+    // before it are decoded and checked first, and then its error passes, as when they were read
+    // one after the other.
+    for (std::uint64_t c = 0; c < outer.count;) {
+        std::vector<std::uint64_t> entries;
+        std::vector<Pending> pending;
+        std::exception_ptr entryError;
+        for (; c < outer.count && !entryError; ++c) {
+            if (pending.size() == batchArrays || entries.size() == batchEntries) break;
+            try {
+                const std::uint64_t innerIndex = reference(outer.start + c * refSize_);
+                const bool named = std::any_of(pending.begin(), pending.end(), [&](const Pending& array) {
+                    return array.index == innerIndex;
+                });
+                if (!named && !decoded_.contains(innerIndex)) {
+                    const Object inner = object(innerIndex);
+                    if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath(c));
+                    Samples samples;
+                    samples.reserve(inner.count);
+                    const std::uint64_t base =
+                        pending.empty() ? 0 : pending.back().base + pending.back().inner.count;
+                    pending.push_back({innerIndex, inner, std::move(samples), c, base});
+                }
+                entries.push_back(innerIndex);
+            } catch (...) {
+                entryError = std::current_exception();
+            }
         }
-        const Object inner = object(innerIndex);
-        if ((inner.marker >> 4) != 0xA) KeyedContainer::throwWrongKindAt(channelPath);
-        // Every number of the file decoded once, by object number, the offset table read in
-        // order: then a sample is one look into that table. Made only when the objects are no more
-        // than this list's samples (4 bytes each, at most the audio's size).
-        if (numbers_.empty() && inner.count > 0 && objects_ / outer.count <= inner.count) fillNumbers();
+
+        // Every number of the file decoded once, by object number, the offset table read in order:
+        // then a sample is one look into that table. Made only when the objects are no more than
+        // the samples of one of the list's arrays (4 bytes each, at most the audio's size).
+        bool table = false;
+        if (numbers_.empty())
+            for (const Pending& array : pending)
+                if (array.inner.count > 0 && objects_ / outer.count <= array.inner.count) table = true;
+        const std::uint64_t numberRuns = table ? prepareNumbers() : 0;
+
+        // The work, handed out in this order to every thread, one piece at a time: sizing each
+        // buffer (the vector clears what it sizes, a pass over its memory that one thread must
+        // make, so each buffer has its own), filling the number table, mapping the buffers,
+        // decoding. A buffer is sized a stretch at a time within the room it was given, each
+        // stretch once mapped (by the sizing thread itself when no other has taken it yet), and its
+        // decoding follows right behind; growing within its capacity never moves what the threads
+        // write into, and the samples they write are already sized. The table is waited for by
+        // every decoding. One wait for all the work instead of one a step: on a loaded machine each
+        // wait is for the slowest thread, which the other programs may hold off for a whole time
+        // slice.
+        struct Task {
+            enum Kind : std::uint8_t { size, map, number, decode } kind;
+            std::size_t buffer;
+            std::uint64_t first, count; // the samples decoded, the stretch mapped, the table's run
+            std::size_t run;            // the run decoded
+        };
+        // A run of a buffer's references: a progress report and a chance to stop after each.
+        struct Run {
+            std::uint64_t first = 0, count = 0;
+            std::atomic<std::uint64_t> remaining = 0; // its tasks not yet done
+            std::atomic<bool> outside = false, missing = false, large = false;
+            std::exception_ptr failure;
+        };
+        // A buffer's whole pages, mapped in stretches, each by whichever thread claims it first.
         // Small pages: huge pages for a buffer this long come from the large free blocks, which the
         // host of a virtual machine may have taken back; mapping those again cost ten to twenty
         // times as much one time in three, where small pages cost the same every time.
-        Samples samples;
-        samples.reserve(inner.count);
-        mapAtOnce(samples.data(), std::size_t(inner.count) * sizeof(float), false);
-        samples.resize(inner.count);
+        struct Mapping {
+            std::uintptr_t start = 0, end = 0;
+            std::size_t stretches = 0;
+            std::unique_ptr<std::atomic<bool>[]> claimed;
+            std::vector<std::uint8_t> mapped; // under the lock
+        };
+        const std::size_t buffers = pending.size();
+        std::vector<Mapping> mappings(buffers);
+        for (std::size_t k = 0; k < buffers; ++k) {
+            constexpr std::uintptr_t page = 4096;
+            const auto data = reinterpret_cast<std::uintptr_t>(pending[k].samples.data());
+            Mapping& mapping = mappings[k];
+            mapping.start = (data + page - 1) & ~(page - 1);
+            mapping.end = (data + std::uintptr_t(pending[k].inner.count) * sizeof(float)) & ~(page - 1);
+            const std::uintptr_t bytes = mapping.end > mapping.start ? mapping.end - mapping.start : 0;
+            mapping.stretches = std::size_t((bytes + mappingStretch - 1) / mappingStretch);
+            mapping.claimed = std::make_unique<std::atomic<bool>[]>(mapping.stretches);
+            mapping.mapped.assign(mapping.stretches, 0);
+        }
         const unsigned refSize = refSize_;
-        bool finite = true;
-        // Long runs (a progress report and a chance to stop after each), their references read
-        // and decoded on a few threads, a stretch apiece. Each run waits for its slowest thread:
-        // runs of 64 MB of references wait less often on a loaded machine than runs of 16 MB did.
-        const std::uint64_t runCount = std::max<std::uint64_t>(1, (std::uint64_t(1) << 26) / refSize);
-        for (std::uint64_t first = 0; first < inner.count; first += runCount) {
-            const std::uint64_t count = std::min(runCount, inner.count - first);
-            float* const out = samples.data() + first;
-            constexpr std::uint64_t stretch = 1 << 16;
-            std::atomic<bool> outside = false, missing = false, large = false;
-            parallelFor((count + stretch - 1) / stretch, [&](std::size_t index) {
-                const std::uint64_t from = index * stretch, to = std::min(count, from + stretch);
-                thread_local std::vector<std::uint8_t> buffer;
-                const std::uint8_t* references =
-                    readAt(inner.start + (first + from) * refSize, (to - from) * refSize, buffer);
-                const Decoded decoded = decodeReferences(references, to - from, out + from);
-                if (decoded.outside) outside = true;
-                if (decoded.missing) missing = true;
-                if (!decoded.finite) large = true;
-            });
-            if (outside) damaged();
-            // Samples the table does not hold (objects of other kinds, a float of the marking
-            // bits, or no table) are read from their objects.
-            if (missing) {
-                finite = false;
-                for (std::uint64_t i = 0; i < count; ++i)
-                    if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
-                        out[i] = number(reference(inner.start + (first + i) * refSize),
-                                        channelPath + "[" + std::to_string(first + i) + "]");
-            }
-            finite = finite && !large;
-            if (progress_) {
-                const std::uint64_t before = samplesDecoded_;
-                samplesDecoded_ += count;
-                if ((before >> 16) != (samplesDecoded_ >> 16)) progress_(samplesDecoded_);
+        const std::uint64_t runLength = std::max<std::uint64_t>(1, (std::uint64_t(1) << 26) / refSize);
+        std::vector<Task> tasks;
+        for (std::size_t k = 0; k < buffers; ++k)
+            tasks.push_back({Task::size, k, 0, 0, 0});
+        for (std::uint64_t r = 0; r < numberRuns; ++r)
+            tasks.push_back({Task::number, 0, r, 0, 0});
+        // The buffers' stretches side by side, as their sizing goes.
+        for (std::size_t i = 0, more = 1; more; ++i) {
+            more = 0;
+            for (std::size_t k = 0; k < buffers; ++k) {
+                if (i >= mappings[k].stretches) continue;
+                tasks.push_back({Task::map, k, i, 0, 0});
+                more = 1;
             }
         }
-        result.push_back(std::make_shared<const Samples>(std::move(samples)));
-        decoded_.emplace(innerIndex, result.back());
-        if (finite) finite_.push_back(result.back());
+        const std::size_t decodeFirst = tasks.size();
+        std::size_t runCount = 0;
+        for (const Pending& array : pending)
+            runCount += std::size_t((array.inner.count + runLength - 1) / runLength);
+        const std::unique_ptr<Run[]> runs(new Run[runCount]);
+        {
+            // The buffers' stretches side by side here too, so that the decoding follows every
+            // buffer's sizing at once.
+            std::vector<std::vector<Task>> decoding(buffers);
+            std::size_t r = 0, longest = 0;
+            for (std::size_t k = 0; k < buffers; ++k) {
+                for (std::uint64_t first = 0; first < pending[k].inner.count; first += runLength, ++r) {
+                    Run& run = runs[r];
+                    run.first = first;
+                    run.count = std::min(runLength, pending[k].inner.count - first);
+                    std::uint64_t stretches = 0;
+                    for (std::uint64_t from = 0; from < run.count; from += decodeStretch, ++stretches)
+                        decoding[k].push_back(
+                            {Task::decode, k, first + from, std::min(decodeStretch, run.count - from), r});
+                    run.remaining = stretches;
+                }
+                longest = std::max(longest, decoding[k].size());
+            }
+            for (std::size_t i = 0; i < longest; ++i)
+                for (std::size_t k = 0; k < buffers; ++k)
+                    if (i < decoding[k].size()) tasks.push_back(decoding[k][i]);
+        }
+
+        std::mutex lock;
+        std::condition_variable changed;
+        std::atomic<std::size_t> next = 0;
+        std::atomic<bool> stopping = false;
+        // The threads start on the work once all are made: a thread's stack is mapped under the
+        // process's memory lock, which the mapping of the buffers holds for a while at a time, so a
+        // thread made while others map waited for them (2 to 3 ms each on a loaded machine).
+        bool started = false;
+        // Changed under the lock (for the waits), read without it.
+        const std::unique_ptr<std::atomic<std::uint64_t>[]> sized =
+            std::make_unique<std::atomic<std::uint64_t>[]>(buffers); // samples sized of each buffer
+        std::atomic<bool> numbersReady = numberRuns == 0;            // the table filled (or none)
+        std::uint64_t numbersLeft = numberRuns;
+        std::vector<std::uint8_t> scattered(std::size_t(numberRuns), 0);
+        std::atomic<bool> anyScattered = false;
+        std::exception_ptr numbersFailure;
+        // Maps stretch `i` of buffer `k` unless another thread has claimed it; the kernel maps it
+        // at once (it may refuse: then it is mapped as written). Whether this thread mapped it.
+        auto map = [&](std::size_t k, std::size_t i) {
+            Mapping& mapping = mappings[k];
+            if (mapping.claimed[i].exchange(true)) return false;
+            const std::uintptr_t at = mapping.start + i * mappingStretch;
+            ::madvise(reinterpret_cast<void*>(at), std::size_t(std::min(mappingStretch, mapping.end - at)),
+                      MADV_POPULATE_WRITE);
+            {
+                const std::lock_guard guard(lock);
+                mapping.mapped[i] = 1;
+            }
+            changed.notify_all();
+            return true;
+        };
+        auto size = [&](std::size_t k) {
+            Pending& array = pending[k];
+            const Mapping& mapping = mappings[k];
+            const auto data = reinterpret_cast<std::uintptr_t>(array.samples.data());
+            // The vector is not looked at once its last stretch is told: the reading thread may
+            // then take it.
+            std::uint64_t done = 0;
+            for (std::size_t i = 0; i <= mapping.stretches; ++i) {
+                std::uint64_t reach = array.inner.count;
+                if (i < mapping.stretches) {
+                    if (!map(k, i)) {
+                        std::unique_lock guard(lock);
+                        changed.wait(guard, [&] { return bool(mapping.mapped[i]); });
+                    }
+                    const std::uintptr_t end =
+                        std::min(mapping.end, mapping.start + (i + 1) * mappingStretch);
+                    reach = std::min<std::uint64_t>(reach, (end - data) / sizeof(float));
+                }
+                if (reach <= done) continue;
+                array.samples.resize(std::size_t(reach));
+                done = reach;
+                {
+                    const std::lock_guard guard(lock);
+                    sized[k] = reach;
+                }
+                changed.notify_all();
+            }
+        };
+        auto runTask = [&](std::size_t t) {
+            const Task& task = tasks[t];
+            if (task.kind == Task::size) {
+                size(task.buffer);
+            } else if (task.kind == Task::map) {
+                map(task.buffer, std::size_t(task.first));
+            } else if (task.kind == Task::number) {
+                std::exception_ptr failure;
+                try {
+                    if (!fillNumberRun(task.first)) {
+                        scattered[std::size_t(task.first)] = 1;
+                        anyScattered = true;
+                    }
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                bool last = false;
+                {
+                    const std::lock_guard guard(lock);
+                    if (failure && !numbersFailure) numbersFailure = failure;
+                    last = --numbersLeft == 0;
+                    // Objects lying apart are read through the blocks, by the calling thread.
+                    if (last && !numbersFailure && !anyScattered) numbersReady = true;
+                }
+                if (last) changed.notify_all();
+            } else {
+                const std::uint64_t end = task.first + task.count;
+                std::atomic<std::uint64_t>& reach = sized[task.buffer];
+                if (!numbersReady || reach < end) {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return stopping || (numbersReady && reach >= end); });
+                    if (stopping) return;
+                }
+                Run& run = runs[task.run];
+                try {
+                    thread_local std::vector<std::uint8_t> buffer;
+                    const std::uint8_t* references =
+                        readAt(pending[task.buffer].inner.start + task.first * refSize, task.count * refSize,
+                               buffer);
+                    const Decoded decoded = decodeReferences(
+                        references, task.count, pending[task.buffer].samples.data() + task.first);
+                    if (decoded.outside) run.outside = true;
+                    if (decoded.missing) run.missing = true;
+                    if (!decoded.finite) run.large = true;
+                } catch (...) {
+                    const std::lock_guard guard(lock);
+                    if (!run.failure) run.failure = std::current_exception();
+                }
+                if (run.remaining.fetch_sub(1) == 1) {
+                    const std::lock_guard guard(lock);
+                    changed.notify_all();
+                }
+            }
+        };
+        // Takes the next task when it lies before `limit`.
+        auto take = [&](std::size_t limit) -> std::optional<std::size_t> {
+            std::size_t t = next.load();
+            while (t < limit)
+                if (next.compare_exchange_weak(t, t + 1)) return t;
+            return std::nullopt;
+        };
+        // Until `done`, this thread does tasks before `limit`, and waits when there are none.
+        auto helpUntil = [&](std::size_t limit, const auto& done) {
+            while (true) {
+                {
+                    const std::lock_guard guard(lock);
+                    if (done()) return;
+                }
+                if (const auto t = take(limit)) {
+                    runTask(*t);
+                } else {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, done);
+                    return;
+                }
+            }
+        };
+
+        // The helper threads end (the rest of their work dropped) before the shared state goes, on
+        // every way out.
+        struct Helpers {
+            std::mutex& lock;
+            std::condition_variable& changed;
+            std::atomic<bool>& stopping;
+            std::vector<std::jthread> threads;
+            ~Helpers() {
+                {
+                    const std::lock_guard guard(lock);
+                    stopping = true;
+                }
+                changed.notify_all();
+                threads.clear();
+            }
+        } helpers{lock, changed, stopping, {}};
+        // Threads for long arrays only: a few short ones are decoded here sooner than threads are
+        // made.
+        const std::uint64_t samples = pending.empty() ? 0 : pending.back().base + pending.back().inner.count;
+        const std::size_t threads =
+            std::size_t(std::min<std::uint64_t>(workerCount(), 1 + samples / decodeStretch));
+        helpers.threads.reserve(threads);
+        for (std::size_t i = 1; i < threads; ++i) {
+            try {
+                helpers.threads.emplace_back([&] {
+                    {
+                        std::unique_lock guard(lock);
+                        changed.wait(guard, [&] { return started || stopping; });
+                    }
+                    for (std::size_t t; !stopping && (t = next++) < tasks.size();)
+                        runTask(t);
+                });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: this thread does what is left
+            }
+        }
+        {
+            const std::lock_guard guard(lock);
+            started = true;
+        }
+        changed.notify_all();
+        if (numberRuns > 0) {
+            // This thread reads what lies apart (through the blocks), and decodes nothing before.
+            helpUntil(decodeFirst, [&] { return numbersLeft == 0; });
+            if (numbersFailure) std::rethrow_exception(numbersFailure);
+            if (anyScattered) {
+                for (std::uint64_t r = 0; r < numberRuns; ++r)
+                    if (scattered[std::size_t(r)]) fillScatteredNumberRun(r);
+                {
+                    const std::lock_guard guard(lock);
+                    numbersReady = true;
+                }
+                changed.notify_all();
+            }
+        }
+
+        // The arrays in the list's order, each run checked (and its progress told) once decoded.
+        std::size_t k = 0, r = 0;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (const auto found = decoded_.find(entries[e]); found != decoded_.end()) {
+                result.push_back(found->second);
+                continue;
+            }
+            Pending& array = pending[k++];
+            bool finite = true;
+            for (std::uint64_t first = 0; first < array.inner.count; first += runLength) {
+                Run& run = runs[r++];
+                helpUntil(tasks.size(), [&] { return run.remaining == 0; });
+                if (run.failure) std::rethrow_exception(run.failure);
+                if (run.outside) damaged();
+                // Samples the table does not hold (objects of other kinds, a float of the marking
+                // bits, or no table) are read from their objects.
+                float* const out = array.samples.data() + run.first;
+                if (run.missing) {
+                    finite = false;
+                    for (std::uint64_t i = 0; i < run.count; ++i)
+                        if (std::bit_cast<std::uint32_t>(out[i]) == notANumber)
+                            out[i] =
+                                number(reference(array.inner.start + (run.first + i) * refSize),
+                                       channelPath(array.entry) + "[" + std::to_string(run.first + i) + "]");
+                }
+                finite = finite && !run.large;
+                if (progress_) {
+                    const std::uint64_t before = samplesDecoded_;
+                    samplesDecoded_ += run.count;
+                    if ((before >> 16) != (samplesDecoded_ >> 16)) progress_(samplesDecoded_);
+                }
+            }
+            result.push_back(std::make_shared<const Samples>(std::move(array.samples)));
+            decoded_.emplace(array.index, result.back());
+            if (finite) finite_.push_back(result.back());
+        }
+        if (entryError) std::rethrow_exception(entryError);
     }
     return result;
 }

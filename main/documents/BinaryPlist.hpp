@@ -23,8 +23,10 @@
 // nodes one reader hands out, over every call, count what libplist builds for them against one
 // budget of a few times the file's size, so shared subtrees cannot make a small file cost more.
 // Damage throws the corrupt-file FileError. Sample arrays are decoded through a table of every
-// number object's value, filled from the offset table in runs on a few threads, and their
-// references in long runs on a few threads, each reading its own stretch.
+// number object's value, filled from the offset table in runs, and their references in stretches,
+// each read by the thread that decodes it. The arrays of one list share one set of threads, which
+// also map the new buffers and size them (a thread a buffer, a stretch at a time), the decoding
+// following right behind: no thread waits for a whole step to end.
 // A reader over an open file takes its bytes by positioned reads into a few blocks it reuses, so
 // a long project is decoded without holding the file; a file cut short while it is read is
 // damaged, never a fault as a memory map's vanished pages would be.
@@ -132,7 +134,14 @@ class BinaryPlistReader {
     void spend(const Object& value) const;
     // The number object `index` as a sample; `path` names it in errors.
     float number(std::uint64_t index, const std::string& path) const;
-    void fillNumbers() const;
+    // The number table is filled in runs of offsets, on any thread; a run whose objects lie far
+    // apart (another writer's strings between them) is left for fillScatteredNumberRun, which reads
+    // through the blocks (the reading thread only). prepareNumbers sizes the table and gives the
+    // number of runs.
+    static constexpr std::uint64_t numberRun = 1 << 16;
+    std::uint64_t prepareNumbers() const;
+    bool fillNumberRun(std::uint64_t run) const;
+    void fillScatteredNumberRun(std::uint64_t run) const;
     struct Decoded {
         bool outside; // a reference past the objects
         bool missing; // a sample the number table does not hold

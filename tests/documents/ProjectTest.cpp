@@ -1076,6 +1076,61 @@ TEST(ProjectCodec, SharedReferencesAreCountedInFullAndDecodedOnce) {
     EXPECT_EQ(*Project::read(file, 16000).original[0], expected);
 }
 
+// A list of thousands of short sample arrays, each named again further on: decoded in the list's
+// order, each array once (every entry that names it gets its buffer), from the bytes as from the
+// file; an entry that is no array, far down the list, is the one the error names.
+TEST(ProjectCodec, AListOfThousandsOfArraysIsDecodedInOrderEachArrayOnce) {
+    constexpr std::uint32_t arrays = 3000, entries = 9000;
+    auto samplesOfArray = [](std::uint32_t a) {
+        std::vector<float> samples;
+        for (std::uint32_t j = 0; j < a % 7; ++j)
+            samples.push_back(float(a * 7 + j) / 65536.0f);
+        return samples;
+    };
+    // Entry e names array 7e mod 3000: the first 3000 entries name every array, out of order.
+    auto build = [&](std::int64_t notAnArrayAt) {
+        PlistBuilder list;
+        const std::uint32_t outer = list.placeholder();
+        std::vector<std::uint32_t> inner;
+        for (std::uint32_t a = 0; a < arrays; ++a) {
+            std::vector<std::uint32_t> numbers;
+            for (float sample : samplesOfArray(a)) {
+                const auto bits = std::bit_cast<std::uint32_t>(sample);
+                numbers.push_back(list.add({0x22, std::uint8_t(bits >> 24), std::uint8_t(bits >> 16),
+                                            std::uint8_t(bits >> 8), std::uint8_t(bits)}));
+            }
+            inner.push_back(list.addArray(numbers));
+        }
+        const std::uint32_t text = list.string("x");
+        std::vector<std::uint32_t> items;
+        for (std::uint32_t e = 0; e < entries; ++e)
+            items.push_back(std::int64_t(e) == notAnArrayAt ? text : inner[(e * 7) % arrays]);
+        list.set(outer, PlistBuilder::array(items));
+        return list.bytes(outer);
+    };
+    const std::vector<std::uint8_t> bytes = build(-1);
+    ScratchFolder folder;
+    const std::string file = folder.file("arrays.plist");
+    writeFile(file, std::string(bytes.begin(), bytes.end()));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        const BinaryPlistReader fromBytes(bytes), fromFile(fd, bytes.size());
+        for (const BinaryPlistReader* reader : {&fromBytes, &fromFile}) {
+            const std::vector<Channel> read = reader->channels(reader->root(), "audio");
+            ASSERT_EQ(read.size(), entries);
+            for (std::uint32_t e = 0; e < entries; ++e) {
+                ASSERT_EQ(*read[e], samplesOfArray((e * 7) % arrays)) << e;
+                if (e >= arrays) ASSERT_EQ(read[e], read[e - arrays]) << e;
+            }
+        }
+    }
+    ::close(fd);
+    const std::vector<std::uint8_t> damaged = build(5000);
+    const BinaryPlistReader reader(damaged);
+    EXPECT_NE(message([&] { reader.channels(reader.root(), "audio"); }).find("audio[5000]"), std::string::npos);
+}
+
 TEST(ProjectCodec, SharedReferencesBeyondTheMachinesBudgetAllocateNothing) {
     // A file of a few hundred kilobytes whose references stand for more audio than the import
     // budget (half this computer's memory). Read in a child whose address space is capped well
