@@ -18,10 +18,12 @@ namespace tq::vst {
 
 namespace {
 
+// Never destroyed: an instance let go of on a plug-in thread of its own may give its bundle back
+// while the process is ending.
 std::mutex registryLock;
 std::map<std::string, int>& registry() {
-    static std::map<std::string, int> counts;
-    return counts;
+    static auto* counts = new std::map<std::string, int>;
+    return *counts;
 }
 
 const char* const architectureMessage =

@@ -28,7 +28,10 @@ namespace {
 void returnFreedMemory(QObject* context) {
     QTimer::singleShot(0, context, [] {
         WaveIndexStore::shared().entryCount(); // sweeps the indexes of freed buffers
+#if !defined(__SANITIZE_ADDRESS__)
+        // (Under the address sanitizer the allocator is the sanitizer's: glibc's arenas are unset.)
         QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+#endif
     });
 }
 

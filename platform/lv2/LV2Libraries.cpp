@@ -33,7 +33,8 @@ const char* suilToolkit(const std::string& type) {
 
 bool keepLoaded(const std::string& path) {
     if (path.empty()) return false;
-    static std::set<std::string> kept;
+    // Never destroyed: a plug-in thread may still load a library while the process ends.
+    static auto& kept = *new std::set<std::string>;
     {
         std::lock_guard lock(keptMutex());
         if (kept.count(path)) return true;
