@@ -44,7 +44,7 @@ void LiveRackPlayer::stop() {
     if (!stream_) return;
     // A step still inside its processor call well past a period will not hand the callback back
     // soon, if ever: the stream gives the callback up at once rather than wait for it.
-    constexpr double kInsideCall = 0.25;
+    constexpr double kInsideCall = 0.5;
     const bool inside = stuckStep(kInsideCall).has_value();
     stream_->stop(inside ? std::chrono::milliseconds(0) : std::chrono::milliseconds(1000));
     if (stream_->stuck()) {
