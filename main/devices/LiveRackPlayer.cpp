@@ -47,12 +47,9 @@ void LiveRackPlayer::stop() {
     constexpr double kInsideCall = 0.5;
     const bool inside = stuckStep(kInsideCall).has_value();
     stream_->stop(inside ? std::chrono::milliseconds(0) : std::chrono::milliseconds(1000));
-    if (stream_->stuck()) {
-        // The render thread may come back into the stream, its converter and this run's state and
-        // steps at any time: they stay for as long as the process runs.
-        keepForever(std::shared_ptr<OutputStream>(std::move(stream_)));
-        keepForever(state_);
-    }
+    // The render thread may come back into this run's state and steps at any time: they stay for
+    // as long as the process runs.
+    if (stream_->stuck()) keepForever(state_);
 }
 
 std::optional<std::string> LiveRackPlayer::keepUpWarning() {

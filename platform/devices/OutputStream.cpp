@@ -132,6 +132,8 @@ OutputStream::OutputStream(const OutputDevice& device, std::unique_ptr<RateConve
 
 OutputStream::~OutputStream() {
     stop();
+    // The given-up callback is still inside the converter (and its source, which its owner keeps).
+    if (stuck_) keepForever(std::shared_ptr<RateConverter>(std::move(converter_)));
 }
 
 void OutputStream::start() {

@@ -45,7 +45,7 @@ class OutputStream {
     // Stops the device and closes the stream; after it returns the callback no longer touches
     // this stream or the source. Only the first call acts. A callback that has not left the source
     // within `callbackLimit` is given up instead (stuck()): the stream is left open with it, and
-    // this stream and its source must then stay for as long as the process runs.
+    // its source must then stay for as long as the process runs (the stream keeps its converter).
     void stop(std::chrono::milliseconds callbackLimit = std::chrono::milliseconds(1000));
     // Whether stop() gave up a callback stuck in the source.
     bool stuck() const { return stuck_; }
