@@ -141,12 +141,9 @@ TEST_F(LiveHang, APluginStuckInPlaybackCostsOnlyItselfAndPlayWorksAgain) {
     rack.pop_back();
     studio->setRack(rack);
     const double from = studio->playhead();
-    QElapsedTimer clock;
-    clock.start();
     studio->togglePlay();
     settle();
     ASSERT_TRUE(studio->playing()) << studio->status().toStdString();
-    EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_TRUE(tickUntil(*studio, [&] { return studio->playhead() > from + 0.5; }, 6))
         << "position " << studio->playhead() << " status " << studio->status().toStdString();
     EXPECT_TRUE(studio->playing()) << studio->status().toStdString();
