@@ -1,6 +1,7 @@
 #include "main/devices/LiveRackPlayer.hpp"
 
 #include "live/TonquillLive.h"
+#include "platform/devices/StreamLink.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,15 @@ bool LiveRackPlayer::done() {
 void LiveRackPlayer::stop() {
     if (stopped_) return;
     stopped_ = true;
-    if (stream_) stream_->stop();
+    if (!stream_) return;
+    // A step still inside its processor call well past a period will not hand the callback back
+    // soon, if ever: the stream gives the callback up at once rather than wait for it.
+    constexpr double kInsideCall = 0.5;
+    const bool inside = stuckStep(kInsideCall).has_value();
+    stream_->stop(inside ? std::chrono::milliseconds(0) : std::chrono::milliseconds(1000));
+    // The render thread may come back into this run's state and steps at any time: they stay for
+    // as long as the process runs.
+    if (stream_->stuck()) keepForever(state_);
 }
 
 std::optional<std::string> LiveRackPlayer::keepUpWarning() {

@@ -28,6 +28,15 @@ std::atomic<JackProcessCallback> processCallback{nullptr};
 std::atomic<void*> processArgument{nullptr};
 std::atomic<JackShutdownCallback> shutdownCallback{nullptr};
 std::atomic<void*> shutdownArgument{nullptr};
+std::atomic<JackXRunCallback> xrunCallback{nullptr};
+std::atomic<void*> xrunArgument{nullptr};
+std::atomic<JackSampleRateCallback> rateCallback{nullptr};
+std::atomic<void*> rateArgument{nullptr};
+// The client PortAudio registered its callbacks for last, and the one left behind (see
+// leaveClientBehind()): the notices of any client but the current one are dropped, since what
+// PortAudio registered with them is gone with its session.
+std::atomic<jack_client_t*> currentClient{nullptr};
+std::atomic<jack_client_t*> leftBehind{nullptr};
 
 // The pump: whether it may call the callback now, and whether a call is under way (a Dekker pair,
 // so that stopping it waits for a call in progress and no call starts after).
@@ -43,6 +52,8 @@ float lostScratch[8192];
 // The realJack libjack functions.
 struct RealJack {
     decltype(&jack_on_shutdown) onShutdown = nullptr;
+    decltype(&jack_set_xrun_callback) setXRunCallback = nullptr;
+    decltype(&jack_set_sample_rate_callback) setSampleRateCallback = nullptr;
     decltype(&jack_set_process_callback) setProcessCallback = nullptr;
     decltype(&jack_port_get_buffer) portGetBuffer = nullptr;
     decltype(&jack_deactivate) deactivate = nullptr;
@@ -59,18 +70,51 @@ void stopPump() {
         std::this_thread::yield();
 }
 
-void lostShutdown(void*) {
+bool isCurrent(void* client) {
+    return client == currentClient.load();
+}
+
+void lostShutdown(void* client) {
+    if (!isCurrent(client)) return;
     lostFlag.store(true);
     if (JackShutdownCallback notice = shutdownCallback.load()) notice(shutdownArgument.load());
 }
 
+int forwardXRun(void* client) {
+    if (!isCurrent(client)) return 0;
+    JackXRunCallback notice = xrunCallback.load();
+    return notice ? notice(xrunArgument.load()) : 0;
+}
+
+int forwardSampleRate(jack_nframes_t rate, void* client) {
+    if (!isCurrent(client)) return 0;
+    JackSampleRateCallback notice = rateCallback.load();
+    return notice ? notice(rate, rateArgument.load()) : 0;
+}
+
 void hookOnShutdown(jack_client_t* client, JackShutdownCallback callback, void* argument) {
+    currentClient.store(client);
     shutdownCallback.store(callback);
     shutdownArgument.store(argument);
-    realJack.onShutdown(client, &lostShutdown, nullptr);
+    realJack.onShutdown(client, &lostShutdown, client);
+}
+
+int hookSetXRunCallback(jack_client_t* client, JackXRunCallback callback, void* argument) {
+    currentClient.store(client);
+    xrunCallback.store(callback);
+    xrunArgument.store(argument);
+    return realJack.setXRunCallback(client, &forwardXRun, client);
+}
+
+int hookSetSampleRateCallback(jack_client_t* client, JackSampleRateCallback callback, void* argument) {
+    currentClient.store(client);
+    rateCallback.store(callback);
+    rateArgument.store(argument);
+    return realJack.setSampleRateCallback(client, &forwardSampleRate, client);
 }
 
 int hookSetProcessCallback(jack_client_t* client, JackProcessCallback callback, void* argument) {
+    currentClient.store(client);
     processArgument.store(argument);
     processCallback.store(callback);
     return realJack.setProcessCallback(client, callback, argument);
@@ -90,18 +134,22 @@ jack_nframes_t hookFrameTime(const jack_client_t* client) {
 // cannot be deactivated or closed (its server died, or it never fully joined one, as when
 // descriptors ran short while it did) would end the process. What is the client's own is freed
 // either way, so success is reported whatever the server said.
+// A client left behind is neither: its process thread is inside code that may never return, and
+// libjack would wait for (or cancel) that thread. It stays as it is until the process ends.
 int hookDeactivate(jack_client_t* client) {
     // The callback must not run once the host starts to take itself apart.
     stopPump();
     processCallback.store(nullptr);
-    realJack.deactivate(client);
+    if (client != leftBehind.load()) realJack.deactivate(client);
     return 0;
 }
 
 int hookClientClose(jack_client_t* client) {
     stopPump();
     processCallback.store(nullptr);
-    realJack.clientClose(client);
+    if (client == currentClient.load()) currentClient.store(nullptr);
+    jack_client_t* expected = client;
+    if (!leftBehind.compare_exchange_strong(expected, nullptr)) realJack.clientClose(client);
     return 0;
 }
 
@@ -122,6 +170,8 @@ struct HookSlot {
 
 const HookSlot kHookSlots[] = {
     {"jack_on_shutdown", reinterpret_cast<void*>(&hookOnShutdown)},
+    {"jack_set_xrun_callback", reinterpret_cast<void*>(&hookSetXRunCallback)},
+    {"jack_set_sample_rate_callback", reinterpret_cast<void*>(&hookSetSampleRateCallback)},
     {"jack_set_process_callback", reinterpret_cast<void*>(&hookSetProcessCallback)},
     {"jack_port_get_buffer", reinterpret_cast<void*>(&hookPortGetBuffer)},
     {"jack_frame_time", reinterpret_cast<void*>(&hookFrameTime)},
@@ -209,6 +259,8 @@ bool findRealJack() {
         return target != nullptr;
     };
     const bool all = find(realJack.onShutdown, "jack_on_shutdown") &&
+                     find(realJack.setXRunCallback, "jack_set_xrun_callback") &&
+                     find(realJack.setSampleRateCallback, "jack_set_sample_rate_callback") &&
                      find(realJack.setProcessCallback, "jack_set_process_callback") &&
                      find(realJack.portGetBuffer, "jack_port_get_buffer") && find(realJack.frameTime, "jack_frame_time") &&
                      find(realJack.deactivate, "jack_deactivate") && find(realJack.clientClose, "jack_client_close") &&
@@ -248,6 +300,14 @@ void markSessionLost() {
 
 void clearSessionLost() {
     lostFlag.store(false);
+}
+
+bool leaveClientBehind() {
+    if (!installedFlag.load()) return false;
+    jack_client_t* client = currentClient.load();
+    if (!client) return false;
+    leftBehind.store(client);
+    return true;
 }
 
 Pump::Pump() {

@@ -15,6 +15,9 @@
 // - once lost, the calls that would report the dead server's refusal (unregister, disconnect)
 //   report success, after they have freed what is the client's own; deactivating and closing the
 //   client always do (PortAudio aborts on their failure, and a broken client is gone either way).
+// - PortAudio's notices (shutdown, xrun, sample rate) reach it only from the client of its current
+//   session: a client left behind outlives the session that registered them;
+// - a client left behind (leaveClientBehind()) is never deactivated nor closed.
 // Nothing changes while the server lives: every hook then only passes the call on.
 //
 // Where the hooks cannot be put in place (no such library loaded, another architecture), install()
@@ -32,6 +35,11 @@ bool installed();
 bool sessionLost();
 void markSessionLost();
 void clearSessionLost();
+
+// The current session's client has its process thread stuck inside a stream's callback (a source
+// that does not return): the session's end leaves that client as it is, with its thread, rather
+// than wait for the thread. False when there is no such client or the hooks are not in place.
+bool leaveClientBehind();
 
 // While it lives, a lost session's process callback runs on a thread of ours (nothing when the
 // session is not lost or the hooks are not installed). Ends before PortAudio deactivates its client.

@@ -6,7 +6,9 @@
 
 #include <portaudio.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace tq {
@@ -14,16 +16,35 @@ namespace tq {
 struct OutputStream::Link : StreamLink<OutputStream> {
     Link(OutputStream* owner, int channels) : StreamLink(owner), channels(channels) {}
     const int channels;
+    // Where a callback that reached the owner is: outside (0), rendering (1), or given up while
+    // rendering (2). Whoever moves it from 1 decides: the callback back to 0, or stop() to 2.
+    std::atomic<int> phase{0};
 };
+
+namespace {
+
+constexpr int kOutside = 0, kRendering = 1, kGivenUp = 2;
+
+// A callback given up inside its source: its client was left behind with it, and what it would
+// go back to in PortAudio may be gone. It stays here until the process ends.
+[[noreturn]] void parkGivenUpCallback() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+} // namespace
 
 struct OutputStreamCallbacks {
     static int callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                         PaStreamCallbackFlags flags, void* data) {
         auto* link = static_cast<OutputStream::Link*>(data);
         auto** out = static_cast<float**>(output);
-        if (OutputStream* self = link->enter())
+        if (OutputStream* self = link->enter()) {
+            link->phase.store(kRendering);
             self->renderPeriod(out, std::uint32_t(frames), (flags & paOutputUnderflow) != 0);
-        else
+            int rendering = kRendering;
+            if (!link->phase.compare_exchange_strong(rendering, kOutside)) parkGivenUpCallback();
+        } else
             for (int c = 0; c < link->channels; ++c)
                 std::memset(out[c], 0, frames * sizeof(float));
         link->leave();
@@ -111,6 +132,8 @@ OutputStream::OutputStream(const OutputDevice& device, std::unique_ptr<RateConve
 
 OutputStream::~OutputStream() {
     stop();
+    // The given-up callback is still inside the converter (and its source, which its owner keeps).
+    if (stuck_) keepForever(std::shared_ptr<RateConverter>(std::move(converter_)));
 }
 
 void OutputStream::start() {
@@ -124,9 +147,23 @@ void OutputStream::start() {
     });
 }
 
-void OutputStream::stop() {
+void OutputStream::stop(std::chrono::milliseconds callbackLimit) {
     if (!stream_) return;
     PaStream* stream = std::exchange(stream_, nullptr);
+    // A callback still inside the source past the limit (a plug-in that does not return) is given
+    // up: stopping or closing the stream would wait for it. What it reads stays (stuck()).
+    if (!link_->cut(callbackLimit)) {
+        int rendering = kRendering;
+        if (link_->phase.compare_exchange_strong(rendering, kGivenUp)) {
+            stuck_ = true;
+            keepForever(link_);
+            PortAudioSystem::shared().post([index = device_.index, session = session_] {
+                PortAudioSystem::shared().leaveStuckStream(index, session);
+            });
+            return;
+        }
+        link_->cut();
+    }
     try {
         PortAudioSystem::shared().call<bool>(PortAudioSystem::kStopDeadline,
                                              [stream, index = device_.index, session = session_, link = link_] {
@@ -136,7 +173,6 @@ void OutputStream::stop() {
     } catch (const DeviceError&) {
         // The server did not answer in time: the close finishes on the sound thread when it does.
     }
-    link_->cut();
 }
 
 bool OutputStream::lost() const {

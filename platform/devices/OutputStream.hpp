@@ -43,8 +43,12 @@ class OutputStream {
     // Starts the device; throws DeviceError.
     void start();
     // Stops the device and closes the stream; after it returns the callback no longer touches
-    // this stream or the source. Only the first call acts.
-    void stop();
+    // this stream or the source. Only the first call acts. A callback that has not left the source
+    // within `callbackLimit` is given up instead (stuck()): the stream is left open with it, and
+    // its source must then stay for as long as the process runs (the stream keeps its converter).
+    void stop(std::chrono::milliseconds callbackLimit = std::chrono::milliseconds(1000));
+    // Whether stop() gave up a callback stuck in the source.
+    bool stuck() const { return stuck_; }
 
     void setSpeed(double speed) { converter_->setSpeed(speed); }
     double speed() const { return converter_->speed(); }
@@ -87,6 +91,7 @@ class OutputStream {
     std::shared_ptr<std::atomic<bool>> sessionEnded_ = std::make_shared<std::atomic<bool>>(false);
     double latency_ = 0;
     std::uint32_t toldFaults_ = 0;
+    bool stuck_ = false;
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> underflows_{0};
     std::atomic<std::int64_t> firstCallback_{0};

@@ -205,7 +205,7 @@ bool PortAudioSystem::end(std::chrono::milliseconds deadline) {
         queue_->work.push_back({});
         queue_->wake.notify_one();
     }
-    return ended;
+    return ended && !threadLeftBehind_.load();
 }
 
 int PortAudioSystem::addListener(Listener listener) {
@@ -275,6 +275,15 @@ void PortAudioSystem::ensureInitialised() {
     // the server if it is back.
     if (initialised_ && endsLostSession()) terminate();
     if (!initialised_) initialise();
+}
+
+void PortAudioSystem::leaveStuckStream(int deviceIndex, std::uint64_t session) {
+    threadLeftBehind_ = true;
+    if (!streamOfSession(session) || deviceFree()) return;
+    const PaDeviceInfo* info =
+        deviceIndex >= 0 && deviceIndex < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(deviceIndex) : nullptr;
+    const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+    if (api && api->type == paJACK && jackhooks::leaveClientBehind()) jackhooks::markSessionLost();
 }
 
 bool PortAudioSystem::endsLostSession() const {

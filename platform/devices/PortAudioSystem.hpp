@@ -153,10 +153,20 @@ class PortAudioSystem {
     bool streamServerGone(int deviceIndex);
     // Initialises the session when it is not.
     void ensureInitialised();
+    // A stream of session `session` whose callback is stuck in its source and will not come back
+    // (its owner gave it up): the stream is never stopped nor closed, as either would wait for that
+    // thread. On JACK (with the hooks) its client is left behind and the session marked lost, so
+    // that the next request ends it and begins a new one with a client of its own; elsewhere the
+    // stream stays open as it is.
+    void leaveStuckStream(int deviceIndex, std::uint64_t session);
+    // Whether a stream's thread was left inside its source (any thread).
+    bool threadLeftBehind() const { return threadLeftBehind_.load(); }
 
     // Ends the session on the sound thread, so that no JACK client thread outlives the libraries
     // it runs in, and ends the thread. Waits at most `deadline`: past it the thread is left to
-    // itself (false). The process's end calls it; later requests fail at once.
+    // itself (false). False too once a stream's thread was left inside its source: the process
+    // must not run the libraries' ends under it. The process's end calls it; later requests fail
+    // at once.
     bool end(std::chrono::milliseconds deadline = kEndDeadline);
 
   private:
@@ -181,6 +191,7 @@ class PortAudioSystem {
     // Sound thread (the atomics are read anywhere).
     std::atomic<bool> initialised_{false};
     std::atomic<bool> stranded_{false};
+    std::atomic<bool> threadLeftBehind_{false};
     std::atomic<int> openStreams_{0};
     // The JACK server the session joined ("" for the default), when its host API listed devices.
     std::optional<std::string> jackServer_;

@@ -8,6 +8,7 @@
 //
 // Threads: cut() on the owner's thread; enter()/leave() on the render thread.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,16 @@ template <class Owner> struct StreamLink {
         owner.store(nullptr);
         while (running.load())
             std::this_thread::yield();
+    }
+    // The same, waiting at most `limit` for a running callback; false when it is still running.
+    bool cut(std::chrono::milliseconds limit) {
+        owner.store(nullptr);
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (running.load()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     std::atomic<Owner*> owner;

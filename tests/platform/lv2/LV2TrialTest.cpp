@@ -233,6 +233,7 @@ TEST(LV2Trial, PluginsThatMisbehaveAreRefusedWithTheirReason) {
         {"nan-output", "returned invalid audio."},
         {"good", ""},
         {"slow-run", ""},
+        {"hang-run-outside-trial", ""},
     };
     std::vector<std::string> folders;
     for (const auto& [kind, reason] : cases)

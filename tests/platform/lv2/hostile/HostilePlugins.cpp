@@ -12,6 +12,8 @@
 //   refuse-outside-trial  fails instantiate() (returns null), but only outside the trial helper
 //   crash-later         passes its own run, but a thread of its raises SIGSEGV 500 ms after
 //                       instantiate(), while whatever comes next runs
+//   hang-run-outside-trial  passes the trial; outside the trial helper its fourth run() never
+//                       returns (nor can its thread be cancelled)
 // The test build copies the library into one bundle per kind.
 #include <lv2/core/lv2.h>
 
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -37,7 +40,8 @@ enum class Kind {
     slowRun,
     hangOutside,
     refuseOutside,
-    crashLater
+    crashLater,
+    hangRunOutside
 };
 
 struct Plugin {
@@ -46,6 +50,7 @@ struct Plugin {
     float* out = nullptr;
     int runs = 0;
     volatile char* hoard = nullptr;
+    bool inTrial = false;
 };
 
 bool inTrialHelper() {
@@ -61,6 +66,7 @@ template <Kind kind>
 LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
     if (kind == Kind::refuseOutside && !inTrialHelper()) return nullptr;
     auto* plugin = new Plugin{kind};
+    plugin->inTrial = inTrialHelper();
     if (kind == Kind::crashInstantiate) std::raise(SIGSEGV);
     if (kind == Kind::hugeAllocation) {
         const std::size_t size = std::size_t(16) << 30;
@@ -91,6 +97,11 @@ void run(LV2_Handle handle, uint32_t frames) {
     ++plugin->runs;
     if (plugin->kind == Kind::crashRun && plugin->runs == 3) std::raise(SIGSEGV);
     if (plugin->kind == Kind::slowRun) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (plugin->kind == Kind::hangRunOutside && !plugin->inTrial && plugin->runs == 4) {
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     for (uint32_t i = 0; i < frames; ++i) {
         const float sample = plugin->in[i];
         plugin->out[i] = plugin->kind == Kind::nanOutput && sample != 0.0f
@@ -128,6 +139,7 @@ const LV2_Descriptor descriptors[] = {
     TQ_HOSTILE(hangOutside, "hang-outside-trial"),
     TQ_HOSTILE(refuseOutside, "refuse-outside-trial"),
     TQ_HOSTILE(crashLater, "crash-later"),
+    TQ_HOSTILE(hangRunOutside, "hang-run-outside-trial"),
 };
 
 } // namespace
