@@ -91,6 +91,9 @@ LiveRackStep::LiveRackStep(const RackEffect& effect, const PcmFormat& format,
             // The start's worker has configured it already; this only catches a change since.
             if (!vst_->configure(int(std::min<std::uint32_t>(channels_, 2)), rate_))
                 throw pluginError(tq_vst_error());
+        } else if (effect.kind.isPlugin() && !effect.enabled) {
+            // A slot that is off, left out of the chain: it passes the audio on untouched.
+            leftOut_ = true;
         } else {
             const std::optional<int> type = liveBuiltinType(effect.kind);
             if (type && channels_ > 0)
@@ -113,7 +116,7 @@ LiveRackStep::~LiveRackStep() {
 }
 
 void LiveRackStep::update(const RackEffect& effect, bool bypassed) {
-    tq_enable(control_, !bypassed && effect.enabled ? 1 : 0);
+    tq_enable(control_, !leftOut_ && !bypassed && effect.enabled ? 1 : 0);
     if (!builtin_) return;
     const std::vector<double> words = parameterWords(effect, rate_);
     tq_builtin_set(builtin_, words.data(), int(words.size()));
@@ -127,6 +130,7 @@ std::optional<double> LiveRackStep::callRunning() const {
 }
 
 bool LiveRackStep::process(PcmBuffer& buffer, std::uint32_t frames) {
+    if (leftOut_) return true;
     frames = std::min(frames, kMaxFrames);
     const bool enabled = tq_enabled(control_);
     const float target = enabled ? 1.0f : 0.0f;

@@ -77,6 +77,9 @@ class LiveRackStep {
     std::uint32_t channels() const { return channels_; }
     float blend() const { return blend_; }
     const std::shared_ptr<LiveVSTInstance>& vst() const { return vst_; }
+    // A plug-in slot that is off and was made without its plug-in: it passes the audio on, and
+    // turning it on needs a new chain.
+    bool leftOut() const { return leftOut_; }
     // Main thread: the step's switch and its built-in engine instance (null for plug-in steps),
     // for readings such as a band's gain reduction.
     TqControlBlock* control() const { return control_; }
@@ -103,6 +106,7 @@ class LiveRackStep {
     PcmBuffer input_;
     std::uint32_t channels_;
     double rate_;
+    bool leftOut_ = false;
     TqBuiltin* builtin_ = nullptr;
     std::shared_ptr<LiveVSTInstance> vst_;
     std::shared_ptr<EffectUnit> unit_;

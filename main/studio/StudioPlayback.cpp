@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 
 namespace tq {
@@ -51,6 +52,9 @@ struct Studio::LiveStart {
     // The slot (index into effects) the worker is on, or was on last: set before its plug-in is
     // called, so a call past its deadline finds its slot here.
     std::atomic<int> slot{-1};
+    // Slots that are off and whose plug-in failed: left out of the chain (nothing of the plug-in is
+    // made or called) rather than keeping the rest from playing; turned on, they start it anew.
+    std::set<Uuid> leftOut;
 };
 
 void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
@@ -130,8 +134,13 @@ void Studio::startLiveRack(const OutputPreflight& outputPreflight) {
             if (!effect.kind.isPlugin()) continue;
             start.slot = int(index);
             try {
-                if (auto refused = failed.find(effect.id); refused != failed.end())
+                if (auto refused = failed.find(effect.id); refused != failed.end()) {
+                    if (!effect.enabled) {
+                        start.leftOut.insert(effect.id);
+                        continue;
+                    }
                     throw pluginError(refused->second);
+                }
                 if (effect.kind == EffectKind::vst3) {
                     std::shared_ptr<LiveVSTInstance>& instance = start.vsts[effect.id];
                     if (!instance) {
@@ -225,7 +234,9 @@ void Studio::finishLiveStart(const std::shared_ptr<LiveStart>& start) {
                 });
                 const RackEffect& slot = current != rack().end() ? *current : effect;
                 std::unique_ptr<LiveRackStep> step;
-                if (effect.kind == EffectKind::vst3) {
+                if (start->leftOut.count(effect.id)) {
+                    step = std::make_unique<LiveRackStep>(effect, format, nullptr, nullptr);
+                } else if (effect.kind == EffectKind::vst3) {
                     // The worker made or configured the instance; the store keeps it for the slot.
                     std::shared_ptr<LiveVSTInstance> instance;
                     if (auto made = start->vsts.find(effect.id); made != start->vsts.end())
@@ -293,9 +304,12 @@ void Studio::rackChanged() {
     if (livePlayer_) {
         const auto& steps = livePlayer_->state()->steps();
         const auto& rackSlots = rack();
+        // A slot left out of the chain that is turned on needs its plug-in: a new chain too.
         const bool same =
             std::equal(steps.begin(), steps.end(), rackSlots.begin(), rackSlots.end(),
-                       [](const auto& step, const RackEffect& slot) { return step->id() == slot.id; });
+                       [](const auto& step, const RackEffect& slot) {
+                           return step->id() == slot.id && !(step->leftOut() && slot.enabled);
+                       });
         if (same) {
             for (std::size_t i = 0; i < steps.size(); ++i)
                 steps[i]->update(rackSlots[i], rackPreview_.rackBypassed);

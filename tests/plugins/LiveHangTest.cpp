@@ -131,13 +131,25 @@ TEST_F(LiveHang, APluginStuckInPlaybackCostsOnlyItselfAndPlayWorksAgain) {
     tickUntil(*studio, [] { return false; }, 0.5, &longest);
     EXPECT_LT(longest, 0.2) << "a tick took " << longest << " s";
 
-    // While the slot is in the rack it is refused at once; removed, Play plays on the server again.
+    // While the slot is on it is refused at once; turned off, the rest of the chain plays on the
+    // server again, nothing of the plug-in made; removed, too.
     studio->togglePlay();
     settle();
     EXPECT_FALSE(studio->playing());
     EXPECT_NE(studio->status().indexOf(QStringLiteral("did not answer")), -1) << studio->status().toStdString();
 
     auto rack = studio->rack();
+    rack.back().enabled = false;
+    studio->setRack(rack);
+    const double off = studio->playhead();
+    studio->togglePlay();
+    settle();
+    ASSERT_TRUE(studio->playing()) << studio->status().toStdString();
+    ASSERT_TRUE(tickUntil(*studio, [&] { return studio->playhead() > off + 0.5; }, 6))
+        << "position " << studio->playhead() << " status " << studio->status().toStdString();
+    EXPECT_TRUE(studio->playing()) << studio->status().toStdString();
+    studio->stop();
+
     rack.pop_back();
     studio->setRack(rack);
     const double from = studio->playhead();
