@@ -31,24 +31,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "app", "menus"))
-from accessibility_under_x import LAUNCHER, children, desktop_session, main_window, menu_item, walk  # noqa: E402
+from accessibility_under_x import LAUNCHER, children, desktop_session, main_window, menu_item, wait, walk  # noqa: E402
 from journeys_under_x import Failed, end, start_jack  # noqa: E402
 from under_x import print_failure  # noqa: E402
 from xvfb import start_display  # noqa: E402
 
 DISCONNECTED = "The output device disconnected. Choose a connected device in Audio devices & recording."
 PLAY = "Play or pause · Space"
-
-
-def wait(what, test, timeout=30):
-    deadline = time.time() + timeout
-    while True:
-        found = test()
-        if found:
-            return found
-        if time.time() > deadline:
-            raise Failed("timed out after %d s waiting for %s" % (timeout, what))
-        time.sleep(0.1)
 
 
 def name_of(element):
