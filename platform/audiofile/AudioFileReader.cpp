@@ -123,6 +123,20 @@ bool seeksExactly(int format) {
            (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
 }
 
+// Starts `threads` workers, the k-th reading the k-th of as many consecutive ranges of `frames`:
+// false when the system grants fewer threads (a thread or memory limit), those started left in
+// `workers` to finish.
+template <class Range>
+bool startRanges(std::vector<std::jthread>& workers, int threads, int64_t frames, const Range& range) {
+    try {
+        for (int k = 0; k < threads; ++k)
+            workers.emplace_back(range, frames * k / threads, frames * (k + 1) / threads);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 class SndfileReader final : public AudioFileReader {
   public:
     SndfileReader(SNDFILE* handle, const SF_INFO& info, std::shared_ptr<const OpenedFile> opened)
@@ -183,14 +197,8 @@ class SndfileReader final : public AudioFileReader {
         };
         {
             std::vector<std::jthread> workers;
-            try {
-                for (int k = 0; k < threads; ++k)
-                    workers.emplace_back(readRange, frameCount * k / threads, frameCount * (k + 1) / threads);
-            } catch (const std::system_error&) {
-                // No thread to be had (a thread or memory limit): the ones started finish, and the
-                // file is read in order.
-                failed = true;
-            }
+            // Without every thread, the ones started finish and the file is read in order.
+            if (!startRanges(workers, threads, frameCount, readRange)) failed = true;
         }
         if (failed) return std::nullopt;
         delivered = frameCount;
@@ -237,11 +245,8 @@ class SndfileReader final : public AudioFileReader {
         };
         {
             std::vector<std::jthread> workers;
-            try {
-                for (int k = 0; k < threads; ++k)
-                    workers.emplace_back(readRange, frameCount * k / threads, frameCount * (k + 1) / threads);
-            } catch (const std::system_error&) {
-                // No thread to be had: the ones started finish, and the file is read in order.
+            if (!startRanges(workers, threads, frameCount, readRange)) {
+                // Without every thread, the ones started finish and the file is read in order.
                 failed = true;
                 const std::lock_guard guard(lock);
                 running -= threads - int(workers.size());

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -31,24 +32,17 @@ using testsupport::mappedBytes;
 // How the child's import ended.
 enum Ending { refusedWithBudget = 10, read = 11, otherError = 12, ranOut = 13, limitNotSeen = 14 };
 
-TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
-    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
-    tqtest::Scratch scratch;
-    const std::string file = (scratch / "long.wav").string();
-    // 700 MB as float samples: the import budget of any machine of 1.4 GB or more.
-    constexpr uint32_t frames = 87'500'000;
-    ASSERT_TRUE(testsupport::writeSparseWav(file, frames));
-    constexpr uint64_t room = uint64_t(400) << 20;
-
+// Runs `attempt` in a child process whose address space leaves `room` beside what is mapped now, and
+// returns how it ended (-1 for a signal). `limitSeen` tells whether the child sees the limit.
+int endingUnderLimit(uint64_t room, const std::function<bool()>& limitSeen, const std::function<Ending()>& attempt) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return -1;
     if (child == 0) {
         const rlimit limit{rlim_t(mappedBytes() + room), rlim_t(mappedBytes() + room)};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(otherError);
-        if (memoryLimitBytes() > room) ::_exit(limitNotSeen);
+        if (!limitSeen()) ::_exit(limitNotSeen);
         try {
-            importAudioFile(file);
-            ::_exit(read);
+            ::_exit(attempt());
         } catch (const std::bad_alloc&) {
             ::_exit(ranOut);
         } catch (const PluginError& error) {
@@ -58,9 +52,26 @@ TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
         }
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), refusedWithBudget);
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(MemoryLimit, AnAddressSpaceLimitLowersTheImportBudget) {
+    if (TQ_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    tqtest::Scratch scratch;
+    const std::string file = (scratch / "long.wav").string();
+    // 700 MB as float samples: the import budget of any machine of 1.4 GB or more.
+    constexpr uint32_t frames = 87'500'000;
+    ASSERT_TRUE(testsupport::writeSparseWav(file, frames));
+    constexpr uint64_t room = uint64_t(400) << 20;
+
+    EXPECT_EQ(endingUnderLimit(
+                  room, [&] { return memoryLimitBytes() <= room; },
+                  [&] {
+                      importAudioFile(file);
+                      return read;
+                  }),
+              refusedWithBudget);
 
     // Without the limit the budget is the machine's (or its control group's), never less.
     EXPECT_LE(memoryLimitBytes(), physicalMemoryBytes());
@@ -78,27 +89,14 @@ TEST(MemoryLimit, AReadBackThatKeepsNoSamplesNeedsNoImportBudget) {
     ASSERT_TRUE(testsupport::writeSparseWav(file, frames));
     constexpr uint64_t room = uint64_t(400) << 20;
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{rlim_t(mappedBytes() + room), rlim_t(mappedBytes() + room)};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(otherError);
-        if (memoryRoomBytes() > room || memoryLimitBytes() > room) ::_exit(limitNotSeen);
-        try {
-            const AudioFileShape shape = scanAudioFile(file);
-            ::_exit(shape.frames == frames && shape.channels == 2 && shape.rate == 48000 ? read : otherError);
-        } catch (const std::bad_alloc&) {
-            ::_exit(ranOut);
-        } catch (const PluginError& error) {
-            ::_exit(std::strcmp(error.what(), kImportBudgetMessage) == 0 ? refusedWithBudget : otherError);
-        } catch (...) {
-            ::_exit(otherError);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), read);
+    EXPECT_EQ(endingUnderLimit(
+                  room, [&] { return memoryRoomBytes() <= room && memoryLimitBytes() <= room; },
+                  [&] {
+                      const AudioFileShape shape = scanAudioFile(file);
+                      return shape.frames == frames && shape.channels == 2 && shape.rate == 48000 ? read
+                                                                                                  : otherError;
+                  }),
+              read);
 }
 
 // A container's limit: the lowest memory limit of the process's own control group and of those
